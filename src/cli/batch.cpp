@@ -1,0 +1,130 @@
+#include "cli/batch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace sccli {
+namespace {
+
+void Put(std::FILE* stream, const std::string& text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+TFileOutcome RunOne(std::string_view tool, std::size_t index,
+                    const std::function<std::string(std::size_t)>& label,
+                    const std::function<TFileOutcome(std::size_t)>& task) {
+  try {
+    return task(index);
+  } catch (const std::exception& e) {
+    return {false, {}, ErrorLine(tool, label(index), e.what())};
+  } catch (...) {
+    return {false, {}, ErrorLine(tool, label(index), "unknown error")};
+  }
+}
+
+// The single updating line on a terminal: "[ 37/400] ship.png".
+class TProgressLine {
+ public:
+  TProgressLine(bool enabled, std::size_t total) : enabled_(enabled), total_(total) {}
+  void Show(std::size_t done, const std::string& name) {
+    if (!enabled_) return;
+    const std::string count = std::to_string(total_);
+    std::string number = std::to_string(done);
+    number.insert(0, count.size() - std::min(count.size(), number.size()), ' ');
+    std::fprintf(stderr, "\r\033[K[%s/%s] %s", number.c_str(), count.c_str(), name.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  void Clear() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  std::size_t total_;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+std::string ErrorLine(std::string_view tool, std::string_view file, std::string_view message) {
+  std::string line;
+  line.append(tool).append(": ").append(file).append(": ").append(message).append("\n");
+  return line;
+}
+
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::string SummaryLine(std::size_t done, std::size_t total) {
+  return "converted " + std::to_string(done) + " of " + std::to_string(total) + " files";
+}
+
+std::size_t RunBatch(std::string_view tool, std::size_t count,
+                     const std::function<std::string(std::size_t)>& label,
+                     const std::function<TFileOutcome(std::size_t)>& task,
+                     const TBatchOptions& options) {
+  TProgressLine progress(options.Progress, count);
+  std::size_t succeeded = 0;
+  auto report = [&](std::size_t index, const TFileOutcome& outcome) {
+    if (outcome.Ok) ++succeeded;
+    if (!outcome.Err.empty()) progress.Clear();
+    Put(stdout, outcome.Out);
+    Put(stderr, outcome.Err);
+    if (index + 1 < count) progress.Show(index + 1, label(index + 1));
+  };
+
+  const unsigned jobs = static_cast<unsigned>(
+      std::min<std::size_t>(options.Jobs == 0 ? DefaultJobs() : options.Jobs, count));
+  if (count > 0) progress.Show(0, label(0));
+  if (jobs <= 1) {
+    for (std::size_t i = 0; i < count; ++i) report(i, RunOne(tool, i, label, task));
+  } else {
+    // Workers take the next file as they come free; this thread reports the
+    // outcomes in input order as soon as each one and all before it are in.
+    std::vector<std::optional<TFileOutcome>> outcomes(count);
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::jthread> workers;
+    workers.reserve(jobs);
+    for (unsigned w = 0; w < jobs; ++w) {
+      workers.emplace_back([&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+          TFileOutcome outcome = RunOne(tool, i, label, task);
+          {
+            std::lock_guard lock(mutex);
+            outcomes[i] = std::move(outcome);
+          }
+          ready.notify_one();
+        }
+      });
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      TFileOutcome outcome;
+      {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return outcomes[i].has_value(); });
+        outcome = std::move(*outcomes[i]);
+        outcomes[i].reset();
+      }
+      report(i, outcome);
+    }
+  }
+  progress.Clear();
+  std::fflush(stdout);
+  return succeeded;
+}
+
+}  // namespace sccli

@@ -1,0 +1,47 @@
+// What png2spr and spr2png share: running one task per file on several
+// threads, reporting in input order, exit statuses.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace sccli {
+
+inline constexpr int kExitOk = 0;       // every file done
+inline constexpr int kExitFailed = 1;   // at least one file failed
+inline constexpr int kExitUsage = 2;    // bad command line
+
+// The result of one file: whether it succeeded and the texts to print for it.
+struct TFileOutcome {
+  bool Ok = true;
+  std::string Out;  // for standard output
+  std::string Err;  // for standard error (error lines, warnings)
+};
+
+struct TBatchOptions {
+  unsigned Jobs = 1;      // threads; 0 means one per core
+  bool Progress = false;  // an updating "[ 37/400] name" line on a terminal stderr
+};
+
+// Runs task(i) for every i below count on up to Jobs threads. Each outcome's
+// texts are written in input order, whatever order the files finish in, so
+// the output is the same for any number of jobs. A task that throws counts as
+// failed with the exception's message as "<tool>: <label>: <message>".
+// Returns the number of files that succeeded.
+std::size_t RunBatch(std::string_view tool, std::size_t count,
+                     const std::function<std::string(std::size_t)>& label,
+                     const std::function<TFileOutcome(std::size_t)>& task,
+                     const TBatchOptions& options);
+
+// "tool: file: message\n"
+std::string ErrorLine(std::string_view tool, std::string_view file, std::string_view message);
+
+// Number of hardware threads, at least 1.
+unsigned DefaultJobs();
+
+// The closing line "converted N of M files" (without a newline).
+std::string SummaryLine(std::size_t done, std::size_t total);
+
+}  // namespace sccli

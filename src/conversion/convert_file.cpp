@@ -1,0 +1,240 @@
+#include "conversion/convert_file.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <climits>
+#include <stdexcept>
+#include <string>
+
+#include "conversion/convert_error.h"
+#include "conversion/fill_buffers.h"
+#include "conversion/rle.h"
+#include "conversion/shadow.h"
+#include "output/assembly_sprite.h"
+#include "output/binary_sprite.h"
+#include "output/output_file.h"
+
+namespace sprconv {
+namespace {
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// Full Unicode lower-casing (one letter may become several); text that is not
+// valid UTF-8 has only its ASCII letters lowered.
+std::string LowerCase(std::string_view text) {
+  const icu::StringPiece piece(text.data(), static_cast<std::int32_t>(text.size()));
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(piece);
+  std::string roundTrip;
+  u.toUTF8String(roundTrip);
+  if (roundTrip != text) {  // bad sequences came back replaced
+    std::string lowered(text);
+    for (char& c : lowered)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered;
+  }
+  u.toLower(icu::Locale::getRoot());
+  std::string lowered;
+  u.toUTF8String(lowered);
+  return lowered;
+}
+[[noreturn]] void TooLarge(std::int64_t width, std::int64_t height, const char* what) {
+  throw TConvertError("Image too large: a sprite of " + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels would need more " + what +
+                      " than a sprite file can hold");
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseOriginText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  bool hex = false;
+  if (i < text.size() && text[i] == '$') {
+    hex = true;
+    ++i;
+  } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i == text.size()) return std::nullopt;  // no digits
+  std::uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (hex) {
+      if (!IsHexDigit(c)) return std::nullopt;
+      value = value * 16 + static_cast<std::uint64_t>(HexValue(c));
+      // Hexadecimal is a 32-bit pattern: $FFFFFFFF reads as -1.
+      if (value > 0xFFFFFFFFu) return std::nullopt;
+    } else {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+      if (value > std::uint64_t{INT32_MAX} + 1) return std::nullopt;
+    }
+  }
+  if (hex) {
+    const auto pattern = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(pattern)) : pattern;
+  }
+  if (negative) return static_cast<std::int32_t>(-static_cast<std::int64_t>(value));
+  if (value > std::uint64_t{INT32_MAX}) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
+  if (options.ColourMode != 16 && options.ColourMode != 32 && options.ColourMode != 64)
+    throw std::invalid_argument("colour mode must be 16, 32 or 64");
+  if (options.MaskMode != mmBitmask && options.MaskMode != mmAlpha && options.MaskMode != mmSolid)
+    throw std::invalid_argument("unknown mask kind");
+  // The shadow is blended into an alpha mask; a bitmask or no mask has none.
+  if (options.Shadow && options.MaskMode != mmAlpha)
+    throw std::invalid_argument("a drop shadow needs the alpha mask");
+  if (png.Empty()) throw std::invalid_argument("no image loaded");
+
+  const std::int32_t w0 = png.Width();
+  const std::int32_t h0 = png.Height();
+  TSprite sprite;
+  TSpriteLayout& l = sprite.Layout;
+
+  // Sizes are worked out in 64 bits and must fit the file's 32-bit fields.
+  const std::int64_t width = std::int64_t{w0} + (options.Shadow ? 4 : 0);
+  const std::int64_t height = std::int64_t{h0} + (options.Shadow ? 3 : 0);
+  const std::int64_t bpp = BytesPerPixelOfMode(options.ColourMode);
+  const std::int64_t pixelPad = (4 - (width * bpp) % 4) % 4;
+  const std::int64_t pixelStride = width * bpp + pixelPad;
+  const std::int64_t pixelSize = pixelStride * height;
+  const std::int64_t maskStride = options.MaskMode == mmBitmask ? pixelStride : width;
+  const std::int64_t maskSize = options.MaskMode == mmSolid ? 0 : maskStride * height;
+  // The mask pointer holds PixelSize + 8; the whole file must stay addressable.
+  if (pixelSize + 8 > INT32_MAX) TooLarge(width, height, "pixel data");
+  if (maskSize > INT32_MAX || kSpriteHeaderSize + pixelSize + maskSize > INT32_MAX)
+    TooLarge(width, height, "mask data");
+
+  l.Width = static_cast<std::int32_t>(width);
+  l.Height = static_cast<std::int32_t>(height);
+  l.ImageX = 0;
+  l.ImageY = 0;
+  l.Mode = options.ColourMode;
+  l.FormatWord = 0x0200 + l.Mode;
+  l.BytesPerPixel = static_cast<std::int32_t>(bpp);
+  l.PixelPad = static_cast<std::int32_t>(pixelPad);
+  l.PixelStride = static_cast<std::int32_t>(pixelStride);
+  l.MaskMode = options.MaskMode;
+  l.MaskPad = options.MaskMode == mmBitmask ? l.PixelPad : 0;
+  l.MaskStride = static_cast<std::int32_t>(maskStride);
+
+  // A text that does not parse centres its coordinate and every one after it;
+  // only -1 means the centre, which is that of the image, not of the sprite.
+  l.OriginX = -1;
+  l.OriginY = -1;
+  if (const auto x = ParseOriginText(options.OriginXText)) {
+    l.OriginX = *x;
+    if (const auto y = ParseOriginText(options.OriginYText)) l.OriginY = *y;
+  }
+  if (l.OriginX == -1) l.OriginX = w0 / 2;
+  if (l.OriginY == -1) l.OriginY = h0 / 2;
+
+  sprite.Pixels.resize(static_cast<std::size_t>(pixelSize));
+  sprite.Mask.resize(static_cast<std::size_t>(maskSize));
+  FillBuffers(sprite.Pixels, sprite.Mask, l, png);
+
+  if (options.Shadow) AddShadow(sprite.Mask, l);
+
+  l.PixelsPacked = CompressRLE(sprite.Pixels, l.BytesPerPixel, l.PixelSize, options.RLE);
+  if (l.PixelsPacked) {
+    l.PixelPad = 0;
+    l.PixelStride = kPackedStride;
+  }
+  l.MaskPacked = false;
+  if (l.MaskMode != mmSolid) {
+    const std::int32_t itemSize = l.MaskMode == mmAlpha ? 1 : l.BytesPerPixel;
+    l.MaskPacked = CompressRLE(sprite.Mask, itemSize, l.MaskSize, options.RLE);
+  }
+  if (l.MaskPacked) {
+    l.MaskPad = 0;
+    l.MaskStride = kPackedStride;
+  }
+  l.Flags = 0;
+  if (l.MaskMode == mmAlpha) l.Flags |= sfAlphaMask;
+  if (l.PixelsPacked) l.Flags |= sfPixelsRLE;
+  if (l.MaskPacked) l.Flags |= sfMaskRLE;
+
+  sprite.Pixels.resize(static_cast<std::size_t>(l.PixelSize));
+  sprite.Mask.resize(static_cast<std::size_t>(l.MaskSize));
+  return sprite;
+}
+
+std::int32_t UnpackedSize(std::span<const std::uint8_t> block, bool packed) {
+  if (!packed) return static_cast<std::int32_t>(block.size());
+  return static_cast<std::int32_t>((std::uint32_t{block[4]} << 24) | (std::uint32_t{block[5]} << 16) |
+                                   (std::uint32_t{block[6]} << 8) | std::uint32_t{block[7]});
+}
+
+std::string BasePath(std::string_view fileName) {
+  if (fileName.size() >= 4) {
+    std::string tail(fileName.substr(fileName.size() - 4));
+    for (char& c : tail)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (tail == ".PNG") return std::string(fileName.substr(0, fileName.size() - 4));
+  }
+  return std::string(fileName);
+}
+
+std::filesystem::path OutputPathFor(const std::filesystem::path& fileName,
+                                    const TConvertOptions& options) {
+  return BasePath(fileName.native()) + (options.UnderscoreSeparator ? "_" : ".") +
+         (options.Binary ? "spr" : "asm");
+}
+
+std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options) {
+  if (!options.SpriteName.empty()) return options.SpriteName;
+  const std::string base = BasePath(fileName.native());
+  const std::size_t slash = base.find_last_of('/');
+  return LowerCase(slash == std::string::npos ? std::string_view(base)
+                                              : std::string_view(base).substr(slash + 1));
+}
+
+void WriteSprite(TStream& stream, const TSprite& sprite, const TConvertOptions& options,
+                 std::string_view name) {
+  if (options.Binary)
+    WriteBinarySprite(stream, sprite.Layout, sprite.Pixels, sprite.Mask);
+  else
+    WriteAssemblySprite(stream, sprite.Layout, sprite.Pixels, sprite.Mask, name);
+}
+
+TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options) {
+  TPngImage png;
+  return ConvertFile(fileName, options, png);
+}
+
+TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,
+                           TPngImage& png) {
+  png.LoadFromFile(fileName);
+  const TSprite sprite = BuildSprite(png, options);
+  TConvertResult result;
+  result.SpriteName = SpriteNameFor(fileName, options);
+  result.OutputPath = OutputPathFor(fileName, options);
+  result.Layout = sprite.Layout;
+  result.UnpackedPixelSize = UnpackedSize(sprite.Pixels, sprite.Layout.PixelsPacked);
+  result.UnpackedMaskSize = UnpackedSize(sprite.Mask, sprite.Layout.MaskPacked);
+  TOutputFile file(result.OutputPath);
+  WriteSprite(file, sprite, options, result.SpriteName);
+  file.Commit();
+  result.FileSize = file.BytesWritten();
+  return result;
+}
+
+}  // namespace sprconv

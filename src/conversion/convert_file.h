@@ -1,0 +1,66 @@
+// One PNG file into one sprite file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "output/stream.h"
+#include "png/png_image.h"
+#include "sprite/sprite_types.h"
+
+namespace sprconv {
+
+// What a conversion wrote.
+struct TConvertResult {
+  std::filesystem::path OutputPath;
+  std::string SpriteName;
+  TSpriteLayout Layout;            // the finished layout, after packing
+  std::int32_t UnpackedPixelSize;  // the blocks' lengths before packing
+  std::int32_t UnpackedMaskSize;
+  std::uint64_t FileSize;  // bytes written
+};
+
+// Loads fileName, converts it with options and writes the sprite file beside
+// it (OutputPath). The file appears whole or not at all; every failure is an
+// exception whose message says what went wrong. The second form loads into the
+// given image object, which keeps the image afterwards.
+TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options);
+TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,
+                           TPngImage& png);
+
+// The steps ConvertFile is made of, for front ends that route the output
+// elsewhere (another folder, standard output, nowhere).
+
+// Lays out, fills, shadows and packs the sprite of a loaded image. Throws
+// TConvertError for an image that cannot be converted or is too large, and
+// std::invalid_argument for a shadow without an alpha mask or a colour mode
+// other than 16, 32 and 64.
+TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options);
+
+// Reads an origin text as a signed 32-bit integer: leading blanks, an optional
+// sign, decimal digits or hexadecimal digits after "$", "0x" or "x", nothing
+// after. Empty if the text does not parse.
+std::optional<std::int32_t> ParseOriginText(std::string_view text);
+
+// Length of a data block before packing: its own length, or the unpacked
+// length from its RLE header.
+std::int32_t UnpackedSize(std::span<const std::uint8_t> block, bool packed);
+
+// The file name without a final ".png" in any letter case.
+std::string BasePath(std::string_view fileName);
+// Base path, "." or "_", then "spr" or "asm".
+std::filesystem::path OutputPathFor(const std::filesystem::path& fileName,
+                                    const TConvertOptions& options);
+// The options' SpriteName as typed, or else the last component of the base
+// path, lower-cased (full Unicode lower-casing).
+std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options);
+
+// Writes the sprite as a binary file or as assembler source under name.
+void WriteSprite(TStream& stream, const TSprite& sprite, const TConvertOptions& options,
+                 std::string_view name);
+
+}  // namespace sprconv

@@ -1,0 +1,47 @@
+// An output file that appears whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "output/stream.h"
+
+namespace sprconv {
+
+// Writes into a temporary file in the target's folder and renames it over the
+// target only in Commit, once every byte is on disk. With replace false,
+// Commit fails when the target exists instead of replacing it. Destroyed without Commit
+// (an error passed through), it removes the temporary file, so an older output
+// of the same name stays exactly as it was. An existing target that may not be
+// written (no write permission) is refused when the file is opened, as is a
+// target that is a folder. On success a replaced file keeps its permissions.
+class TOutputFile final : public TStream {
+ public:
+  explicit TOutputFile(std::filesystem::path target, bool replace = true);
+  ~TOutputFile() override;
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+
+  using TStream::Write;
+  void Write(const void* data, std::size_t size) override;
+  // Flushes, closes and renames the temporary file over the target.
+  void Commit();
+
+  const std::filesystem::path& Target() const { return target_; }
+  std::uint64_t BytesWritten() const { return written_; }
+
+ private:
+  void Flush();
+  void Discard() noexcept;
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  std::uint64_t written_ = 0;
+  bool replace_ = true;
+  bool committed_ = false;
+  std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace sprconv

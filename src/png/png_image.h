@@ -1,0 +1,74 @@
+// The PNG image: decodes a file into 8-bit RGBA rows.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sprconv {
+
+// A PNG that cannot be read or decoded. The message names the cause.
+class TPngError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Largest image the decoder accepts, in pixels (2 GiB as 8-bit RGBA). Checked
+// against the header before anything is allocated.
+inline constexpr std::uint64_t kMaxPngPixels = std::uint64_t{1} << 29;
+
+class TPngImage {
+ public:
+  // Replaces the image held before. Throws TPngError on any failure: missing or
+  // unreadable file, not a PNG, bad checksum, truncated or corrupt data, or an
+  // image larger than kMaxPngPixels. After a failure the image is empty.
+  void LoadFromFile(const std::filesystem::path& path);
+  void LoadFromMemory(std::span<const std::uint8_t> bytes);
+  void Clear() noexcept;
+
+  bool Empty() const { return width_ == 0; }
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  // IHDR colour type: 0 grey, 2 truecolour, 3 indexed, 4 grey+alpha, 6 truecolour+alpha.
+  std::uint8_t ColorType() const { return colorType_; }
+  std::uint8_t BitDepth() const { return bitDepth_; }
+  bool Interlaced() const { return interlaced_; }
+  // The gAMA value (image gamma x 100000), 0 when the file has none.
+  std::uint32_t Gamma() const { return gamma_; }
+
+  // Row y (0 at the top) as R, G, B, A per pixel: the values the sprite
+  // encoders see. 16-bit samples give their high byte; colour types 2 and 6
+  // are mapped through the gamma table of the gAMA chunk; grey is never mapped;
+  // grey of 1, 2 or 4 bits is widened to 8 bits; tRNS has no effect, so colour
+  // types 0 and 2 are opaque. For colour types 3 and 4 the row is the rendering
+  // below, which the conversion refuses anyway.
+  const std::uint8_t* Row(std::int32_t y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4;
+  }
+  std::span<const std::uint8_t> Pixels() const { return pixels_; }
+
+  // The image as it looks: 8-bit RGBA of any PNG, palette colours and
+  // transparency (tRNS, grey+alpha) applied, no gamma mapping. Width x Height
+  // x 4 bytes, rows top to bottom.
+  std::span<const std::uint8_t> Rendering();
+
+ private:
+  std::vector<std::uint8_t> file_;    // the encoded file, kept for Rendering
+  std::vector<std::uint8_t> pixels_;  // conversion values, 4 bytes a pixel
+  std::vector<std::uint8_t> rendering_;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  std::uint8_t colorType_ = 0;
+  std::uint8_t bitDepth_ = 0;
+  bool interlaced_ = false;
+  bool hasTrns_ = false;
+  std::uint32_t gamma_ = 0;
+};
+
+// The 256-entry gamma table for a gAMA value: the identity for 0.
+std::vector<std::uint8_t> GammaTable(std::uint32_t gama);
+
+}  // namespace sprconv
