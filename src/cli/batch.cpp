@@ -65,7 +65,9 @@ std::string ErrorLine(std::string_view tool, std::string_view file, std::string_
   return line;
 }
 
-unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned DefaultJobs() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::string SummaryLine(std::size_t done, std::size_t total) {
   return "converted " + std::to_string(done) + " of " + std::to_string(total) + " files";

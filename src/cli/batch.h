@@ -9,9 +9,9 @@
 
 namespace sccli {
 
-inline constexpr int kExitOk = 0;       // every file done
-inline constexpr int kExitFailed = 1;   // at least one file failed
-inline constexpr int kExitUsage = 2;    // bad command line
+inline constexpr int kExitOk = 0;      // every file done
+inline constexpr int kExitFailed = 1;  // at least one file failed
+inline constexpr int kExitUsage = 2;   // bad command line
 
 // The result of one file: whether it succeeded and the texts to print for it.
 struct TFileOutcome {

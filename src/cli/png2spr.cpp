@@ -89,12 +89,14 @@ int main(int argc, char** argv) {
                  "centre")
       ->capture_default_str();
   app.add_option("-y,--origin-y", cl.OriginY, "origin y, likewise")->capture_default_str();
-  app.add_flag("--no-rle", cl.NoRle, "store pixel and mask data unpacked (default: pack where it pays)");
+  app.add_flag("--no-rle", cl.NoRle,
+               "store pixel and mask data unpacked (default: pack where it pays)");
   app.add_flag("-s,--shadow", cl.Shadow, "add the drop shadow (alpha mask only)");
   app.add_flag("-u,--underscore", cl.Underscore, "join the extension with \"_\" instead of \".\"");
   app.add_option("-o,--output-dir", cl.OutputDir,
                  "write each output into DIR under the name it would get beside its PNG");
-  app.add_option("-j,--jobs", cl.Jobs, "convert up to N files at once (default: the number of cores)")
+  app.add_option("-j,--jobs", cl.Jobs,
+                 "convert up to N files at once (default: the number of cores)")
       ->check(CLI::Range(1u, 1024u))
       ->capture_default_str();
   app.add_flag("-q,--quiet", cl.Quiet, "print errors only");
@@ -136,12 +138,13 @@ int main(int argc, char** argv) {
     const auto key = std::filesystem::absolute(out).lexically_normal();
     const auto [it, inserted] = firstWriter.emplace(key, i);
     if (!inserted)
-      conflicts[i] = out.string() + " is already the output of " + cl.Inputs[it->second] +
-                     "; not converted";
+      conflicts[i] =
+          out.string() + " is already the output of " + cl.Inputs[it->second] + "; not converted";
   }
 
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
-    if (!conflicts[i].empty()) return {false, {}, sccli::ErrorLine(kTool, cl.Inputs[i], conflicts[i])};
+    if (!conflicts[i].empty())
+      return {false, {}, sccli::ErrorLine(kTool, cl.Inputs[i], conflicts[i])};
     sprconv::TPngImage png;
     png.LoadFromFile(cl.Inputs[i]);
     const sprconv::TSprite sprite = sprconv::BuildSprite(png, options);

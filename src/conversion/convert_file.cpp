@@ -94,7 +94,8 @@ std::optional<std::int32_t> ParseOriginText(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
+TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
+                           const TConvertOptions& options) {
   if (options.ColourMode != 16 && options.ColourMode != 32 && options.ColourMode != 64)
     throw std::invalid_argument("colour mode must be 16, 32 or 64");
   if (options.MaskMode != mmBitmask && options.MaskMode != mmAlpha && options.MaskMode != mmSolid)
@@ -102,16 +103,11 @@ TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
   // The shadow is blended into an alpha mask; a bitmask or no mask has none.
   if (options.Shadow && options.MaskMode != mmAlpha)
     throw std::invalid_argument("a drop shadow needs the alpha mask");
-  if (png.Empty()) throw std::invalid_argument("no image loaded");
-
-  const std::int32_t w0 = png.Width();
-  const std::int32_t h0 = png.Height();
-  TSprite sprite;
-  TSpriteLayout& l = sprite.Layout;
+  if (imageWidth <= 0 || imageHeight <= 0) throw std::invalid_argument("no image loaded");
 
   // Sizes are worked out in 64 bits and must fit the file's 32-bit fields.
-  const std::int64_t width = std::int64_t{w0} + (options.Shadow ? 4 : 0);
-  const std::int64_t height = std::int64_t{h0} + (options.Shadow ? 3 : 0);
+  const std::int64_t width = std::int64_t{imageWidth} + (options.Shadow ? 4 : 0);
+  const std::int64_t height = std::int64_t{imageHeight} + (options.Shadow ? 3 : 0);
   const std::int64_t bpp = BytesPerPixelOfMode(options.ColourMode);
   const std::int64_t pixelPad = (4 - (width * bpp) % 4) % 4;
   const std::int64_t pixelStride = width * bpp + pixelPad;
@@ -123,6 +119,7 @@ TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
   if (maskSize > INT32_MAX || kSpriteHeaderSize + pixelSize + maskSize > INT32_MAX)
     TooLarge(width, height, "mask data");
 
+  TSpriteLayout l;
   l.Width = static_cast<std::int32_t>(width);
   l.Height = static_cast<std::int32_t>(height);
   l.ImageX = 0;
@@ -144,8 +141,17 @@ TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
     l.OriginX = *x;
     if (const auto y = ParseOriginText(options.OriginYText)) l.OriginY = *y;
   }
-  if (l.OriginX == -1) l.OriginX = w0 / 2;
-  if (l.OriginY == -1) l.OriginY = h0 / 2;
+  if (l.OriginX == -1) l.OriginX = imageWidth / 2;
+  if (l.OriginY == -1) l.OriginY = imageHeight / 2;
+  return l;
+}
+
+TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
+  TSprite sprite;
+  sprite.Layout = LayOutSprite(png.Width(), png.Height(), options);
+  TSpriteLayout& l = sprite.Layout;
+  const std::int64_t pixelSize = std::int64_t{l.PixelStride} * l.Height;
+  const std::int64_t maskSize = l.MaskMode == mmSolid ? 0 : std::int64_t{l.MaskStride} * l.Height;
 
   sprite.Pixels.resize(static_cast<std::size_t>(pixelSize));
   sprite.Mask.resize(static_cast<std::size_t>(maskSize));
@@ -179,7 +185,8 @@ TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
 
 std::int32_t UnpackedSize(std::span<const std::uint8_t> block, bool packed) {
   if (!packed) return static_cast<std::int32_t>(block.size());
-  return static_cast<std::int32_t>((std::uint32_t{block[4]} << 24) | (std::uint32_t{block[5]} << 16) |
+  return static_cast<std::int32_t>((std::uint32_t{block[4]} << 24) |
+                                   (std::uint32_t{block[5]} << 16) |
                                    (std::uint32_t{block[6]} << 8) | std::uint32_t{block[7]});
 }
 

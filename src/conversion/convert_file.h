@@ -35,6 +35,14 @@ TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvert
 // The steps ConvertFile is made of, for front ends that route the output
 // elsewhere (another folder, standard output, nowhere).
 
+// The layout of the sprite for an image of the given size, before its blocks
+// are filled: size (enlarged for a shadow), mode, pads, strides, origin.
+// Throws TConvertError("Image too large ...") when the blocks would not fit the
+// file's 32-bit sizes, and std::invalid_argument for options that cannot be
+// built (see BuildSprite).
+TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
+                           const TConvertOptions& options);
+
 // Lays out, fills, shadows and packs the sprite of a loaded image. Throws
 // TConvertError for an image that cannot be converted or is too large, and
 // std::invalid_argument for a shadow without an alpha mask or a colour mode

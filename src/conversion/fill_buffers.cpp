@@ -20,7 +20,8 @@ void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixel
     const std::uint8_t g = rgba[1] & keep;
     const std::uint8_t b = rgba[2] & keep;
     if constexpr (Mode == 16) {
-      *pixels++ = Mode16Table[static_cast<std::size_t>(((b >> 5) << 6) | ((g >> 5) << 3) | (r >> 5))];
+      *pixels++ =
+          Mode16Table[static_cast<std::size_t>(((b >> 5) << 6) | ((g >> 5) << 3) | (r >> 5))];
     } else if constexpr (Mode == 32) {
       *pixels++ = static_cast<std::uint8_t>((((g >> 2) & 7) << 5) | (r >> 3));
       *pixels++ = static_cast<std::uint8_t>(((b >> 3) << 3) | (g >> 5));
@@ -50,8 +51,10 @@ void FillRows(std::uint8_t* pixels, std::uint8_t* mask, const TSpriteLayout& lay
   const std::int32_t imageColumns = std::min(png.Width(), layout.Width - layout.ImageX);
   const std::int32_t imageRows = std::min(png.Height(), layout.Height - layout.ImageY);
   for (std::int32_t y = 0; y < layout.Height; ++y) {
-    std::uint8_t* pixelRow = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.PixelStride);
-    std::uint8_t* maskRow = mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.MaskStride);
+    std::uint8_t* pixelRow =
+        pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.PixelStride);
+    std::uint8_t* maskRow =
+        mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.MaskStride);
     std::int32_t done = 0;
     if (y >= layout.ImageY && y - layout.ImageY < imageRows) {
       std::memset(pixelRow, 0, static_cast<std::size_t>(layout.ImageX * kItem));
@@ -72,9 +75,12 @@ template <int Mode>
 void FillMode(std::uint8_t* pixels, std::uint8_t* mask, const TSpriteLayout& layout,
               const TPngImage& png) {
   switch (layout.MaskMode) {
-    case mmBitmask: return FillRows<Mode, mmBitmask>(pixels, mask, layout, png);
-    case mmAlpha: return FillRows<Mode, mmAlpha>(pixels, mask, layout, png);
-    case mmSolid: return FillRows<Mode, mmSolid>(pixels, mask, layout, png);
+    case mmBitmask:
+      return FillRows<Mode, mmBitmask>(pixels, mask, layout, png);
+    case mmAlpha:
+      return FillRows<Mode, mmAlpha>(pixels, mask, layout, png);
+    case mmSolid:
+      return FillRows<Mode, mmSolid>(pixels, mask, layout, png);
   }
   throw std::invalid_argument("unknown mask kind");
 }
@@ -84,21 +90,28 @@ void FillMode(std::uint8_t* pixels, std::uint8_t* mask, const TSpriteLayout& lay
 void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
                  TSpriteLayout& layout, const TPngImage& png) {
   const std::uint8_t ct = png.ColorType();
-  if (png.Empty() || (ct != 0 && ct != 2 && ct != 6)) throw TConvertError("Image format not supported");
+  if (png.Empty() || (ct != 0 && ct != 2 && ct != 6))
+    throw TConvertError("Image format not supported");
 
   const std::int64_t pixelSize = std::int64_t{layout.Height} * layout.PixelStride;
-  const std::int64_t maskSize = layout.MaskMode == mmSolid
-                                    ? 0
-                                    : std::int64_t{layout.Height} * layout.MaskStride;
+  const std::int64_t maskSize =
+      layout.MaskMode == mmSolid ? 0 : std::int64_t{layout.Height} * layout.MaskStride;
   if (static_cast<std::int64_t>(pixels.size()) < pixelSize ||
       static_cast<std::int64_t>(mask.size()) < maskSize)
     throw std::invalid_argument("FillBuffers: buffers too small for the layout");
 
   switch (layout.Mode) {
-    case 16: FillMode<16>(pixels.data(), mask.data(), layout, png); break;
-    case 32: FillMode<32>(pixels.data(), mask.data(), layout, png); break;
-    case 64: FillMode<64>(pixels.data(), mask.data(), layout, png); break;
-    default: throw std::invalid_argument("colour mode must be 16, 32 or 64");
+    case 16:
+      FillMode<16>(pixels.data(), mask.data(), layout, png);
+      break;
+    case 32:
+      FillMode<32>(pixels.data(), mask.data(), layout, png);
+      break;
+    case 64:
+      FillMode<64>(pixels.data(), mask.data(), layout, png);
+      break;
+    default:
+      throw std::invalid_argument("colour mode must be 16, 32 or 64");
   }
   layout.PixelSize = static_cast<std::int32_t>(pixelSize);
   layout.MaskSize = static_cast<std::int32_t>(maskSize);

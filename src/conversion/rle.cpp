@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "reading/rle_expand.h"
+
 namespace sprconv {
 namespace {
 
@@ -13,11 +15,17 @@ constexpr std::size_t kMaxGroupItems = 128;
 template <std::size_t S>
 struct TItem;
 template <>
-struct TItem<1> { using Type = std::uint8_t; };
+struct TItem<1> {
+  using Type = std::uint8_t;
+};
 template <>
-struct TItem<2> { using Type = std::uint16_t; };
+struct TItem<2> {
+  using Type = std::uint16_t;
+};
 template <>
-struct TItem<4> { using Type = std::uint32_t; };
+struct TItem<4> {
+  using Type = std::uint32_t;
+};
 
 // Items are compared and copied as they stand; their byte order never matters.
 template <std::size_t S>
@@ -86,9 +94,15 @@ bool CompressRLE(std::span<std::uint8_t> buffer, std::int32_t itemSize, std::int
   const std::size_t items = len / static_cast<std::size_t>(itemSize);
   std::int64_t groups = -1;
   switch (itemSize) {
-    case 1: groups = BuildGroups<1>(buffer.data(), items, work.data(), capacity); break;
-    case 2: groups = BuildGroups<2>(buffer.data(), items, work.data(), capacity); break;
-    case 4: groups = BuildGroups<4>(buffer.data(), items, work.data(), capacity); break;
+    case 1:
+      groups = BuildGroups<1>(buffer.data(), items, work.data(), capacity);
+      break;
+    case 2:
+      groups = BuildGroups<2>(buffer.data(), items, work.data(), capacity);
+      break;
+    case 4:
+      groups = BuildGroups<4>(buffer.data(), items, work.data(), capacity);
+      break;
   }
   if (groups < 0) return false;
 

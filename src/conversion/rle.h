@@ -6,9 +6,6 @@
 
 namespace sprconv {
 
-// Length of the RLE block header: "RLE", the item size digit, the unpacked length.
-inline constexpr std::int32_t kRLEHeaderSize = 8;
-
 // Packs the first `length` bytes of buffer, items of itemSize (1, 2 or 4)
 // bytes, into an RLE block at the start of buffer when rle is on and the block
 // comes out shorter than the data. Returns true and sets length to the block's

@@ -29,7 +29,8 @@ void AddShadow(std::span<std::uint8_t> mask, TSpriteLayout layout) {
     if (target >= static_cast<std::int64_t>(area)) break;
     // columnSums[x + 1]: the three mask bytes of column x in rows y - 1 to y + 1.
     for (std::int64_t x = 0; x < width; ++x)
-      columnSums[static_cast<std::size_t>(x + 1)] = maskAt(x, y - 1) + maskAt(x, y) + maskAt(x, y + 1);
+      columnSums[static_cast<std::size_t>(x + 1)] =
+          maskAt(x, y - 1) + maskAt(x, y) + maskAt(x, y + 1);
     for (std::int64_t x = 0; x < width; ++x) {
       const std::int64_t index = target + x;
       if (index >= static_cast<std::int64_t>(area)) break;

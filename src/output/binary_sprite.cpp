@@ -10,7 +10,8 @@ void WriteWord(TStream& stream, std::int32_t value) {
 
 void WriteLong(TStream& stream, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v >> 24),
+                                 static_cast<std::uint8_t>(v >> 16),
                                  static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
   stream.Write(bytes, sizeof bytes);
 }

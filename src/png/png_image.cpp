@@ -55,7 +55,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
     const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
     bytes.insert(bytes.end(), chunk, chunk + got);
     if (got < sizeof chunk) {
-      if (std::ferror(file.get())) throw TPngError(std::string("cannot read: ") + std::strerror(errno));
+      if (std::ferror(file.get()))
+        throw TPngError(std::string("cannot read: ") + std::strerror(errno));
       break;
     }
   }
@@ -160,8 +161,8 @@ void TPngImage::Clear() noexcept {
 }
 
 std::span<const std::uint8_t> TPngImage::Rendering() {
-  const bool sameAsRows = colorType_ == 3 || colorType_ == 4 ||
-                          (!hasTrns_ && (gamma_ == 0 || colorType_ == 0));
+  const bool sameAsRows =
+      colorType_ == 3 || colorType_ == 4 || (!hasTrns_ && (gamma_ == 0 || colorType_ == 0));
   if (sameAsRows || Empty()) return pixels_;
   if (rendering_.empty()) rendering_ = Decode(file_, true).Rgba;
   return rendering_;

@@ -20,11 +20,16 @@ void PutBE32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 int SamplesPerPixel(std::uint8_t colorType) {
   switch (colorType) {
-    case 0: return 1;
-    case 2: return 3;
-    case 3: return 1;
-    case 4: return 2;
-    default: return 4;
+    case 0:
+      return 1;
+    case 2:
+      return 3;
+    case 3:
+      return 1;
+    case 4:
+      return 2;
+    default:
+      return 4;
   }
 }
 
@@ -67,7 +72,8 @@ std::vector<std::uint8_t> Chunk(const std::string& type, const std::vector<std::
 
 std::vector<std::uint8_t> BuildPng(const TPngSpec& spec) {
   const int spp = SamplesPerPixel(spec.ColorType);
-  const std::size_t expected = std::size_t{spec.Width} * spec.Height * static_cast<std::size_t>(spp);
+  const std::size_t expected =
+      std::size_t{spec.Width} * spec.Height * static_cast<std::size_t>(spp);
   if (spec.Samples.size() != expected) throw std::invalid_argument("BuildPng: wrong sample count");
 
   auto sampleAt = [&](std::uint32_t x, std::uint32_t y, int c) {
@@ -113,8 +119,11 @@ std::vector<std::uint8_t> BuildPng(const TPngSpec& spec) {
   std::vector<std::uint8_t> ihdr;
   PutBE32(ihdr, spec.Width);
   PutBE32(ihdr, spec.Height);
-  ihdr.insert(ihdr.end(), {spec.BitDepth, spec.ColorType, 0, 0, spec.Interlaced ? std::uint8_t{1} : std::uint8_t{0}});
-  auto append = [&](const std::vector<std::uint8_t>& c) { png.insert(png.end(), c.begin(), c.end()); };
+  ihdr.insert(ihdr.end(), {spec.BitDepth, spec.ColorType, 0, 0,
+                           spec.Interlaced ? std::uint8_t{1} : std::uint8_t{0}});
+  auto append = [&](const std::vector<std::uint8_t>& c) {
+    png.insert(png.end(), c.begin(), c.end());
+  };
   append(Chunk("IHDR", ihdr));
   if (spec.Gamma >= 0) {
     std::vector<std::uint8_t> g;
@@ -140,7 +149,8 @@ std::vector<std::uint8_t> BuildRgbaPng(std::uint32_t width, std::uint32_t height
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -161,7 +171,8 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-std::int64_t FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+std::int64_t FirstDifference(const std::vector<std::uint8_t>& a,
+                             const std::vector<std::uint8_t>& b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return static_cast<std::int64_t>(i);

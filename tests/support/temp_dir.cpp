@@ -11,7 +11,8 @@ namespace sctest {
 
 TTempDir::TTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "sctest-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot create a temporary folder");
   path_ = pattern;
 }
 

@@ -1,0 +1,376 @@
+// One PNG file into one sprite file: layout, origin, names, the written bytes,
+// and what a failure leaves on disk.
+#include "conversion/convert_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/convert_error.h"
+#include "png_builder.h"
+#include "temp_dir.h"
+
+namespace sprconv {
+namespace {
+
+namespace fs = std::filesystem;
+using sctest::FromHex;
+using sctest::Hex;
+
+TPngImage Opaque(std::uint32_t width, std::uint32_t height) {
+  TPngImage png;
+  png.LoadFromMemory(
+      sctest::BuildRgbaPng(width, height, std::vector<std::uint8_t>(width * height * 4, 255)));
+  return png;
+}
+
+TEST(ParseOriginTextTest, ReadsIntegersAsTyped) {
+  const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {
+      {"0", 0},
+      {"7", 7},
+      {"-2", -2},
+      {"+5", 5},
+      {"  12", 12},
+      {"$10", 16},
+      {"$ff", 255},
+      {"0x1F", 31},
+      {"x10", 16},
+      {"X10", 16},
+      {"-$10", -16},
+      {"007", 7},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"$FFFFFFFF", -1},
+      {"$7FFFFFFF", INT32_MAX},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"abc", std::nullopt},
+      {"12 ", std::nullopt},
+      {"1 2", std::nullopt},
+      {"-", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"$G", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"1.5", std::nullopt},
+      {"\t1", std::nullopt},
+      {"--1", std::nullopt},
+  };
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(ParseOriginText(text), value) << '"' << text << '"';
+}
+
+TEST(BuildSpriteTest, OriginFromTextsOrCentre) {
+  struct TCase {
+    std::string X, Y;
+    std::int32_t OriginX, OriginY;
+  };
+  // A 9 x 5 image: its centre is (4, 2).
+  const std::vector<TCase> cases = {
+      {"abc", "7", 4, 2},   {"3", "", 3, 2},          {"-2", "0", -2, 0}, {"$10", "0", 16, 0},
+      {"12 ", "0", 4, 2},   {"-1", "-1", 4, 2},       {"-1", "6", 4, 6},  {"5", "-1", 5, 2},
+      {"-3", "-9", -3, -9}, {"70000", "0", 70000, 0},
+  };
+  const TPngImage png = Opaque(9, 5);
+  for (const TCase& c : cases) {
+    TConvertOptions o;
+    o.OriginXText = c.X;
+    o.OriginYText = c.Y;
+    const TSprite s = BuildSprite(png, o);
+    EXPECT_EQ(s.Layout.OriginX, c.OriginX) << '"' << c.X << "\" \"" << c.Y << '"';
+    EXPECT_EQ(s.Layout.OriginY, c.OriginY) << '"' << c.X << "\" \"" << c.Y << '"';
+  }
+}
+
+TEST(BuildSpriteTest, ShadowEnlargesTheSpriteButCentresOnTheImage) {
+  TConvertOptions o;
+  o.OriginXText = o.OriginYText = "-1";
+  o.Shadow = true;
+  TSprite s = BuildSprite(Opaque(10, 10), o);
+  EXPECT_EQ(s.Layout.Width, 14);
+  EXPECT_EQ(s.Layout.Height, 13);
+  EXPECT_EQ(s.Layout.OriginX, 5);
+  EXPECT_EQ(s.Layout.OriginY, 5);
+  o.Shadow = false;
+  s = BuildSprite(Opaque(5, 3), o);
+  EXPECT_EQ(s.Layout.OriginX, 2);
+  EXPECT_EQ(s.Layout.OriginY, 1);
+}
+
+TEST(BuildSpriteTest, FlagsAndStridesFollowPacking) {
+  struct TCase {
+    TMaskMode Mask;
+    bool Rle;
+    std::uint32_t Width;
+    std::uint8_t Flags;
+  };
+  // An opaque image packs well; a 1 x 1 one never does.
+  const std::vector<TCase> cases = {
+      {mmAlpha, false, 16, 0x20}, {mmBitmask, false, 16, 0x00}, {mmSolid, false, 16, 0x00},
+      {mmAlpha, true, 16, 0xE0},  {mmBitmask, true, 16, 0xC0},  {mmSolid, true, 16, 0x40},
+      {mmAlpha, true, 1, 0x20},   {mmBitmask, true, 1, 0x00},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("mask " + std::to_string(c.Mask) + " rle " + std::to_string(c.Rle) + " width " +
+                 std::to_string(c.Width));
+    TConvertOptions o;
+    o.ColourMode = 32;
+    o.MaskMode = c.Mask;
+    o.RLE = c.Rle;
+    const TSprite s = BuildSprite(Opaque(c.Width, 1), o);
+    EXPECT_EQ(s.Layout.Flags, c.Flags);
+    EXPECT_EQ(s.Layout.PixelsPacked, (c.Flags & sfPixelsRLE) != 0);
+    EXPECT_EQ(s.Layout.MaskPacked, (c.Flags & sfMaskRLE) != 0);
+    EXPECT_EQ(s.Layout.PixelStride,
+              s.Layout.PixelsPacked ? kPackedStride
+                                    : static_cast<std::int32_t>(c.Width * 2 + (c.Width % 2) * 2));
+    if (s.Layout.PixelsPacked) {
+      EXPECT_EQ(s.Layout.PixelPad, 0);
+    }
+    if (s.Layout.MaskPacked) {
+      EXPECT_EQ(s.Layout.MaskStride, kPackedStride);
+      EXPECT_EQ(s.Layout.MaskPad, 0);
+    }
+  }
+}
+
+TEST(BuildSpriteTest, RefusesWhatCannotBeBuilt) {
+  const TPngImage png = Opaque(2, 2);
+  TConvertOptions o;
+  o.Shadow = true;
+  for (TMaskMode mask : {mmBitmask, mmSolid}) {
+    o.MaskMode = mask;
+    EXPECT_THROW(BuildSprite(png, o), std::invalid_argument) << "shadow with mask " << int(mask);
+  }
+  o = TConvertOptions();
+  o.ColourMode = 24;
+  EXPECT_THROW(BuildSprite(png, o), std::invalid_argument);
+  EXPECT_THROW(BuildSprite(TPngImage(), TConvertOptions()), std::invalid_argument);
+}
+
+TEST(LayOutSpriteTest, RefusesSpritesTooLargeForTheFile) {
+  struct TCase {
+    std::int32_t Width, Height, Mode;
+    TMaskMode Mask;
+    bool Shadow, Fits;
+  };
+  const std::vector<TCase> cases = {
+      {16384, 32767, 64, mmSolid, false, true},   // 2 GiB less 128 KiB of pixels
+      {16384, 32768, 64, mmSolid, false, false},  // exactly 2 GiB
+      {65536, 32767, 16, mmAlpha, false, false},  // pixels fit, pixels and mask do not
+      {65536, 16383, 16, mmAlpha, false, true},
+      {16380, 32767, 64, mmAlpha, true, false},           // the shadow's room tips it over
+      {INT32_MAX, INT32_MAX, 16, mmSolid, false, false},  // 64-bit arithmetic, no overflow
+      {INT32_MAX, 1, 64, mmBitmask, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " mode " +
+                 std::to_string(c.Mode));
+    TConvertOptions o;
+    o.ColourMode = c.Mode;
+    o.MaskMode = c.Mask;
+    o.Shadow = c.Shadow;
+    if (c.Fits) {
+      const TSpriteLayout l = LayOutSprite(c.Width, c.Height, o);
+      EXPECT_GT(l.PixelStride, 0);
+      continue;
+    }
+    try {
+      LayOutSprite(c.Width, c.Height, o);
+      ADD_FAILURE() << "accepted";
+    } catch (const TConvertError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Image too large", 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(NamingTest, OutputPathAndSpriteName) {
+  struct TCase {
+    std::string Path, SpriteName;
+    bool Underscore, Binary;
+    std::string Output, Name;
+  };
+  const std::vector<TCase> cases = {
+      {"/art/Ball.PNG", "", false, true, "/art/Ball.spr", "ball"},
+      {"/art/Ball.png", "hero", true, false, "/art/Ball_asm", "hero"},
+      {"/art/logo.gif", "", false, false, "/art/logo.gif.asm", "logo.gif"},
+      {"/art/ship.png.png", "", false, true, "/art/ship.png.spr", "ship.png"},
+      {"/art/SHIP.Png", "", true, true, "/art/SHIP_spr", "ship"},
+      {"Kugel.pNg", "", false, true, "Kugel.spr", "kugel"},
+      {"/art/ÄRGER.png", "", false, true, "/art/ÄRGER.spr", "ärger"},
+      {"/art/İSTANBUL.png", "", false, true, "/art/İSTANBUL.spr", "i̇stanbul"},
+      {"/art/Big Ship.png", "Keep AS Typed", false, true, "/art/Big Ship.spr", "Keep AS Typed"},
+      {"/art/png", "", false, true, "/art/png.spr", "png"},
+      {"/art/\xFF\xFEX.png", "", false, true, "/art/\xFF\xFEX.spr", "\xFF\xFEx"},
+  };
+  for (const TCase& c : cases) {
+    TConvertOptions o;
+    o.SpriteName = c.SpriteName;
+    o.UnderscoreSeparator = c.Underscore;
+    o.Binary = c.Binary;
+    EXPECT_EQ(OutputPathFor(c.Path, o).string(), c.Output) << c.Path;
+    EXPECT_EQ(SpriteNameFor(c.Path, o), c.Name) << c.Path;
+  }
+}
+
+// The two worked examples of the binary file, written by ConvertFile itself.
+TEST(ConvertFileTest, WritesTheWorkedBinaryExamples) {
+  struct TCase {
+    const char* Name;
+    std::uint32_t Width;
+    std::vector<std::uint8_t> Rgba;
+    bool Rle;
+    std::string File;
+  };
+  const std::vector<TCase> cases = {
+      {"2 x 1 unpacked",
+       2,
+       {255, 255, 255, 255, 0, 0, 0, 128},
+       true,
+       "02 20 00 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 FF FF 00 00 FF 80"},
+      {"2 x 1 without RLE",
+       2,
+       {255, 255, 255, 255, 0, 0, 0, 128},
+       false,
+       "02 20 00 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 FF FF 00 00 FF 80"},
+      {"16 x 1 packed", 16, std::vector<std::uint8_t>(64, 255), true,
+       "02 20 00 E0 00 10 00 01 00 00 00 00 00 00 00 0C 00 00 00 14 00 00 00 00 "
+       "52 4C 45 32 00 00 00 20 F1 FF FF 00 52 4C 45 31 00 00 00 10 F1 FF"},
+  };
+  sctest::TTempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path png = dir / "example.png";
+    sctest::WriteFile(png, sctest::BuildRgbaPng(c.Width, 1, c.Rgba));
+    TConvertOptions o;
+    o.RLE = c.Rle;
+    const TConvertResult r = ConvertFile(png, o);
+    EXPECT_EQ(r.OutputPath, dir / "example.spr");
+    const std::vector<std::uint8_t> written = sctest::ReadFile(r.OutputPath);
+    const std::vector<std::uint8_t> expected = FromHex(c.File);
+    EXPECT_EQ(Hex(written), Hex(expected))
+        << "first difference at " << sctest::FirstDifference(written, expected);
+    EXPECT_EQ(r.FileSize, expected.size());
+  }
+}
+
+TEST(ConvertFileTest, OverwritesAnOlderOutputEvenWhenShorter) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "a.png", sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255}));
+  sctest::WriteFile(dir / "a.spr", std::vector<std::uint8_t>(1000, 0x55));
+  ConvertFile(dir / "a.png", TConvertOptions());
+  EXPECT_EQ(sctest::ReadFile(dir / "a.spr").size(), 24u + 4u + 1u);
+}
+
+bool HasStrayFiles(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.') return true;  // a temporary file left behind
+  }
+  return false;
+}
+
+TEST(ConvertFileTest, AFailureLeavesTheOlderOutputAsItWas) {
+  sctest::TTempDir dir;
+  const std::vector<std::uint8_t> older = {1, 2, 3, 4, 5};
+  const std::vector<std::uint8_t> good =
+      sctest::BuildRgbaPng(2, 2, std::vector<std::uint8_t>(16, 200));
+  std::vector<std::uint8_t> broken = good;
+  broken[broken.size() - 5] ^= 0xFF;  // the IEND checksum
+
+  struct TCase {
+    const char* Name;
+    std::function<fs::path()> Prepare;  // returns the PNG to convert
+    bool NeedsNonRoot;
+  };
+  const std::vector<TCase> cases = {
+      {"broken PNG",
+       [&] {
+         sctest::WriteFile(dir / "x.png", broken);
+         sctest::WriteFile(dir / "x.spr", older);
+         return dir / "x.png";
+       },
+       false},
+      {"missing PNG",
+       [&] {
+         sctest::WriteFile(dir / "m.spr", older);
+         return dir / "m.png";
+       },
+       false},
+      {"palette PNG",
+       [&] {
+         sctest::TPngSpec spec;
+         spec.ColorType = 3;
+         spec.Samples = {0};
+         spec.Palette = {1, 2, 3};
+         sctest::WriteFile(dir / "p.png", sctest::BuildPng(spec));
+         sctest::WriteFile(dir / "p.spr", older);
+         return dir / "p.png";
+       },
+       false},
+      {"read-only older output",
+       [&] {
+         sctest::WriteFile(dir / "r.png", good);
+         sctest::WriteFile(dir / "r.spr", older);
+         chmod((dir / "r.spr").c_str(), 0444);
+         return dir / "r.png";
+       },
+       false},
+      {"output is a folder",
+       [&] {
+         sctest::WriteFile(dir / "d.png", good);
+         fs::create_directory(dir / "d.spr");
+         return dir / "d.png";
+       },
+       false},
+      {"read-only folder",
+       [&] {
+         fs::create_directory(dir / "ro");
+         sctest::WriteFile(dir / "ro" / "f.png", good);
+         sctest::WriteFile(dir / "ro" / "f.spr", older);
+         chmod((dir / "ro").c_str(), 0555);
+         return dir / "ro" / "f.png";
+       },
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.NeedsNonRoot && geteuid() == 0) {
+      std::cout << "skipped \"" << c.Name << "\": root may write into a read-only folder\n";
+      continue;
+    }
+    const fs::path png = c.Prepare();
+    const fs::path spr = OutputPathFor(png, TConvertOptions());
+    EXPECT_ANY_THROW(ConvertFile(png, TConvertOptions()));
+    if (fs::is_regular_file(spr)) {
+      EXPECT_EQ(sctest::ReadFile(spr), older);
+    } else if (!fs::is_directory(spr)) {
+      ADD_FAILURE() << "an output appeared: " << spr;
+    }
+    EXPECT_FALSE(HasStrayFiles(png.parent_path()));
+  }
+}
+
+TEST(ConvertFileTest, ReplacedFileKeepsItsPermissions) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "a.png", sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255}));
+  sctest::WriteFile(dir / "a.spr", {9});
+  chmod((dir / "a.spr").c_str(), 0640);
+  ConvertFile(dir / "a.png", TConvertOptions());
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "a.spr").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+}  // namespace
+}  // namespace sprconv

@@ -1,0 +1,116 @@
+// The output file appears whole or not at all.
+#include "output/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "png_builder.h"
+#include "temp_dir.h"
+
+namespace sprconv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t EntriesIn(const fs::path& folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(OutputFileTest, AppearsOnlyOnCommit) {
+  sctest::TTempDir dir;
+  const fs::path target = dir / "a.spr";
+  {
+    TOutputFile file(target);
+    file.Write(std::string_view("hello"));
+    EXPECT_FALSE(fs::exists(target));
+    file.Commit();
+  }
+  EXPECT_EQ(sctest::ReadFile(target), (std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}));
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+TEST(OutputFileTest, WithoutCommitTheOlderFileStaysAndNothingIsLeft) {
+  sctest::TTempDir dir;
+  const fs::path target = dir / "a.spr";
+  sctest::WriteFile(target, {1, 2, 3});
+  {
+    TOutputFile file(target);
+    // Larger than the buffer, so part of it reaches the temporary file.
+    file.Write(std::vector<std::uint8_t>(3 << 20, 7));
+  }
+  EXPECT_EQ(sctest::ReadFile(target), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+TEST(OutputFileTest, LargeAndSmallWritesKeepTheirOrder) {
+  sctest::TTempDir dir;
+  std::vector<std::uint8_t> expected;
+  TOutputFile file(dir / "a.spr");
+  for (int i = 0; i < 40; ++i) {
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(i % 7 == 0 ? (1 << 20) + i : 3 + i),
+                                    static_cast<std::uint8_t>(i));
+    file.Write(block);
+    expected.insert(expected.end(), block.begin(), block.end());
+  }
+  file.Commit();
+  EXPECT_EQ(file.BytesWritten(), expected.size());
+  EXPECT_EQ(sctest::ReadFile(dir / "a.spr"), expected);
+}
+
+TEST(OutputFileTest, RefusesTargetsItMayNotWrite) {
+  sctest::TTempDir dir;
+  fs::create_directory(dir / "folder.spr");
+  EXPECT_THROW(TOutputFile(dir / "folder.spr"), std::system_error);
+  sctest::WriteFile(dir / "ro.spr", {1});
+  chmod((dir / "ro.spr").c_str(), 0444);
+  EXPECT_THROW(TOutputFile(dir / "ro.spr"), std::system_error);
+  sctest::WriteFile(dir / "plain", {1});
+  EXPECT_THROW(TOutputFile(dir / "plain" / "a.spr"), std::system_error);  // parent is a file
+  EXPECT_THROW(TOutputFile(dir / "missing" / "a.spr"), std::system_error);
+  EXPECT_EQ(EntriesIn(dir.Path()), 3u);
+}
+
+TEST(OutputFileTest, NewFilesGetTheUsualPermissionsAndReplacedOnesKeepTheirs) {
+  sctest::TTempDir dir;
+  const mode_t mask = umask(022);
+  {
+    TOutputFile file(dir / "new.spr");
+    file.Commit();
+  }
+  sctest::WriteFile(dir / "old.spr", {1});
+  chmod((dir / "old.spr").c_str(), 0604);
+  {
+    TOutputFile file(dir / "old.spr");
+    file.Commit();
+  }
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "new.spr").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(stat((dir / "old.spr").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+TEST(OutputFileTest, NoReplaceNeverOverwrites) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "a.png", {1, 2});
+  EXPECT_THROW(TOutputFile(dir / "a.png", false), std::system_error);
+  // Appearing while the file is being written still does not replace it.
+  TOutputFile file(dir / "b.png", false);
+  file.Write(std::string_view("new"));
+  sctest::WriteFile(dir / "b.png", {9});
+  EXPECT_THROW(file.Commit(), std::system_error);
+  EXPECT_EQ(sctest::ReadFile(dir / "b.png"), std::vector<std::uint8_t>{9});
+  TOutputFile fresh(dir / "c.png", false);
+  fresh.Write(std::string_view("ok"));
+  fresh.Commit();
+  EXPECT_EQ(sctest::ReadFile(dir / "c.png").size(), 2u);
+}
+
+}  // namespace
+}  // namespace sprconv
