@@ -1,0 +1,375 @@
+#include "output/assembly_sprite.h"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace sprconv {
+
+namespace {
+
+// The text is gathered in a buffer of kChunk bytes and handed to the stream in
+// blocks, so a sprite of millions of items costs a few hundred stream writes
+// rather than one per item. kSlack is the room kept free beyond kChunk for the
+// longest piece an item adds after one Reserve call ("\tdc.l\t$XXXXXXXX\n").
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
+constexpr std::size_t kSlack = 64;
+
+constexpr char kHexDigitChars[] = "0123456789ABCDEF";
+
+// The two upper-case hexadecimal digits of every byte value.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    pairs[i][0] = kHexDigitChars[i >> 4];
+    pairs[i][1] = kHexDigitChars[i & 15];
+  }
+  return pairs;
+}();
+
+// Writes text as it stands; the program's texts are UTF-8 already.
+void WriteText(TStream& stream, std::string_view text) {
+  if (!text.empty()) stream.Write(text);
+}
+
+class TTextWriter {
+ public:
+  explicit TTextWriter(TStream& stream) : stream_(stream), buffer_(kChunk + kSlack, '\0') {}
+
+  // Any text, of any length.
+  void Text(std::string_view text) {
+    if (text.size() > buffer_.size() - used_) {
+      Flush();
+      if (text.size() > kChunk) {
+        WriteText(stream_, text);
+        return;
+      }
+    }
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+
+  void Decimal(std::int64_t value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    Text(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  }
+
+  // Makes room for kSlack bytes of Put, PutShort and PutHexByte calls.
+  void Reserve() {
+    if (used_ >= kChunk) Flush();
+  }
+  void Put(char c) { buffer_[used_++] = c; }
+  // A text of at most a few bytes (a directive), after Reserve.
+  void PutShort(std::string_view text) {
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  void PutHexByte(std::uint8_t byte) {
+    std::memcpy(buffer_.data() + used_, kHexPairs[byte].data(), 2);
+    used_ += 2;
+  }
+
+  void Flush() {
+    WriteText(stream_, std::string_view(buffer_.data(), used_));
+    used_ = 0;
+  }
+
+ private:
+  TStream& stream_;
+  std::string buffer_;
+  std::size_t used_ = 0;
+};
+
+// How one block of data is cut into items and lines.
+struct TLineFormat {
+  std::int64_t Start = 0;  // first byte written as an item
+  std::int64_t Size = 0;   // bytes of data in the block
+  std::int32_t ItemSize = 1;
+  std::string_view Directive;  // "dc.b", "dc.w" or "dc.l"
+  std::int32_t LineLength = 16;
+  std::int64_t Stride = 1;  // a line also ends where the position reaches a multiple
+  bool Bitmask = false;     // items as "x" (any byte set) or "0", else as "$" and hex
+};
+
+// The data lines of one block, and the LF that always follows them: when the
+// last line is complete this leaves an empty line.
+void WriteItems(TTextWriter& out, const std::uint8_t* data, const TLineFormat& format) {
+  std::int64_t p = format.Start;
+  std::int32_t n = 0;
+  const std::int64_t stride = format.Stride;
+  // The next multiple of the stride after p; p is divided by the stride only
+  // when it reaches this, so once per row and not once per item.
+  std::int64_t rowEnd = p < format.Size ? (p / stride + 1) * stride : 0;
+  const auto itemSize = static_cast<std::size_t>(format.ItemSize);
+  while (p < format.Size) {
+    out.Reserve();
+    if (n == 0) {
+      out.Put('\t');
+      out.PutShort(format.Directive);
+      out.Put('\t');
+    } else {
+      out.Put(',');
+    }
+    const std::uint8_t* item = data + p;
+    if (format.Bitmask) {
+      bool set = false;
+      for (std::size_t k = 0; k < itemSize; ++k) set = set || item[k] != 0;
+      out.Put(set ? 'x' : '0');
+    } else {
+      out.Put('$');
+      for (std::size_t k = 0; k < itemSize; ++k) out.PutHexByte(item[k]);
+    }
+    p += format.ItemSize;
+    ++n;
+    bool rowDone = false;
+    if (p >= rowEnd) {
+      rowDone = p % stride == 0;
+      rowEnd = (p / stride + 1) * stride;
+    }
+    if (n == format.LineLength || rowDone) {
+      out.Put('\n');
+      n = 0;
+    }
+  }
+  out.Text("\n");
+}
+
+std::string_view DirectiveFor(std::int32_t itemSize) {
+  return itemSize == 1 ? "dc.b" : itemSize == 2 ? "dc.w" : "dc.l";
+}
+
+// The first two lines of an RLE block: its 4 header letters as a string, and
+// its unpacked length. Returns where the groups begin.
+std::int64_t WriteRleHeader(TTextWriter& out, const std::uint8_t* block) {
+  out.Text("\tdc.b\t'");
+  out.Text(std::string_view(reinterpret_cast<const char*>(block), 4));
+  out.Text("'\n\tdc.l\t");
+  const std::uint32_t length = std::uint32_t{block[4]} << 24 | std::uint32_t{block[5]} << 16 |
+                               std::uint32_t{block[6]} << 8 | std::uint32_t{block[7]};
+  out.Decimal(static_cast<std::int32_t>(length));
+  out.Text("\n");
+  return 8;
+}
+
+void WritePixelLines(TTextWriter& out, std::span<const std::uint8_t> pixels,
+                     const TSpriteLayout& layout) {
+  TLineFormat format;
+  format.Size = layout.PixelSize;
+  format.ItemSize = layout.BytesPerPixel;
+  format.Stride = layout.PixelStride;
+  if (layout.PixelsPacked) {
+    format.Start = WriteRleHeader(out, pixels.data());
+    format.ItemSize = 1;  // packed data goes out byte by byte in every mode
+  }
+  format.Directive = DirectiveFor(format.ItemSize);
+  format.LineLength = format.ItemSize == 1 ? 16 : 8;
+  WriteItems(out, pixels.data(), format);
+}
+
+void WriteMaskLines(TTextWriter& out, std::span<const std::uint8_t> mask, std::string_view label,
+                    const TSpriteLayout& layout) {
+  if (layout.MaskMode == mmSolid) return;
+  TLineFormat format;
+  format.Size = layout.MaskSize;
+  format.Stride = layout.MaskStride;
+  if (layout.MaskMode == mmBitmask && !layout.MaskPacked) {
+    format.ItemSize = layout.BytesPerPixel;
+    format.Directive = DirectiveFor(format.ItemSize);
+    format.LineLength = 32;
+    format.Bitmask = true;
+    out.Text("\nx\tequ\t-1\n\n");
+    out.Text(label);
+    out.Text("\n");
+  } else {
+    format.Directive = "dc.b";
+    format.LineLength = 16;
+    out.Text(label);
+    out.Text("\n");
+    if (layout.MaskPacked) format.Start = WriteRleHeader(out, mask.data());
+  }
+  WriteItems(out, mask.data(), format);
+}
+
+std::string ControlCharacterName(unsigned char c) {
+  switch (c) {
+    case 0x00:
+      return "NUL";
+    case 0x09:
+      return "tab";
+    case 0x0A:
+      return "line feed";
+    case 0x0D:
+      return "carriage return";
+    case 0x7F:
+      return "delete";
+    default:
+      return "code $" + HexDigits(c, 2);
+  }
+}
+
+void CheckName(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) {
+      throw std::invalid_argument("sprite name contains a control character (" +
+                                  ControlCharacterName(c) + ") at byte " + std::to_string(i) +
+                                  ", which would break the assembler source apart");
+    }
+  }
+}
+
+[[noreturn]] void LayoutError(const std::string& what) {
+  throw std::invalid_argument("sprite layout does not fit its data: " + what);
+}
+
+// A block as the layout describes it: its size within the buffer, items that
+// end inside it, a stride to cut rows by, and an RLE header when packed.
+void CheckBlock(const char* which, std::int32_t size, std::size_t bufferSize, bool packed,
+                std::int32_t itemSize, std::int32_t stride) {
+  const std::string block = which;
+  if (size < 0 || static_cast<std::size_t>(size) > bufferSize) {
+    LayoutError(block + " size " + std::to_string(size) + " outside a buffer of " +
+                std::to_string(bufferSize) + " bytes");
+  }
+  if (size > 0 && stride <= 0) {
+    LayoutError(block + " stride " + std::to_string(stride) + " is not positive");
+  }
+  if (!packed) {
+    if (size % itemSize != 0) {
+      LayoutError(block + " size " + std::to_string(size) + " is not a multiple of the item size " +
+                  std::to_string(itemSize));
+    }
+    return;
+  }
+  if (size < 8) LayoutError("packed " + block + " block shorter than its 8-byte header");
+}
+
+void CheckRleHeader(const char* which, const std::uint8_t* block) {
+  if (std::memcmp(block, "RLE", 3) != 0 ||
+      (block[3] != '1' && block[3] != '2' && block[3] != '4')) {
+    LayoutError(std::string("packed ") + which + " block does not start with RLE1, RLE2 or RLE4");
+  }
+}
+
+void CheckLayout(const TSpriteLayout& layout, std::span<const std::uint8_t> pixels,
+                 std::span<const std::uint8_t> mask) {
+  const std::int32_t bpp = layout.BytesPerPixel;
+  if (bpp != 1 && bpp != 2 && bpp != 4) {
+    LayoutError("bytes per pixel " + std::to_string(bpp) + " is not 1, 2 or 4");
+  }
+  CheckBlock("pixel", layout.PixelSize, pixels.size(), layout.PixelsPacked, bpp,
+             layout.PixelStride);
+  if (layout.PixelsPacked) CheckRleHeader("pixel", pixels.data());
+  if (layout.MaskMode == mmSolid) return;
+  const std::int32_t maskItem = layout.MaskMode == mmBitmask ? bpp : 1;
+  CheckBlock("mask", layout.MaskSize, mask.size(), layout.MaskPacked, maskItem, layout.MaskStride);
+  if (layout.MaskPacked) CheckRleHeader("mask", mask.data());
+}
+
+// Length of the well-formed UTF-8 sequence at the start of text, 0 if there is
+// none: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // bounds of the second byte
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string HexDigits(std::int32_t value, std::int32_t count) {
+  if (count < 1 || count > 8) {
+    throw std::invalid_argument("HexDigits: digit count " + std::to_string(count) +
+                                " is not between 1 and 8");
+  }
+  auto bits = static_cast<std::uint32_t>(value);
+  std::string digits(static_cast<std::size_t>(count), '0');
+  for (auto i = digits.size(); i-- > 0; bits >>= 4) digits[i] = kHexDigitChars[bits & 15];
+  return digits;
+}
+
+bool IsValidLabelName(std::string_view name) {
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80) {
+      const std::size_t length = Utf8SequenceLength(name.substr(i));
+      if (length == 0) return false;
+      i += length;
+      continue;
+    }
+    const bool letterOrDigit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit && c != '_' && c != '.' && c != '$') return false;
+    ++i;
+  }
+  return true;
+}
+
+void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
+                         std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> mask,
+                         std::string_view name) {
+  CheckName(name);
+  CheckLayout(layout, pixels, mask);
+
+  const std::string bits = std::to_string(layout.BytesPerPixel * 8);
+  const std::string pixelLabel = "s" + bits + "p_" + std::string(name);
+  const std::string maskLabel = "s" + bits + "m_" + std::string(name);
+
+  TTextWriter out(stream);
+  out.Text("sp_");
+  out.Text(name);
+  out.Text("\n\tdc.w\t$");
+  out.Text(HexDigits(layout.FormatWord, 4));
+  out.Text(",$");
+  out.Text(HexDigits(layout.Flags, 4));
+  out.Text("\n\tdc.w\t");
+  // In full, not cut to the 16 bits the binary header keeps.
+  for (const std::int32_t number : {layout.Width, layout.Height, layout.OriginX}) {
+    out.Decimal(number);
+    out.Text(",");
+  }
+  out.Decimal(layout.OriginY);
+  // Pointers relative to their own position, as the binary header holds them.
+  out.Text("\n\tdc.l\t");
+  out.Text(pixelLabel);
+  out.Text("-*\n");
+  if (layout.MaskMode == mmSolid) {
+    out.Text("\tdc.l\t0\n");
+  } else {
+    out.Text("\tdc.l\t");
+    out.Text(maskLabel);
+    out.Text("-*\n");
+  }
+  out.Text("\tdc.l\t0\n");
+  out.Text(pixelLabel);
+  out.Text("\n");
+
+  WritePixelLines(out, pixels, layout);
+  WriteMaskLines(out, mask, maskLabel, layout);
+  out.Flush();
+}
+
+}  // namespace sprconv

@@ -1,0 +1,343 @@
+// The assembler source, assembled by GNU as for the 68k in MRI syntax and
+// linked flat, must give exactly the bytes of the binary sprite file, for real
+// images in every colour mode, mask kind, packing and shadow.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "conversion/convert_file.h"
+#include "output/assembly_sprite.h"
+#include "png/png_image.h"
+#include "png_builder.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const char* const kAssembler = "m68k-linux-gnu-as";
+const char* const kLinker = "m68k-linux-gnu-ld";
+
+struct TRun {
+  int Status = -1;  // exit status, -1 when the command did not end normally
+  std::string Output;
+};
+
+// Runs a shell command, its standard error joined to its output.
+TRun Run(const std::string& command) {
+  TRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) run.Output.append(block, got);
+  const int status = pclose(pipe);
+  if (status != -1 && WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+  return run;
+}
+
+std::string Quoted(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
+
+bool ToolsPresent() {
+  static const bool present =
+      Run(std::string("command -v ") + kAssembler + " && command -v " + kLinker).Status == 0;
+  return present;
+}
+
+#define REQUIRE_ASSEMBLER()                                                     \
+  ASSERT_TRUE(ToolsPresent()) << kAssembler << " or " << kLinker                \
+                              << " is not on PATH: install the Debian package " \
+                                 "binutils-m68k-linux-gnu (scripts/install-deps.sh installs it)"
+
+// Assembles source (MRI syntax, "-M") and links it at address 0 into a flat
+// binary. Linking reports labels that the source uses but never defines. Puts
+// the bytes into result, or returns what the tools said.
+std::string Assemble(const fs::path& dir, const std::string& stem, const std::string& source,
+                     Bytes& result) {
+  const fs::path asmFile = dir / (stem + ".asm");
+  const fs::path objFile = dir / (stem + ".o");
+  const fs::path binFile = dir / (stem + ".bin");
+  sctest::WriteFile(asmFile, Bytes(source.begin(), source.end()));
+  // Warnings (a header number that does not fit 16 bits) are expected.
+  const TRun as =
+      Run(std::string(kAssembler) + " -M -o " + Quoted(objFile) + " " + Quoted(asmFile));
+  if (as.Status != 0) return "as failed on " + asmFile.string() + ":\n" + as.Output.substr(0, 3000);
+  const TRun ld = Run(std::string(kLinker) + " -Ttext=0 -e 0 --oformat binary -o " +
+                      Quoted(binFile) + " " + Quoted(objFile));
+  if (ld.Status != 0) return "ld failed on " + objFile.string() + ":\n" + ld.Output.substr(0, 3000);
+  result = sctest::ReadFile(binFile);
+  return "";
+}
+
+// One sprite in both forms.
+struct TWritten {
+  std::string Name;
+  Bytes Binary;
+  std::string Source;
+  bool DefinesX = false;  // an unpacked bitmask defines the symbol x
+};
+
+TWritten WriteBoth(const sprconv::TSprite& sprite, sprconv::TConvertOptions options,
+                   const std::string& name) {
+  TWritten written;
+  written.Name = name;
+  sprconv::TMemoryStream binary;
+  options.Binary = true;
+  sprconv::WriteSprite(binary, sprite, options, name);
+  written.Binary = std::move(binary.Bytes);
+  sprconv::TMemoryStream source;
+  options.Binary = false;
+  sprconv::WriteSprite(source, sprite, options, name);
+  written.Source.assign(source.Bytes.begin(), source.Bytes.end());
+  written.DefinesX = sprite.Layout.MaskMode == sprconv::mmBitmask && !sprite.Layout.MaskPacked;
+  return written;
+}
+
+// Assembles several sprites as one source file and compares the result with
+// their binary files laid one after another. Each sprite starts at an even
+// address ("even" in the source, a zero byte after an odd binary), as the
+// header's words need. Returns a description of the first fault, or "".
+std::string CheckTogether(const fs::path& dir, const std::string& stem,
+                          const std::vector<TWritten>& sprites) {
+  std::string source;
+  Bytes expected;
+  std::vector<std::size_t> starts;
+  for (const TWritten& sprite : sprites) {
+    if (!source.empty()) {
+      source += "\teven\n";
+      if (expected.size() % 2 != 0) expected.push_back(0);
+    }
+    starts.push_back(expected.size());
+    source += sprite.Source;
+    expected.insert(expected.end(), sprite.Binary.begin(), sprite.Binary.end());
+  }
+  Bytes assembled;
+  const std::string error = Assemble(dir, stem, source, assembled);
+  if (!error.empty()) return error;
+  const std::int64_t at = sctest::FirstDifference(assembled, expected);
+  if (at < 0) return "";
+  std::size_t which = 0;
+  while (which + 1 < starts.size() && starts[which + 1] <= static_cast<std::size_t>(at)) ++which;
+  return stem + ".asm assembles to " + std::to_string(assembled.size()) +
+         " bytes, the binary files give " + std::to_string(expected.size()) +
+         "; first difference at byte " + std::to_string(at) + ", byte " +
+         std::to_string(static_cast<std::size_t>(at) - starts[which]) + " of sprite " +
+         sprites[which].Name;
+}
+
+// Every combination of colour mode, mask kind, packing and shadow for one
+// image, checked in as few assembler runs as the x symbol allows: it may be
+// defined once in a file, so each unpacked bitmask sprite takes its own file
+// and the other sprites join the first.
+void CheckAllOptions(const std::string& imageName, const Bytes& png) {
+  sprconv::TPngImage image;
+  image.LoadFromMemory(png);
+  std::vector<std::vector<TWritten>> files(1);
+  std::vector<bool> fileHasX(1, false);
+  for (const std::int32_t mode : {16, 32, 64}) {
+    for (const sprconv::TMaskMode mask : {sprconv::mmBitmask, sprconv::mmAlpha, sprconv::mmSolid}) {
+      for (const bool rle : {false, true}) {
+        for (const bool shadow : {false, true}) {
+          if (shadow && mask != sprconv::mmAlpha) continue;
+          sprconv::TConvertOptions options;
+          options.ColourMode = mode;
+          options.MaskMode = mask;
+          options.RLE = rle;
+          options.Shadow = shadow;
+          options.OriginXText = "-1";  // the centre
+          options.OriginYText = "3";
+          const std::string name = "m" + std::to_string(mode) + "_" + "bas"[mask] +
+                                   (rle ? "_rle" : "") + (shadow ? "_sh" : "");
+          TWritten written = WriteBoth(sprconv::BuildSprite(image, options), options, name);
+          std::size_t file = 0;
+          if (written.DefinesX) {
+            while (file < files.size() && fileHasX[file]) ++file;
+            if (file == files.size()) {
+              files.emplace_back();
+              fileHasX.push_back(false);
+            }
+            fileHasX[file] = true;
+          }
+          files[file].push_back(std::move(written));
+        }
+      }
+    }
+  }
+  sctest::TTempDir dir;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string fault =
+        CheckTogether(dir.Path(), imageName + "_" + std::to_string(i), files[i]);
+    EXPECT_EQ(fault, "") << "image " << imageName;
+  }
+}
+
+// Images of our own: odd widths, runs longer than 128 items, transparency,
+// partial alpha, 16-bit samples, interlacing, and one large enough that its
+// source passes through the writer's buffer many times.
+Bytes Rgba(std::uint32_t width, std::uint32_t height,
+           std::uint8_t (*sample)(std::uint32_t x, std::uint32_t y, std::uint32_t channel)) {
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      for (std::uint32_t c = 0; c < 4; ++c) rgba.push_back(sample(x, y, c));
+    }
+  }
+  return sctest::BuildRgbaPng(width, height, rgba);
+}
+
+std::uint8_t Byte(std::uint32_t value) {
+  return static_cast<std::uint8_t>(value & 0xFF);
+}
+
+Bytes Opaque1x1() {
+  return Rgba(1, 1, [](std::uint32_t, std::uint32_t, std::uint32_t c) {
+    return Byte(c == 3 ? 255 : 40 + 70 * c);
+  });
+}
+Bytes Holes3x2() {
+  return Rgba(3, 2, [](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
+    return Byte(c == 3 ? ((x + y) % 2 ? 0 : 255) : 90 * x + 50 * y + 30 * c);
+  });
+}
+Bytes PartialAlpha5x3() {
+  return Rgba(5, 3, [](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
+    return Byte(c == 3 ? 60 * x + 17 * y : 255 - 50 * x + 9 * c);
+  });
+}
+Bytes Grey16Odd7x5() {
+  sctest::TPngSpec png;
+  png.Width = 7;
+  png.Height = 5;
+  png.ColorType = 0;
+  png.BitDepth = 16;
+  for (std::uint32_t i = 0; i < 35; ++i) png.Samples.push_back(i * 1871 % 65536);
+  return sctest::BuildPng(png);
+}
+Bytes Rgb16Interlaced9x7() {
+  sctest::TPngSpec png;
+  png.Width = 9;
+  png.Height = 7;
+  png.ColorType = 2;
+  png.BitDepth = 16;
+  png.Interlaced = true;
+  for (std::uint32_t i = 0; i < 9 * 7 * 3; ++i) png.Samples.push_back(i * 40503 % 65536);
+  return sctest::BuildPng(png);
+}
+Bytes LongRuns301x4() {
+  // Row 0 one colour, row 1 opaque then transparent halves, row 2 pairs,
+  // row 3 a ramp: runs of 301, 150 and 151, 2, and none.
+  return Rgba(301, 4, [](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
+    switch (y) {
+      case 0:
+        return Byte(c == 3 ? 255 : 200);
+      case 1:
+        return Byte(c == 3 ? (x < 150 ? 255 : 0) : (x < 150 ? 17 : 0));
+      case 2:
+        return Byte(c == 3 ? 255 : x / 2 * 3 + c);
+      default:
+        return Byte(c == 3 ? x : x + 5 * c);
+    }
+  });
+}
+Bytes White16x1() {
+  return Rgba(16, 1, [](std::uint32_t, std::uint32_t, std::uint32_t) { return Byte(255); });
+}
+Bytes Large321x203() {
+  // Flat areas that pack, noisy stripes that do not, a soft alpha edge.
+  return Rgba(321, 203, [](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
+    if (c == 3) return Byte(x < 40 ? 0 : x < 296 ? x - 40 : 255);
+    if ((y / 16) % 2 == 0) return Byte(c == 0 ? 30 : c == 1 ? 120 : 220);
+    return Byte((x * 2654435761u + y * 40503u + c * 97u) >> 13);
+  });
+}
+
+struct TImageCase {
+  const char* Name;
+  Bytes (*Build)();  // null: the PngSuite file Name + ".png"
+};
+
+void PrintTo(const TImageCase& image, std::ostream* out) {
+  *out << image.Name;
+}
+
+const TImageCase kImages[] = {
+    {"basn0g08", nullptr},
+    {"basn0g16", nullptr},
+    {"basn2c08", nullptr},
+    {"basn2c16", nullptr},
+    {"basn6a08", nullptr},
+    {"basn6a16", nullptr},
+    {"basi2c08", nullptr},
+    {"basi6a16", nullptr},
+    {"cdfn2c08", nullptr},
+    {"g03n2c08", nullptr},
+    {"opaque1x1", Opaque1x1},
+    {"holes3x2", Holes3x2},
+    {"partial5x3", PartialAlpha5x3},
+    {"grey16_7x5", Grey16Odd7x5},
+    {"rgb16_interlaced_9x7", Rgb16Interlaced9x7},
+    {"runs301x4", LongRuns301x4},
+    {"white16x1", White16x1},
+    {"large321x203", Large321x203},
+};
+
+class AssemblerRoundTrip : public ::testing::TestWithParam<TImageCase> {};
+
+TEST_P(AssemblerRoundTrip, AllOptionsAssembleToTheBinaryFile) {
+  REQUIRE_ASSEMBLER();
+  const TImageCase& image = GetParam();
+  const Bytes png =
+      image.Build != nullptr
+          ? image.Build()
+          : sctest::ReadFile(fs::path(SC_PNGSUITE_DIR) / (std::string(image.Name) + ".png"));
+  ASSERT_FALSE(png.empty()) << image.Name;
+  CheckAllOptions(image.Name, png);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, AssemblerRoundTrip, ::testing::ValuesIn(kImages),
+                         [](const ::testing::TestParamInfo<TImageCase>& param) {
+                           return std::string(param.param.Name);
+                         });
+
+// The names that IsValidLabelName passes make labels the assembler takes and
+// resolves: all of them in one file, a UTF-8 name among them. Names it
+// refuses can break the source; each of these fails to assemble on its own.
+TEST(AssemblerLabels, NamesThatPassAssembleAndOthersMayNot) {
+  REQUIRE_ASSEMBLER();
+  sprconv::TPngImage image;
+  image.LoadFromMemory(Holes3x2());
+  sprconv::TConvertOptions options;
+  options.ColourMode = 32;
+  options.MaskMode = sprconv::mmAlpha;
+  const sprconv::TSprite sprite = sprconv::BuildSprite(image, options);
+  sctest::TTempDir dir;
+
+  const std::vector<std::string> good = {
+      "k\xC3\xBCgel", "Sprite_01", "a.b$c", "$FF", "x", "\xE2\x98\x85\xF0\x9F\x98\x80", ""};
+  std::vector<TWritten> sprites;
+  for (const std::string& name : good) {
+    EXPECT_TRUE(sprconv::IsValidLabelName(name)) << name;
+    sprites.push_back(WriteBoth(sprite, options, name));
+  }
+  EXPECT_EQ(CheckTogether(dir.Path(), "good", sprites), "");
+
+  const std::vector<std::string> bad = {"two words", "a-b", "a,b", "it's", "a*b"};
+  for (std::size_t i = 0; i < bad.size(); ++i) {
+    EXPECT_FALSE(sprconv::IsValidLabelName(bad[i])) << bad[i];
+    EXPECT_NE(
+        CheckTogether(dir.Path(), "bad" + std::to_string(i), {WriteBoth(sprite, options, bad[i])}),
+        "")
+        << "the assembler took the name \"" << bad[i] << "\"";
+  }
+}
+
+}  // namespace
