@@ -146,7 +146,7 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
   return l;
 }
 
-TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
+TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options, bool expandIndexed) {
   TSprite sprite;
   sprite.Layout = LayOutSprite(png.Width(), png.Height(), options);
   TSpriteLayout& l = sprite.Layout;
@@ -155,7 +155,7 @@ TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
 
   sprite.Pixels.resize(static_cast<std::size_t>(pixelSize));
   sprite.Mask.resize(static_cast<std::size_t>(maskSize));
-  FillBuffers(sprite.Pixels, sprite.Mask, l, png);
+  FillBuffers(sprite.Pixels, sprite.Mask, l, png, expandIndexed);
 
   if (options.Shadow) AddShadow(sprite.Mask, l);
 

@@ -47,7 +47,10 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
 // TConvertError for an image that cannot be converted or is too large, and
 // std::invalid_argument for a shadow without an alpha mask or a colour mode
 // other than 16, 32 and 64.
-TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options);
+// With expandIndexed, palette and grey+alpha images are converted through
+// their RGBA rendering instead of being refused.
+TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options,
+                    bool expandIndexed = false);
 
 // Reads an origin text as a signed 32-bit integer: leading blanks, an optional
 // sign, decimal digits or hexadecimal digits after "$", "0x" or "x", nothing

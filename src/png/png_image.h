@@ -44,7 +44,7 @@ class TPngImage {
   // are mapped through the gamma table of the gAMA chunk; grey is never mapped;
   // grey of 1, 2 or 4 bits is widened to 8 bits; tRNS has no effect, so colour
   // types 0 and 2 are opaque. For colour types 3 and 4 the row is the rendering
-  // below, which the conversion refuses anyway.
+  // below (palette colours and transparency, no gamma).
   const std::uint8_t* Row(std::int32_t y) const {
     return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4;
   }
