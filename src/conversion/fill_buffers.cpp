@@ -88,10 +88,10 @@ void FillMode(std::uint8_t* pixels, std::uint8_t* mask, const TSpriteLayout& lay
 }  // namespace
 
 void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
-                 TSpriteLayout& layout, const TPngImage& png) {
+                 TSpriteLayout& layout, const TPngImage& png, bool expandIndexed) {
   const std::uint8_t ct = png.ColorType();
-  if (png.Empty() || (ct != 0 && ct != 2 && ct != 6))
-    throw TConvertError("Image format not supported");
+  const bool accepted = ct == 0 || ct == 2 || ct == 6 || (expandIndexed && (ct == 3 || ct == 4));
+  if (png.Empty() || !accepted) throw TConvertError("Image format not supported");
 
   const std::int64_t pixelSize = std::int64_t{layout.Height} * layout.PixelStride;
   const std::int64_t maskSize =
