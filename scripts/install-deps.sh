@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   binutils-m68k-linux-gnu
+  clang libclang-rt-14-dev
 )
 
 missing=()
