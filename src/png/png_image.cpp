@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -73,6 +74,9 @@ struct TDecoded {
 // Decodes the whole image into 8-bit RGBA. The decoder applies no gamma; with
 // applyTrns the tRNS chunk turns into alpha.
 TDecoded Decode(std::span<const std::uint8_t> bytes, bool applyTrnsForAll) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes.size() < sizeof kSignature || !std::equal(kSignature, kSignature + 8, bytes.begin()))
+    throw TPngError("not a PNG file");
   TSpngCtx ctx(spng_ctx_new(0));
   if (!ctx) throw std::bad_alloc();
   Check(spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR));
