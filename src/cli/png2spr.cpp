@@ -1,19 +1,26 @@
 // png2spr: converts PNG images into SMSQ/E sprite files or assembler source.
+#include <glob.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "cli/batch.h"
 #include "conversion/convert_file.h"
+#include "output/assembly_sprite.h"
 #include "output/output_file.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kTool = "png2spr";
 
@@ -27,10 +34,13 @@ struct TCommandLine {
   std::string OriginY = "0";
   bool NoRle = false;
   bool Shadow = false;
+  bool Expand = false;
   bool Underscore = false;
   std::string OutputDir;
+  bool DryRun = false;
   unsigned Jobs = sccli::DefaultJobs();
   bool Quiet = false;
+  bool Verbose = false;
 };
 
 int UsageError(const std::string& message) {
@@ -55,6 +65,151 @@ sprconv::TConvertOptions OptionsOf(const TCommandLine& cl) {
   return o;
 }
 
+// Counts what a sprite would take on disk (dry runs).
+class TCountingStream final : public sprconv::TStream {
+ public:
+  using TStream::Write;
+  void Write(const void*, std::size_t size) override { Bytes += size; }
+  std::uint64_t Bytes = 0;
+};
+
+// Standard output, for pipes.
+class TStdoutStream final : public sprconv::TStream {
+ public:
+  using TStream::Write;
+  void Write(const void* data, std::size_t size) override {
+    if (std::fwrite(data, 1, size, stdout) != size)
+      throw std::runtime_error("cannot write to standard output");
+  }
+};
+
+bool HasPngExtension(const fs::path& path) {
+  std::string ext = path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return ext == ".png";
+}
+
+// Expands the command line's inputs: a folder stands for the PNG files
+// directly in it (any letter case of .png), sorted; a pattern that names no
+// file ("*.png" passed on by a shell that did not expand it) is expanded
+// here. Everything else is taken as it is and fails later if it must.
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& inputs, std::string& error) {
+  std::vector<std::string> files;
+  for (const std::string& input : inputs) {
+    std::error_code ec;
+    if (fs::is_directory(input, ec)) {
+      std::vector<std::string> found;
+      for (const auto& entry : fs::directory_iterator(input, ec)) {
+        if (entry.is_regular_file(ec) && HasPngExtension(entry.path()))
+          found.push_back(entry.path().string());
+      }
+      if (ec) {
+        error = input + ": cannot list the folder: " + ec.message();
+        return {};
+      }
+      std::sort(found.begin(), found.end());
+      files.insert(files.end(), found.begin(), found.end());
+    } else if (!fs::exists(input, ec) && input.find_first_of("*?[") != std::string::npos) {
+      glob_t matches{};
+      const int rc = ::glob(input.c_str(), 0, nullptr, &matches);
+      if (rc == 0) {
+        for (std::size_t i = 0; i < matches.gl_pathc; ++i) files.emplace_back(matches.gl_pathv[i]);
+      } else {
+        files.push_back(input);  // reported as a missing file
+      }
+      ::globfree(&matches);
+    } else {
+      files.push_back(input);
+    }
+  }
+  return files;
+}
+
+std::string Warning(const std::string& file, const std::string& message) {
+  return sccli::ErrorLine(kTool, file, "warning: " + message);
+}
+
+// Warnings for output that the format forces but that is surely not what the
+// user wants: numbers cut to 16 bits, and assembler names that are no label.
+std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l,
+                        const sprconv::TConvertOptions& options, const std::string& name) {
+  std::string text;
+  auto checkUnsigned = [&](const char* what, std::int32_t v) {
+    if (v > 0xFFFF)
+      text +=
+          Warning(file, std::string(what) + " " + std::to_string(v) +
+                            " does not fit the 16-bit header word; only its low 16 bits are kept");
+  };
+  auto checkSigned = [&](const char* what, std::int32_t v) {
+    if (v < -32768 || v > 32767)
+      text +=
+          Warning(file, std::string(what) + " " + std::to_string(v) +
+                            " does not fit the 16-bit header word; only its low 16 bits are kept");
+  };
+  checkUnsigned("width", l.Width);
+  checkUnsigned("height", l.Height);
+  checkSigned("origin x", l.OriginX);
+  checkSigned("origin y", l.OriginY);
+  if (!options.Binary && !sprconv::IsValidLabelName(name))
+    text += Warning(file, "sprite name \"" + name +
+                              "\" is not a valid assembler label; the assembler will reject or "
+                              "misread it");
+  return text;
+}
+
+std::string Describe(const sprconv::TSprite& sprite) {
+  const sprconv::TSpriteLayout& l = sprite.Layout;
+  auto block = [](const char* what, std::span<const std::uint8_t> bytes, bool packed) {
+    std::string text =
+        std::string(what) + " " + std::to_string(sprconv::UnpackedSize(bytes, packed));
+    if (packed) text += " -> RLE " + std::to_string(bytes.size());
+    return text;
+  };
+  static constexpr const char* kMasks[] = {"bitmask", "alpha", "solid"};
+  char flags[8];
+  std::snprintf(flags, sizeof flags, "$%02X", l.Flags);
+  std::string text = std::to_string(l.Width) + "x" + std::to_string(l.Height) + " origin " +
+                     std::to_string(l.OriginX) + "," + std::to_string(l.OriginY) + " mode " +
+                     std::to_string(l.Mode) + " " + kMasks[l.MaskMode] + " flags " + flags + ", " +
+                     block("pixels", sprite.Pixels, l.PixelsPacked);
+  text += l.MaskMode == sprconv::mmSolid ? std::string(", no mask")
+                                         : ", " + block("mask", sprite.Mask, l.MaskPacked);
+  return text;
+}
+
+// "-" as the only input: the PNG from standard input, the sprite to standard
+// output, and nothing else on standard output.
+int RunPipe(const TCommandLine& cl, const sprconv::TConvertOptions& options) {
+  try {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    if (std::ferror(stdin)) throw std::runtime_error("cannot read standard input");
+    sprconv::TPngImage png;
+    png.LoadFromMemory(bytes);
+    const sprconv::TSprite sprite = sprconv::BuildSprite(png, options, cl.Expand);
+    if (!cl.Quiet) {
+      std::string text = WarningsFor("-", sprite.Layout, options, cl.Name);
+      if (cl.Verbose) text += std::string(kTool) + ": -: " + Describe(sprite) + "\n";
+      std::fputs(text.c_str(), stderr);
+    }
+    if (!cl.DryRun) {
+      TStdoutStream out;
+      sprconv::WriteSprite(out, sprite, options, cl.Name);
+      if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write to standard output");
+    }
+  } catch (const std::exception& e) {
+    std::fputs(sccli::ErrorLine(kTool, "-", e.what()).c_str(), stderr);
+    if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(0, 1).c_str());
+    return sccli::kExitFailed;
+  }
+  if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(1, 1).c_str());
+  return sccli::kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,44 +217,76 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Converts PNG images into SMSQ/E sprites: binary sprite files (.spr) or assembler\n"
       "source (.asm), written beside each image (or into --output-dir) under the image's\n"
-      "name with .png replaced. Every file is converted on its own with the same options.",
+      "name with .png replaced. Every file is converted on its own with the same options.\n"
+      "A folder converts the *.png files directly in it; - reads one PNG from standard\n"
+      "input and writes the sprite to standard output.",
       kTool};
   app.footer(
       "Examples:\n"
-      "  png2spr ball.png                      ball.spr: mode 32, alpha mask, RLE\n"
-      "  png2spr -m 16 -k bitmask -o out *.png  mode 16 sprites with bitmasks into out/\n"
-      "  png2spr -s -x -1 -y -1 ship.png        with a drop shadow, origin at the centre\n"
+      "  png2spr -m 16 -k bitmask -o build/sprites art/\n"
+      "      every PNG in art/ as a mode 16 sprite with a bitmask, into build/sprites/\n"
+      "  png2spr -f asm -n ship -x -1 -y -1 - < ship.png > ship.asm\n"
+      "      assembler source for the sprite 'ship' with its origin at the centre\n"
       "\n"
-      "Exit status: 0 all converted, 1 some failed, 2 usage error.");
+      "Exit status: 0 all converted, 1 some failed, 2 usage error.\n");
   app.set_version_flag("--version", std::string(kTool) + " " + SC_VERSION);
-  app.add_option("PNG", cl.Inputs, "PNG files to convert")->required();
+  app.add_option("PNG", cl.Inputs, "PNG files or folders to convert, or - for standard input")
+      ->required();
+
+  const char* conversion = "Conversion";
   app.add_option("-m,--mode", cl.Mode, "colour mode: 16 (8-bit Aurora), 32 (16-bit), 64 (32-bit)")
       ->check(CLI::IsMember({16, 32, 64}))
-      ->capture_default_str();
-  app.add_option("-f,--format", cl.Format, "output form: spr (binary sprite) or asm (source)")
-      ->check(CLI::IsMember({"spr", "asm"}))
-      ->capture_default_str();
-  app.add_option("-k,--mask", cl.Mask, "mask kind: alpha, bitmask or solid (none)")
+      ->capture_default_str()
+      ->group(conversion);
+  app.add_option("-k,--mask", cl.Mask, "mask kind: alpha, bitmask or solid (no mask)")
       ->check(CLI::IsMember({"alpha", "bitmask", "solid"}))
-      ->capture_default_str();
-  app.add_option("-n,--name", cl.Name,
-                 "sprite name for assembler output (default: from each file's name)");
+      ->capture_default_str()
+      ->group(conversion);
   app.add_option("-x,--origin-x", cl.OriginX,
-                 "origin x: decimal or $/0x hex; -1 or a text that does not parse means the "
-                 "centre")
-      ->capture_default_str();
-  app.add_option("-y,--origin-y", cl.OriginY, "origin y, likewise")->capture_default_str();
+                 "origin x: decimal or $/0x hex; -1 or a text that does not parse means the centre")
+      ->capture_default_str()
+      ->group(conversion);
+  app.add_option("-y,--origin-y", cl.OriginY, "origin y, likewise")
+      ->capture_default_str()
+      ->group(conversion);
   app.add_flag("--no-rle", cl.NoRle,
-               "store pixel and mask data unpacked (default: pack where it pays)");
-  app.add_flag("-s,--shadow", cl.Shadow, "add the drop shadow (alpha mask only)");
-  app.add_flag("-u,--underscore", cl.Underscore, "join the extension with \"_\" instead of \".\"");
+               "store pixel and mask data unpacked (default: pack where it pays)")
+      ->group(conversion);
+  app.add_flag("-s,--shadow", cl.Shadow, "add the drop shadow (alpha mask only; default: off)")
+      ->group(conversion);
+  app.add_flag("--expand", cl.Expand,
+               "convert palette and grey+alpha images through their colours and transparency "
+               "(default: refused)")
+      ->group(conversion);
+
+  const char* output = "Output";
+  app.add_option("-f,--format", cl.Format,
+                 "output form: spr (binary sprite) or asm (assembler source)")
+      ->check(CLI::IsMember({"spr", "asm"}))
+      ->capture_default_str()
+      ->group(output);
+  app.add_option("-n,--name", cl.Name,
+                 "sprite name for assembler output (default: from each file's name, lower case)")
+      ->group(output);
+  app.add_flag("-u,--underscore", cl.Underscore, "join the extension with \"_\" instead of \".\"")
+      ->group(output);
   app.add_option("-o,--output-dir", cl.OutputDir,
-                 "write each output into DIR under the name it would get beside its PNG");
+                 "write each output into DIR under the name it would get beside its PNG "
+                 "(default: beside the PNG)")
+      ->group(output);
+
+  const char* batch = "Batch";
   app.add_option("-j,--jobs", cl.Jobs,
                  "convert up to N files at once (default: the number of cores)")
       ->check(CLI::Range(1u, 1024u))
-      ->capture_default_str();
-  app.add_flag("-q,--quiet", cl.Quiet, "print errors only");
+      ->capture_default_str()
+      ->group(batch);
+  app.add_flag("--dry-run", cl.DryRun,
+               "convert everything but write nothing; print what would be written")
+      ->group(batch);
+  app.add_flag("-v,--verbose", cl.Verbose, "print one line per file describing the sprite")
+      ->group(batch);
+  app.add_flag("-q,--quiet", cl.Quiet, "print errors only")->group(batch);
 
   try {
     app.parse(argc, argv);
@@ -112,12 +299,28 @@ int main(int argc, char** argv) {
   }
   if (cl.Shadow && cl.Mask != "alpha")
     return UsageError("--shadow needs the alpha mask (--mask alpha)");
+  if (cl.Quiet && cl.Verbose) return UsageError("--quiet and --verbose exclude each other");
 
   const sprconv::TConvertOptions options = OptionsOf(cl);
-  if (!cl.OutputDir.empty()) {
+  const bool pipe = std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end();
+  if (pipe) {
+    if (cl.Inputs.size() > 1) return UsageError("- (standard input) must be the only input");
+    if (!cl.OutputDir.empty()) return UsageError("--output-dir does not apply to standard input");
+    if (!options.Binary && cl.Name.empty())
+      return UsageError("assembler output from standard input needs --name");
+    return RunPipe(cl, options);
+  }
+
+  std::string listError;
+  const std::vector<std::string> inputs = ExpandInputs(cl.Inputs, listError);
+  if (!listError.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kTool, listError.c_str());
+    return sccli::kExitFailed;
+  }
+  if (!cl.OutputDir.empty() && !cl.DryRun) {
     std::error_code ec;
-    std::filesystem::create_directories(cl.OutputDir, ec);
-    if (ec || !std::filesystem::is_directory(cl.OutputDir)) {
+    fs::create_directories(cl.OutputDir, ec);
+    if (ec || !fs::is_directory(cl.OutputDir)) {
       std::fprintf(stderr, "%s: %s: cannot create the output folder: %s\n", kTool,
                    cl.OutputDir.c_str(), ec ? ec.message().c_str() : "not a folder");
       return sccli::kExitFailed;
@@ -127,38 +330,52 @@ int main(int argc, char** argv) {
   // Where each file goes. Two inputs that would write the same output (ball.png
   // and ball.PNG, or equal names from two folders into one --output-dir) are a
   // conflict: the first one is converted, the others are refused.
-  const std::size_t count = cl.Inputs.size();
-  std::vector<std::filesystem::path> outputs(count);
+  const std::size_t count = inputs.size();
+  std::vector<fs::path> outputs(count);
   std::vector<std::string> conflicts(count);
-  std::map<std::filesystem::path, std::size_t> firstWriter;
+  std::map<fs::path, std::size_t> firstWriter;
   for (std::size_t i = 0; i < count; ++i) {
-    std::filesystem::path out = sprconv::OutputPathFor(cl.Inputs[i], options);
-    if (!cl.OutputDir.empty()) out = std::filesystem::path(cl.OutputDir) / out.filename();
+    fs::path out = sprconv::OutputPathFor(inputs[i], options);
+    if (!cl.OutputDir.empty()) out = fs::path(cl.OutputDir) / out.filename();
     outputs[i] = out;
-    const auto key = std::filesystem::absolute(out).lexically_normal();
-    const auto [it, inserted] = firstWriter.emplace(key, i);
+    const auto [it, inserted] = firstWriter.emplace(fs::absolute(out).lexically_normal(), i);
     if (!inserted)
       conflicts[i] =
-          out.string() + " is already the output of " + cl.Inputs[it->second] + "; not converted";
+          out.string() + " is already the output of " + inputs[it->second] + "; not converted";
   }
 
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
-    if (!conflicts[i].empty())
-      return {false, {}, sccli::ErrorLine(kTool, cl.Inputs[i], conflicts[i])};
+    const std::string& input = inputs[i];
+    if (!conflicts[i].empty()) return {false, {}, sccli::ErrorLine(kTool, input, conflicts[i])};
     sprconv::TPngImage png;
-    png.LoadFromFile(cl.Inputs[i]);
-    const sprconv::TSprite sprite = sprconv::BuildSprite(png, options);
-    const std::string name = sprconv::SpriteNameFor(cl.Inputs[i], options);
-    sprconv::TOutputFile file(outputs[i]);
-    sprconv::WriteSprite(file, sprite, options, name);
-    file.Commit();
-    return {};
+    png.LoadFromFile(input);
+    const sprconv::TSprite sprite = sprconv::BuildSprite(png, options, cl.Expand);
+    const std::string name = sprconv::SpriteNameFor(input, options);
+    sccli::TFileOutcome outcome;
+    if (!cl.Quiet) outcome.Err = WarningsFor(input, sprite.Layout, options, name);
+    if (cl.DryRun) {
+      TCountingStream counter;
+      sprconv::WriteSprite(counter, sprite, options, name);
+      outcome.Out = input + " -> " + outputs[i].string() + ": " + std::to_string(counter.Bytes) +
+                    " bytes (dry run)\n";
+    } else {
+      sprconv::TOutputFile file(outputs[i]);
+      sprconv::WriteSprite(file, sprite, options, name);
+      file.Commit();
+    }
+    if (cl.Verbose)
+      outcome.Out += input + " -> " + outputs[i].string() + ": " + Describe(sprite) + "\n";
+    return outcome;
   };
-  sccli::TBatchOptions batch;
-  batch.Jobs = cl.Jobs;
-  batch.Progress = !cl.Quiet && count > 3 && ::isatty(STDERR_FILENO) != 0;
+  sccli::TBatchOptions batchOptions;
+  batchOptions.Jobs = cl.Jobs;
+  batchOptions.Progress = !cl.Quiet && count > 3 && ::isatty(STDERR_FILENO) != 0;
   const std::size_t done = sccli::RunBatch(
-      kTool, count, [&](std::size_t i) { return cl.Inputs[i]; }, task, batch);
+      kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batchOptions);
   if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
+  if (count == 0) {
+    std::fprintf(stderr, "%s: no PNG files found\n", kTool);
+    return sccli::kExitFailed;
+  }
   return done == count ? sccli::kExitOk : sccli::kExitFailed;
 }
