@@ -32,9 +32,12 @@ std::string SpngMessage(int err) {
   switch (err) {
     case SPNG_ESIGNATURE:
       return "not a PNG file";
-    case SPNG_EIO:
+    case SPNG_IO_EOF:
     case SPNG_EOF:
       return "the file is truncated";
+    case SPNG_IO_ERROR:
+    case SPNG_EIO:
+      return "cannot read the image data";
     case SPNG_ECHUNK_CRC:
       return "damaged file: a chunk checksum does not match";
     default:
@@ -64,6 +67,31 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   return bytes;
 }
 
+std::uint32_t ReadBE32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+[[noreturn]] void TooLarge(std::uint64_t width, std::uint64_t height) {
+  throw TPngError("Image too large: " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels (at most " + std::to_string(kMaxPngPixels) + " pixels)");
+}
+
+// The decoder stops at IEND without insisting on its checksum; a file cut
+// inside IEND is truncated all the same.
+void RequireCompleteEnd(std::span<const std::uint8_t> bytes) {
+  std::size_t at = 8;
+  while (bytes.size() - at >= 12) {
+    const std::size_t length = ReadBE32(bytes.data() + at);
+    if (length > bytes.size() - at - 12) break;
+    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND"))
+      return;
+    at += 12 + length;
+  }
+  throw TPngError("the file is truncated");
+}
+
 struct TDecoded {
   std::vector<std::uint8_t> Rgba;
   spng_ihdr Header{};
@@ -77,6 +105,13 @@ TDecoded Decode(std::span<const std::uint8_t> bytes, bool applyTrnsForAll) {
   static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (bytes.size() < sizeof kSignature || !std::equal(kSignature, kSignature + 8, bytes.begin()))
     throw TPngError("not a PNG file");
+  // The size is checked from the raw header too, since the decoder refuses
+  // some huge sizes itself with a less telling message.
+  if (bytes.size() >= 24 && std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
+    const std::uint64_t w = ReadBE32(bytes.data() + 16);
+    const std::uint64_t h = ReadBE32(bytes.data() + 20);
+    if (w != 0 && h != 0 && w * h > kMaxPngPixels) TooLarge(w, h);
+  }
   TSpngCtx ctx(spng_ctx_new(0));
   if (!ctx) throw std::bad_alloc();
   Check(spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR));
@@ -85,11 +120,8 @@ TDecoded Decode(std::span<const std::uint8_t> bytes, bool applyTrnsForAll) {
 
   TDecoded d;
   Check(spng_get_ihdr(ctx.get(), &d.Header));
-  const std::uint64_t pixels = std::uint64_t{d.Header.width} * d.Header.height;
-  if (pixels > kMaxPngPixels)
-    throw TPngError("Image too large: " + std::to_string(d.Header.width) + " x " +
-                    std::to_string(d.Header.height) + " pixels (at most " +
-                    std::to_string(kMaxPngPixels) + " pixels)");
+  if (std::uint64_t{d.Header.width} * d.Header.height > kMaxPngPixels)
+    TooLarge(d.Header.width, d.Header.height);
 
   const bool indexedOrGreyAlpha = d.Header.color_type == 3 || d.Header.color_type == 4;
   const int flags = (applyTrnsForAll || indexedOrGreyAlpha) ? SPNG_DECODE_TRNS : 0;
@@ -99,6 +131,7 @@ TDecoded Decode(std::span<const std::uint8_t> bytes, bool applyTrnsForAll) {
   Check(spng_decode_image(ctx.get(), d.Rgba.data(), size, SPNG_FMT_RGBA8, flags));
   // Reads the chunks after the image, so a damaged end of file is caught too.
   Check(spng_decode_chunks(ctx.get()));
+  RequireCompleteEnd(bytes);
 
   std::uint32_t gama = 0;
   if (spng_get_gama_int(ctx.get(), &gama) == 0) d.Gamma = gama;

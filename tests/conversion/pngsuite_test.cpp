@@ -1,0 +1,300 @@
+// The PngSuite through the whole conversion: every valid image of an accepted
+// kind converts in every colour mode and mask kind and reads back as the image
+// it came from; palette and grey+alpha images load but are refused; damaged
+// files fail to load; interlaced files give the sprites of their plain twins;
+// and a few pixels are checked against values worked out from the files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conversion/convert_error.h"
+#include "conversion/convert_file.h"
+#include "output/stream.h"
+#include "png/png_image.h"
+#include "png_builder.h"
+#include "reading/sprite_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using sctest::Hex;
+
+const fs::path kSuite = SC_PNGSUITE_DIR;
+
+// PngSuite names: three letters of test feature, 'n' or 'i' for interlacing,
+// the colour type digit, a letter, the bit depth; an 'x' first marks a file
+// that is damaged on purpose.
+std::vector<fs::path> SuiteFiles() {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(kSuite))
+    if (entry.path().extension() == ".png") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool IsDamaged(const fs::path& file) {
+  return file.stem().string()[0] == 'x';
+}
+int ColourTypeOfName(const fs::path& file) {
+  return file.stem().string()[4] - '0';
+}
+
+struct TVariant {
+  const char* Name;
+  std::int32_t Mode;
+  sprconv::TMaskMode Mask;
+  bool Shadow;
+};
+
+const TVariant kVariants[] = {
+    {"mode 16 bitmask", 16, sprconv::mmBitmask, false},
+    {"mode 16 alpha", 16, sprconv::mmAlpha, false},
+    {"mode 16 solid", 16, sprconv::mmSolid, false},
+    {"mode 16 shadow", 16, sprconv::mmAlpha, true},
+    {"mode 32 bitmask", 32, sprconv::mmBitmask, false},
+    {"mode 32 alpha", 32, sprconv::mmAlpha, false},
+    {"mode 32 solid", 32, sprconv::mmSolid, false},
+    {"mode 32 shadow", 32, sprconv::mmAlpha, true},
+    {"mode 64 bitmask", 64, sprconv::mmBitmask, false},
+    {"mode 64 alpha", 64, sprconv::mmAlpha, false},
+    {"mode 64 solid", 64, sprconv::mmSolid, false},
+    {"mode 64 shadow", 64, sprconv::mmAlpha, true},
+};
+
+sprconv::TConvertOptions OptionsOf(const TVariant& v, bool rle) {
+  sprconv::TConvertOptions o;
+  o.ColourMode = v.Mode;
+  o.MaskMode = v.Mask;
+  o.Shadow = v.Shadow;
+  o.RLE = rle;
+  o.Binary = true;
+  o.OriginXText = "0";
+  o.OriginYText = "0";
+  return o;
+}
+
+Bytes SpriteFile(const sprconv::TPngImage& png, const sprconv::TConvertOptions& options) {
+  const sprconv::TSprite sprite = sprconv::BuildSprite(png, options);
+  sprconv::TMemoryStream stream;
+  sprconv::WriteSprite(stream, sprite, options, "s");
+  return stream.Bytes;
+}
+
+// Compares the sprite read back with the image. Mode 64 keeps the colour
+// exactly, mode 32 its top 5, 6 and 5 bits; mode 16 is checked by the worked
+// pixels below. A fully transparent pixel is stored black. The mask gives
+// the alpha (alpha mask), 0 or 255 (bitmask) or 255 (solid); the shadow only
+// fills fully transparent pixels, with at most 73.
+void ExpectReadsBackAsImage(const sprconv::TPngImage& png, const TVariant& v,
+                            const sprconv::TSpriteImage& sprite) {
+  const std::int32_t w = png.Width(), h = png.Height();
+  const std::int32_t sw = sprite.Header.Width, sh = sprite.Header.Height;
+  ASSERT_EQ(sw, w + (v.Shadow ? 4 : 0));
+  ASSERT_EQ(sh, h + (v.Shadow ? 3 : 0));
+  int faults = 0;
+  for (std::int32_t y = 0; y < sh && faults < 3; ++y) {
+    for (std::int32_t x = 0; x < sw && faults < 3; ++x) {
+      const std::uint8_t* got =
+          sprite.Rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(sw) +
+                                static_cast<std::size_t>(x)) *
+                                   4;
+      std::uint8_t r = 0, g = 0, b = 0, a = 0;
+      if (x < w && y < h) {
+        const std::uint8_t* p = png.Row(y) + static_cast<std::size_t>(x) * 4;
+        a = p[3];
+        if (a != 0) r = p[0], g = p[1], b = p[2];
+      }
+      bool colourOk = true;
+      if (v.Mode == 64) colourOk = got[0] == r && got[1] == g && got[2] == b;
+      if (v.Mode == 32)
+        colourOk =
+            (got[0] >> 3) == (r >> 3) && (got[1] >> 2) == (g >> 2) && (got[2] >> 3) == (b >> 3);
+      bool maskOk = true;
+      if (v.Mask == sprconv::mmSolid) maskOk = got[3] == 255;
+      if (v.Mask == sprconv::mmBitmask) maskOk = got[3] == (a > 0 ? 255 : 0);
+      if (v.Mask == sprconv::mmAlpha) maskOk = v.Shadow && a == 0 ? got[3] <= 73 : got[3] == a;
+      if (!colourOk || !maskOk) {
+        ++faults;
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): image " << int{r} << " " << int{g}
+                      << " " << int{b} << " " << int{a} << ", sprite " << int{got[0]} << " "
+                      << int{got[1]} << " " << int{got[2]} << " " << int{got[3]};
+      }
+    }
+  }
+}
+
+TEST(PngSuiteTest, EveryFileConvertsIsRefusedOrFailsToLoadAsItShould) {
+  const std::vector<fs::path> files = SuiteFiles();
+  ASSERT_GE(files.size(), 150u) << "PngSuite not found in " << kSuite;
+  int converted = 0, refused = 0, damaged = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    sprconv::TPngImage png;
+    if (IsDamaged(file)) {
+      EXPECT_THROW(png.LoadFromFile(file), sprconv::TPngError);
+      ++damaged;
+      continue;
+    }
+    ASSERT_NO_THROW(png.LoadFromFile(file));
+    const int colourType = ColourTypeOfName(file);
+    ASSERT_EQ(png.ColorType(), colourType);
+    const auto rendering = png.Rendering();
+    EXPECT_EQ(rendering.size(),
+              static_cast<std::size_t>(png.Width()) * static_cast<std::size_t>(png.Height()) * 4);
+
+    if (colourType == 3 || colourType == 4) {
+      ++refused;
+      for (const TVariant& v : kVariants) {
+        SCOPED_TRACE(v.Name);
+        try {
+          static_cast<void>(sprconv::BuildSprite(png, OptionsOf(v, true)));
+          ADD_FAILURE() << "converted";
+        } catch (const sprconv::TConvertError& e) {
+          EXPECT_STREQ(e.what(), "Image format not supported");
+        }
+      }
+      continue;
+    }
+    ++converted;
+    for (const TVariant& v : kVariants) {
+      SCOPED_TRACE(v.Name);
+      Bytes bytes;
+      ASSERT_NO_THROW(bytes = SpriteFile(png, OptionsOf(v, true)));
+      sprconv::TSpriteImage sprite;
+      ASSERT_NO_THROW(sprite = sprconv::ReadSprite(bytes));
+      EXPECT_EQ(sprite.Mode, v.Mode);
+      EXPECT_EQ(sprite.MaskMode, v.Mask);
+      ExpectReadsBackAsImage(png, v, sprite);
+    }
+  }
+  EXPECT_EQ(damaged, 14);
+  EXPECT_GT(converted, 80);
+  EXPECT_GT(refused, 50);
+}
+
+TEST(PngSuiteTest, InterlacedFilesGiveTheSpritesOfTheirPlainTwins) {
+  int pairs = 0;
+  for (const fs::path& interlaced : SuiteFiles()) {
+    std::string name = interlaced.filename().string();
+    if (IsDamaged(interlaced) || name[3] != 'i') continue;
+    name[3] = 'n';
+    const fs::path plain = kSuite / name;
+    if (!fs::exists(plain)) continue;
+    SCOPED_TRACE(interlaced.filename().string() + " and " + name);
+    ++pairs;
+    sprconv::TPngImage a, b;
+    ASSERT_NO_THROW(a.LoadFromFile(plain));
+    ASSERT_NO_THROW(b.LoadFromFile(interlaced));
+    ASSERT_TRUE(b.Interlaced());
+    const auto ra = a.Rendering();
+    const auto rb = b.Rendering();
+    EXPECT_TRUE(std::equal(ra.begin(), ra.end(), rb.begin(), rb.end())) << "renderings differ";
+    if (a.ColorType() == 3 || a.ColorType() == 4) continue;
+    for (const TVariant& v : kVariants) {
+      SCOPED_TRACE(v.Name);
+      const Bytes fa = SpriteFile(a, OptionsOf(v, true));
+      const Bytes fb = SpriteFile(b, OptionsOf(v, true));
+      EXPECT_EQ(sctest::FirstDifference(fa, fb), -1) << Hex(fa) << "\n" << Hex(fb);
+    }
+  }
+  // basi/basn of every colour type and depth, s01i-s40i, bgai...
+  EXPECT_GE(pairs, 30);
+}
+
+// Pixel items and mask items of single pixels, worked out from the files:
+// the samples (the high byte of 16-bit ones), for colour types 2 and 6 mapped
+// through the gamma table of the file's gAMA chunk (all these files have one:
+// 100000, or 250000 for g25n2c08), grey never; fully transparent pixels black.
+struct TWorkedPixel {
+  const char* File;
+  std::int32_t X, Y;
+  const char* Mode16;
+  const char* Mode32;
+  const char* Mode64;
+  std::uint8_t Alpha;
+};
+
+const TWorkedPixel kWorkedPixels[] = {
+    // basn2c08 samples FF FF FF; 1F 1F 1F -> 62; FF F8 FF; 9 20: B4 FF FF.
+    {"basn2c08", 0, 0, "FF", "FF FF", "FF FF FF 00", 0xFF},
+    {"basn2c08", 0, 31, "1F", "0C 63", "62 62 62 00", 0xFF},
+    {"basn2c08", 16, 8, "FF", "DF FF", "FF F8 FF 00", 0xFF},
+    {"basn2c08", 9, 20, "FB", "F6 FF", "FF FF B4 00", 0xFF},
+    // basn0g16 samples 0000, 0900, F0FF, BAFF: high bytes, no rounding, no gamma.
+    {"basn0g16", 0, 0, "00", "00 00", "00 00 00 00", 0xFF},
+    {"basn0g16", 1, 0, "00", "41 08", "09 09 09 00", 0xFF},
+    {"basn0g16", 29, 0, "FF", "9E F7", "F0 F0 F0 00", 0xFF},
+    {"basn0g16", 31, 0, "E3", "D7 BD", "BA BA BA 00", 0xFF},
+    // basn6a08 samples FF 00 08 with alpha 00, 08, FF (blue 08 -> 35); 00 20 FF 00.
+    {"basn6a08", 0, 0, "00", "00 00", "00 00 00 00", 0x00},
+    {"basn6a08", 1, 0, "21", "1F 30", "35 00 FF 00", 0x08},
+    {"basn6a08", 31, 0, "21", "1F 30", "35 00 FF 00", 0xFF},
+    {"basn6a08", 0, 31, "00", "00 00", "00 00 00 00", 0x00},
+    // basn2c16 F7BD FFFF 0000 -> F7 -> FB (F8 if it rounded).
+    {"basn2c16", 1, 0, "B7", "FF 07", "00 FF FB 00", 0xFF},
+    {"basn2c16", 0, 1, "B7", "DF 07", "00 FB FF 00", 0xFF},
+    // basn6a16 FFFF FFFF 0000 with alpha 1085 and 0000.
+    {"basn6a16", 1, 1, "B7", "FF 07", "00 FF FF 00", 0x10},
+    {"basn6a16", 0, 0, "00", "00 00", "00 00 00 00", 0x00},
+    // g10n2c08 (gAMA 100000): 00 7F 00 -> 00 BA 00; 7B -> B7; 41 41 FF -> 89 89 FF.
+    {"g10n2c08", 16, 0, "82", "C0 05", "00 BA 00 00", 0xFF},
+    {"g10n2c08", 0, 16, "20", "16 00", "00 00 B7 00", 0xFF},
+    {"g10n2c08", 8, 8, "CD", "51 FC", "FF 89 89 00", 0xFF},
+    // g25n2c08 (gAMA 250000): 00 2D 00 -> 00 BA 00; 78 -> DE; 30 30 FF -> BC BC FF.
+    {"g25n2c08", 16, 0, "82", "C0 05", "00 BA 00 00", 0xFF},
+    {"g25n2c08", 0, 8, "24", "1B 00", "00 00 DE 00", 0xFF},
+    {"g25n2c08", 8, 16, "EB", "F7 FD", "FF BC BC 00", 0xFF},
+    // Grey of 8, 4, 2 and 1 bits, never gamma-mapped: 65; 2 -> 22, E -> EE; 3 -> FF; 1, 0.
+    {"basn0g08", 5, 3, "1F", "2C 63", "65 65 65 00", 0xFF},
+    {"basn0g04", 9, 2, "03", "04 21", "22 22 22 00", 0xFF},
+    {"basn0g04", 31, 31, "FF", "7D EF", "EE EE EE 00", 0xFF},
+    {"basn0g02", 12, 0, "FF", "FF FF", "FF FF FF 00", 0xFF},
+    {"basn0g01", 0, 0, "FF", "FF FF", "FF FF FF 00", 0xFF},
+    {"basn0g01", 31, 0, "00", "00 00", "00 00 00 00", 0xFF},
+};
+
+TEST(PngSuiteTest, WorkedPixelsInEveryModeAndMask) {
+  for (const TWorkedPixel& w : kWorkedPixels) {
+    SCOPED_TRACE(std::string(w.File) + " pixel (" + std::to_string(w.X) + ", " +
+                 std::to_string(w.Y) + ")");
+    sprconv::TPngImage png;
+    ASSERT_NO_THROW(png.LoadFromFile(kSuite / (std::string(w.File) + ".png")));
+    for (const TVariant& v : kVariants) {
+      if (v.Shadow) continue;
+      SCOPED_TRACE(v.Name);
+      // Unpacked, so that items lie at their row and column.
+      const sprconv::TSprite sprite = sprconv::BuildSprite(png, OptionsOf(v, false));
+      const sprconv::TSpriteLayout& l = sprite.Layout;
+      ASSERT_FALSE(l.PixelsPacked);
+      const Bytes expected = sctest::FromHex(v.Mode == 16   ? w.Mode16
+                                             : v.Mode == 32 ? w.Mode32
+                                                            : w.Mode64);
+      const auto bpp = static_cast<std::size_t>(l.BytesPerPixel);
+      ASSERT_EQ(expected.size(), bpp);
+      const std::size_t at =
+          static_cast<std::size_t>(w.Y) * static_cast<std::size_t>(l.PixelStride) +
+          static_cast<std::size_t>(w.X) * bpp;
+      const Bytes item(sprite.Pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                       sprite.Pixels.begin() + static_cast<std::ptrdiff_t>(at + bpp));
+      EXPECT_EQ(Hex(item), Hex(expected)) << "pixel item";
+
+      if (v.Mask == sprconv::mmSolid) {
+        EXPECT_TRUE(sprite.Mask.empty());
+      } else if (v.Mask == sprconv::mmAlpha) {
+        EXPECT_EQ(int{sprite.Mask.at(static_cast<std::size_t>(w.Y * l.Width + w.X))}, int{w.Alpha})
+            << "alpha item";
+      } else {
+        const Bytes maskItem(sprite.Mask.begin() + static_cast<std::ptrdiff_t>(at),
+                             sprite.Mask.begin() + static_cast<std::ptrdiff_t>(at + bpp));
+        EXPECT_EQ(Hex(maskItem), Hex(Bytes(bpp, w.Alpha > 0 ? 0xFF : 0x00))) << "bitmask item";
+      }
+    }
+  }
+}
+
+}  // namespace
