@@ -8,7 +8,9 @@
 namespace sprconv {
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) { throw TSpriteFormatError(what); }
+[[noreturn]] void Fail(const std::string& what) {
+  throw TSpriteFormatError(what);
+}
 
 }  // namespace
 
@@ -44,15 +46,14 @@ std::vector<std::uint8_t> ExpandRLE(std::span<const std::uint8_t> block,
   const std::uint32_t length = header.UnpackedLength;
   const auto s = static_cast<std::size_t>(header.ItemSize);
   if (length % s != 0)
-    Fail("RLE unpacked length " + std::to_string(length) + " at " +
-         HexOffset(baseOffset + 4) + " is not a multiple of the item size " + std::to_string(s));
+    Fail("RLE unpacked length " + std::to_string(length) + " at " + HexOffset(baseOffset + 4) +
+         " is not a multiple of the item size " + std::to_string(s));
   if (length > maxUnpackedLength)
-    Fail("RLE unpacked length " + std::to_string(length) + " at " +
-         HexOffset(baseOffset + 4) + " exceeds the expected " + std::to_string(maxUnpackedLength));
+    Fail("RLE unpacked length " + std::to_string(length) + " at " + HexOffset(baseOffset + 4) +
+         " exceeds the expected " + std::to_string(maxUnpackedLength));
   if (length > MaxRLEUnpackedLength(block.size() - kRLEHeaderSize, header.ItemSize))
-    Fail("RLE unpacked length " + std::to_string(length) + " at " +
-         HexOffset(baseOffset + 4) + " is more than a block of " + std::to_string(block.size()) +
-         " bytes can hold");
+    Fail("RLE unpacked length " + std::to_string(length) + " at " + HexOffset(baseOffset + 4) +
+         " is more than a block of " + std::to_string(block.size()) + " bytes can hold");
 
   std::vector<std::uint8_t> out(length);
   std::size_t in = kRLEHeaderSize;
