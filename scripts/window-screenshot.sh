@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Takes the picture of the main window for the README, docs/window.png: builds
+# the window (Release, in build-release), makes a folder of sample sprites,
+# shows the window in that folder on a virtual X server with one sprite
+# selected so the preview shows it, and saves the window as the screen shows
+# it. Not part of CI.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+# A virtual X server and the authority tool its starter needs.
+missing=()
+for p in xvfb xauth; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build-release -j2 --target sprite-converter window-shot
+
+# The sample folder, with two subfolders for the folder list to show.
+samples="${TMPDIR:-/tmp}/sprite-converter-demo"
+rm -rf "$samples"
+mkdir -p "$samples/icons" "$samples/tiles"
+runtime="$(mktemp -d)"
+chmod 700 "$runtime"
+trap 'rm -rf "$samples" "$runtime"' EXIT
+
+# A few colourful sprites, RGBA with soft edges (4 x 4 samples a pixel).
+python3 - "$samples" <<'PYTHON'
+import math, struct, sys, zlib
+
+folder = sys.argv[1]
+
+def write_png(name, width, height, shade):
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            r = g = b = a = 0.0
+            for sy in range(4):
+                for sx in range(4):
+                    c = shade((x + (sx + 0.5) / 4) / width, (y + (sy + 0.5) / 4) / height)
+                    if c:
+                        r += c[0]; g += c[1]; b += c[2]; a += 1
+            if a:
+                rows += bytes((round(r / a), round(g / a), round(b / a), round(255 * a / 16)))
+            else:
+                rows += bytes(4)
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    with open(f"{folder}/{name}", "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+
+def clamp(v):
+    return max(0, min(255, v))
+
+def ball(u, v):
+    x, y = u * 2 - 1, v * 2 - 1
+    if x * x + y * y > 0.94:
+        return None
+    z = math.sqrt(max(0.0, 0.94 - x * x - y * y))
+    light = max(0.0, (-0.45 * x - 0.55 * y + 0.7 * z) / 0.97)
+    shine = light ** 24
+    return (clamp(60 + 190 * light + 255 * shine), clamp(20 + 60 * light ** 2 + 255 * shine),
+            clamp(40 + 50 * light + 255 * shine))
+
+def star(u, v):
+    x, y = u * 2 - 1, v * 2 - 1
+    angle = math.atan2(y, x) + math.pi / 2
+    r = math.hypot(x, y)
+    edge = 0.55 + 0.42 * abs(math.cos(2.5 * angle)) ** 3
+    if r > edge:
+        return None
+    if r > edge - 0.09:
+        return (150, 70, 0)
+    t = r / edge
+    return (255, clamp(240 - 120 * t), clamp(80 - 80 * t))
+
+def heart(u, v):
+    x, y = (u * 2 - 1) * 1.3, (0.1 - (v * 2 - 1)) * 1.3
+    if (x * x + y * y - 1) ** 3 - x * x * y ** 3 > 0:
+        return None
+    return (clamp(230 - 60 * v), clamp(40 + 80 * (1 - v) * (u < 0.4)), clamp(90 + 40 * u))
+
+def gem(u, v):
+    x, y = abs(u * 2 - 1), v * 2 - 1
+    if -0.5 <= y < 0:  # the crown, lighter
+        if x > 0.6 + 0.35 * (y + 0.5) / 0.5:
+            return None
+        facet = 1.0 if x < 0.3 else 0.8
+        return (clamp(110 * facet), clamp(225 * facet), 255)
+    if 0 <= y <= 0.95:  # the pavilion
+        if x > 0.95 * (1 - y / 0.95):
+            return None
+        facet = 0.95 if x < 0.45 * (1 - y / 0.95) else 0.6
+        return (clamp(40 * facet), clamp(170 * facet), clamp(235 * facet))
+    return None
+
+def ghost(u, v):
+    x, y = u * 2 - 1, v * 2 - 1
+    top = y < 0 and x * x + y * y <= 0.81
+    body = 0 <= y <= 0.8 - 0.18 * abs(math.sin(u * math.pi * 4)) and abs(x) <= 0.9
+    if not (top or body):
+        return None
+    for ex in (-0.35, 0.35):
+        d = (x - ex) ** 2 + (y + 0.1) ** 2
+        if d < 0.012:
+            return (20, 30, 120)
+        if d < 0.06:
+            return (250, 250, 250)
+    return (60, clamp(110 + 60 * (1 - v)), 255)
+
+write_png("ball.png", 96, 96, ball)
+write_png("star.png", 64, 64, star)
+write_png("heart.png", 56, 48, heart)
+write_png("gem.png", 48, 48, gem)
+write_png("ghost.png", 48, 48, ghost)
+with open(f"{folder}/readme.txt", "w") as f:
+    f.write("Sample sprites for the picture of the window.\n")
+PYTHON
+
+mkdir -p docs
+(
+  cd "$samples"
+  XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 QT_SCALE_FACTOR=1 \
+    xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
+    "$root/build-release/tests/window/window-shot" "$root/docs/window.png" ball.png
+)
+echo "Wrote docs/window.png" >&2

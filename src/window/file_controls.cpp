@@ -1,0 +1,251 @@
+#include "file_controls.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QStringList>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace sprconv {
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kDepthRole = Qt::UserRole + 1;
+constexpr int kIndentPerLevel = 8;
+
+// Draws each folder entry shifted right by its depth below the root.
+class TIndentDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem shifted(option);
+    shifted.rect.setLeft(option.rect.left() + Indent(index));
+    QStyledItemDelegate::paint(painter, shifted, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rwidth() += Indent(index);
+    return size;
+  }
+
+ private:
+  static int Indent(const QModelIndex& index) {
+    return index.data(kDepthRole).toInt() * kIndentPerLevel;
+  }
+};
+
+// Gives every entry the same fixed height.
+class TFixedHeightDelegate final : public QStyledItemDelegate {
+ public:
+  TFixedHeightDelegate(int height, QObject* parent)
+      : QStyledItemDelegate(parent), height_(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+  }
+
+ private:
+  int height_;
+};
+
+// The folder on the path from the root to folder, the root first.
+QStringList FolderChain(const QString& folder) {
+  QStringList chain;
+  QString path = folder;
+  for (;;) {
+    chain.prepend(path);
+    const QString parent = QFileInfo(path).path();
+    if (parent == path) break;
+    path = parent;
+  }
+  return chain;
+}
+
+// Sorts names without regard to letter case, ties broken by case.
+void SortNames(QStringList& names) {
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
+  });
+}
+
+}  // namespace
+
+QString JoinPath(const QString& folder, const QString& name) {
+  return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// --- TDirectoryListBox
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setIconSize(QSize(16, 16));
+  // A view does not own its delegate; as the view's child it goes with the view.
+  setItemDelegate(new TIndentDelegate(this));
+  connect(this, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { SetDirectory(item->data(kPathRole).toString()); });
+  SetDirectory(QDir::currentPath());
+}
+
+bool TDirectoryListBox::SetDirectory(const QString& folder) {
+  const QFileInfo info(folder);
+  if (folder.isEmpty() || !info.isDir()) return false;
+  directory_ = QDir::cleanPath(info.absoluteFilePath());
+  Fill();
+  if (fileList_ != nullptr) fileList_->SetDirectory(directory_);
+  emit DirectoryChanged(directory_);
+  return true;
+}
+
+QString TDirectoryListBox::EntryPath(int row) const {
+  const QListWidgetItem* entry = item(row);
+  return entry != nullptr ? entry->data(kPathRole).toString() : QString();
+}
+
+void TDirectoryListBox::SetFileList(TFileListBox* fileList) {
+  fileList_ = fileList;
+  if (fileList_ != nullptr) fileList_->SetDirectory(directory_);
+}
+
+void TDirectoryListBox::Fill() {
+  const QSignalBlocker blocker(this);
+  clear();
+  const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+  const QStringList chain = FolderChain(directory_);
+  int depth = 0;
+  for (const QString& path : chain) {
+    const QString name = depth == 0 ? QDir::toNativeSeparators(path) : QFileInfo(path).fileName();
+    auto* entry = new QListWidgetItem(openIcon, name, this);  // the list owns its items
+    entry->setData(kPathRole, path);
+    entry->setData(kDepthRole, depth++);
+  }
+  setCurrentRow(depth - 1);
+  QStringList children =
+      QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+  SortNames(children);
+  for (const QString& child : children) {
+    auto* entry = new QListWidgetItem(closedIcon, child, this);
+    entry->setData(kPathRole, JoinPath(directory_, child));
+    entry->setData(kDepthRole, depth);
+  }
+  scrollToItem(currentItem());
+}
+
+// --- TDriveComboBox
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+  for (const QFileInfo& drive : QDir::drives()) {
+    const QString root = drive.absoluteFilePath();
+    addItem(QDir::toNativeSeparators(root), root);
+  }
+  ShowDriveOf(QDir::currentPath());
+  connect(this, &QComboBox::activated, this, [this](int index) {
+    if (dirList_ == nullptr) return;
+    if (!dirList_->SetDirectory(itemData(index).toString())) ShowDriveOf(dirList_->Directory());
+  });
+}
+
+void TDriveComboBox::ShowDriveOf(const QString& folder) {
+  int best = -1;
+  qsizetype bestLength = -1;
+  for (int i = 0; i < count(); ++i) {
+    const QString root = itemData(i).toString();
+    if (folder.startsWith(root, Qt::CaseInsensitive) && root.size() > bestLength) {
+      best = i;
+      bestLength = root.size();
+    }
+  }
+  const QSignalBlocker blocker(this);
+  setCurrentIndex(best);
+}
+
+void TDriveComboBox::SetDirList(TDirectoryListBox* dirList) {
+  if (dirList_ != nullptr) disconnect(dirList_, nullptr, this, nullptr);
+  dirList_ = dirList;
+  if (dirList_ == nullptr) return;
+  connect(dirList_, &TDirectoryListBox::DirectoryChanged, this, &TDriveComboBox::ShowDriveOf);
+  ShowDriveOf(dirList_->Directory());
+}
+
+// --- TFilterComboBox
+
+TFilterComboBox::TFilterComboBox(QWidget* parent) : QComboBox(parent) {
+  setEditable(false);
+  connect(this, &QComboBox::currentIndexChanged, this, [this] {
+    if (fileList_ != nullptr) fileList_->SetMask(Mask());
+  });
+}
+
+void TFilterComboBox::SetFilter(const QString& filter) {
+  {
+    const QSignalBlocker blocker(this);
+    clear();
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) addItem(parts[i], parts[i + 1]);
+    setCurrentIndex(count() > 0 ? 0 : -1);
+  }
+  if (fileList_ != nullptr) fileList_->SetMask(Mask());
+}
+
+QString TFilterComboBox::Mask() const {
+  return currentIndex() >= 0 ? currentData().toString() : QStringLiteral("*");
+}
+
+void TFilterComboBox::SetFileList(TFileListBox* fileList) {
+  fileList_ = fileList;
+  if (fileList_ != nullptr) fileList_->SetMask(Mask());
+}
+
+// --- TFileListBox
+
+TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setUniformItemSizes(true);
+  setItemDelegate(new TFixedHeightDelegate(kItemHeight, this));
+  connect(this, &QListWidget::currentRowChanged, this, &TFileListBox::Change);
+  connect(this, &QListWidget::itemSelectionChanged, this, &TFileListBox::Click);
+  connect(this, &QAbstractItemView::clicked, this, &TFileListBox::Click);
+}
+
+void TFileListBox::SetDirectory(const QString& folder) {
+  directory_ = folder;
+  ReadDirectory();
+}
+
+void TFileListBox::SetMask(const QString& mask) {
+  mask_ = mask;
+  ReadDirectory();
+}
+
+void TFileListBox::ReadDirectory() {
+  {
+    const QSignalBlocker blocker(this);
+    clear();
+    if (!directory_.isEmpty()) {
+      QStringList patterns;
+      for (QString pattern : mask_.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        pattern = pattern.trimmed();
+        // "*.*" means every file, also those without a dot in their name.
+        patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+      }
+      // Without QDir::Hidden and QDir::System only plain, visible files are
+      // listed; without QDir::CaseSensitive the patterns ignore letter case.
+      QStringList names = QDir(directory_).entryList(patterns, QDir::Files, QDir::NoSort);
+      SortNames(names);
+      addItems(names);
+    }
+  }
+  emit Change();
+}
+
+QString TFileListBox::FileName() const {
+  const QListWidgetItem* entry = currentItem();
+  if (entry == nullptr || !entry->isSelected()) return {};
+  return JoinPath(directory_, entry->text());
+}
+
+}  // namespace sprconv

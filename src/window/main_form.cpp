@@ -1,0 +1,351 @@
+#include "main_form.h"
+
+#include <qdrawutil.h>
+#include <QEvent>
+#include <QFile>
+#include <QFont>
+#include <QListWidgetItem>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "conversion/convert_file.h"
+
+namespace sprconv {
+namespace {
+
+// A path for the file system from a path as the controls show it.
+std::filesystem::path ToPath(const QString& path) {
+#ifdef _WIN32
+  return std::filesystem::path(path.toStdWString());
+#else
+  const QByteArray bytes = QFile::encodeName(path);
+  return std::filesystem::path(
+      std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+#endif
+}
+
+// Group boxes with the title standing on the frame line, so that the frame's
+// top lies at half the title's height and the controls placed 13 or more
+// pixels down sit inside it.
+class TGroupBoxStyle final : public QProxyStyle {
+ public:
+  static constexpr int kTitleLeft = 8;
+  static constexpr int kTitleGap = 2;
+
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                       const QWidget* widget) const override {
+    QRect rect = QProxyStyle::subControlRect(control, option, sub, widget);
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || box == nullptr || box->text.isEmpty()) return rect;
+    if (sub == SC_GroupBoxFrame) {
+      rect = option->rect;
+      rect.setTop(option->rect.top() + option->fontMetrics.height() / 2);
+    } else if (sub == SC_GroupBoxLabel) {
+      rect = QRect(option->rect.left() + kTitleLeft, option->rect.top(),
+                   option->fontMetrics.horizontalAdvance(box->text), option->fontMetrics.height());
+    }
+    return rect;
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || box == nullptr || box->text.isEmpty()) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    // An etched frame, drawn here because styles place their own frame
+    // below the title.
+    qDrawShadeRect(painter, subControlRect(CC_GroupBox, option, SC_GroupBoxFrame, widget),
+                   option->palette, true, 1);
+    // The title on a patch of the face that interrupts the frame line.
+    const QRect label = subControlRect(CC_GroupBox, option, SC_GroupBoxLabel, widget);
+    painter->fillRect(label.adjusted(-kTitleGap, 0, kTitleGap, 0), option->palette.window());
+    drawItemText(painter, label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic,
+                 option->palette, (option->state & State_Enabled) != 0, box->text,
+                 QPalette::WindowText);
+  }
+};
+
+// Within a group of radio buttons only the one that is on is a tab stop; the
+// others take the focus by mouse or by the arrow keys.
+void SetRadioTabStops(const QWidget& group) {
+  for (QRadioButton* button : group.findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+    button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void Place(QWidget& control, const char* name, int left, int top, int width, int height) {
+  control.setObjectName(QLatin1String(name));
+  control.setGeometry(left, top, width, height);
+}
+
+void PlaceButton(QAbstractButton& button, const char* name, int left, int top, int width,
+                 int height, const char* caption, bool checked = false) {
+  Place(button, name, left, top, width, height);
+  button.setText(QString::fromUtf8(caption));
+  if (button.isCheckable()) button.setChecked(checked);
+}
+
+void PlaceGroup(QGroupBox& group, const char* name, int left, int top, int width, int height,
+                const char* caption) {
+  Place(group, name, left, top, width, height);
+  group.setTitle(QString::fromUtf8(caption));
+}
+
+void PlaceLabel(QLabel& label, const char* name, int left, int top, int width, int height,
+                const char* caption) {
+  Place(label, name, left, top, width, height);
+  label.setTextFormat(Qt::PlainText);
+  label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label.setText(QString::fromUtf8(caption));
+}
+
+void PlaceEdit(QLineEdit& edit, const char* name, int left, int top, int width, int height,
+               const char* text) {
+  Place(edit, name, left, top, width, height);
+  edit.setText(QString::fromUtf8(text));
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  groupBoxStyle_ = std::make_unique<TGroupBoxStyle>();
+  CreateControls();
+  FormCreate(this);
+  ConnectEvents();
+  ConvertButton.setFocus();
+}
+
+TForm1::~TForm1() {
+  // The controls go before the window itself; on the way no event of theirs
+  // may reach a handler, nor may the linked controls call each other.
+  for (QRadioButton* button : findChildren<QRadioButton*>()) button->removeEventFilter(this);
+  for (QObject* control : findChildren<QObject*>()) disconnect(control, nullptr, this, nullptr);
+  DriveComboBox1.SetDirList(nullptr);
+  FilterComboBox1.SetFileList(nullptr);
+  Dirs.SetFileList(nullptr);
+}
+
+void TForm1::CreateControls() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromUtf8(kWindowTitle));
+  // A fixed border: title, system menu, minimise and close, no maximise.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(487, 324);
+
+  PlaceButton(ConvertButton, "ConvertButton", 392, 293, 91, 25, "Convert");
+  Place(Dirs, "Dirs", 8, 8, 145, 97);
+  Place(DriveComboBox1, "DriveComboBox1", 8, 114, 145, 19);
+  Place(FilterComboBox1, "FilterComboBox1", 8, 140, 145, 21);
+  Place(Files, "Files", 160, 8, 145, 153);
+  Place(Panel1, "Panel1", 312, 8, 169, 153);
+  Panel1.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel1.setLineWidth(1);
+  Place(Img, "Img", 1, 1, 167, 151);
+
+  PlaceGroup(GroupBox1, "GroupBox1", 120, 168, 161, 73, "Colour mode");
+  PlaceButton(Mode16Button, "Mode16Button", 8, 16, 129, 17, "Mode 16 (8 bit Aurora)");
+  PlaceButton(Mode32Button, "Mode32Button", 8, 34, 129, 17, "Mode 32 (16 bit Darvo)", true);
+  PlaceButton(Mode64Button, "Mode64Button", 8, 52, 129, 17, "Mode 64 (32 bit RGB)");
+
+  PlaceGroup(GroupBox2, "GroupBox2", 8, 168, 105, 73, "Output format");
+  PlaceButton(AssemblyButton, "AssemblyButton", 8, 16, 70, 17, "Assembly");
+  PlaceButton(BinaryButton, "BinaryButton", 8, 34, 70, 17, "Binary", true);
+  PlaceButton(SepBox, "SepBox", 8, 52, 81, 17, "\"_\" Ext.sep.");
+
+  PlaceGroup(GroupBox3, "GroupBox3", 288, 168, 97, 73, "Mask");
+  PlaceButton(BitmaskButton, "BitmaskButton", 8, 16, 57, 17, "Bitmask");
+  PlaceButton(AlphaButton, "AlphaButton", 8, 34, 49, 17, "Alpha", true);
+  PlaceButton(SolidButton, "SolidButton", 8, 52, 49, 17, "Solid");
+
+  PlaceGroup(GroupBox4, "GroupBox4", 160, 248, 225, 70, "Sprite data");
+  PlaceLabel(Label1, "Label1", 8, 13, 79, 13, "Name (Asm only,");
+  PlaceLabel(Label2, "Label2", 8, 43, 87, 13, "Origin (-1 = center)");
+  PlaceLabel(Label3, "Label3", 158, 43, 5, 13, "x");
+  PlaceLabel(Label4, "Label4", 8, 24, 86, 13, "blank for filename)");
+  Label4.setAutoFillBackground(false);  // the line above shows through
+  PlaceEdit(NameEdit, "NameEdit", 104, 14, 113, 21, "");
+  PlaceEdit(XOEdit, "XOEdit", 104, 41, 49, 21, "0");
+  PlaceEdit(YOEdit, "YOEdit", 168, 41, 49, 21, "0");
+
+  PlaceGroup(GroupBox5, "GroupBox5", 8, 248, 145, 70, "Extras");
+  PlaceButton(RLECheck, "RLECheck", 8, 16, 105, 17, "RLE compression", true);
+  PlaceButton(ShadowCheck, "ShadowCheck", 8, 34, 113, 17, "Add shadow", false);
+
+  for (QGroupBox* group : {&GroupBox1, &GroupBox2, &GroupBox3, &GroupBox4, &GroupBox5})
+    group->setStyle(groupBoxStyle_.get());
+  ChooseFont();
+
+  // The file-system controls: the drive selector moves the folder list, which
+  // tells the file list its folder; the filter selector gives it its pattern.
+  Dirs.SetFileList(&Files);
+  DriveComboBox1.SetDirList(&Dirs);
+  FilterComboBox1.SetFilter(QString::fromUtf8(kFileFilter));
+  FilterComboBox1.SetFileList(&Files);
+
+  // Tab order; within a group of radio buttons only the one that is on is
+  // a tab stop. The panel, the group boxes and the labels take no focus.
+  const std::initializer_list<QWidget*> order = {
+      &ConvertButton, &Dirs,          &DriveComboBox1, &FilterComboBox1, &Files,
+      &Mode16Button,  &Mode32Button,  &Mode64Button,   &AssemblyButton,  &BinaryButton,
+      &SepBox,        &BitmaskButton, &AlphaButton,    &SolidButton,     &NameEdit,
+      &XOEdit,        &YOEdit,        &RLECheck,       &ShadowCheck};
+  QWidget* previous = nullptr;
+  for (QWidget* control : order) {
+    if (previous != nullptr) setTabOrder(previous, control);
+    previous = control;
+  }
+}
+
+void TForm1::ConnectEvents() {
+  connect(&ConvertButton, &QPushButton::clicked, this,
+          [this] { ConvertButtonClick(&ConvertButton); });
+  connect(&Files, &TFileListBox::Change, this, [this] { FilesChange(&Files); });
+  connect(&Files, &TFileListBox::Click, this, [this] { FilesChange(&Files); });
+  for (QRadioButton* button : {&BitmaskButton, &AlphaButton, &SolidButton}) {
+    connect(button, &QRadioButton::clicked, this, [this, button] { MaskChange(button); });
+    connect(button, &QRadioButton::toggled, this, [this, button] { MaskChange(button); });
+  }
+  // Focus gained and lost: MaskChange, and the tab stops of every radio group,
+  // which Qt otherwise hands to the button that last had the focus.
+  for (QGroupBox* group : {&GroupBox1, &GroupBox2, &GroupBox3}) {
+    SetRadioTabStops(*group);
+    for (QRadioButton* button : group->findChildren<QRadioButton*>()) {
+      connect(button, &QRadioButton::toggled, this, [group] { SetRadioTabStops(*group); });
+      button->installEventFilter(this);
+    }
+  }
+}
+
+void TForm1::ChooseFont() {
+  // "MS Sans Serif" 8 pt, the narrow font the layout was made for. Where it is
+  // missing, the first of some common stand-ins that the system has takes its
+  // place. These are wider, so the font is narrowed in steps of 5% (down to
+  // 75%), keeping its height, until every caption fits its control; only
+  // where that is not enough does the size go down, in half points.
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  for (int halfPoints = 16; halfPoints >= kSmallestFontHalfPoints; --halfPoints) {
+    font.setPointSizeF(halfPoints / 2.0);
+    for (int stretch = 100; stretch >= kNarrowestFontStretch; stretch -= 5) {
+      font.setStretch(stretch);
+      setFont(font);
+      if (CaptionsFit()) return;
+    }
+  }
+}
+
+bool TForm1::CaptionsFit() const {
+  // A caption fits when its ink lies inside the part of the control that the
+  // style gives to the text.
+  for (const QWidget* control : findChildren<const QWidget*>()) {
+    QString text;
+    QRect room;
+    if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+      QStyleOptionButton option;
+      option.initFrom(box);
+      text = box->text();
+      room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    } else if (const auto* radio = qobject_cast<const QRadioButton*>(control)) {
+      QStyleOptionButton option;
+      option.initFrom(radio);
+      text = radio->text();
+      room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+    } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
+      text = label->text();
+      room = label->contentsRect();
+    } else {
+      continue;
+    }
+    const QRect ink = control->fontMetrics().tightBoundingRect(text);
+    if (room.left() + ink.right() > room.right()) return false;
+  }
+  return true;
+}
+
+bool TForm1::IsMaskButton(const QObject* object) const {
+  return object == &BitmaskButton || object == &AlphaButton || object == &SolidButton;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const bool focusIn = event->type() == QEvent::FocusIn;
+  const bool focusOut = event->type() == QEvent::FocusOut;
+  if ((focusIn || focusOut) && IsMaskButton(watched)) MaskChange(watched);
+  // Leaving a radio button restores the group's tab stop to the one that is on.
+  if (focusOut) {
+    if (const auto* button = qobject_cast<const QRadioButton*>(watched))
+      SetRadioTabStops(*button->parentWidget());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FormCreate(QObject* /*sender*/) {
+  PNG = std::make_unique<TPngImage>();
+}
+
+void TForm1::FilesChange(QObject* sender) {
+  const auto* list = qobject_cast<const TFileListBox*>(sender);
+  if (list == nullptr) list = &Files;
+  const QString fileName = list->FileName();
+  if (fileName.isEmpty()) return;
+  try {
+    QImage& canvas = Img.Canvas();
+    canvas.fill(Qt::white);
+    PNG->LoadFromFile(ToPath(fileName));
+    const int width = PNG->Width();
+    const int height = PNG->Height();
+    // The picture at its own size, centred; C++ division truncates toward zero.
+    DrawRgba(canvas, (Img.width() - width) / 2, (Img.height() - height) / 2, width, height,
+             PNG->Rendering());
+  } catch (...) {
+    // A file that cannot be shown leaves the preview white; nobody is told.
+  }
+}
+
+void TForm1::ConvertButtonClick(QObject* /*sender*/) {
+  const int count = Files.count();
+  for (int i = 0; i < count; ++i) {
+    const QListWidgetItem* entry = Files.item(i);
+    if (!entry->isSelected()) continue;
+    try {
+      // At the root this gives "//name", which the file system reads as "/name".
+      const QString path = Dirs.Directory() + QLatin1Char('/') + entry->text();
+      ConvertFile(ToPath(path), Options(), *PNG);
+    } catch (...) {
+      // A file that cannot be converted is skipped without a word.
+    }
+  }
+}
+
+void TForm1::MaskChange(QObject* /*sender*/) {
+  ShadowCheck.setEnabled(AlphaButton.isChecked());
+}
+
+TConvertOptions TForm1::Options() const {
+  TConvertOptions options;
+  options.ColourMode = Mode16Button.isChecked() ? 16 : Mode32Button.isChecked() ? 32 : 64;
+  options.Binary = BinaryButton.isChecked();
+  options.UnderscoreSeparator = SepBox.isChecked();
+  options.MaskMode = BitmaskButton.isChecked() ? mmBitmask
+                     : AlphaButton.isChecked() ? mmAlpha
+                                               : mmSolid;
+  options.SpriteName = NameEdit.text().toStdString();
+  options.OriginXText = XOEdit.text().toStdString();
+  options.OriginYText = YOEdit.text().toStdString();
+  options.RLE = RLECheck.isChecked();
+  options.Shadow = ShadowCheck.isEnabled() && ShadowCheck.isChecked();
+  return options;
+}
+
+}  // namespace sprconv

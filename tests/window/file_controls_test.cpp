@@ -1,0 +1,276 @@
+// The window's file-system controls and how they are linked: the folder list,
+// the drive selector, the file-type selector and the file list with its
+// full-path value and its events.
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+#include "form_fixture.h"
+#include "temp_dir.h"
+
+using sctest::ToQString;
+using sprconv::TForm1;
+
+namespace {
+
+QStringList Entries(const QListWidget& list) {
+  QStringList texts;
+  for (int i = 0; i < list.count(); ++i) texts << list.item(i)->text();
+  return texts;
+}
+
+// The folders from the root down to path, as the folder list names them.
+QStringList ChainTo(const QString& path) {
+  QStringList chain = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  chain.prepend(QStringLiteral("/"));
+  return chain;
+}
+
+}  // namespace
+
+class TFileControlsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void StartsInWorkingFolder();
+  void FolderList();
+  void FolderListAtRoot();
+  void DriveSelector();
+  void FilterSelector();
+  void FileList_data();
+  void FileList();
+  void FullPathValue();
+  void Events();
+
+ private:
+  // A folder of files of every kind the file list meets.
+  void MakeFixtures();
+
+  std::unique_ptr<sctest::TTempDir> dir_;
+  QString folder_;
+  std::unique_ptr<TForm1> form_;
+};
+
+void TFileControlsTest::init() {
+  dir_ = std::make_unique<sctest::TTempDir>();
+  folder_ = ToQString(dir_->Path());
+  MakeFixtures();
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void TFileControlsTest::cleanup() {
+  form_.reset();
+  dir_.reset();
+}
+
+void TFileControlsTest::MakeFixtures() {
+  const auto& d = *dir_;
+  sctest::WritePatternPng(d / "b.png", 2, 2);
+  sctest::WritePatternPng(d / "A.PNG", 2, 2);
+  sctest::WritePatternPng(d / "c.Png", 2, 2);
+  sctest::WritePatternPng(d / ".hidden.png", 2, 2);
+  sctest::WriteFile(d / "README", {'x'});
+  sctest::WriteFile(d / "notes.txt", {'x'});
+  sctest::WriteFile(d / "picture.png.bak", {'x'});
+  std::filesystem::create_directory(d / "folder.png");
+  std::filesystem::create_directory(d / "beta");
+  std::filesystem::create_directory(d / "Alpha");
+  std::filesystem::create_directory(d / ".config");
+  std::filesystem::create_symlink(d / "missing.png", d / "dangling.png");
+  std::filesystem::create_symlink(d / "b.png", d / "link.png");
+}
+
+void TFileControlsTest::StartsInWorkingFolder() {
+  const QString cwd = QDir::cleanPath(QDir::currentPath());
+  QCOMPARE(form_->Dirs.Directory(), cwd);
+  QCOMPARE(form_->Files.Directory(), cwd);
+  QCOMPARE(form_->Dirs.currentItem()->text(), QFileInfo(cwd).fileName());
+  QCOMPARE(form_->DriveComboBox1.currentText(), QStringLiteral("/"));
+  QCOMPARE(form_->Files.selectedItems().size(), 0);
+  QCOMPARE(form_->Files.FileName(), QString());
+}
+
+void TFileControlsTest::FolderList() {
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(folder_ + "/"));
+  QCOMPARE(form.Dirs.Directory(), folder_);  // no separator at the end
+  QCOMPARE(form.Files.Directory(), folder_);
+  // The path from the root, then the subfolders sorted regardless of case;
+  // hidden folders are left out.
+  const QStringList chain = ChainTo(folder_);
+  QCOMPARE(Entries(form.Dirs), chain + QStringList({"Alpha", "beta", "folder.png"}));
+  QCOMPARE(form.Dirs.currentRow(), static_cast<int>(chain.size()) - 1);
+  QCOMPARE(form.Dirs.EntryPath(0), QStringLiteral("/"));
+  QCOMPARE(form.Dirs.EntryPath(static_cast<int>(chain.size())), folder_ + "/Alpha");
+
+  // A double-click moves into a subfolder; the file list follows.
+  const int beta = static_cast<int>(chain.size()) + 1;
+  sctest::WritePatternPng(*dir_ / "beta" / "inner.png", 1, 1);
+  form.Dirs.scrollToItem(form.Dirs.item(beta));
+  const QPoint betaCentre = sctest::EntryCentre(form.Dirs, beta);
+  QTest::mouseClick(form.Dirs.viewport(), Qt::LeftButton, {}, betaCentre);
+  QCOMPARE(form.Dirs.Directory(), folder_);  // one click only marks it
+  QTest::mouseDClick(form.Dirs.viewport(), Qt::LeftButton, {}, betaCentre);
+  QCOMPARE(form.Dirs.Directory(), folder_ + "/beta");
+  QCOMPARE(Entries(form.Files), QStringList{"inner.png"});
+
+  // Enter on an ancestor moves up.
+  form.Dirs.setCurrentRow(static_cast<int>(chain.size()) - 2);
+  QTest::keyClick(&form.Dirs, Qt::Key_Return);
+  QCOMPARE(form.Dirs.Directory(), QFileInfo(folder_).path());
+
+  // A folder that does not exist changes nothing.
+  QVERIFY(!form.Dirs.SetDirectory(folder_ + "/none"));
+  QCOMPARE(form.Dirs.Directory(), QFileInfo(folder_).path());
+}
+
+void TFileControlsTest::FolderListAtRoot() {
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(QStringLiteral("/")));
+  QCOMPARE(form.Dirs.Directory(), QStringLiteral("/"));
+  QCOMPARE(form.Dirs.item(0)->text(), QStringLiteral("/"));
+  QCOMPARE(form.Dirs.currentRow(), 0);
+  QCOMPARE(form.Dirs.item(1)->data(Qt::UserRole + 1).toInt(), 1);  // children indented
+  // The full-path value adds no second separator at the root.
+  QCOMPARE(sprconv::JoinPath("/", "x.png"), QStringLiteral("/x.png"));
+  QCOMPARE(sprconv::JoinPath(folder_, "x.png"), folder_ + "/x.png");
+}
+
+void TFileControlsTest::DriveSelector() {
+  TForm1& form = *form_;
+  QStringList roots;
+  for (const QFileInfo& drive : QDir::drives())
+    roots << QDir::toNativeSeparators(drive.absoluteFilePath());
+  QStringList shown;
+  for (int i = 0; i < form.DriveComboBox1.count(); ++i) shown << form.DriveComboBox1.itemText(i);
+  QCOMPARE(shown, roots);
+
+  QVERIFY(form.Dirs.SetDirectory(folder_));
+  QCOMPARE(form.DriveComboBox1.currentText(), QStringLiteral("/"));
+  emit form.DriveComboBox1.activated(0);  // the user chooses the root
+  QCOMPARE(form.Dirs.Directory(), QStringLiteral("/"));
+  QCOMPARE(form.Files.Directory(), QStringLiteral("/"));
+}
+
+void TFileControlsTest::FilterSelector() {
+  TForm1& form = *form_;
+  QVERIFY(!form.FilterComboBox1.isEditable());
+  QCOMPARE(form.FilterComboBox1.count(), 2);
+  QCOMPARE(form.FilterComboBox1.itemText(0), QStringLiteral("PNG Files (*.png)"));
+  QCOMPARE(form.FilterComboBox1.itemText(1), QStringLiteral("All Files (*.*)"));
+  QCOMPARE(form.FilterComboBox1.currentIndex(), 0);
+  QCOMPARE(form.FilterComboBox1.Mask(), QStringLiteral("*.png"));
+  QCOMPARE(form.Files.Mask(), QStringLiteral("*.png"));
+
+  QVERIFY(form.Dirs.SetDirectory(folder_));
+  QVERIFY(sctest::ChooseFile(form, "b.png"));
+  // Choosing an entry gives its pattern to the file list, which reads again.
+  QTest::keyClick(&form.FilterComboBox1, Qt::Key_Down);
+  QCOMPARE(form.FilterComboBox1.currentIndex(), 1);
+  QCOMPARE(form.Files.Mask(), QStringLiteral("*.*"));
+  QCOMPARE(Entries(form.Files), (QStringList{"A.PNG", "b.png", "c.Png", "link.png", "notes.txt",
+                                             "picture.png.bak", "README"}));
+  QCOMPARE(form.Files.selectedItems().size(), 0);
+}
+
+void TFileControlsTest::FileList_data() {
+  QTest::addColumn<QString>("mask");
+  QTest::addColumn<QStringList>("names");
+
+  // Plain files only, hidden ones and folders left out, a dangling link too;
+  // sorted regardless of case; patterns ignore case.
+  QTest::newRow("png") << "*.png" << QStringList{"A.PNG", "b.png", "c.Png", "link.png"};
+  QTest::newRow("all, without a dot too")
+      << "*.*" << QStringList{"A.PNG",     "b.png",           "c.Png", "link.png",
+                              "notes.txt", "picture.png.bak", "README"};
+  QTest::newRow("two patterns") << "*.TXT;b*" << QStringList{"b.png", "notes.txt"};
+  QTest::newRow("no match") << "*.gif" << QStringList{};
+}
+
+void TFileControlsTest::FileList() {
+  QFETCH(QString, mask);
+  QFETCH(QStringList, names);
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(folder_));
+  form.Files.SetMask(mask);
+  QCOMPARE(Entries(form.Files), names);
+  QCOMPARE(form.Files.selectionMode(), QAbstractItemView::ExtendedSelection);
+  for (int i = 0; i < form.Files.count(); ++i)
+    QCOMPARE(form.Files.visualItemRect(form.Files.item(i)).height(), 13);
+}
+
+void TFileControlsTest::FullPathValue() {
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(folder_));
+  sprconv::TFileListBox& files = form.Files;
+  QCOMPARE(files.currentRow(), -1);
+  QCOMPARE(files.FileName(), QString());
+
+  // Current but not selected.
+  files.setCurrentRow(1, QItemSelectionModel::NoUpdate);
+  QCOMPARE(files.FileName(), QString());
+  // Current and selected.
+  files.setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+  QCOMPARE(files.FileName(), folder_ + "/b.png");
+  // Others selected with it: the value follows the current entry.
+  files.setCurrentRow(2, QItemSelectionModel::Select);
+  QCOMPARE(files.selectedItems().size(), 2);
+  QCOMPARE(files.FileName(), folder_ + "/c.Png");
+  // The current entry taken out of the selection.
+  files.setCurrentRow(2, QItemSelectionModel::Deselect);
+  QCOMPARE(files.FileName(), QString());
+  // Reading the folder again empties the selection.
+  files.setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+  files.ReadDirectory();
+  QCOMPARE(files.selectedItems().size(), 0);
+  QCOMPARE(files.FileName(), QString());
+}
+
+void TFileControlsTest::Events() {
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(folder_));
+  sprconv::TFileListBox& files = form.Files;
+  QSignalSpy change(&files, &sprconv::TFileListBox::Change);
+  QSignalSpy click(&files, &sprconv::TFileListBox::Click);
+
+  files.ReadDirectory();
+  QCOMPARE(change.count(), 1);
+  QCOMPARE(click.count(), 0);
+
+  // A click moves the current entry (change) and selects it (click).
+  change.clear();
+  QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, sctest::EntryCentre(files, 1));
+  QVERIFY(change.count() >= 1);
+  QVERIFY(click.count() >= 1);
+  QCOMPARE(files.FileName(), folder_ + "/b.png");
+
+  // A click on the entry that is already current still raises click.
+  change.clear();
+  click.clear();
+  QTest::mouseClick(files.viewport(), Qt::LeftButton, {}, sctest::EntryCentre(files, 1));
+  QCOMPARE(change.count(), 0);
+  QVERIFY(click.count() >= 1);
+
+  // The keyboard moves the current entry and the selection with it.
+  files.setFocus();
+  change.clear();
+  click.clear();
+  QTest::keyClick(&files, Qt::Key_Down);
+  QVERIFY(change.count() >= 1);
+  QVERIFY(click.count() >= 1);
+  QCOMPARE(files.FileName(), folder_ + "/c.Png");
+
+  // Shift extends the selection: several files at once.
+  QTest::keyClick(&files, Qt::Key_Down, Qt::ShiftModifier);
+  QCOMPARE(files.selectedItems().size(), 2);
+}
+
+QTEST_MAIN(TFileControlsTest)
+#include "file_controls_test.moc"

@@ -1,0 +1,48 @@
+// Shows the main window in the working folder, makes the named file the
+// selected current entry so the preview shows it, and saves a picture of the
+// window. Used for the README's picture; not a test.
+//   window-shot <output.png> [file name]
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+
+#include "main_form.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: window-shot <output.png> [file name]\n");
+    return 2;
+  }
+  QApplication::setApplicationDisplayName(QString::fromUtf8(sprconv::kApplicationTitle));
+  sprconv::TForm1 form;
+  form.move(0, 0);
+  form.show();
+  form.activateWindow();
+  if (!QTest::qWaitForWindowExposed(&form)) {
+    std::fprintf(stderr, "window-shot: the window was not shown\n");
+    return 1;
+  }
+  (void)QTest::qWaitForWindowActive(&form);
+  if (argc == 3) {
+    const auto found = form.Files.findItems(QString::fromLocal8Bit(argv[2]), Qt::MatchExactly);
+    if (found.isEmpty()) {
+      std::fprintf(stderr, "window-shot: %s is not in the file list\n", argv[2]);
+      return 1;
+    }
+    form.Files.setCurrentItem(found.first(), QItemSelectionModel::ClearAndSelect);
+  }
+  form.ConvertButton.setFocus();
+  QTest::qWait(300);
+  QPixmap shot = form.screen()->grabWindow(form.winId());
+  if (shot.isNull() || shot.size() != form.size() * shot.devicePixelRatio()) shot = form.grab();
+  if (!shot.save(QString::fromLocal8Bit(argv[1]))) {
+    std::fprintf(stderr, "window-shot: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
