@@ -347,12 +347,12 @@ int main(int argc, char** argv) {
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     const std::string& input = inputs[i];
     if (!conflicts[i].empty()) return {false, {}, sccli::ErrorLine(kTool, input, conflicts[i])};
-    sprconv::TPngImage png;
-    png.LoadFromFile(input);
-    const sprconv::TSprite sprite = sprconv::BuildSprite(png, options, cl.Expand);
+    // Decoded row by row straight into the sprite's blocks.
+    sprconv::TSprite sprite = sprconv::BuildSpriteFromFile(input, options, cl.Expand);
     const std::string name = sprconv::SpriteNameFor(input, options);
     sccli::TFileOutcome outcome;
     if (!cl.Quiet) outcome.Err = WarningsFor(input, sprite.Layout, options, name);
+    const std::string described = cl.Verbose ? Describe(sprite) : std::string();
     if (cl.DryRun) {
       TCountingStream counter;
       sprconv::WriteSprite(counter, sprite, options, name);
@@ -360,11 +360,11 @@ int main(int argc, char** argv) {
                     " bytes (dry run)\n";
     } else {
       sprconv::TOutputFile file(outputs[i]);
-      sprconv::WriteSprite(file, sprite, options, name);
+      // The sprite's memory goes back as it is written (see WriteSprite).
+      sprconv::WriteSprite(file, std::move(sprite), options, name);
       file.Commit();
     }
-    if (cl.Verbose)
-      outcome.Out += input + " -> " + outputs[i].string() + ": " + Describe(sprite) + "\n";
+    if (cl.Verbose) outcome.Out += input + " -> " + outputs[i].string() + ": " + described + "\n";
     return outcome;
   };
   sccli::TBatchOptions batchOptions;

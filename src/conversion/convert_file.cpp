@@ -4,9 +4,11 @@
 #include <unicode/unistr.h>
 
 #include <climits>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "conversion/block_memory.h"
 #include "conversion/convert_error.h"
 #include "conversion/fill_buffers.h"
 #include "conversion/rle.h"
@@ -51,6 +53,95 @@ std::string LowerCase(std::string_view text) {
                       std::to_string(height) + " pixels would need more " + what +
                       " than a sprite file can hold");
 }
+
+// A zero block of size bytes, every one of which is about to be written.
+void AllocateBlock(std::vector<std::uint8_t>& block, std::size_t size) {
+  block.reserve(size);
+  AdviseLargeBlock(block.data(), size, true);
+  block.resize(size);
+}
+
+// The pixel and mask blocks of the layout, zero.
+void AllocateBlocks(TSprite& sprite) {
+  const TSpriteLayout& l = sprite.Layout;
+  const std::int64_t pixelSize = std::int64_t{l.PixelStride} * l.Height;
+  const std::int64_t maskSize = l.MaskMode == mmSolid ? 0 : std::int64_t{l.MaskStride} * l.Height;
+  AllocateBlock(sprite.Pixels, static_cast<std::size_t>(pixelSize));
+  AllocateBlock(sprite.Mask, static_cast<std::size_t>(maskSize));
+}
+
+// Lays out the sprite of an image, fills its blocks from the image's rows
+// (nextRow(y) for y from 0 down), adds the shadow and packs the blocks.
+template <typename TNextRow>
+TSprite BuildFromRows(std::int32_t width, std::int32_t height, const TConvertOptions& options,
+                      TNextRow nextRow) {
+  TSprite sprite;
+  TSpriteLayout& l = sprite.Layout;
+  l = LayOutSprite(width, height, options);
+  AllocateBlocks(sprite);
+  TRowEncoder encoder(sprite.Pixels, sprite.Mask, l, width, height);
+  for (std::int32_t y = 0; y < height; ++y) encoder.PutRow(nextRow(y));
+  encoder.Finish(l);
+
+  if (options.Shadow) AddShadow(sprite.Mask, l);
+  l.PixelsPacked = CompressRLE(sprite.Pixels, l.BytesPerPixel, l.PixelSize, options.RLE);
+  if (l.PixelsPacked) {
+    l.PixelPad = 0;
+    l.PixelStride = kPackedStride;
+  }
+  l.MaskPacked = false;
+  if (l.MaskMode != mmSolid) {
+    const std::int32_t itemSize = l.MaskMode == mmAlpha ? 1 : l.BytesPerPixel;
+    l.MaskPacked = CompressRLE(sprite.Mask, itemSize, l.MaskSize, options.RLE);
+  }
+  if (l.MaskPacked) {
+    l.MaskPad = 0;
+    l.MaskStride = kPackedStride;
+  }
+  l.Flags = 0;
+  if (l.MaskMode == mmAlpha) l.Flags |= sfAlphaMask;
+  if (l.PixelsPacked) l.Flags |= sfPixelsRLE;
+  if (l.MaskPacked) l.Flags |= sfMaskRLE;
+
+  sprite.Pixels.resize(static_cast<std::size_t>(l.PixelSize));
+  sprite.Mask.resize(static_cast<std::size_t>(l.MaskSize));
+  return sprite;
+}
+
+// Passes writes on in pieces that end on 2 MiB boundaries and, after each
+// piece that lies inside a large block of the sprite, releases the piece's
+// pages (ReleasePages).
+class TReleasingStream final : public TStream {
+ public:
+  TReleasingStream(TStream& out, const TSprite& sprite) : out_(out) {
+    for (const std::vector<std::uint8_t>* block : {&sprite.Pixels, &sprite.Mask})
+      if (block->size() >= kLargeBlock) blocks_.emplace_back(block->data(), block->size());
+  }
+  using TStream::Write;
+  void Write(const void* data, std::size_t size) override {
+    constexpr std::uintptr_t kPiece = std::uintptr_t{2} << 20;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+      const auto at = reinterpret_cast<std::uintptr_t>(p);
+      const std::size_t k = std::min<std::size_t>(size, ((at + kPiece) & ~(kPiece - 1)) - at);
+      out_.Write(p, k);
+      for (const std::span<const std::uint8_t> block : blocks_) {
+        const auto first = reinterpret_cast<std::uintptr_t>(block.data());
+        if (at >= first && at + k <= first + block.size()) ReleasePages(p, k);
+      }
+      p += k;
+      size -= k;
+    }
+  }
+
+ private:
+  TStream& out_;
+  std::vector<std::span<const std::uint8_t>> blocks_;
+};
+
+// Names, writes and commits the output file of a built sprite.
+TConvertResult WriteOutput(const std::filesystem::path& fileName, const TConvertOptions& options,
+                           TSprite sprite);
 
 }  // namespace
 
@@ -147,39 +238,30 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
 }
 
 TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options, bool expandIndexed) {
-  TSprite sprite;
-  sprite.Layout = LayOutSprite(png.Width(), png.Height(), options);
-  TSpriteLayout& l = sprite.Layout;
-  const std::int64_t pixelSize = std::int64_t{l.PixelStride} * l.Height;
-  const std::int64_t maskSize = l.MaskMode == mmSolid ? 0 : std::int64_t{l.MaskStride} * l.Height;
+  LayOutSprite(png.Width(), png.Height(), options);  // refuses what cannot be built, first
+  if (!CanFillFrom(png.ColorType(), expandIndexed))
+    throw TConvertError("Image format not supported");
+  return BuildFromRows(png.Width(), png.Height(), options,
+                       [&](std::int32_t y) { return png.Row(y); });
+}
 
-  sprite.Pixels.resize(static_cast<std::size_t>(pixelSize));
-  sprite.Mask.resize(static_cast<std::size_t>(maskSize));
-  FillBuffers(sprite.Pixels, sprite.Mask, l, png, expandIndexed);
-
-  if (options.Shadow) AddShadow(sprite.Mask, l);
-
-  l.PixelsPacked = CompressRLE(sprite.Pixels, l.BytesPerPixel, l.PixelSize, options.RLE);
-  if (l.PixelsPacked) {
-    l.PixelPad = 0;
-    l.PixelStride = kPackedStride;
+TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options,
+                            bool expandIndexed) {
+  TPngRowReader reader(fileName);
+  const std::int32_t width = reader.Width();
+  const std::int32_t height = reader.Height();
+  if (!CanFillFrom(reader.ColorType(), expandIndexed)) {
+    // Read to the end first: a damaged file is reported as damaged.
+    reader.Start();
+    for (std::int32_t y = 0; y < height; ++y) reader.NextRow();
+    reader.Finish();
+    throw TConvertError("Image format not supported");
   }
-  l.MaskPacked = false;
-  if (l.MaskMode != mmSolid) {
-    const std::int32_t itemSize = l.MaskMode == mmAlpha ? 1 : l.BytesPerPixel;
-    l.MaskPacked = CompressRLE(sprite.Mask, itemSize, l.MaskSize, options.RLE);
-  }
-  if (l.MaskPacked) {
-    l.MaskPad = 0;
-    l.MaskStride = kPackedStride;
-  }
-  l.Flags = 0;
-  if (l.MaskMode == mmAlpha) l.Flags |= sfAlphaMask;
-  if (l.PixelsPacked) l.Flags |= sfPixelsRLE;
-  if (l.MaskPacked) l.Flags |= sfMaskRLE;
-
-  sprite.Pixels.resize(static_cast<std::size_t>(l.PixelSize));
-  sprite.Mask.resize(static_cast<std::size_t>(l.MaskSize));
+  LayOutSprite(width, height, options);  // refuses what cannot be built, before decoding
+  reader.Start();
+  TSprite sprite =
+      BuildFromRows(width, height, options, [&](std::int32_t) { return reader.NextRow(); });
+  reader.Finish();
   return sprite;
 }
 
@@ -222,15 +304,19 @@ void WriteSprite(TStream& stream, const TSprite& sprite, const TConvertOptions& 
     WriteAssemblySprite(stream, sprite.Layout, sprite.Pixels, sprite.Mask, name);
 }
 
-TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options) {
-  TPngImage png;
-  return ConvertFile(fileName, options, png);
+void WriteSprite(TStream& stream, TSprite&& sprite, const TConvertOptions& options,
+                 std::string_view name) {
+  const TSprite consumed = std::move(sprite);
+  sprite = TSprite{};
+  if (!options.Binary) return WriteSprite(stream, consumed, options, name);
+  TReleasingStream releasing(stream, consumed);
+  WriteSprite(releasing, consumed, options, name);
 }
 
-TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,
-                           TPngImage& png) {
-  png.LoadFromFile(fileName);
-  const TSprite sprite = BuildSprite(png, options);
+namespace {
+
+TConvertResult WriteOutput(const std::filesystem::path& fileName, const TConvertOptions& options,
+                           TSprite sprite) {
   TConvertResult result;
   result.SpriteName = SpriteNameFor(fileName, options);
   result.OutputPath = OutputPathFor(fileName, options);
@@ -238,10 +324,22 @@ TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvert
   result.UnpackedPixelSize = UnpackedSize(sprite.Pixels, sprite.Layout.PixelsPacked);
   result.UnpackedMaskSize = UnpackedSize(sprite.Mask, sprite.Layout.MaskPacked);
   TOutputFile file(result.OutputPath);
-  WriteSprite(file, sprite, options, result.SpriteName);
+  WriteSprite(file, std::move(sprite), options, result.SpriteName);
   file.Commit();
   result.FileSize = file.BytesWritten();
   return result;
+}
+
+}  // namespace
+
+TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options) {
+  return WriteOutput(fileName, options, BuildSpriteFromFile(fileName, options));
+}
+
+TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,
+                           TPngImage& png) {
+  png.LoadFromFile(fileName);
+  return WriteOutput(fileName, options, BuildSprite(png, options));
 }
 
 }  // namespace sprconv

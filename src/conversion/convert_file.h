@@ -26,8 +26,9 @@ struct TConvertResult {
 
 // Loads fileName, converts it with options and writes the sprite file beside
 // it (OutputPath). The file appears whole or not at all; every failure is an
-// exception whose message says what went wrong. The second form loads into the
-// given image object, which keeps the image afterwards.
+// exception whose message says what went wrong. The first form decodes the
+// file row by row (BuildSpriteFromFile); the second loads it into the given
+// image object, which keeps the image afterwards.
 TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options);
 TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,
                            TPngImage& png);
@@ -52,6 +53,16 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
 TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options,
                     bool expandIndexed = false);
 
+// The same sprite as loading fileName into a TPngImage and calling
+// BuildSprite, built while the file is decoded row by row: the whole decoded
+// image is never held (but for an interlaced one), which saves its memory and
+// a pass over it. Throws what the load or BuildSprite would throw; a damaged
+// file of a kind that is not accepted is reported as damaged, as a load
+// reports it, while options that cannot be built are refused before the image
+// data is read.
+TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options,
+                            bool expandIndexed = false);
+
 // Reads an origin text as a signed 32-bit integer: leading blanks, an optional
 // sign, decimal digits or hexadecimal digits after "$", "0x" or "x", nothing
 // after. Empty if the text does not parse.
@@ -72,6 +83,12 @@ std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertO
 
 // Writes the sprite as a binary file or as assembler source under name.
 void WriteSprite(TStream& stream, const TSprite& sprite, const TConvertOptions& options,
+                 std::string_view name);
+// The same for a sprite that is not needed afterwards: the memory of its
+// blocks goes back to the system piece by piece as it is written (where the
+// file's pages can reuse it, which makes writing a large sprite much
+// cheaper), and the sprite is left empty.
+void WriteSprite(TStream& stream, TSprite&& sprite, const TConvertOptions& options,
                  std::string_view name);
 
 }  // namespace sprconv

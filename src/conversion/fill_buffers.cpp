@@ -1,7 +1,12 @@
 #include "conversion/fill_buffers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sprite/mode16_table.h"
 
@@ -11,8 +16,8 @@ namespace {
 // Encodes `count` image pixels (R, G, B, A each) into pixel items and mask
 // items. A fully transparent pixel gets an all-zero item whatever its colour.
 template <int Mode, TMaskMode Mask>
-void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
-               std::uint8_t* mask) {
+void EncodeScalar(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
+                  std::uint8_t* mask) {
   for (std::int32_t i = 0; i < count; ++i, rgba += 4) {
     const std::uint8_t a = rgba[3];
     const std::uint8_t keep = a != 0 ? 0xFF : 0x00;
@@ -42,57 +47,95 @@ void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixel
 }
 
 template <int Mode, TMaskMode Mask>
-void FillRows(std::uint8_t* pixels, std::uint8_t* mask, const TSpriteLayout& layout,
-              const TPngImage& png) {
-  constexpr std::int32_t kItem = Mode == 16 ? 1 : Mode == 32 ? 2 : 4;
-  constexpr std::int32_t kMaskItem = Mask == mmAlpha ? 1 : Mask == mmBitmask ? kItem : 0;
-  // Columns and rows of the sprite that the image covers; the rest (the room
-  // a shadow adds) is fully transparent black, that is all zero.
-  const std::int32_t imageColumns = std::min(png.Width(), layout.Width - layout.ImageX);
-  const std::int32_t imageRows = std::min(png.Height(), layout.Height - layout.ImageY);
-  for (std::int32_t y = 0; y < layout.Height; ++y) {
-    std::uint8_t* pixelRow =
-        pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.PixelStride);
-    std::uint8_t* maskRow =
-        mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.MaskStride);
-    std::int32_t done = 0;
-    if (y >= layout.ImageY && y - layout.ImageY < imageRows) {
-      std::memset(pixelRow, 0, static_cast<std::size_t>(layout.ImageX * kItem));
-      std::memset(maskRow, 0, static_cast<std::size_t>(layout.ImageX * kMaskItem));
-      EncodeRun<Mode, Mask>(png.Row(y - layout.ImageY), imageColumns,
-                            pixelRow + layout.ImageX * kItem, maskRow + layout.ImageX * kMaskItem);
-      done = layout.ImageX + imageColumns;
+void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
+               std::uint8_t* mask) {
+#if defined(__SSE2__)
+  // Modes 32 and 64 four pixels at a time, on the pixels as 32-bit words
+  // R | G << 8 | B << 16 | A << 24: the same bytes as EncodeScalar.
+  if constexpr (Mode != 16) {
+    constexpr int kItem = Mode == 32 ? 2 : 4;
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (; count >= 4; count -= 4, rgba += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba));
+      const __m128i alpha = _mm_srli_epi32(v, 24);
+      const __m128i keep =
+          _mm_xor_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()), _mm_set1_epi32(-1));
+      const __m128i r = _mm_and_si128(v, low);
+      const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), low);
+      const __m128i b = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+      if constexpr (Mode == 64) {
+        const __m128i item =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_and_si128(item, keep));
+      } else {
+        // B >> 3 in bits 15-11, G >> 2 in bits 10-5, R >> 3 in bits 4-0,
+        // sign-extended so that packing to 16 bits keeps every bit.
+        __m128i item = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(b, 3), 11),
+                                                 _mm_slli_epi32(_mm_srli_epi32(g, 2), 5)),
+                                    _mm_srli_epi32(r, 3));
+        item = _mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(item, keep), 16), 16);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), _mm_packs_epi32(item, item));
+      }
+      pixels += 4 * kItem;
+      if constexpr (Mask == mmAlpha) {
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(alpha, alpha), alpha);
+        const auto four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+        std::memcpy(mask, &four, 4);
+        mask += 4;
+      } else if constexpr (Mask == mmBitmask) {
+        if constexpr (Mode == 64) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(mask), keep);
+        } else {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(mask), _mm_packs_epi32(keep, keep));
+        }
+        mask += 4 * kItem;
+      }
     }
-    std::memset(pixelRow + done * kItem, 0,
-                static_cast<std::size_t>((layout.Width - done) * kItem + layout.PixelPad));
-    if constexpr (Mask != mmSolid)
-      std::memset(maskRow + done * kMaskItem, 0,
-                  static_cast<std::size_t>((layout.Width - done) * kMaskItem + layout.MaskPad));
   }
+#endif
+  EncodeScalar<Mode, Mask>(rgba, count, pixels, mask);
 }
 
 template <int Mode>
-void FillMode(std::uint8_t* pixels, std::uint8_t* mask, const TSpriteLayout& layout,
-              const TPngImage& png) {
-  switch (layout.MaskMode) {
+TRowEncoder::TEncodeRow EncoderOfMode(TMaskMode mask) {
+  switch (mask) {
     case mmBitmask:
-      return FillRows<Mode, mmBitmask>(pixels, mask, layout, png);
+      return EncodeRun<Mode, mmBitmask>;
     case mmAlpha:
-      return FillRows<Mode, mmAlpha>(pixels, mask, layout, png);
+      return EncodeRun<Mode, mmAlpha>;
     case mmSolid:
-      return FillRows<Mode, mmSolid>(pixels, mask, layout, png);
+      return EncodeRun<Mode, mmSolid>;
   }
   throw std::invalid_argument("unknown mask kind");
 }
 
+TRowEncoder::TEncodeRow EncoderOf(std::int32_t mode, TMaskMode mask) {
+  switch (mode) {
+    case 16:
+      return EncoderOfMode<16>(mask);
+    case 32:
+      return EncoderOfMode<32>(mask);
+    case 64:
+      return EncoderOfMode<64>(mask);
+  }
+  throw std::invalid_argument("colour mode must be 16, 32 or 64");
+}
+
 }  // namespace
 
-void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
-                 TSpriteLayout& layout, const TPngImage& png, bool expandIndexed) {
-  const std::uint8_t ct = png.ColorType();
-  const bool accepted = ct == 0 || ct == 2 || ct == 6 || (expandIndexed && (ct == 3 || ct == 4));
-  if (png.Empty() || !accepted) throw TConvertError("Image format not supported");
+bool CanFillFrom(std::uint8_t colorType, bool expandIndexed) {
+  return colorType == 0 || colorType == 2 || colorType == 6 ||
+         (expandIndexed && (colorType == 3 || colorType == 4));
+}
 
+TRowEncoder::TRowEncoder(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
+                         const TSpriteLayout& layout, std::int32_t imageWidth,
+                         std::int32_t imageHeight)
+    : encode_(EncoderOf(layout.Mode, layout.MaskMode)),
+      pixels_(pixels.data()),
+      mask_(mask.data()),
+      spriteHeight_(layout.Height),
+      imageY_(layout.ImageY) {
   const std::int64_t pixelSize = std::int64_t{layout.Height} * layout.PixelStride;
   const std::int64_t maskSize =
       layout.MaskMode == mmSolid ? 0 : std::int64_t{layout.Height} * layout.MaskStride;
@@ -100,21 +143,67 @@ void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
       static_cast<std::int64_t>(mask.size()) < maskSize)
     throw std::invalid_argument("FillBuffers: buffers too small for the layout");
 
-  switch (layout.Mode) {
-    case 16:
-      FillMode<16>(pixels.data(), mask.data(), layout, png);
-      break;
-    case 32:
-      FillMode<32>(pixels.data(), mask.data(), layout, png);
-      break;
-    case 64:
-      FillMode<64>(pixels.data(), mask.data(), layout, png);
-      break;
-    default:
-      throw std::invalid_argument("colour mode must be 16, 32 or 64");
+  const std::int32_t item = layout.Mode == 16 ? 1 : layout.Mode == 32 ? 2 : 4;
+  const std::int32_t maskItem = layout.MaskMode == mmAlpha     ? 1
+                                : layout.MaskMode == mmBitmask ? item
+                                                               : 0;
+  pixelStride_ = static_cast<std::size_t>(layout.PixelStride);
+  maskStride_ = layout.MaskMode == mmSolid ? 0 : static_cast<std::size_t>(layout.MaskStride);
+  // Columns and rows of the sprite that the image covers; the rest (the room
+  // a shadow adds) is fully transparent black, that is all zero.
+  imageColumns_ = std::max(0, std::min(imageWidth, layout.Width - layout.ImageX));
+  imageHeight_ = std::max(0, std::min(imageHeight, layout.Height - layout.ImageY));
+  pixelLead_ = static_cast<std::size_t>(layout.ImageX * item);
+  maskLead_ = static_cast<std::size_t>(layout.ImageX * maskItem);
+  pixelImageEnd_ = pixelLead_ + static_cast<std::size_t>(imageColumns_ * item);
+  maskImageEnd_ = maskLead_ + static_cast<std::size_t>(imageColumns_ * maskItem);
+  pixelUsed_ = static_cast<std::size_t>(layout.Width * item + layout.PixelPad);
+  maskUsed_ = layout.MaskMode == mmSolid
+                  ? 0
+                  : static_cast<std::size_t>(layout.Width * maskItem + layout.MaskPad);
+}
+
+void TRowEncoder::PutEmptyRow() {
+  std::memset(pixels_ + static_cast<std::size_t>(row_) * pixelStride_, 0, pixelUsed_);
+  if (maskUsed_ != 0)
+    std::memset(mask_ + static_cast<std::size_t>(row_) * maskStride_, 0, maskUsed_);
+  ++row_;
+}
+
+void TRowEncoder::PutRow(const std::uint8_t* rgba) {
+  if (imageRow_ >= imageHeight_) return;  // below the sprite
+  while (row_ < imageY_) PutEmptyRow();
+  std::uint8_t* pixelRow = pixels_ + static_cast<std::size_t>(row_) * pixelStride_;
+  std::uint8_t* maskRow =
+      maskUsed_ != 0 ? mask_ + static_cast<std::size_t>(row_) * maskStride_ : mask_;
+  std::memset(pixelRow, 0, pixelLead_);
+  encode_(rgba, imageColumns_, pixelRow + pixelLead_, maskRow + maskLead_);
+  std::memset(pixelRow + pixelImageEnd_, 0, pixelUsed_ - pixelImageEnd_);
+  if (maskUsed_ != 0) {
+    std::memset(maskRow, 0, maskLead_);
+    std::memset(maskRow + maskImageEnd_, 0, maskUsed_ - maskImageEnd_);
   }
-  layout.PixelSize = static_cast<std::int32_t>(pixelSize);
-  layout.MaskSize = static_cast<std::int32_t>(maskSize);
+  ++row_;
+  ++imageRow_;
+}
+
+void TRowEncoder::Finish(TSpriteLayout& layout) {
+  while (row_ < spriteHeight_) PutEmptyRow();
+  layout.PixelSize = static_cast<std::int32_t>(std::int64_t{layout.Height} * layout.PixelStride);
+  layout.MaskSize =
+      layout.MaskMode == mmSolid
+          ? 0
+          : static_cast<std::int32_t>(std::int64_t{layout.Height} * layout.MaskStride);
+}
+
+void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
+                 TSpriteLayout& layout, const TPngImage& png, bool expandIndexed) {
+  if (png.Empty() || !CanFillFrom(png.ColorType(), expandIndexed))
+    throw TConvertError("Image format not supported");
+  TRowEncoder encoder(pixels, mask, layout, png.Width(), png.Height());
+  const std::int32_t rows = std::min(png.Height(), layout.Height - layout.ImageY);
+  for (std::int32_t y = 0; y < rows; ++y) encoder.PutRow(png.Row(y));
+  encoder.Finish(layout);
 }
 
 }  // namespace sprconv

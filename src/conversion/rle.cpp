@@ -1,9 +1,15 @@
 #include "conversion/rle.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "reading/rle_expand.h"
 
@@ -13,67 +19,197 @@ namespace {
 constexpr std::size_t kMaxGroupItems = 128;
 
 template <std::size_t S>
-struct TItem;
-template <>
-struct TItem<1> {
-  using Type = std::uint8_t;
-};
-template <>
-struct TItem<2> {
-  using Type = std::uint16_t;
-};
-template <>
-struct TItem<4> {
-  using Type = std::uint32_t;
-};
-
-// Items are compared and copied as they stand; their byte order never matters.
-template <std::size_t S>
-typename TItem<S>::Type GetItem(const std::uint8_t* data, std::size_t index) {
-  typename TItem<S>::Type item;
-  std::memcpy(&item, data + index * S, S);
-  return item;
+bool SameItem(const std::uint8_t* data, std::size_t a, std::size_t b) {
+  return std::memcmp(data + a * S, data + b * S, S) == 0;
 }
 
-// Builds the groups into `work`, which holds at most `capacity` bytes: a block
-// that would need more cannot come out shorter than the data, so the scan
-// gives up as soon as it knows. Returns the groups' length, or -1.
+// Bit i tells whether item base + i equals item base + i + 1, for i from 0
+// to 63; bits whose next item lies at or past the end are 0. One call answers
+// for 64 items, so the scan below jumps from one run to the next.
 template <std::size_t S>
-std::int64_t BuildGroups(const std::uint8_t* data, std::size_t items, std::uint8_t* work,
-                         std::size_t capacity) {
-  std::size_t out = 0;
-  std::size_t literal = 0;  // first pending literal item
-  std::size_t p = 0;
-  auto flush = [&]() -> bool {
-    while (literal < p) {
-      const std::size_t k = std::min(p - literal, kMaxGroupItems);
-      if (out + 1 + k * S > capacity) return false;
-      work[out++] = static_cast<std::uint8_t>(k - 1);
-      std::memcpy(work + out, data + literal * S, k * S);
-      out += k * S;
-      literal += k;
-    }
-    return true;
-  };
-  while (p < items) {
-    const auto first = GetItem<S>(data, p);
-    const std::size_t limit = std::min(items - p, kMaxGroupItems);
-    std::size_t n = 1;
-    while (n < limit && GetItem<S>(data, p + n) == first) ++n;
-    if (n >= 2) {
-      if (!flush()) return -1;
-      if (out + 1 + S > capacity) return -1;
-      work[out++] = static_cast<std::uint8_t>(257 - n);  // 1 - n as a signed byte
-      std::memcpy(work + out, data + p * S, S);
-      out += S;
-      p += n;
-      literal = p;
+std::uint64_t EqualToNext(const std::uint8_t* data, std::size_t base, std::size_t items) {
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // 16 items a step, while item base + i + 16 (the last one compared) exists.
+  for (; i < 64 && base + i + 17 <= items; i += 16) {
+    const std::uint8_t* p = data + (base + i) * S;
+    auto load = [](const std::uint8_t* at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    __m128i equal;
+    if constexpr (S == 1) {
+      equal = _mm_cmpeq_epi8(load(p), load(p + 1));
+    } else if constexpr (S == 2) {
+      const __m128i a = _mm_cmpeq_epi16(load(p), load(p + 2));
+      const __m128i b = _mm_cmpeq_epi16(load(p + 16), load(p + 18));
+      equal = _mm_packs_epi16(a, b);
     } else {
-      ++p;
+      const __m128i a = _mm_cmpeq_epi32(load(p), load(p + 4));
+      const __m128i b = _mm_cmpeq_epi32(load(p + 16), load(p + 20));
+      const __m128i c = _mm_cmpeq_epi32(load(p + 32), load(p + 36));
+      const __m128i d = _mm_cmpeq_epi32(load(p + 48), load(p + 52));
+      equal = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    }
+    bits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal))) << i;
+  }
+#endif
+  for (; i < 64 && base + i + 1 < items; ++i)
+    if (SameItem<S>(data, base + i, base + i + 1)) bits |= std::uint64_t{1} << i;
+  return bits;
+}
+
+// How many items, from the one at p on, equal the item at p: 1 to 128.
+template <std::size_t S>
+std::size_t RunLength(const std::uint8_t* data, std::size_t p, std::size_t items) {
+  const std::size_t limit = std::min(items - p, kMaxGroupItems);
+  std::size_t n = 1;
+  while (n < limit && SameItem<S>(data, p, p + n)) ++n;
+  return n;
+}
+
+// Cuts the items into groups: every run of two or more equal items (at most
+// 128) is a run group; the items between runs go out as literal groups of up
+// to 128, in front of the next run and at the end. The sink gets the groups
+// in data order; Pack stops early, returning false, when the sink says that
+// it is over its limit.
+template <std::size_t S, typename TSink>
+bool Pack(const std::uint8_t* data, std::size_t items, TSink& sink) {
+  std::size_t literal = 0;  // first pending literal item
+  std::size_t p = 0;        // first item not yet looked at
+  while (p < items) {
+    const std::size_t base = p;
+    const std::uint64_t equal = EqualToNext<S>(data, base, items);
+    std::uint64_t ahead = equal;  // the bits from p on
+    while (ahead != 0) {
+      const auto t = static_cast<std::size_t>(std::countr_zero(ahead));
+      const std::size_t q = base + t;  // a run starts here
+      // Its length, when it ends inside this window; else counted out.
+      const auto ones = static_cast<std::size_t>(std::countr_one(equal >> t));
+      const std::size_t n = t + ones < 64 ? ones + 1 : RunLength<S>(data, q, items);
+      sink.Literals(data, literal, q);
+      sink.Run(data, q, n);
+      p = literal = q + n;
+      if (p - base >= 64) break;
+      ahead = equal & (~std::uint64_t{0} << (p - base));
+    }
+    if (ahead == 0) p = std::min(base + 64, items);
+    if (sink.Over()) return false;
+  }
+  sink.Literals(data, literal, items);
+  return !sink.Over();
+}
+
+// Counts the bytes the groups take; over once they reach the limit.
+template <std::size_t S>
+struct TCounter {
+  std::size_t Out = 0;
+  std::size_t Limit;
+  void Literals(const std::uint8_t*, std::size_t from, std::size_t to) {
+    const std::size_t k = to - from;
+    Out += k * S + (k + kMaxGroupItems - 1) / kMaxGroupItems;
+  }
+  void Run(const std::uint8_t*, std::size_t, std::size_t) { Out += 1 + S; }
+  bool Over() const { return Out > Limit; }
+};
+
+// Writes the groups over the data they stand for, from offset 8 on (the
+// header goes in last). A group may be written straight into the buffer when
+// it ends before the first data byte still to be read; otherwise its bytes
+// wait in a small queue until the scan has moved on far enough. Literal
+// groups add a byte each and the header 8, so the queue stays short; runs
+// only ever gain room.
+template <std::size_t S>
+class TInPlaceWriter {
+ public:
+  explicit TInPlaceWriter(std::uint8_t* buffer) : buffer_(buffer) {}
+
+  void Literals(const std::uint8_t* data, std::size_t from, std::size_t to) {
+    while (from < to) {
+      const std::size_t k = std::min(to - from, kMaxGroupItems);
+      const std::size_t bytes = k * S;
+      const std::size_t nextUnread = (from + k) * S;
+      if (queue_.empty() && out_ + 1 + bytes <= nextUnread) {
+        // Items first: the control byte may lie on the first of them.
+        std::memmove(buffer_ + out_ + 1, data + from * S, bytes);
+        buffer_[out_] = static_cast<std::uint8_t>(k - 1);
+        out_ += 1 + bytes;
+      } else {
+        queue_.push_back(static_cast<std::uint8_t>(k - 1));
+        queue_.insert(queue_.end(), data + from * S, data + from * S + bytes);
+        Drain(nextUnread);
+      }
+      from += k;
     }
   }
-  if (!flush()) return -1;
-  return static_cast<std::int64_t>(out);
+
+  void Run(const std::uint8_t* data, std::size_t q, std::size_t n) {
+    std::uint8_t group[1 + S];
+    group[0] = static_cast<std::uint8_t>(257 - n);  // 1 - n as a signed byte
+    std::memcpy(group + 1, data + q * S, S);
+    const std::size_t nextUnread = (q + n) * S;
+    if (queue_.empty() && out_ + sizeof group <= nextUnread) {
+      std::memcpy(buffer_ + out_, group, sizeof group);
+      out_ += sizeof group;
+    } else {
+      queue_.insert(queue_.end(), group, group + sizeof group);
+      Drain(nextUnread);
+    }
+  }
+
+  bool Over() const { return false; }
+
+  // After the last group: everything has been read.
+  std::size_t Finish() {
+    Drain(SIZE_MAX);
+    return out_;
+  }
+
+ private:
+  // Moves queued bytes into the buffer up to the first byte still to be read.
+  void Drain(std::size_t nextUnread) {
+    if (nextUnread <= out_ || head_ == queue_.size()) return;
+    const std::size_t k = std::min(queue_.size() - head_, nextUnread - out_);
+    std::memcpy(buffer_ + out_, queue_.data() + head_, k);
+    out_ += k;
+    head_ += k;
+    if (head_ == queue_.size()) {
+      queue_.clear();
+      head_ = 0;
+    }
+  }
+
+  std::uint8_t* buffer_;
+  std::size_t out_ = static_cast<std::size_t>(kRLEHeaderSize);  // next byte of the block
+  std::vector<std::uint8_t> queue_;                             // bytes of the block from out_ on
+  std::size_t head_ = 0;  // first byte of queue_ not yet written
+};
+
+// Packs when it pays; see CompressRLE. A first pass counts the groups' bytes
+// without writing, so data that does not pack is left untouched and costs no
+// work area; a second writes the block in place.
+template <std::size_t S>
+bool Compress(std::uint8_t* buffer, std::size_t length, std::int32_t& newLength) {
+  const std::size_t items = length / S;
+  // The block pays only when header and groups take fewer bytes than the data.
+  TCounter<S> counter{0, length - static_cast<std::size_t>(kRLEHeaderSize) - 1};
+  if (!Pack<S>(buffer, items, counter)) return false;
+
+  TInPlaceWriter<S> writer(buffer);
+  Pack<S>(buffer, items, writer);
+  std::size_t blockLength = writer.Finish();
+  buffer[0] = 'R';
+  buffer[1] = 'L';
+  buffer[2] = 'E';
+  buffer[3] = static_cast<std::uint8_t>('0' + S);
+  const auto unpacked = static_cast<std::uint32_t>(length);
+  buffer[4] = static_cast<std::uint8_t>(unpacked >> 24);
+  buffer[5] = static_cast<std::uint8_t>(unpacked >> 16);
+  buffer[6] = static_cast<std::uint8_t>(unpacked >> 8);
+  buffer[7] = static_cast<std::uint8_t>(unpacked);
+  if (blockLength % 2 != 0) buffer[blockLength++] = 0;  // blocks are always of even length
+  newLength = static_cast<std::int32_t>(blockLength);
+  return true;
 }
 
 }  // namespace
@@ -87,41 +223,15 @@ bool CompressRLE(std::span<std::uint8_t> buffer, std::int32_t itemSize, std::int
     throw std::invalid_argument("RLE data length does not fit the buffer or the item size");
 
   const auto len = static_cast<std::size_t>(length);
-  // The block pays only when header and groups take fewer bytes than the data.
   if (len <= static_cast<std::size_t>(kRLEHeaderSize) + 1) return false;
-  const std::size_t capacity = len - static_cast<std::size_t>(kRLEHeaderSize) - 1;
-  std::vector<std::uint8_t> work(capacity);
-  const std::size_t items = len / static_cast<std::size_t>(itemSize);
-  std::int64_t groups = -1;
   switch (itemSize) {
     case 1:
-      groups = BuildGroups<1>(buffer.data(), items, work.data(), capacity);
-      break;
+      return Compress<1>(buffer.data(), len, length);
     case 2:
-      groups = BuildGroups<2>(buffer.data(), items, work.data(), capacity);
-      break;
-    case 4:
-      groups = BuildGroups<4>(buffer.data(), items, work.data(), capacity);
-      break;
+      return Compress<2>(buffer.data(), len, length);
+    default:
+      return Compress<4>(buffer.data(), len, length);
   }
-  if (groups < 0) return false;
-
-  const auto g = static_cast<std::size_t>(groups);
-  std::uint8_t* out = buffer.data();
-  out[0] = 'R';
-  out[1] = 'L';
-  out[2] = 'E';
-  out[3] = static_cast<std::uint8_t>('0' + itemSize);
-  const auto unpacked = static_cast<std::uint32_t>(length);
-  out[4] = static_cast<std::uint8_t>(unpacked >> 24);
-  out[5] = static_cast<std::uint8_t>(unpacked >> 16);
-  out[6] = static_cast<std::uint8_t>(unpacked >> 8);
-  out[7] = static_cast<std::uint8_t>(unpacked);
-  std::memcpy(out + kRLEHeaderSize, work.data(), g);
-  std::size_t blockLength = g + static_cast<std::size_t>(kRLEHeaderSize);
-  if (blockLength % 2 != 0) out[blockLength++] = 0;  // blocks are always of even length
-  length = static_cast<std::int32_t>(blockLength);
-  return true;
 }
 
 }  // namespace sprconv

@@ -1,11 +1,12 @@
 #include "output/output_file.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,28 @@ namespace sprconv {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kInitialBuffer = std::size_t{1} << 16;
+
+// Six letters or digits for a temporary name, different on every call in
+// this process and unlikely to repeat in another (the name is created
+// exclusively, so a clash only costs another try).
+std::string TempSuffix() {
+  static std::atomic<std::uint64_t> counter{
+      (static_cast<std::uint64_t>(::getpid()) << 32) ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+  std::uint64_t x = counter.fetch_add(0x9E3779B97F4A7C15ull);  // splitmix64
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  static constexpr char kDigits[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix(6, 'x');
+  for (char& c : suffix) {
+    c = kDigits[x % 62];
+    x /= 62;
+  }
+  return suffix;
+}
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path, int err) {
   throw std::system_error(err, std::generic_category(), what + " " + path.string());
@@ -29,33 +52,34 @@ TOutputFile::TOutputFile(std::filesystem::path target, bool replace)
   if (exists) {
     if (S_ISDIR(existing.st_mode)) Fail("cannot write", target_, EISDIR);
     if (!replace_) Fail("will not replace existing file", target_, EEXIST);
-    // A file without any write permission is read-only to everyone, root too.
-    if (::access(target_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)
-      Fail("cannot replace", target_, EACCES);
+    // A file without any write permission is read-only to everyone, root too;
+    // otherwise the system says why it may not be written (EROFS, EACCES).
+    if ((existing.st_mode & 0222) == 0) Fail("cannot replace", target_, EACCES);
+    if (::access(target_.c_str(), W_OK) != 0) Fail("cannot replace", target_, errno);
   }
 
+  // The temporary file is created with the mode the target will have: the
+  // system applies the umask to a new file's 0666 as it would to the
+  // target's; a replaced file's own permissions are set explicitly.
+  const mode_t mode = exists ? existing.st_mode & 07777 : 0666;
   const std::filesystem::path folder =
       target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkstemp(pattern.data());
-  if (fd_ < 0) Fail("cannot create", target_, errno);
-  temp_ = pattern;
-  // mkstemp creates the file with mode 0600; give it what a new file gets
-  // (0666 less the umask), or the permissions of the file it replaces.
-  mode_t mode = 0;
-  if (exists) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+  std::string prefix = (folder / ".").string();
+  prefix.append(target_.filename().string()).push_back('.');
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    std::string name = prefix + TempSuffix();
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ >= 0)
+      temp_ = std::move(name);
+    else if (errno != EEXIST || attempt == 100)
+      Fail("cannot create", target_, errno);
   }
-  if (::fchmod(fd_, mode) != 0) {
+  if (exists && ::fchmod(fd_, mode) != 0) {
     const int err = errno;
     Discard();
     Fail("cannot set permissions of", target_, err);
   }
-  buffer_.reserve(kBufferSize);
+  buffer_.reserve(kInitialBuffer);
 }
 
 TOutputFile::~TOutputFile() {

@@ -1,13 +1,16 @@
 #include "png/png_image.h"
 
+#include <fcntl.h>
 #include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace sprconv {
@@ -17,10 +20,6 @@ struct TSpngCtxDeleter {
   void operator()(spng_ctx* ctx) const noexcept { spng_ctx_free(ctx); }
 };
 using TSpngCtx = std::unique_ptr<spng_ctx, TSpngCtxDeleter>;
-
-struct TFileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
 
 // Ancillary chunks larger than this are refused, and all ancillary chunks
 // together may take at most kChunkCacheLimit bytes of memory; image data is
@@ -49,21 +48,64 @@ void Check(int err) {
   if (err != 0) throw TPngError(SpngMessage(err));
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  errno = 0;
-  std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw TPngError(std::string("cannot open: ") + std::strerror(errno));
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[1 << 16];
-  for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < sizeof chunk) {
-      if (std::ferror(file.get()))
-        throw TPngError(std::string("cannot read: ") + std::strerror(errno));
-      break;
-    }
+// An open file, closed when it goes.
+class TFd {
+ public:
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
   }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::unique_ptr<TFd> OpenFile(const std::filesystem::path& path) {
+  errno = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw TPngError(std::string("cannot open: ") + std::strerror(errno));
+  return std::make_unique<TFd>(fd);
+}
+
+[[noreturn]] void ReadFailed(int err) {
+  throw TPngError(std::string("cannot read: ") + std::strerror(err));
+}
+
+// Size of an open regular file, 0 when unknown; a folder is refused the way
+// reading it would fail.
+std::size_t FileSize(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) ReadFailed(EISDIR);
+  return S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+// One read of up to size bytes: the count, 0 at the end of the file, or -1
+// with errno set.
+std::int64_t ReadOnce(int fd, std::uint8_t* out, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, out, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  const auto file = OpenFile(path);
+  // The size the file has now; then on to the end, should it have grown or
+  // have no size (a pipe).
+  std::vector<std::uint8_t> bytes(FileSize(file->Get()));
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(have + (std::size_t{1} << 16));
+    const std::int64_t n = ReadOnce(file->Get(), bytes.data() + have, bytes.size() - have);
+    if (n < 0) ReadFailed(errno);
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  bytes.resize(have);
   return bytes;
 }
 
@@ -75,6 +117,23 @@ std::uint32_t ReadBE32(const std::uint8_t* p) {
 [[noreturn]] void TooLarge(std::uint64_t width, std::uint64_t height) {
   throw TPngError("Image too large: " + std::to_string(width) + " x " + std::to_string(height) +
                   " pixels (at most " + std::to_string(kMaxPngPixels) + " pixels)");
+}
+
+// Bytes of a file's start that CheckStart looks at.
+constexpr std::size_t kStartSize = 24;
+
+// The signature, and the size from the raw header, since the decoder refuses
+// some huge sizes itself with a less telling message. start holds the
+// file's first kStartSize bytes, or all of a shorter file.
+void CheckStart(std::span<const std::uint8_t> start) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (start.size() < sizeof kSignature || !std::equal(kSignature, kSignature + 8, start.begin()))
+    throw TPngError("not a PNG file");
+  if (start.size() >= kStartSize && std::equal(start.begin() + 12, start.begin() + 16, "IHDR")) {
+    const std::uint64_t w = ReadBE32(start.data() + 16);
+    const std::uint64_t h = ReadBE32(start.data() + 20);
+    if (w != 0 && h != 0 && w * h > kMaxPngPixels) TooLarge(w, h);
+  }
 }
 
 // The decoder stops at IEND without insisting on its checksum; a file cut
@@ -92,6 +151,46 @@ void RequireCompleteEnd(std::span<const std::uint8_t> bytes) {
   throw TPngError("the file is truncated");
 }
 
+TSpngCtx NewDecoder() {
+  TSpngCtx ctx(spng_ctx_new(0));
+  if (!ctx) throw std::bad_alloc();
+  Check(spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR));
+  Check(spng_set_chunk_limits(ctx.get(), kChunkSizeLimit, kChunkCacheLimit));
+  return ctx;
+}
+
+// Reads the header and refuses, before anything is allocated for the pixels,
+// an image too large, and one that a file of fileSize bytes (0: unknown)
+// cannot hold: deflate packs at most 1032 bytes into one (a run of 258 bytes
+// in two bits), so a file that small can never inflate to the image's data.
+spng_ihdr ReadHeader(spng_ctx* ctx, std::uint64_t fileSize) {
+  spng_ihdr header{};
+  Check(spng_get_ihdr(ctx, &header));
+  const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+  if (pixels > kMaxPngPixels) TooLarge(header.width, header.height);
+  static constexpr std::uint8_t kSamples[7] = {1, 0, 3, 1, 2, 0, 4};
+  const std::uint64_t bits = std::uint64_t{kSamples[header.color_type % 7]} * header.bit_depth;
+  if (fileSize != 0 && pixels * bits / 8 > 1032 * fileSize + 1024)
+    throw TPngError("the file is truncated");
+  return header;
+}
+
+// Decoder flags for the conversion values: tRNS counts for palette and
+// grey+alpha images only (their rows are their rendering).
+int ValueFlags(const spng_ihdr& header, bool applyTrnsForAll) {
+  const bool indexedOrGreyAlpha = header.color_type == 3 || header.color_type == 4;
+  return (applyTrnsForAll || indexedOrGreyAlpha) ? SPNG_DECODE_TRNS : 0;
+}
+
+// Maps R, G and B of `count` RGBA pixels through the gamma table.
+void MapGamma(std::uint8_t* rgba, std::size_t count, const std::uint8_t* table) {
+  for (std::size_t i = 0; i < count; ++i, rgba += 4) {
+    rgba[0] = table[rgba[0]];
+    rgba[1] = table[rgba[1]];
+    rgba[2] = table[rgba[2]];
+  }
+}
+
 struct TDecoded {
   std::vector<std::uint8_t> Rgba;
   spng_ihdr Header{};
@@ -102,33 +201,17 @@ struct TDecoded {
 // Decodes the whole image into 8-bit RGBA. The decoder applies no gamma; with
 // applyTrns the tRNS chunk turns into alpha.
 TDecoded Decode(std::span<const std::uint8_t> bytes, bool applyTrnsForAll) {
-  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (bytes.size() < sizeof kSignature || !std::equal(kSignature, kSignature + 8, bytes.begin()))
-    throw TPngError("not a PNG file");
-  // The size is checked from the raw header too, since the decoder refuses
-  // some huge sizes itself with a less telling message.
-  if (bytes.size() >= 24 && std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
-    const std::uint64_t w = ReadBE32(bytes.data() + 16);
-    const std::uint64_t h = ReadBE32(bytes.data() + 20);
-    if (w != 0 && h != 0 && w * h > kMaxPngPixels) TooLarge(w, h);
-  }
-  TSpngCtx ctx(spng_ctx_new(0));
-  if (!ctx) throw std::bad_alloc();
-  Check(spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR));
-  Check(spng_set_chunk_limits(ctx.get(), kChunkSizeLimit, kChunkCacheLimit));
+  CheckStart(bytes.first(std::min(bytes.size(), kStartSize)));
+  TSpngCtx ctx = NewDecoder();
   Check(spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()));
 
   TDecoded d;
-  Check(spng_get_ihdr(ctx.get(), &d.Header));
-  if (std::uint64_t{d.Header.width} * d.Header.height > kMaxPngPixels)
-    TooLarge(d.Header.width, d.Header.height);
-
-  const bool indexedOrGreyAlpha = d.Header.color_type == 3 || d.Header.color_type == 4;
-  const int flags = (applyTrnsForAll || indexedOrGreyAlpha) ? SPNG_DECODE_TRNS : 0;
+  d.Header = ReadHeader(ctx.get(), bytes.size());
   std::size_t size = 0;
   Check(spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size));
   d.Rgba.resize(size);
-  Check(spng_decode_image(ctx.get(), d.Rgba.data(), size, SPNG_FMT_RGBA8, flags));
+  Check(spng_decode_image(ctx.get(), d.Rgba.data(), size, SPNG_FMT_RGBA8,
+                          ValueFlags(d.Header, applyTrnsForAll)));
   // Reads the chunks after the image, so a damaged end of file is caught too.
   Check(spng_decode_chunks(ctx.get()));
   RequireCompleteEnd(bytes);
@@ -156,24 +239,21 @@ std::vector<std::uint8_t> GammaTable(std::uint32_t gama) {
 
 void TPngImage::LoadFromFile(const std::filesystem::path& path) {
   Clear();
-  std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-  LoadFromMemory(bytes);
+  LoadBytes(ReadWholeFile(path));
 }
 
 void TPngImage::LoadFromMemory(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
   Clear();
+  LoadBytes(std::move(copy));
+}
+
+void TPngImage::LoadBytes(std::vector<std::uint8_t> bytes) {
   TDecoded d = Decode(bytes, false);
   const std::uint8_t ct = d.Header.color_type;
-  if ((ct == 2 || ct == 6) && d.Gamma != 0) {
-    const std::vector<std::uint8_t> t = GammaTable(d.Gamma);
-    std::uint8_t* p = d.Rgba.data();
-    for (std::size_t i = 0, n = d.Rgba.size(); i < n; i += 4) {
-      p[i] = t[p[i]];
-      p[i + 1] = t[p[i + 1]];
-      p[i + 2] = t[p[i + 2]];
-    }
-  }
-  file_.assign(bytes.begin(), bytes.end());
+  if ((ct == 2 || ct == 6) && d.Gamma != 0)
+    MapGamma(d.Rgba.data(), d.Rgba.size() / 4, GammaTable(d.Gamma).data());
+  file_ = std::move(bytes);
   pixels_ = std::move(d.Rgba);
   width_ = static_cast<std::int32_t>(d.Header.width);
   height_ = static_cast<std::int32_t>(d.Header.height);
@@ -203,6 +283,146 @@ std::span<const std::uint8_t> TPngImage::Rendering() {
   if (sameAsRows || Empty()) return pixels_;
   if (rendering_.empty()) rendering_ = Decode(file_, true).Rgba;
   return rendering_;
+}
+
+}  // namespace sprconv
+
+namespace sprconv {
+
+struct TPngRowReader::TState {
+  std::unique_ptr<TFd> File;
+  // Bytes read ahead from the file: [Next, End) of Buffer not yet handed on.
+  std::unique_ptr<std::uint8_t[]> Buffer;
+  std::size_t Capacity = 0, Next = 0, End = 0;
+  bool ShortRead = false;  // the decoder asked for bytes past the end
+  TSpngCtx Ctx;
+  spng_ihdr Header{};
+  std::uint32_t Gamma = 0;
+  std::vector<std::uint8_t> Table;  // empty when no mapping applies
+  bool Started = false;
+  std::uint32_t RowsRead = 0;
+  std::size_t RowLength = 0;
+  std::unique_ptr<std::uint8_t[]> Row;  // one row, or the whole interlaced image
+
+  // The decoder's reads, served from the buffer; large ones go straight on.
+  static int Read(spng_ctx*, void* user, void* data, std::size_t length) {
+    auto& s = *static_cast<TState*>(user);
+    auto* out = static_cast<std::uint8_t*>(data);
+    while (length > 0) {
+      if (s.Next == s.End) {
+        const bool direct = length >= s.Capacity;
+        const std::int64_t n =
+            ReadOnce(s.File->Get(), direct ? out : s.Buffer.get(), direct ? length : s.Capacity);
+        if (n <= 0) {
+          s.ShortRead = true;
+          return n == 0 ? SPNG_IO_EOF : SPNG_IO_ERROR;
+        }
+        if (direct) {
+          out += n;
+          length -= static_cast<std::size_t>(n);
+          continue;
+        }
+        s.Next = 0;
+        s.End = static_cast<std::size_t>(n);
+      }
+      const std::size_t k = std::min(length, s.End - s.Next);
+      std::memcpy(out, s.Buffer.get() + s.Next, k);
+      s.Next += k;
+      out += k;
+      length -= k;
+    }
+    return 0;
+  }
+};
+
+TPngRowReader::TPngRowReader(const std::filesystem::path& path)
+    : state_(std::make_unique<TState>()) {
+  TState& s = *state_;
+  s.File = OpenFile(path);
+  // A small file is read whole at once; a large one in pieces of 64 KiB.
+  const std::size_t fileSize = FileSize(s.File->Get());
+  s.Capacity = std::clamp(fileSize, std::size_t{4096}, std::size_t{1} << 16);
+  s.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(s.Capacity);
+  while (s.End < kStartSize) {
+    const std::int64_t n = ReadOnce(s.File->Get(), s.Buffer.get() + s.End, s.Capacity - s.End);
+    if (n < 0) ReadFailed(errno);
+    if (n == 0) break;
+    s.End += static_cast<std::size_t>(n);
+  }
+  CheckStart(std::span<const std::uint8_t>(s.Buffer.get(), std::min(s.End, kStartSize)));
+  s.Ctx = NewDecoder();
+  Check(spng_set_png_stream(s.Ctx.get(), &TState::Read, &s));
+  s.Header = ReadHeader(s.Ctx.get(), fileSize);
+  s.RowLength = std::size_t{s.Header.width} * 4;
+}
+
+TPngRowReader::~TPngRowReader() = default;
+
+std::int32_t TPngRowReader::Width() const {
+  return static_cast<std::int32_t>(state_->Header.width);
+}
+std::int32_t TPngRowReader::Height() const {
+  return static_cast<std::int32_t>(state_->Header.height);
+}
+std::uint8_t TPngRowReader::ColorType() const {
+  return state_->Header.color_type;
+}
+std::uint8_t TPngRowReader::BitDepth() const {
+  return state_->Header.bit_depth;
+}
+bool TPngRowReader::Interlaced() const {
+  return state_->Header.interlace_method != 0;
+}
+std::uint32_t TPngRowReader::Gamma() const {
+  return state_->Gamma;
+}
+
+void TPngRowReader::Start() {
+  TState& s = *state_;
+  if (s.Started) throw std::logic_error("TPngRowReader::Start called twice");
+  s.Started = true;
+  const int flags = ValueFlags(s.Header, false);
+  if (Interlaced()) {
+    std::size_t size = 0;
+    Check(spng_decoded_image_size(s.Ctx.get(), SPNG_FMT_RGBA8, &size));
+    s.Row = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    Check(spng_decode_image(s.Ctx.get(), s.Row.get(), size, SPNG_FMT_RGBA8, flags));
+  } else {
+    Check(spng_decode_image(s.Ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
+                            flags | SPNG_DECODE_PROGRESSIVE));
+    s.Row = std::make_unique_for_overwrite<std::uint8_t[]>(s.RowLength);
+  }
+  std::uint32_t gama = 0;
+  if (spng_get_gama_int(s.Ctx.get(), &gama) == 0) s.Gamma = gama;
+  const std::uint8_t ct = s.Header.color_type;
+  if ((ct == 2 || ct == 6) && s.Gamma != 0) s.Table = GammaTable(s.Gamma);
+}
+
+const std::uint8_t* TPngRowReader::NextRow() {
+  TState& s = *state_;
+  if (!s.Started || s.RowsRead >= s.Header.height)
+    throw std::logic_error("TPngRowReader::NextRow outside the image");
+  std::uint8_t* row = s.Row.get();
+  if (Interlaced()) {
+    row += s.RowsRead * s.RowLength;
+  } else {
+    // The last row ends the image data: SPNG_EOI.
+    const int err = spng_decode_row(s.Ctx.get(), row, s.RowLength);
+    if (err != 0 && err != SPNG_EOI) Check(err);
+  }
+  ++s.RowsRead;
+  if (!s.Table.empty()) MapGamma(row, s.Header.width, s.Table.data());
+  return row;
+}
+
+void TPngRowReader::Finish() {
+  TState& s = *state_;
+  if (!s.Started || s.RowsRead != s.Header.height)
+    throw std::logic_error("TPngRowReader::Finish before the last row");
+  Check(spng_decode_chunks(s.Ctx.get()));
+  // The decoder stops at IEND without insisting on its checksum; a file cut
+  // inside IEND is truncated all the same.
+  if (s.ShortRead) throw TPngError("the file is truncated");
 }
 
 }  // namespace sprconv

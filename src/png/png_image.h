@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,45 @@ class TPngImage {
   bool interlaced_ = false;
   bool hasTrns_ = false;
   std::uint32_t gamma_ = 0;
+
+  void LoadBytes(std::vector<std::uint8_t> bytes);
+};
+
+// Decodes a PNG file row by row, top to bottom, without holding the whole
+// image: for the conversion of large files straight into sprite buffers.
+// Each row holds exactly the values of TPngImage::Row for the same file. An
+// interlaced image delivers its rows in passes, so it is decoded whole by
+// Start and then handed out row by row.
+class TPngRowReader {
+ public:
+  // Opens the file and reads its header. Throws TPngError like
+  // TPngImage::LoadFromFile: missing or unreadable file, not a PNG, bad
+  // header, or an image larger than kMaxPngPixels.
+  explicit TPngRowReader(const std::filesystem::path& path);
+  ~TPngRowReader();
+  TPngRowReader(const TPngRowReader&) = delete;
+  TPngRowReader& operator=(const TPngRowReader&) = delete;
+
+  std::int32_t Width() const;
+  std::int32_t Height() const;
+  std::uint8_t ColorType() const;
+  std::uint8_t BitDepth() const;
+  bool Interlaced() const;
+
+  // Reads the chunks up to the image data; call once before the first row.
+  void Start();
+  // The gAMA value (known after Start), 0 when the file has none.
+  std::uint32_t Gamma() const;
+  // Decodes the next row: Width x 4 bytes, valid until the next call. Throws
+  // TPngError when the image data is damaged or truncated.
+  const std::uint8_t* NextRow();
+  // After the last row: reads the rest of the file, so that a damaged end
+  // (a bad checksum even in IEND) fails here as it fails a whole load.
+  void Finish();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
 };
 
 // The 256-entry gamma table for a gAMA value: the identity for 0.

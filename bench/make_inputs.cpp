@@ -1,0 +1,79 @@
+// Writes the benchmark inputs into a folder:
+//   photo.png, photo-half.png, photo-quarter.png     photo-like RGBA, 4096², 2048², 1024²
+//   pixelart.png, pixelart-half.png, pixelart-quarter.png  sprite sheets, same sizes
+//   rgb16.png                                        16-bit RGB, 4096²
+//   interlaced.png                                   photo-like RGBA, Adam7, 2048²
+//   sprites/sprite-NNNN.png                          1000 sprites of 64 x 64
+// With --quick every size is divided by 16 and there are 20 sprites, for a
+// smoke run. A file that exists is not written again.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "bench_images.h"
+
+namespace {
+
+using scbench::TImage;
+
+bool HasOpaquePixel(const TImage& image) {
+  for (std::size_t i = 3; i < image.Samples.size(); i += 4)
+    if (image.Samples[i] != 0) return true;
+  return false;
+}
+
+template <typename TMake>
+void Make(const std::filesystem::path& path, TMake make, bool interlaced = false) {
+  if (std::filesystem::exists(path)) return;
+  std::fprintf(stderr, "writing %s\n", path.c_str());
+  scbench::WritePng(path, make(), interlaced);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quick = false;
+  std::filesystem::path folder;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0)
+      quick = true;
+    else
+      folder = argv[i];
+  }
+  if (folder.empty()) {
+    std::fprintf(stderr, "usage: %s [--quick] FOLDER\n", argv[0]);
+    return 2;
+  }
+  try {
+    const std::uint32_t big = quick ? 256 : 4096;
+    const int spriteCount = quick ? 20 : 1000;
+    std::filesystem::create_directories(folder / "sprites");
+    for (const auto& [suffix, size] :
+         {std::pair{"", big}, std::pair{"-half", big / 2}, std::pair{"-quarter", big / 4}}) {
+      Make(folder / ("photo" + std::string(suffix) + ".png"),
+           [size = size] { return scbench::PhotoImage(size, size); });
+      Make(folder / ("pixelart" + std::string(suffix) + ".png"),
+           [size = size] { return scbench::PixelArtImage(size, size); });
+    }
+    Make(folder / "rgb16.png", [&] { return scbench::Photo16Image(big, big); });
+    Make(
+        folder / "interlaced.png", [&] { return scbench::PhotoImage(big / 2, big / 2, 7); }, true);
+    for (int i = 0; i < spriteCount; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "sprite-%04d.png", i);
+      Make(folder / "sprites" / name, [&] {
+        TImage image;
+        std::uint64_t seed = 1000u * static_cast<std::uint64_t>(i);
+        do image = scbench::PixelArtImage(64, 64, ++seed);
+        while (!HasOpaquePixel(image));
+        return image;
+      });
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, makes their inputs and prints the figures:
+# conversion against decoding alone, whole png2spr runs against a process that
+# only decodes, peak memory, growth with the image size, and a batch of 1000
+# small sprites on 1 and 2 threads.
+#
+#   bench/run.sh            full run: 4096 x 4096 inputs, about 10 minutes
+#   bench/run.sh --smoke    tiny inputs and one repetition: checks that it all runs
+#
+# Environment: SC_BENCH_BUILD  build folder (default: build/bench)
+#              SC_BENCH_REPS   repetitions of each timing (default: 5)
+#              SC_BENCH_BIN, SC_BENCH_PNG2SPR, SC_BENCH_DATA  use programs
+#                              already built (the smoke test in ctest does)
+#
+# Timings are wall-clock and CPU (user + system) time. On a machine shared with
+# other work the CPU time is the steadier figure; every ratio compares runs
+# made by turns in the same minute, fastest repetition against fastest. Each
+# png2spr run writes into a folder of its own (a first conversion); the batch
+# is also timed replacing the outputs of an earlier run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+mode=full
+if [ "${1:-}" = "--smoke" ]; then mode=smoke; fi
+reps="${SC_BENCH_REPS:-5}"
+[ "$mode" = smoke ] && reps=1
+
+if [ -n "${SC_BENCH_BIN:-}" ]; then
+  bin="$SC_BENCH_BIN"
+  png2spr="$SC_BENCH_PNG2SPR"
+  data="${SC_BENCH_DATA:-$bin/bench-data-$mode}"
+else
+  "$root/scripts/install-deps.sh" >&2
+  build="${SC_BENCH_BUILD:-$root/build/bench}"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC_BUILD_BENCH=ON \
+    -DSC_BUILD_TESTS=OFF -DSC_BUILD_WINDOW=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" \
+    --target png2spr sc_bench_inputs sc_decode_only sc_bench_time sc_bench_convert >&2
+  bin="$build/bench"
+  png2spr="$build/src/cli/png2spr"
+  data="$build/bench-data-$mode"
+fi
+
+quick=()
+[ "$mode" = smoke ] && quick=(--quick)
+"$bin/sc_bench_inputs" "${quick[@]}" "$data"
+out="$data/out"
+rm -rf "$out"
+mkdir -p "$out"
+
+echo "== Machine"
+echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores"
+echo "memory: $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)," \
+  "kernel $(uname -r), load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "repetitions: $reps"
+
+# Prints the table of one sc_bench_time run: the first command is the floor,
+# every other one is compared with it. $1: pixels (or files) per run, $2: unit.
+report() {
+  awk -v units="$1" -v unit="$2" '
+    NR == 1 { floorWall = $2; floorCpu = $4 }
+    {
+      printf "%-22s %8.3f %8.3f %9.1f %s/s %7.2f %7.2f %8.1f\n", $1, $2, $4,
+             units / $2 / (unit == "MP" ? 1e6 : 1), unit, $2 / floorWall, $4 / floorCpu, $6
+    }'
+}
+header() {
+  printf "%-22s %8s %8s %14s %7s %7s %8s\n" "run" "wall s" "cpu s" "rate (wall)" "wall x" \
+    "cpu x" "RSS MB"
+}
+pixels_of() {  # width x height from the PNG header
+  od -An -tu1 -j16 -N8 "$1" | awk '{ print ($1*16777216 + $2*65536 + $3*256 + $4) * ($5*16777216 + $6*65536 + $7*256 + $8) }'
+}
+
+echo
+echo "== Whole png2spr runs against a process that only decodes the same file"
+echo "   (targets: photo mode 32 alpha+RLE and mode 64 <= 1.25 x, pixel art <= 1.5 x;"
+echo "    RSS of mode 64 alpha+RLE on the 4096 x 4096 RGBA photo <= 2.5 x its 67 MB as RGBA)"
+for image in photo pixelart rgb16 interlaced; do
+  file="$data/$image.png"
+  pixels=$(pixels_of "$file")
+  echo
+  echo "-- $image.png: $(awk -v p="$pixels" 'BEGIN { printf "%.1f MP, %.1f MB as 8-bit RGBA", p / 1e6, p * 4 / 1e6 }')"
+  header
+  "$bin/sc_bench_time" "$reps" -- \
+    decode-only "$bin/sc_decode_only" "$file" --- \
+    m16-alpha-rle "$png2spr" -q -m 16 -o "$out/a16-{run}" "$file" --- \
+    m32-alpha-rle "$png2spr" -q -m 32 -o "$out/a32-{run}" "$file" --- \
+    m64-alpha-rle "$png2spr" -q -m 64 -o "$out/a64-{run}" "$file" --- \
+    m16-bitmask "$png2spr" -q -m 16 -k bitmask --no-rle -o "$out/b16-{run}" "$file" --- \
+    m32-bitmask "$png2spr" -q -m 32 -k bitmask --no-rle -o "$out/b32-{run}" "$file" --- \
+    m64-bitmask "$png2spr" -q -m 64 -k bitmask --no-rle -o "$out/b64-{run}" "$file" |
+    report "$pixels" MP
+  rm -rf "${out:?}"/*
+done
+
+echo
+echo "== The folder of small sprites: png2spr against a decode-only loop over the same files"
+echo "   (targets: -j 2 <= 2.5 x the 2-thread decode loop; -j 2 at least 1.7 x faster than -j 1)"
+sprites=("$data"/sprites/*.png)
+header
+"$bin/sc_bench_time" "$reps" -- \
+  decode-only-j2 "$bin/sc_decode_only" -j 2 "${sprites[@]}" --- \
+  png2spr-j2 "$png2spr" -q -j 2 -o "$out/j2-{run}" "${sprites[@]}" --- \
+  decode-only-j1 "$bin/sc_decode_only" -j 1 "${sprites[@]}" --- \
+  png2spr-j1 "$png2spr" -q -j 1 -o "$out/j1-{run}" "${sprites[@]}" --- \
+  png2spr-j2-replacing "$png2spr" -q -j 2 -o "$out/again" "${sprites[@]}" |
+  report "${#sprites[@]}" files >"$data/batch.txt"
+cat "$data/batch.txt"
+awk '$1 == "png2spr-j2" { j2 = $2; c2 = $4 } $1 == "png2spr-j1" { j1 = $2; c1 = $4 }
+     END { if (j2 > 0) printf "-j 2 is %.2f x faster than -j 1 (wall)\n", j1 / j2 }' "$data/batch.txt"
+rm -rf "${out:?}"/*
+
+echo
+echo "== In one process, side by side (Google Benchmark): decoding alone, decoding"
+echo "   row by row, loading whole, and the full conversion to a file (ConvertFile)"
+echo "   (target: time per pixel at 1024², 2048² and 4096² within 15 % of each other)"
+gbench=(--benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true)
+[ "$mode" = smoke ] && gbench+=(--benchmark_min_time=0.01)
+"$bin/sc_bench_convert" "$data" "${gbench[@]}" >"$out/gbench.txt" 2>&1
+sed -n '/^Summary/,$p' "$out/gbench.txt"

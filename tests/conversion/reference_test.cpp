@@ -1,0 +1,399 @@
+// The fast conversion paths against a straightforward one written from the
+// rules: one PutPixel per sprite pixel, the shadow summing MaskAt over 3 x 3
+// with a full work area, and the packer step by step with its work area of
+// twice the data. On random images of every accepted kind, in every mode,
+// mask, packing and shadow, the sprite files must be byte for byte the same,
+// whether the image is loaded whole (BuildSprite), decoded row by row
+// (BuildSpriteFromFile) or converted to a file (ConvertFile). The row-by-row
+// decoder must also fail exactly where and how the whole load fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/convert_error.h"
+#include "conversion/convert_file.h"
+#include "conversion/rle.h"
+#include "output/binary_sprite.h"
+#include "png/png_image.h"
+#include "png_builder.h"
+#include "reference_rle.h"
+#include "sprite/mode16_table.h"
+#include "temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using sprconv::TConvertOptions;
+using sprconv::TMaskMode;
+
+// --- The reference --------------------------------------------------------
+
+struct TReference {
+  std::int32_t Width = 0, Height = 0, Bpp = 0, PixelPad = 0, MaskPad = 0;
+  TMaskMode Mask = sprconv::mmAlpha;
+  Bytes Pixels, Mask_;
+};
+
+// PutPixel(R, G, B, A) appends one pixel item and one mask item.
+void PutPixel(TReference& s, std::int32_t mode, int r, int g, int b, int a) {
+  if (a == 0) r = g = b = 0;
+  if (mode == 16) {
+    s.Pixels.push_back(
+        sprconv::Mode16Table[static_cast<std::size_t>((b >> 5) * 64 + (g >> 5) * 8 + (r >> 5))]);
+  } else if (mode == 32) {
+    const int v = ((b >> 3) << 11) | ((g >> 2) << 5) | (r >> 3);
+    s.Pixels.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    s.Pixels.push_back(static_cast<std::uint8_t>(v >> 8));
+  } else {
+    for (int v : {b, g, r, 0}) s.Pixels.push_back(static_cast<std::uint8_t>(v));
+  }
+  if (s.Mask == sprconv::mmAlpha) s.Mask_.push_back(static_cast<std::uint8_t>(a));
+  if (s.Mask == sprconv::mmBitmask)
+    for (int k = 0; k < s.Bpp; ++k) s.Mask_.push_back(a > 0 ? 0xFF : 0x00);
+}
+
+// MaskAt over the 3 x 3 block, the value moved 3 right and 2 down into a work
+// area as long as the alpha mask buffer, then merged into the transparent
+// pixels.
+void ReferenceShadow(TReference& s) {
+  const std::int32_t w = s.Width, h = s.Height;
+  auto maskAt = [&](std::int32_t x, std::int32_t y) -> int {
+    if (x < 0 || x >= w || y < 0 || y >= h) return 0;
+    return s.Mask_[static_cast<std::size_t>(y * w + x)];
+  };
+  Bytes work(static_cast<std::size_t>((w + 3) * h + 16), 0);
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x) {
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) sum += maskAt(x + dx, y + dy);
+      const std::int64_t index = std::int64_t{y + 2} * w + x + 3;
+      if (index < static_cast<std::int64_t>(work.size()))
+        work[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>((4 * sum + 63) / 126);
+    }
+  for (std::size_t i = 0; i < static_cast<std::size_t>(w * h); ++i)
+    if (s.Mask_[i] == 0) s.Mask_[i] = work[i];
+}
+
+void PutWord(Bytes& out, std::int32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+void PutLong(Bytes& out, std::int32_t v) {
+  PutWord(out, v >> 16);
+  PutWord(out, v);
+}
+
+// The whole binary sprite file of the loaded image.
+Bytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
+  TReference s;
+  const std::int32_t w0 = png.Width(), h0 = png.Height();
+  s.Width = w0 + (o.Shadow ? 4 : 0);
+  s.Height = h0 + (o.Shadow ? 3 : 0);
+  s.Bpp = o.ColourMode == 16 ? 1 : o.ColourMode == 32 ? 2 : 4;
+  s.PixelPad = (4 - (s.Width * s.Bpp) % 4) % 4;
+  s.Mask = o.MaskMode;
+  s.MaskPad = o.MaskMode == sprconv::mmBitmask ? s.PixelPad : 0;
+  for (std::int32_t y = 0; y < s.Height; ++y) {
+    for (std::int32_t x = 0; x < s.Width; ++x) {
+      if (x >= w0 || y >= h0) {
+        PutPixel(s, o.ColourMode, 0, 0, 0, 0);
+        continue;
+      }
+      const std::uint8_t* p = png.Row(y) + static_cast<std::size_t>(x) * 4;
+      PutPixel(s, o.ColourMode, p[0], p[1], p[2], p[3]);
+    }
+    s.Pixels.insert(s.Pixels.end(), static_cast<std::size_t>(s.PixelPad), 0);
+    s.Mask_.insert(s.Mask_.end(), static_cast<std::size_t>(s.MaskPad), 0);
+  }
+  if (o.Shadow) ReferenceShadow(s);
+
+  auto pixelSize = static_cast<std::int32_t>(s.Pixels.size());
+  auto maskSize = static_cast<std::int32_t>(s.Mask_.size());
+  const bool pixelsPacked = o.RLE && sctest::ReferenceCompress(s.Pixels, s.Bpp, pixelSize);
+  const bool maskPacked =
+      o.RLE && o.MaskMode != sprconv::mmSolid &&
+      sctest::ReferenceCompress(s.Mask_, o.MaskMode == sprconv::mmAlpha ? 1 : s.Bpp, maskSize);
+  const std::int32_t flags = (o.MaskMode == sprconv::mmAlpha ? 0x20 : 0) |
+                             (pixelsPacked ? 0x40 : 0) | (maskPacked ? 0x80 : 0);
+  Bytes file;
+  PutWord(file, 0x0200 + o.ColourMode);
+  PutWord(file, flags);
+  PutWord(file, s.Width);
+  PutWord(file, s.Height);
+  PutWord(file, 0);  // origin texts "0"
+  PutWord(file, 0);
+  PutLong(file, 12);
+  PutLong(file, o.MaskMode == sprconv::mmSolid ? 0 : pixelSize + 8);
+  PutLong(file, 0);
+  file.insert(file.end(), s.Pixels.begin(), s.Pixels.begin() + pixelSize);
+  file.insert(file.end(), s.Mask_.begin(), s.Mask_.begin() + maskSize);
+  return file;
+}
+
+// --- Random images ----------------------------------------------------------
+
+int SamplesOf(std::uint8_t colorType) {
+  return colorType == 0 || colorType == 3 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : 4;
+}
+
+std::uint32_t Below(std::mt19937& random, std::uint32_t n) {
+  return static_cast<std::uint32_t>(random() % n);
+}
+
+// A random image: flat stretches and long runs (some past 128 pixels and
+// across rows), noise, fully transparent pixels of any colour, partial alpha.
+sctest::TPngSpec RandomSpec(std::mt19937& random, std::uint8_t colorType, std::uint8_t depth) {
+  sctest::TPngSpec spec;
+  spec.ColorType = colorType;
+  spec.BitDepth = depth;
+  const bool wide = Below(random, 6) == 0;
+  spec.Width = wide ? 130 + Below(random, 200) : 1 + Below(random, 40);
+  spec.Height = 1 + Below(random, wide ? 6 : 24);
+  spec.Interlaced = Below(random, 5) == 0;
+  if (Below(random, 3) == 0 && (colorType == 2 || colorType == 6 || colorType == 0))
+    spec.Gamma = std::array<std::int64_t, 3>{100000, 45455, 0}[Below(random, 3)];
+  const std::uint32_t max = colorType == 3 ? 15u : (1u << depth) - 1;
+  if (colorType == 3) {
+    for (int i = 0; i < 16 * 3; ++i)
+      spec.Palette.push_back(static_cast<std::uint8_t>(Below(random, 256)));
+    for (int i = 0; i < 10; ++i)
+      spec.Trns.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0 : random()));
+  } else if ((colorType == 0 || colorType == 2) && Below(random, 3) == 0) {
+    spec.Trns = colorType == 0 ? Bytes{0, 0} : Bytes{0, 0, 0, 0, 0, 0};  // no effect
+  }
+  const int samples = SamplesOf(colorType);
+  const bool hasAlpha = colorType == 4 || colorType == 6;
+  const unsigned style = Below(random, 3);  // 0 noise, 1 flat, 2 mixed
+  std::vector<std::uint32_t> pixel(static_cast<std::size_t>(samples), 0);
+  const std::size_t count = std::size_t{spec.Width} * spec.Height;
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool keep = i > 0 && (style == 1   ? Below(random, 16) != 0
+                                : style == 2 ? Below(random, 2) == 0
+                                             : Below(random, 16) == 0);
+    if (!keep) {
+      for (int c = 0; c < samples; ++c) pixel[static_cast<std::size_t>(c)] = Below(random, max + 1);
+      if (hasAlpha) {
+        const unsigned kind = Below(random, 4);
+        pixel.back() = kind == 0 ? 0 : kind == 1 ? Below(random, max + 1) : max;
+      }
+    }
+    spec.Samples.insert(spec.Samples.end(), pixel.begin(), pixel.end());
+  }
+  return spec;
+}
+
+struct TVariant {
+  std::int32_t Mode;
+  TMaskMode Mask;
+  bool Rle;
+  bool Shadow;
+};
+
+std::vector<TVariant> AllVariants() {
+  std::vector<TVariant> variants;
+  for (std::int32_t mode : {16, 32, 64})
+    for (TMaskMode mask : {sprconv::mmBitmask, sprconv::mmAlpha, sprconv::mmSolid})
+      for (bool rle : {false, true})
+        for (bool shadow : {false, true})
+          if (!shadow || mask == sprconv::mmAlpha) variants.push_back({mode, mask, rle, shadow});
+  return variants;
+}
+
+TConvertOptions OptionsOf(const TVariant& v) {
+  TConvertOptions o;
+  o.ColourMode = v.Mode;
+  o.MaskMode = v.Mask;
+  o.RLE = v.Rle;
+  o.Shadow = v.Shadow;
+  return o;
+}
+
+std::string NameOf(const TVariant& v) {
+  return "mode " + std::to_string(v.Mode) +
+         (v.Mask == sprconv::mmAlpha     ? " alpha"
+          : v.Mask == sprconv::mmBitmask ? " bitmask"
+                                         : " solid") +
+         (v.Rle ? " RLE" : "") + (v.Shadow ? " shadow" : "");
+}
+
+Bytes FileOf(const sprconv::TSprite& sprite) {
+  sprconv::TMemoryStream stream;
+  sprconv::WriteBinarySprite(stream, sprite.Layout, sprite.Pixels, sprite.Mask);
+  return stream.Bytes;
+}
+
+std::string Difference(const Bytes& got, const Bytes& expected) {
+  const std::int64_t at = sctest::FirstDifference(got, expected);
+  auto around = [&](const Bytes& b) {
+    const auto from = static_cast<std::size_t>(std::max<std::int64_t>(0, at - 4));
+    const auto to = std::min(b.size(), from + 12);
+    return sctest::Hex(Bytes(b.begin() + static_cast<std::ptrdiff_t>(std::min(from, b.size())),
+                             b.begin() + static_cast<std::ptrdiff_t>(to)));
+  };
+  return "first difference at byte " + std::to_string(at) + " of " + std::to_string(got.size()) +
+         " / " + std::to_string(expected.size()) + ": got " + around(got) + ", expected " +
+         around(expected);
+}
+
+// What a conversion gave: the file's bytes, or the error's message.
+struct TOutcome {
+  Bytes File;
+  std::string Error;
+};
+
+template <typename TBuild>
+TOutcome Try(TBuild build) {
+  try {
+    return {build(), {}};
+  } catch (const std::exception& e) {
+    return {{}, e.what()};
+  }
+}
+
+// --- Tests --------------------------------------------------------------------
+
+TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
+  struct TKind {
+    std::uint8_t ColorType, Depth;
+    bool Expand;  // palette and grey+alpha: converted through their rendering
+  };
+  const TKind kinds[] = {{6, 8, false}, {6, 16, false}, {2, 8, false}, {2, 16, false},
+                         {0, 8, false}, {0, 16, false}, {0, 1, false}, {0, 2, false},
+                         {0, 4, false}, {3, 4, true},   {4, 8, true},  {4, 16, true}};
+  const std::vector<TVariant> variants = AllVariants();
+  sctest::TTempDir dir;
+  std::mt19937 random(20240611);
+  int compared = 0;
+  for (int round = 0; round < 60; ++round) {
+    const TKind& kind = kinds[static_cast<std::size_t>(round) % std::size(kinds)];
+    const sctest::TPngSpec spec = RandomSpec(random, kind.ColorType, kind.Depth);
+    const std::string image = "round " + std::to_string(round) + ": " + std::to_string(spec.Width) +
+                              " x " + std::to_string(spec.Height) + ", colour type " +
+                              std::to_string(kind.ColorType) + ", " + std::to_string(kind.Depth) +
+                              " bits" + (spec.Interlaced ? ", interlaced" : "") +
+                              (spec.Gamma >= 0 ? ", gAMA " + std::to_string(spec.Gamma) : "");
+    SCOPED_TRACE(image);
+    const std::filesystem::path path = dir / ("image" + std::to_string(round) + ".png");
+    sctest::WriteFile(path, sctest::BuildPng(spec));
+    sprconv::TPngImage png;
+    ASSERT_NO_THROW(png.LoadFromFile(path));
+
+    for (const TVariant& v : variants) {
+      SCOPED_TRACE(NameOf(v));
+      const TConvertOptions o = OptionsOf(v);
+      const Bytes expected = ReferenceFile(png, o);
+      const Bytes whole = FileOf(sprconv::BuildSprite(png, o, kind.Expand));
+      ASSERT_TRUE(whole == expected) << "BuildSprite: " << Difference(whole, expected);
+      const Bytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o, kind.Expand));
+      ASSERT_TRUE(rows == expected) << "BuildSpriteFromFile: " << Difference(rows, expected);
+      if (!kind.Expand) {
+        const sprconv::TConvertResult result = sprconv::ConvertFile(path, o);
+        const Bytes written = sctest::ReadFile(result.OutputPath);
+        ASSERT_TRUE(written == expected) << "ConvertFile: " << Difference(written, expected);
+      } else {
+        // Without expansion both paths refuse the image after reading it.
+        for (const TOutcome& refused :
+             {Try([&] { return FileOf(sprconv::BuildSprite(png, o)); }),
+              Try([&] { return FileOf(sprconv::BuildSpriteFromFile(path, o)); })})
+          ASSERT_EQ(refused.Error, "Image format not supported");
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 60 * static_cast<int>(variants.size()));
+}
+
+// The row-by-row decoder fails where the whole load fails, with the same
+// message, and gives the same sprite where the load succeeds: every PngSuite
+// file, and a small image cut short at every length, damaged in each chunk's
+// checksum, and followed by trailing bytes.
+TEST(ReferenceTest, RowByRowDecodingFailsAndSucceedsLikeTheWholeLoad) {
+  const TConvertOptions options;  // mode 32, alpha mask, RLE
+  auto whole = [&](const std::filesystem::path& path) {
+    return Try([&] {
+      sprconv::TPngImage png;
+      png.LoadFromFile(path);
+      return FileOf(sprconv::BuildSprite(png, options));
+    });
+  };
+  auto rows = [&](const std::filesystem::path& path) {
+    return Try([&] { return FileOf(sprconv::BuildSpriteFromFile(path, options)); });
+  };
+  auto expectSame = [&](const std::filesystem::path& path, const std::string& what) {
+    const TOutcome a = whole(path), b = rows(path);
+    EXPECT_EQ(b.Error, a.Error) << what;
+    EXPECT_TRUE(b.File == a.File) << what << ": " << Difference(b.File, a.File);
+    return !a.Error.empty();
+  };
+
+  int suiteFiles = 0;
+  const std::filesystem::path suite = SC_PNGSUITE_DIR;
+  if (std::filesystem::is_directory(suite))
+    for (const auto& entry : std::filesystem::directory_iterator(suite))
+      if (entry.path().extension() == ".png") {
+        expectSame(entry.path(), entry.path().filename().string());
+        ++suiteFiles;
+      }
+  EXPECT_GT(suiteFiles, 150) << "PngSuite not found in " << suite;
+
+  sctest::TTempDir dir;
+  std::mt19937 random(7);
+  sctest::TPngSpec spec = RandomSpec(random, 6, 8);
+  spec.Interlaced = false;
+  spec.Gamma = 100000;
+  const Bytes good = sctest::BuildPng(spec);
+  const std::filesystem::path path = dir / "cut.png";
+  int failed = 0;
+  for (std::size_t length = 0; length <= good.size(); ++length) {
+    sctest::WriteFile(path,
+                      Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length)));
+    failed += expectSame(path, "cut to " + std::to_string(length) + " bytes") ? 1 : 0;
+  }
+  EXPECT_EQ(failed, static_cast<int>(good.size())) << "every cut file fails, the whole one loads";
+  // A wrong checksum in each chunk in turn (the last byte of every chunk).
+  for (std::size_t at = 8; at + 12 <= good.size();) {
+    const std::size_t length = (std::size_t{good[at]} << 24) | (std::size_t{good[at + 1]} << 16) |
+                               (std::size_t{good[at + 2]} << 8) | good[at + 3];
+    Bytes bad = good;
+    bad[at + 8 + length + 3] ^= 0x01;
+    sctest::WriteFile(path, bad);
+    EXPECT_TRUE(expectSame(path, "checksum of the chunk at " + std::to_string(at)));
+    at += 12 + length;
+  }
+  Bytes trailing = good;
+  trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
+  sctest::WriteFile(path, trailing);
+  EXPECT_FALSE(expectSame(path, "bytes after IEND"));
+}
+
+// The packer writes its block over the data it reads. Data whose first part
+// grows when packed (a literal and a run of two, again and again) and whose
+// rest shrinks a lot is the hardest case for that: the block runs ahead of
+// the reading for a long stretch.
+TEST(ReferenceTest, PackingInPlaceSurvivesABlockRunningAheadOfTheData) {
+  for (const std::int32_t s : {1, 2, 4}) {
+    SCOPED_TRACE("item size " + std::to_string(s));
+    Bytes data;
+    for (int i = 0; i < 3000; ++i)
+      for (const int item : {i % 7 + 1, 9, 9})
+        for (std::int32_t k = 0; k < s; ++k) data.push_back(static_cast<std::uint8_t>(item));
+    data.resize(data.size() + static_cast<std::size_t>(40000 * s), 0);
+    Bytes fast = data, reference = data;
+    auto fastLength = static_cast<std::int32_t>(data.size()), referenceLength = fastLength;
+    ASSERT_TRUE(sprconv::CompressRLE(fast, s, fastLength, true));
+    ASSERT_TRUE(sctest::ReferenceCompress(reference, s, referenceLength));
+    fast.resize(static_cast<std::size_t>(fastLength));
+    reference.resize(static_cast<std::size_t>(referenceLength));
+    EXPECT_TRUE(fast == reference) << Difference(fast, reference);
+  }
+}
+
+}  // namespace
