@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -71,6 +74,52 @@ unsigned DefaultJobs() {
 
 std::string SummaryLine(std::size_t done, std::size_t total) {
   return "converted " + std::to_string(done) + " of " + std::to_string(total) + " files";
+}
+
+int UsageError(std::string_view tool, std::string_view message) {
+  const std::string t(tool), m(message);
+  std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", t.c_str(), m.c_str(),
+               t.c_str());
+  return kExitUsage;
+}
+
+int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(tool, e.what());
+  }
+  return -1;
+}
+
+bool MakeOutputFolder(std::string_view tool, const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!ec && std::filesystem::is_directory(dir)) return true;
+  std::fputs(ErrorLine(tool, dir,
+                       "cannot create the output folder: " +
+                           (ec ? ec.message() : std::string("not a folder")))
+                 .c_str(),
+             stderr);
+  return false;
+}
+
+std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
+                                         const std::vector<std::filesystem::path>& outputs) {
+  std::vector<std::string> conflicts(outputs.size());
+  std::map<std::filesystem::path, std::size_t> firstWriter;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const auto key = std::filesystem::absolute(outputs[i]).lexically_normal();
+    const auto [it, inserted] = firstWriter.emplace(key, i);
+    if (!inserted)
+      conflicts[i] = outputs[i].string() + " is already the output of " + inputs[it->second] +
+                     "; not converted";
+  }
+  return conflicts;
 }
 
 std::size_t RunBatch(std::string_view tool, std::size_t count,

@@ -3,9 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace sccli {
 
@@ -43,5 +49,22 @@ unsigned DefaultJobs();
 
 // The closing line "converted N of M files" (without a newline).
 std::string SummaryLine(std::size_t done, std::size_t total);
+
+// Prints "tool: message" and a hint to --help on standard error; returns kExitUsage.
+int UsageError(std::string_view tool, std::string_view message);
+
+// Parses the command line. Returns -1 when the program should go on, else the
+// exit status: 0 after --help or --version, kExitUsage after a usage error.
+int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv);
+
+// Creates the output folder (and its parents) unless it is there. False, with
+// "tool: dir: cannot create the output folder: reason" printed, on failure.
+bool MakeOutputFolder(std::string_view tool, const std::string& dir);
+
+// For outputs[i], the output of inputs[i]: an empty text where the file is the
+// first to write its output, else why it is refused (two inputs whose outputs
+// are the same file, such as ball.png and ball.PNG).
+std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
+                                         const std::vector<std::filesystem::path>& outputs);
 
 }  // namespace sccli

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -44,9 +43,7 @@ struct TCommandLine {
 };
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", kTool, message.c_str(),
-               kTool);
-  return sccli::kExitUsage;
+  return sccli::UsageError(kTool, message);
 }
 
 sprconv::TConvertOptions OptionsOf(const TCommandLine& cl) {
@@ -288,15 +285,8 @@ int main(int argc, char** argv) {
       ->group(batch);
   app.add_flag("-q,--quiet", cl.Quiet, "print errors only")->group(batch);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return UsageError(e.what());
-  }
+  if (const int status = sccli::ParseCommandLine(app, kTool, argc, argv); status >= 0)
+    return status;
   if (cl.Shadow && cl.Mask != "alpha")
     return UsageError("--shadow needs the alpha mask (--mask alpha)");
   if (cl.Quiet && cl.Verbose) return UsageError("--quiet and --verbose exclude each other");
@@ -317,32 +307,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kTool, listError.c_str());
     return sccli::kExitFailed;
   }
-  if (!cl.OutputDir.empty() && !cl.DryRun) {
-    std::error_code ec;
-    fs::create_directories(cl.OutputDir, ec);
-    if (ec || !fs::is_directory(cl.OutputDir)) {
-      std::fprintf(stderr, "%s: %s: cannot create the output folder: %s\n", kTool,
-                   cl.OutputDir.c_str(), ec ? ec.message().c_str() : "not a folder");
-      return sccli::kExitFailed;
-    }
-  }
+  if (!cl.OutputDir.empty() && !cl.DryRun && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
+    return sccli::kExitFailed;
 
   // Where each file goes. Two inputs that would write the same output (ball.png
   // and ball.PNG, or equal names from two folders into one --output-dir) are a
   // conflict: the first one is converted, the others are refused.
   const std::size_t count = inputs.size();
   std::vector<fs::path> outputs(count);
-  std::vector<std::string> conflicts(count);
-  std::map<fs::path, std::size_t> firstWriter;
   for (std::size_t i = 0; i < count; ++i) {
     fs::path out = sprconv::OutputPathFor(inputs[i], options);
     if (!cl.OutputDir.empty()) out = fs::path(cl.OutputDir) / out.filename();
     outputs[i] = out;
-    const auto [it, inserted] = firstWriter.emplace(fs::absolute(out).lexically_normal(), i);
-    if (!inserted)
-      conflicts[i] =
-          out.string() + " is already the output of " + inputs[it->second] + "; not converted";
   }
+  const std::vector<std::string> conflicts = sccli::OutputConflicts(inputs, outputs);
 
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     const std::string& input = inputs[i];

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -35,12 +34,6 @@ struct TCommandLine {
   unsigned Jobs = sccli::DefaultJobs();
   bool Quiet = false;
 };
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", kTool, message.c_str(),
-               kTool);
-  return sccli::kExitUsage;
-}
 
 struct TFileCloser {
   void operator()(std::FILE* f) const noexcept { std::fclose(f); }
@@ -159,43 +152,24 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("-q,--quiet", cl.Quiet, "print errors (and --info) only");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return UsageError(e.what());
-  }
+  if (const int status = sccli::ParseCommandLine(app, kTool, argc, argv); status >= 0)
+    return status;
 
-  if (!cl.Info && !cl.OutputDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(cl.OutputDir, ec);
-    if (ec || !std::filesystem::is_directory(cl.OutputDir)) {
-      std::fprintf(stderr, "%s: %s: cannot create the output folder: %s\n", kTool,
-                   cl.OutputDir.c_str(), ec ? ec.message().c_str() : "not a folder");
-      return sccli::kExitFailed;
-    }
-  }
+  if (!cl.Info && !cl.OutputDir.empty() && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
+    return sccli::kExitFailed;
 
   // Where each PNG goes. Two sprites of the same name from two folders into
   // one --output-dir (or one sprite named twice) would write the same file:
   // the first is converted, the others are refused.
   const std::size_t count = cl.Inputs.size();
   std::vector<std::filesystem::path> outputs(count);
-  std::vector<std::string> conflicts(count);
-  std::map<std::filesystem::path, std::size_t> firstWriter;
   for (std::size_t i = 0; !cl.Info && i < count; ++i) {
     std::filesystem::path out = cl.Inputs[i] + ".png";
     if (!cl.OutputDir.empty()) out = std::filesystem::path(cl.OutputDir) / out.filename();
     outputs[i] = out;
-    const auto key = std::filesystem::absolute(out).lexically_normal();
-    const auto [it, inserted] = firstWriter.emplace(key, i);
-    if (!inserted)
-      conflicts[i] =
-          out.string() + " is already the output of " + cl.Inputs[it->second] + "; not converted";
   }
+  const std::vector<std::string> conflicts =
+      cl.Info ? std::vector<std::string>(count) : sccli::OutputConflicts(cl.Inputs, outputs);
 
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     if (!conflicts[i].empty())
