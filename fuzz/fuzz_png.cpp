@@ -1,0 +1,273 @@
+// libFuzzer target: bytes as a PNG file. Whatever loads goes through the whole
+// conversion in every colour mode and mask kind, packed and unpacked, to both
+// writers in memory, and the binary sprites are read back. The file is also
+// converted from disk, row by row, which must give the same sprite as the
+// whole image, or fail as its load fails. A broken expectation throws
+// std::logic_error, which libFuzzer reports as a crash, like any exception
+// other than the refusals the interfaces promise.
+//
+// Mutations nearly always break a chunk checksum, so the bytes are loaded as
+// they are and then again with every checksum made right, which lets the
+// search reach the decoder and the conversion behind the checksum test.
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "conversion/convert_error.h"
+#include "conversion/convert_file.h"
+#include "output/stream.h"
+#include "png/png_image.h"
+#include "reading/rle_expand.h"
+#include "reading/sprite_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// Images are decoded up to this many pixels and converted up to the second
+// limit; larger ones are legal but only slow the search down.
+constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 22;
+constexpr std::uint64_t kMaxConvertedPixels = std::uint64_t{1} << 16;
+
+void Require(bool condition, const std::string& what) {
+  if (!condition) throw std::logic_error("fuzz_png: " + what);
+}
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// Width x height from an IHDR at its usual place, 0 when there is none.
+std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
+  if (size < 24) return 0;
+  return std::uint64_t{Be32(data + 16)} * Be32(data + 20);
+}
+
+// The bytes with the checksum of every whole chunk recomputed.
+Bytes WithRightChecksums(const std::uint8_t* data, std::size_t size) {
+  Bytes bytes(data, data + size);
+  std::size_t at = 8;
+  while (at + 12 <= size) {
+    const std::uint32_t length = Be32(data + at);
+    if (length > size - at - 12) break;
+    const uLong crc = crc32(crc32(0, nullptr, 0), data + at + 4, static_cast<uInt>(length + 4));
+    std::uint8_t* out = bytes.data() + at + 8 + length;
+    out[0] = static_cast<std::uint8_t>(crc >> 24);
+    out[1] = static_cast<std::uint8_t>(crc >> 16);
+    out[2] = static_cast<std::uint8_t>(crc >> 8);
+    out[3] = static_cast<std::uint8_t>(crc);
+    at += 12 + length;
+  }
+  return bytes;
+}
+
+// A folder of this process for the files converted from disk, in memory
+// where the system has such a folder; removed when the process ends.
+class TWorkFolder {
+ public:
+  TWorkFolder() {
+    std::error_code ec;
+    const fs::path base =
+        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    path_ = base / ("fuzz_png." + std::to_string(::getpid()));
+    fs::create_directories(path_);
+  }
+  ~TWorkFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TWorkFolder(const TWorkFolder&) = delete;
+  TWorkFolder& operator=(const TWorkFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const fs::path& WorkFolder() {
+  static const TWorkFolder folder;
+  return folder.Path();
+}
+
+Bytes Written(const sprconv::TSprite& sprite, const sprconv::TConvertOptions& options,
+              const std::string& name) {
+  sprconv::TMemoryStream stream;
+  sprconv::WriteSprite(stream, sprite, options, name);
+  return std::move(stream.Bytes);
+}
+
+// A packed block must expand to exactly the block it was packed from.
+void CheckBlock(const Bytes& unpacked, const Bytes& block, bool packed, const char* name) {
+  if (!packed) {
+    Require(block == unpacked, name);
+    return;
+  }
+  Require(block.size() % 2 == 0 && block.size() <= unpacked.size(), name);
+  Require(sprconv::ExpandRLE(block) == unpacked, name);
+}
+
+struct TCase {
+  std::int32_t Mode;
+  sprconv::TMaskMode Mask;
+  bool Shadow;
+};
+
+constexpr TCase kCases[] = {
+    {16, sprconv::mmBitmask, false}, {16, sprconv::mmSolid, false},
+    {16, sprconv::mmAlpha, false},   {16, sprconv::mmAlpha, true},
+    {32, sprconv::mmBitmask, false}, {32, sprconv::mmSolid, false},
+    {32, sprconv::mmAlpha, false},   {32, sprconv::mmAlpha, true},
+    {64, sprconv::mmBitmask, false}, {64, sprconv::mmSolid, false},
+    {64, sprconv::mmAlpha, false},   {64, sprconv::mmAlpha, true},
+};
+
+sprconv::TConvertOptions OptionsOf(const TCase& c, bool rle) {
+  sprconv::TConvertOptions o;
+  o.ColourMode = c.Mode;
+  o.MaskMode = c.Mask;
+  o.Shadow = c.Shadow;
+  o.OriginXText = "-1";
+  o.OriginYText = "-1";
+  o.RLE = rle;
+  return o;
+}
+
+void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
+  sprconv::TConvertOptions o = OptionsOf(c, false);
+  sprconv::TSprite plain;
+  try {
+    plain = sprconv::BuildSprite(png, o, expand);
+  } catch (const sprconv::TConvertError&) {
+    // Only palette and grey+alpha images may be refused, and only when they
+    // are not expanded.
+    Require(!expand && (png.ColorType() == 3 || png.ColorType() == 4), "unexpected refusal");
+    return;
+  }
+  o.RLE = true;
+  const sprconv::TSprite packed = sprconv::BuildSprite(png, o, expand);
+
+  const sprconv::TSpriteLayout& l = plain.Layout;
+  Require(
+      l.Width == png.Width() + (c.Shadow ? 4 : 0) && l.Height == png.Height() + (c.Shadow ? 3 : 0),
+      "sprite size");
+  Require(plain.Pixels.size() == std::size_t(l.PixelStride) * std::size_t(l.Height),
+          "pixel block length");
+  CheckBlock(plain.Pixels, packed.Pixels, packed.Layout.PixelsPacked, "packed pixel block");
+  CheckBlock(plain.Mask, packed.Mask, packed.Layout.MaskPacked, "packed mask block");
+
+  for (const bool binary : {true, false}) {
+    o.Binary = binary;
+    o.RLE = false;
+    const Bytes plainFile = Written(plain, o, "fuzz");
+    o.RLE = true;
+    const Bytes packedFile = Written(packed, o, "fuzz");
+    Require(!plainFile.empty() && !packedFile.empty(), "empty output");
+    if (!binary) {
+      Require(plainFile.back() == '\n' && packedFile.back() == '\n', "assembler line end");
+      continue;
+    }
+    Require(plainFile.size() == 24 + plain.Pixels.size() + plain.Mask.size(), "file length");
+    // Every sprite the writer makes must read back, packed or not, to the
+    // same image; the alpha mask holds the image's alpha.
+    if (l.Width > 0xFFFF || l.Height > 0xFFFF) continue;
+    const sprconv::TSpriteImage a = sprconv::ReadSprite(plainFile);
+    const sprconv::TSpriteImage b = sprconv::ReadSprite(packedFile);
+    Require(a.Rgba == b.Rgba, "packed and unpacked sprites read back differently");
+    Require(a.Rgba.size() == std::size_t(l.Width) * std::size_t(l.Height) * 4, "read back size");
+    if (c.Mask == sprconv::mmAlpha && !c.Shadow && !expand) {
+      const std::uint8_t* source = png.Pixels().data();
+      for (std::size_t i = 3; i < a.Rgba.size(); i += 4)
+        Require(a.Rgba[i] == source[i], "alpha mask differs from the image's alpha");
+    }
+  }
+}
+
+// Converting the file from disk, row by row, for one of the cases: the same
+// sprite as from the loaded image and the same file as the writer makes in
+// memory; or, when the load failed, the same failure.
+void ConvertFromDisk(const Bytes& bytes, const sprconv::TPngImage* loaded, const TCase& c) {
+  const fs::path input = WorkFolder() / "input.png";
+  {
+    std::ofstream out(input, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  const sprconv::TConvertOptions o = OptionsOf(c, true);
+  if (loaded == nullptr) {
+    try {
+      sprconv::ConvertFile(input, o);
+    } catch (const sprconv::TPngError&) {
+      Require(!fs::exists(WorkFolder() / "input.spr"), "output left after a failure");
+      return;
+    }
+    throw std::logic_error("fuzz_png: converted from disk a file whose load fails");
+  }
+  sprconv::TSprite whole;
+  try {
+    whole = sprconv::BuildSprite(*loaded, o);
+  } catch (const sprconv::TConvertError&) {
+    try {
+      sprconv::BuildSpriteFromFile(input, o);
+    } catch (const sprconv::TConvertError&) {
+      return;
+    }
+    throw std::logic_error("fuzz_png: converted from disk an image refused when loaded");
+  }
+  const sprconv::TConvertResult result = sprconv::ConvertFile(input, o);
+  std::ifstream in(result.OutputPath, std::ios::binary);
+  const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Require(file == Written(whole, o, result.SpriteName),
+          "converting from disk gives another file than the loaded image");
+  fs::remove(result.OutputPath);
+}
+
+// Loads the bytes; false when they are refused.
+bool Load(sprconv::TPngImage& png, std::span<const std::uint8_t> bytes) {
+  try {
+    png.LoadFromMemory(bytes);
+    return true;
+  } catch (const sprconv::TPngError&) {
+    Require(png.Empty(), "image kept after a failed load");
+    return false;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (ClaimedPixels(data, size) > kMaxDecodedPixels) return -1;
+  sprconv::TPngImage png;
+  const Bytes repaired = WithRightChecksums(data, size);
+  if (!std::equal(repaired.begin(), repaired.end(), data))
+    Load(png, std::span<const std::uint8_t>(data, size));
+  // The case converted from disk varies with the input.
+  const TCase& diskCase = kCases[size % std::size(kCases)];
+  if (!Load(png, repaired)) {
+    ConvertFromDisk(repaired, nullptr, diskCase);
+    return 0;
+  }
+  const std::size_t pixels = std::size_t(png.Width()) * std::size_t(png.Height());
+  Require(png.Width() > 0 && png.Height() > 0, "loaded an empty image");
+  Require(png.Pixels().size() == pixels * 4, "row data length");
+  Require(png.Rendering().size() == pixels * 4, "rendering length");
+  if (pixels > kMaxConvertedPixels) return 0;
+
+  ConvertFromDisk(repaired, &png, diskCase);
+  const bool indexed = png.ColorType() == 3 || png.ColorType() == 4;
+  for (const TCase& c : kCases) {
+    Convert(png, c, false);
+    if (indexed) Convert(png, c, true);  // other images give the same rows either way
+  }
+  return 0;
+}

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each of them for SECONDS,
+# one after the other, on one core each.
+#
+#   fuzz/run.sh SECONDS [TARGET...]     TARGET: fuzz_png, fuzz_sprite (default both)
+#
+# The build and everything the runs produce live in build/fuzz (FUZZ_BUILD
+# overrides it): corpus/<target>/ grows from run to run, seeds/<target>/ holds
+# the PngSuite images and sprites made from them by png2spr, crashes/ the
+# inputs that failed. Exits non-zero when a target crashed, leaked, ran out of
+# memory or time, and prints the path of the input that did it.
+set -euo pipefail
+
+if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -eq 0 ]; then
+  echo "usage: $0 SECONDS [fuzz_png|fuzz_sprite]..." >&2
+  exit 2
+fi
+seconds=$1
+shift
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_png fuzz_sprite)
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${FUZZ_BUILD:-$root/build/fuzz}
+pngsuite=${PNGSUITE_DIR:-$root/../shared/pngsuite}
+jobs=${FUZZ_BUILD_JOBS:-2}
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  mkdir -p "$build"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSC_FUZZ=ON -DSC_BUILD_WINDOW=OFF -DSC_BUILD_TESTS=OFF \
+    >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
+fi
+cmake --build "$build" -j"$jobs" --target "${targets[@]}" png2spr >"$build/build.log" 2>&1 ||
+  { tail -n 60 "$build/build.log" >&2; exit 1; }
+
+# Seeds: PngSuite for the PNG target; for the sprite target, every PngSuite
+# image png2spr accepts, in each colour mode and mask kind, packed and not.
+seed_png() {
+  local dir=$build/seeds/fuzz_png
+  [ -d "$dir" ] && return
+  mkdir -p "$dir"
+  cp "$pngsuite"/*.png "$dir"/
+}
+seed_sprite() {
+  local dir=$build/seeds/fuzz_sprite
+  [ -d "$dir" ] && return
+  mkdir -p "$dir.tmp"
+  local mode mask rle
+  for mode in 16 32 64; do
+    for mask in alpha bitmask solid; do
+      for rle in "" --no-rle; do
+        # Palette and damaged images are refused; the rest are the seeds.
+        "$build/src/cli/png2spr" -q -j1 -m "$mode" -k "$mask" $rle \
+          -o "$dir.tmp/m$mode-$mask$rle" "$pngsuite"/*.png 2>/dev/null || true
+      done
+    done
+  done
+  mv "$dir.tmp" "$dir"
+}
+
+dict_of() {
+  case $1 in
+    fuzz_png) echo "$root/fuzz/png.dict" ;;
+    fuzz_sprite) echo "$root/fuzz/sprite.dict" ;;
+  esac
+}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+status=0
+for target in "${targets[@]}"; do
+  case $target in
+    fuzz_png) seed_png ;;
+    fuzz_sprite) seed_sprite ;;
+    *) echo "$0: unknown target $target" >&2; exit 2 ;;
+  esac
+  corpus=$build/corpus/$target
+  crashes=$build/crashes
+  log=$build/$target.log
+  mkdir -p "$corpus" "$crashes"
+  echo "== $target: $seconds s (log: $log)"
+  rc=0
+  "$build/fuzz/$target" "$corpus" "$build/seeds/$target" \
+    -dict="$(dict_of "$target")" -max_total_time="$seconds" -max_len=16384 -timeout=30 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/$target-" \
+    >"$log" 2>&1 || rc=$?
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | sed 's/^/   /' || true
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" |
+    sed 's/^/   /' || true
+  if [ $rc -ne 0 ]; then
+    status=1
+    echo "!! $target failed (exit $rc):" >&2
+    grep -E '^==[0-9]+==ERROR|SUMMARY:|^fuzz_[a-z]+:|runtime error' "$log" | head -n 5 >&2 || true
+    reproducer=$(grep -oE 'Test unit written to .*' "$log" | tail -n 1 | sed 's/Test unit written to //')
+    if [ -n "$reproducer" ]; then
+      echo "!! reproducer: $reproducer" >&2
+      echo "!! run it again: $build/fuzz/$target $reproducer" >&2
+    fi
+  fi
+done
+exit $status

@@ -1,0 +1,99 @@
+// The fuzz targets' own checks, run on the inputs that once failed them
+// (tests/fixtures/crashes) and on their seeds, so that every build tests
+// what the fuzzers found. Built once for each target: with
+// SC_FUZZ_SPRITE_TARGET the sprite reader's, otherwise the PNG decoder's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "png_builder.h"
+
+#ifdef SC_FUZZ_SPRITE_TARGET
+#include "conversion/convert_error.h"
+#include "conversion/convert_file.h"
+#include "png/png_image.h"
+#endif
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+#ifdef SC_FUZZ_SPRITE_TARGET
+#define SC_FUZZ_SUITE FuzzSpriteRegression
+constexpr const char* kPrefix = "sprite-";
+#else
+#define SC_FUZZ_SUITE FuzzPngRegression
+constexpr const char* kPrefix = "png-";
+#endif
+
+std::vector<fs::path> Files(const fs::path& folder, const std::string& prefix,
+                            const std::string& extension) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix) && entry.path().extension() == extension)
+      files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void RunTarget(const std::string& name, const Bytes& bytes) {
+  SCOPED_TRACE(name);
+  EXPECT_NO_THROW(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()));
+}
+
+TEST(SC_FUZZ_SUITE, CrashInputsRunClean) {
+  const fs::path crashes = fs::path(SC_FIXTURES_DIR) / "crashes";
+  for (const fs::path& file : Files(crashes, kPrefix, kPrefix[0] == 's' ? ".spr" : ".png"))
+    RunTarget(file.filename().string(), sctest::ReadFile(file));
+}
+
+#ifdef SC_FUZZ_SPRITE_TARGET
+// The seeds: sprites of the PngSuite images in each mode and mask kind.
+TEST(SC_FUZZ_SUITE, SeedsRunClean) {
+  int sprites = 0;
+  for (const fs::path& file : Files(SC_PNGSUITE_DIR, "", ".png")) {
+    sprconv::TPngImage png;
+    try {
+      png.LoadFromFile(file);
+    } catch (const sprconv::TPngError&) {
+      continue;  // the suite's damaged files
+    }
+    for (const std::int32_t mode : {16, 32, 64}) {
+      for (const sprconv::TMaskMode mask :
+           {sprconv::mmAlpha, sprconv::mmBitmask, sprconv::mmSolid}) {
+        sprconv::TConvertOptions options;
+        options.ColourMode = mode;
+        options.MaskMode = mask;
+        options.RLE = (file.filename().string().size() + static_cast<std::size_t>(mode)) % 2 == 0;
+        sprconv::TMemoryStream stream;
+        try {
+          sprconv::WriteSprite(stream, sprconv::BuildSprite(png, options), options, "");
+        } catch (const sprconv::TConvertError&) {
+          continue;  // palette and grey+alpha images
+        }
+        RunTarget(file.filename().string() + " mode " + std::to_string(mode), stream.Bytes);
+        ++sprites;
+      }
+    }
+  }
+  EXPECT_GT(sprites, 500);
+}
+#else
+// The seeds: the PngSuite.
+TEST(SC_FUZZ_SUITE, SeedsRunClean) {
+  const std::vector<fs::path> files = Files(SC_PNGSUITE_DIR, "", ".png");
+  ASSERT_GT(files.size(), 100u) << SC_PNGSUITE_DIR;
+  for (const fs::path& file : files) RunTarget(file.filename().string(), sctest::ReadFile(file));
+}
+#endif
+
+}  // namespace

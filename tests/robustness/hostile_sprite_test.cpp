@@ -1,0 +1,186 @@
+// Hostile sprite files through ReadSprite and spr2png: sizes the file cannot
+// hold, RLE blocks that claim more than their groups, pointers out of the
+// file, truncation at every block boundary. Each is refused with a message
+// naming the fault, asks for no memory beyond what its bytes stand for, and
+// leaves no PNG or temporary file behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../reading/sprite_file_builder.h"
+#include "allocation_probe.h"
+#include "conversion/convert_file.h"
+#include "png/png_image.h"
+#include "png_builder.h"
+#include "reading/sprite_reader.h"
+#include "robustness_support.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sctest::PutLong;
+using sctest::TBytes;
+
+// A sprite as png2spr writes it: 12 x 4, mode 32, alpha mask, both blocks
+// packed.
+TBytes PackedSprite() {
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 12; ++x)
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x < 6 ? 200 : 10), 80, 40,
+                               static_cast<std::uint8_t>(x < 9 ? 255 : 0)});
+  sprconv::TPngImage png;
+  png.LoadFromMemory(sctest::BuildRgbaPng(12, 4, rgba));
+  sprconv::TConvertOptions options;
+  const sprconv::TSprite sprite = sprconv::BuildSprite(png, options);
+  sprconv::TMemoryStream stream;
+  sprconv::WriteSprite(stream, sprite, options, "s");
+  return stream.Bytes;
+}
+
+struct THostileSprite {
+  std::string Name;
+  TBytes File;
+  std::string Message;  // a part of the error's text
+};
+
+std::vector<THostileSprite> HostileSprites() {
+  std::vector<THostileSprite> cases;
+  auto add = [&cases](const std::string& name, const TBytes& file, const std::string& message) {
+    cases.push_back({name, file, message});
+  };
+  sctest::TSpriteParts header;
+  header.Width = 65535;
+  header.Height = 65535;
+  add("claims-65535x65535", BuildSpriteFile(header),
+      "sprite of 65535x65535 pixels is larger than the 536870912 pixels");
+
+  // Within the pixel limit, but a gigabyte of blocks in a file of a few bytes.
+  sctest::TSpriteParts big;
+  big.Width = 65535;
+  big.Height = 8192;
+  big.Solid = true;
+  add("claims-65535x8192-unpacked", BuildSpriteFile(big), "pixel block at 0x18 is 0 bytes long");
+  big.Flags = sprconv::sfPixelsRLE;
+  big.Pixels = sctest::RleBlock(2, 131072u * 8192u, "81 FF FF");
+  add("rle-claims-a-gigabyte", BuildSpriteFile(big), "RLE unpacked length 1073741824");
+
+  sctest::TSpriteParts small;
+  small.Width = 4;
+  small.Height = 2;
+  small.Solid = true;
+  small.Flags = sprconv::sfPixelsRLE;
+  small.Pixels = sctest::RleBlock(2, 16, "80 12 34");
+  add("rle-control-byte-80", BuildSpriteFile(small), "RLE control byte $80");
+  small.Pixels = sctest::RleBlock(2, 16, "07 12 34 56 78");
+  add("rle-literal-past-the-block", BuildSpriteFile(small), "runs past the end of the block");
+  small.Pixels = sctest::RleBlock(2, 16, "F0 12 34");
+  add("rle-run-past-the-length", BuildSpriteFile(small), "runs past the unpacked length");
+  small.Pixels = sctest::RleBlock(2, 0x7FFFFFFE, "81 12 34");
+  add("rle-length-2GiB", BuildSpriteFile(small), "RLE block of 2147483646 bytes unpacked");
+  small.Pixels = sctest::RleBlock(3, 16, "F9 12 34 56");
+  add("rle-item-size-3", BuildSpriteFile(small), "item size");
+
+  const TBytes good = PackedSprite();
+  TBytes bad = good;
+  PutLong(bad, 12, 0x7FFFFFF0);
+  add("pixel-pointer-past-the-end", bad, "points past the end of the file");
+  bad = good;
+  PutLong(bad, 16, 0xFFFFFFFF);
+  add("mask-pointer-past-the-end", bad, "points past the end of the file");
+  bad = good;
+  PutLong(bad, 12, 4);
+  add("pixel-pointer-into-the-header", bad, "points into the header");
+  bad = good;
+  PutLong(bad, 20, 24);
+  add("chained-sprite", bad, "chained sprites are not supported");
+
+  // Truncated at every block boundary (inside the header, after it, after
+  // the pixel block) and one byte short of the end.
+  const std::size_t maskStart =
+      16 + (std::uint32_t{good[16]} << 24 | std::uint32_t{good[17]} << 16 |
+            std::uint32_t{good[18]} << 8 | good[19]);
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{12}, std::size_t{23}})
+    add("cut-at-" + std::to_string(cut), TBytes(good.begin(), good.begin() + std::ptrdiff_t(cut)),
+        "shorter than the 24-byte sprite header");
+  for (const std::size_t cut : {std::size_t{24}, maskStart - 1})
+    add("cut-at-" + std::to_string(cut), TBytes(good.begin(), good.begin() + std::ptrdiff_t(cut)),
+        "mask pointer");
+  for (const std::size_t cut : {maskStart, good.size() - 2})
+    add("cut-at-" + std::to_string(cut), TBytes(good.begin(), good.begin() + std::ptrdiff_t(cut)),
+        "mask block at");
+  return cases;
+}
+
+TEST(HostileSprite, ReadSpriteRefusesEachWithinItsMemory) {
+  ASSERT_NO_THROW(sprconv::ReadSprite(PackedSprite())) << "the undamaged sprite";
+  for (const THostileSprite& c : HostileSprites()) {
+    SCOPED_TRACE(c.Name);
+    sctest::ResetAllocationProbe();
+    try {
+      sprconv::ReadSprite(c.File);
+      ADD_FAILURE() << "decoded";
+    } catch (const sprconv::TSpriteFormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos)
+          << "message: " << e.what() << "\nexpected a part: " << c.Message;
+    }
+    EXPECT_LE(sctest::LargestAllocation(), (std::size_t{1} << 20) + 4 * c.File.size());
+  }
+}
+
+// A bomb that is no lie: groups of a run of 128 items each, which the reader
+// must expand. It asks for what the groups stand for, and no more.
+TEST(HostileSprite, RleBlocksExpandToNoMoreThanTheirGroupsStandFor) {
+  sctest::TSpriteParts parts;
+  parts.Width = 1024;
+  parts.Height = 1024;
+  parts.Solid = true;
+  parts.FormatWord = 0x0210;
+  parts.Flags = sprconv::sfPixelsRLE;
+  std::string groups;
+  for (int i = 0; i < 1024 * 1024 / 128; ++i) groups += "81 E0 ";
+  parts.Pixels = sctest::RleBlock(1, 1024 * 1024, groups);
+  const TBytes file = BuildSpriteFile(parts);
+  ASSERT_LT(file.size(), 20000u);
+  sctest::ResetAllocationProbe();
+  const sprconv::TSpriteImage sprite = sprconv::ReadSprite(file);
+  EXPECT_EQ(sprite.Rgba.size(), std::size_t{1024} * 1024 * 4);
+  // One unpacked byte a pixel here, and 4 bytes of RGBA for each.
+  EXPECT_LE(sctest::LargestAllocation(), 128 * 4 * file.size());
+}
+
+// All of them given to spr2png at once: an error line each, in input order,
+// and no PNG or temporary file.
+TEST(HostileSprite, Spr2pngReportsEachAndWritesNothing) {
+  sctest::TTempDir dir;
+  const std::vector<THostileSprite> cases = HostileSprites();
+  std::vector<std::string> args = {"-j", "2", "--force"};
+  std::vector<std::string> names;
+  for (const THostileSprite& c : cases) {
+    sctest::WriteFile(dir / (c.Name + ".spr"), c.File);
+    args.push_back(c.Name + ".spr");
+    names.push_back(c.Name + ".spr");
+  }
+  std::sort(names.begin(), names.end());
+  const sctest::TRunResult run = sctest::Run(SPR2PNG_EXE, args, dir.Path());
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
+  std::size_t at = 0;
+  for (const THostileSprite& c : cases) {
+    const std::string start = "spr2png: " + c.Name + ".spr: ";
+    const std::size_t end = run.Err.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "no line for " << c.Name << "\nstderr:\n" << run.Err;
+    const std::string line = run.Err.substr(at, end - at);
+    EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+    EXPECT_NE(line.find(c.Message), std::string::npos) << line;
+    at = end + 1;
+  }
+  EXPECT_EQ(run.Err.substr(at), "converted 0 of " + std::to_string(cases.size()) + " files\n");
+  EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())), sctest::Joined(names));
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Load: a large png2spr batch on several threads, and two png2spr processes
+// writing the same outputs at once.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conversion/convert_file.h"
+#include "png/png_image.h"
+#include "png_builder.h"
+#include "robustness_support.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// A small image that differs from file to file: size and colours from index.
+Bytes ImageFor(int index) {
+  const auto width = static_cast<std::uint32_t>(1 + index % 7);
+  const auto height = static_cast<std::uint32_t>(1 + index / 7 % 5);
+  Bytes rgba;
+  for (std::uint32_t i = 0; i < width * height; ++i)
+    rgba.insert(rgba.end(),
+                {static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
+                 static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i)});
+  return sctest::BuildRgbaPng(width, height, rgba);
+}
+
+Bytes SpriteOf(const Bytes& png, const sprconv::TConvertOptions& options) {
+  sprconv::TPngImage image;
+  image.LoadFromMemory(png);
+  const sprconv::TSprite sprite = sprconv::BuildSprite(image, options);
+  sprconv::TMemoryStream stream;
+  sprconv::WriteSprite(stream, sprite, options, "");
+  return stream.Bytes;
+}
+
+std::string Name(int index) {
+  return "img" + std::to_string(10000 + index);
+}
+
+// Thousands of files on four threads: every one converted, exactly one
+// output each, each byte for byte what the library makes of its image.
+TEST(Load, ThousandsOfFilesGiveOneWholeOutputEach) {
+  constexpr int kFiles = 3000;
+  sctest::TTempDir dir;
+  fs::create_directory(dir / "in");
+  std::vector<Bytes> pngs;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kFiles; ++i) {
+    pngs.push_back(ImageFor(i));
+    sctest::WriteFile(dir / "in" / (Name(i) + ".png"), pngs.back());
+    expected.push_back(Name(i) + ".png");
+    expected.push_back(Name(i) + ".spr");
+  }
+  const sctest::TRunResult run =
+      sctest::Run(PNG2SPR_EXE, {"-j", "4", "-m", "16", "-k", "bitmask", "in"}, dir.Path());
+  EXPECT_EQ(run.ExitCode, 0) << run.Err.substr(0, 2000);
+  EXPECT_EQ(run.Err, "converted 3000 of 3000 files\n");
+  EXPECT_EQ(sctest::Listing(dir / "in"), expected) << "the folder holds something else";
+
+  sprconv::TConvertOptions options;
+  options.ColourMode = 16;
+  options.MaskMode = sprconv::mmBitmask;
+  for (int i = 0; i < kFiles; ++i) {
+    const Bytes written = sctest::ReadFile(dir / "in" / (Name(i) + ".spr"));
+    const Bytes want = SpriteOf(pngs[static_cast<std::size_t>(i)], options);
+    ASSERT_EQ(written, want) << Name(i) << ".spr: first difference at byte "
+                             << sctest::FirstDifference(written, want);
+  }
+}
+
+// Two processes converting the same folder at once with different options:
+// every output is whole, one of the two versions of its file, and no
+// temporary file is left.
+TEST(Load, TwoProcessesOnOneFolderLeaveEveryOutputWhole) {
+  constexpr int kFiles = 600;
+  sctest::TTempDir dir;
+  std::vector<Bytes> pngs;
+  std::vector<std::string> args;
+  for (int i = 0; i < kFiles; ++i) {
+    pngs.push_back(ImageFor(i * 13));
+    sctest::WriteFile(dir / (Name(i) + ".png"), pngs.back());
+    args.push_back(Name(i) + ".png");
+  }
+  std::vector<std::string> packed = {"-q", "-j", "2", "-m", "64"};
+  std::vector<std::string> unpacked = {"-q", "-j", "2", "-m", "64", "--no-rle"};
+  packed.insert(packed.end(), args.begin(), args.end());
+  unpacked.insert(unpacked.end(), args.rbegin(), args.rend());  // the other way round
+  sctest::TRunResult first, second;
+  {
+    sctest::TChild a(PNG2SPR_EXE, packed, dir.Path());
+    sctest::TChild b(PNG2SPR_EXE, unpacked, dir.Path());
+    first = a.Wait();
+    second = b.Wait();
+  }
+  EXPECT_EQ(first.ExitCode, 0) << first.Err;
+  EXPECT_EQ(second.ExitCode, 0) << second.Err;
+
+  sprconv::TConvertOptions withRle;
+  withRle.ColourMode = 64;
+  sprconv::TConvertOptions withoutRle = withRle;
+  withoutRle.RLE = false;
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(Name(i));
+    const Bytes written = sctest::ReadFile(dir / (Name(i) + ".spr"));
+    const Bytes a = SpriteOf(pngs[static_cast<std::size_t>(i)], withRle);
+    const Bytes b = SpriteOf(pngs[static_cast<std::size_t>(i)], withoutRle);
+    EXPECT_TRUE(written == a || written == b)
+        << "neither version: first differences at bytes " << sctest::FirstDifference(written, a)
+        << " and " << sctest::FirstDifference(written, b);
+  }
+  EXPECT_EQ(sctest::Listing(dir.Path()).size(), std::size_t{2 * kFiles})
+      << sctest::Joined(sctest::Listing(dir.Path())).substr(0, 2000);
+}
+
+}  // namespace
