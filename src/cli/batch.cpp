@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -139,39 +138,30 @@ std::size_t RunBatch(std::string_view tool, std::size_t count,
   const unsigned jobs = static_cast<unsigned>(
       std::min<std::size_t>(options.Jobs == 0 ? DefaultJobs() : options.Jobs, count));
   if (count > 0) progress.Show(0, label(0));
-  if (jobs <= 1) {
-    for (std::size_t i = 0; i < count; ++i) report(i, RunOne(tool, i, label, task));
-  } else {
-    // Workers take the next file as they come free; this thread reports the
-    // outcomes in input order as soon as each one and all before it are in.
-    std::vector<std::optional<TFileOutcome>> outcomes(count);
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::atomic<std::size_t> next{0};
-    std::vector<std::jthread> workers;
-    workers.reserve(jobs);
-    for (unsigned w = 0; w < jobs; ++w) {
-      workers.emplace_back([&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-          TFileOutcome outcome = RunOne(tool, i, label, task);
-          {
-            std::lock_guard lock(mutex);
-            outcomes[i] = std::move(outcome);
-          }
-          ready.notify_one();
-        }
-      });
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      TFileOutcome outcome;
-      {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return outcomes[i].has_value(); });
-        outcome = std::move(*outcomes[i]);
-        outcomes[i].reset();
+  // Every thread, this one included, takes the next file as it comes free.
+  // Whichever thread completes the outcome next in input order reports it and
+  // any that were waiting behind it, so no thread ever sleeps on another one
+  // and nothing is woken up per file.
+  std::vector<std::optional<TFileOutcome>> outcomes(count);
+  std::mutex mutex;
+  std::size_t nextToReport = 0;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      TFileOutcome outcome = RunOne(tool, i, label, task);
+      std::lock_guard lock(mutex);
+      outcomes[i] = std::move(outcome);
+      while (nextToReport < count && outcomes[nextToReport].has_value()) {
+        report(nextToReport, *outcomes[nextToReport]);
+        outcomes[nextToReport].reset();
+        ++nextToReport;
       }
-      report(i, outcome);
     }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (unsigned w = 1; w < jobs; ++w) helpers.emplace_back(work);
+    work();
   }
   progress.Clear();
   std::fflush(stdout);
