@@ -16,51 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "allocation_probe.h"
 #include "png_builder.h"
 #include "temp_dir.h"
 
-// No single allocation in this program may exceed 1 GiB: an image that is
-// refused for its size must be refused before its pixel memory is requested,
-// and with this limit a decoder that allocates first fails with bad_alloc
-// instead of quietly taking gigabytes.
-namespace {
-constexpr std::size_t kAllocationLimit = std::size_t{1} << 30;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (size > kAllocationLimit) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (size > kAllocationLimit) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return ::operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-
+// No single allocation in this program may exceed 1 GiB (allocation_probe):
+// an image that is refused for its size must be refused before its pixel
+// memory is requested, and a decoder that allocates first fails with
+// bad_alloc instead of quietly taking gigabytes.
 namespace {
 
 using sctest::BuildPng;
@@ -565,7 +528,8 @@ TEST(PngImageTest, OversizedImagesAreRefusedBeforeAllocating) {
     }
   }
   // The limit above is in force.
-  EXPECT_THROW(static_cast<void>(std::vector<std::uint8_t>(kAllocationLimit + 1)), std::bad_alloc);
+  EXPECT_THROW(static_cast<void>(std::vector<std::uint8_t>(sctest::kAllocationCeiling + 1)),
+               std::bad_alloc);
 }
 
 // --- Files on disk -----------------------------------------------------------

@@ -23,7 +23,7 @@ struct TPngSpec {
   std::int64_t Gamma = -1;            // gAMA value, -1 for none
 };
 
-// A complete PNG file for the spec.
+// A complete PNG file as described.
 std::vector<std::uint8_t> BuildPng(const TPngSpec& spec);
 
 // A PNG of 8-bit RGBA pixels (4 values a pixel), colour type 6.
