@@ -18,7 +18,10 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: window-shot <output.png> [file name]\n");
     return 2;
   }
-  QApplication::setApplicationDisplayName(QString::fromUtf8(sprconv::kApplicationTitle));
+  // The program's name as the desktop shows it (applicationDisplayName falls
+  // back to it). Set as the display name itself, Qt would append it to the
+  // window's caption, which begins with it already.
+  QApplication::setApplicationName(QString::fromUtf8(sprconv::kApplicationTitle));
   sprconv::TForm1 form;
   form.move(0, 0);
   form.show();
