@@ -49,14 +49,6 @@ Bytes IhdrData(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
   return d;
 }
 
-Bytes Zlib(const Bytes& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  Bytes out(size);
-  compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
-  out.resize(size);
-  return out;
-}
-
 // Signature followed by the given chunks.
 Bytes Assemble(const std::vector<Bytes>& chunks) {
   Bytes png = kSignature;
@@ -77,19 +69,9 @@ Bytes WithCrcFlipped(Bytes chunk) {
   return chunk;
 }
 
-// Image data of `height` rows of `rowBytes` bytes of `value`, filter type 0.
-Bytes RawRows(std::size_t height, std::size_t rowBytes, std::uint8_t value) {
-  Bytes raw;
-  for (std::size_t y = 0; y < height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), rowBytes, value);
-  }
-  return raw;
-}
-
 // A valid 2 x 2 truecolour image, 8 bits.
 Bytes Idat2x2() {
-  return Chunk("IDAT", Zlib(RawRows(2, 6, 0x40)));
+  return Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(2, 6, 0x40)));
 }
 Bytes Ihdr2x2() {
   return Chunk("IHDR", IhdrData(2, 2, 8, 2));
@@ -297,7 +279,7 @@ TEST(PngImageTest, GammaTableCoversEveryValue) {
 // A gAMA chunk after the image data is misplaced: it must not change values.
 TEST(PngImageTest, GammaAfterImageDataIsIgnored) {
   const Bytes png =
-      Assemble({Chunk("IHDR", IhdrData(1, 1, 8, 2)), Chunk("IDAT", Zlib({0, 128, 64, 1})),
+      Assemble({Chunk("IHDR", IhdrData(1, 1, 8, 2)), Chunk("IDAT", sctest::Zlib({0, 128, 64, 1})),
                 Chunk("gAMA", Be32(100000)), Chunk("IEND", {})});
   Bytes got;
   ASSERT_NO_THROW(got = Load(png));
@@ -445,9 +427,11 @@ TEST(PngImageTest, DamagedFilesAreRefused) {
       {"no IDAT", Assemble({ihdr, iend})},
       {"no IHDR", Assemble({idat, iend})},
       {"IDAT not zlib", Assemble({ihdr, Chunk("IDAT", Bytes(20, 0x55)), iend})},
-      {"IDAT too short for the image", Assemble({ihdr, Chunk("IDAT", Zlib(Bytes(9, 0))), iend})},
+      {"IDAT too short for the image",
+       Assemble({ihdr, Chunk("IDAT", sctest::Zlib(Bytes(9, 0))), iend})},
       {"unknown filter type",
-       Assemble({ihdr, Chunk("IDAT", Zlib({9, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6})), iend})},
+       Assemble(
+           {ihdr, Chunk("IDAT", sctest::Zlib({9, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6})), iend})},
       {"width 0", Assemble({Chunk("IHDR", IhdrData(0, 2, 8, 2)), idat, iend})},
       {"height 0", Assemble({Chunk("IHDR", IhdrData(2, 0, 8, 2)), idat, iend})},
       {"width above 2^31 - 1",
@@ -456,8 +440,8 @@ TEST(PngImageTest, DamagedFilesAreRefused) {
       {"truecolour of 4 bits", Assemble({Chunk("IHDR", IhdrData(2, 2, 4, 2)), idat, iend})},
       {"bit depth 3", Assemble({Chunk("IHDR", IhdrData(2, 2, 3, 0)), idat, iend})},
       {"interlace method 2", Assemble({Chunk("IHDR", IhdrData(2, 2, 8, 2, 2)), idat, iend})},
-      {"palette image without PLTE",
-       Assemble({Chunk("IHDR", IhdrData(2, 2, 8, 3)), Chunk("IDAT", Zlib(Bytes(6, 0))), iend})},
+      {"palette image without PLTE", Assemble({Chunk("IHDR", IhdrData(2, 2, 8, 3)),
+                                               Chunk("IDAT", sctest::Zlib(Bytes(6, 0))), iend})},
       {"IHDR of 12 bytes", Assemble({Chunk("IHDR", Bytes(12, 1)), idat, iend})},
       // Chunks claiming far more data than the file holds.
       {"ancillary chunk of 2^31 - 1 bytes",
@@ -475,7 +459,7 @@ TEST(PngImageTest, DamagedFilesAreRefused) {
 TEST(PngImageTest, TruncatedFilesAreRefused) {
   const std::vector<Bytes> chunks = {Chunk("IHDR", IhdrData(3, 2, 8, 6)),
                                      Chunk("gAMA", Be32(45455)),
-                                     Chunk("IDAT", Zlib(RawRows(2, 12, 0x33))),
+                                     Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(2, 12, 0x33))),
                                      Chunk("tEXt", {'k', 0, 'v', 'v'}), Chunk("IEND", {})};
   const Bytes whole = Assemble(chunks);
   ASSERT_NO_THROW(Load(whole)) << "the whole file";
@@ -515,7 +499,7 @@ TEST(PngImageTest, OversizedImagesAreRefusedBeforeAllocating) {
       SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", colour type " +
                    std::to_string(colorType));
       const Bytes png = Assemble({Chunk("IHDR", IhdrData(w, h, 8, colorType)),
-                                  Chunk("IDAT", Zlib(Bytes(64, 0))), Chunk("IEND", {})});
+                                  Chunk("IDAT", sctest::Zlib(Bytes(64, 0))), Chunk("IEND", {})});
       ASSERT_LT(png.size(), 200u);
       sprconv::TPngImage image;
       try {

@@ -53,14 +53,6 @@ Bytes Png(const std::vector<Bytes>& chunks) {
   return png;
 }
 
-Bytes Zlib(const Bytes& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  Bytes out(size);
-  compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
-  out.resize(size);
-  return out;
-}
-
 // A zlib stream of mebibytes MiB of zero bytes: one compressed MiB (raw
 // deflate blocks that refer to nothing before them, ending byte-aligned)
 // repeated, then an empty final block and the Adler-32 of the whole. Some
@@ -88,17 +80,6 @@ Bytes ZlibOfZeros(std::uint32_t mebibytes) {
   return out;
 }
 
-// Bytes of zeros a grey 8-bit image of width x height inflates to: each row
-// a filter byte and its samples.
-Bytes GreyRows(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
-  Bytes raw;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), width, value);
-  }
-  return raw;
-}
-
 // What a failed conversion may ask for at most: the file (read into a
 // growing buffer) and a mebibyte of bookkeeping, never the image's claim.
 std::size_t AllowedFor(const Bytes& file) {
@@ -113,7 +94,7 @@ struct THostile {
 
 // A small image with several chunks before and after its two IDAT chunks.
 std::vector<Bytes> SampleChunks() {
-  const Bytes idat = Zlib(GreyRows(16, 8, 0x80));
+  const Bytes idat = sctest::Zlib(sctest::FilteredRows(8, 16, 0x80));
   const std::size_t half = idat.size() / 2;
   return {Ihdr(16, 8, 0),
           Chunk("gAMA", Be32(45455)),
@@ -125,7 +106,7 @@ std::vector<Bytes> SampleChunks() {
 }
 
 std::vector<THostile> HostileFiles() {
-  const Bytes tinyIdat = Chunk("IDAT", Zlib(Bytes(64, 0)));
+  const Bytes tinyIdat = Chunk("IDAT", sctest::Zlib(Bytes(64, 0)));
   const Bytes iend = Chunk("IEND", {});
   std::vector<THostile> cases = {
       {"claims-100000x100000", Png({Ihdr(100000, 100000, 6), tinyIdat, iend}),
@@ -260,8 +241,8 @@ TEST(HostilePng, TooLittleDataForTheClaimedSizeFailsBeforeAllocating) {
   for (const auto& [width, height] : sizes) {
     const std::string name = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(name);
-    const Bytes png =
-        Png({Ihdr(width, height, 6), Chunk("IDAT", Zlib(Bytes(4096, 0))), Chunk("IEND", {})});
+    const Bytes png = Png(
+        {Ihdr(width, height, 6), Chunk("IDAT", sctest::Zlib(Bytes(4096, 0))), Chunk("IEND", {})});
     sctest::WriteFile(dir / (name + ".png"), png);
     sprconv::TConvertOptions options;
     options.ColourMode = 64;
@@ -285,7 +266,7 @@ TEST(HostilePng, TooLittleDataForTheClaimedSizeFailsBeforeAllocating) {
 TEST(HostilePng, ExcessDataBesideTheImageIsNeitherInflatedNorKept) {
   const Bytes iend = Chunk("IEND", {});
   const Bytes ihdr = Ihdr(64, 64, 0);
-  const Bytes plainIdat = Chunk("IDAT", Zlib(GreyRows(64, 64, 0)));
+  const Bytes plainIdat = Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(64, 64, 0)));
   Bytes bigText(std::size_t{17} << 20, 'x');
   bigText[0] = 'k';
   bigText[1] = 0;

@@ -60,6 +60,26 @@ std::vector<std::uint8_t> PackRow(const TPngSpec& spec, const std::vector<std::u
 
 }  // namespace
 
+std::vector<std::uint8_t> Zlib(const std::vector<std::uint8_t>& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> out(size);
+  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+    throw std::runtime_error("Zlib: compress failed");
+  out.resize(size);
+  return out;
+}
+
+std::vector<std::uint8_t> FilteredRows(std::size_t height, std::size_t rowBytes,
+                                       std::uint8_t value) {
+  std::vector<std::uint8_t> raw;
+  raw.reserve(height * (rowBytes + 1));
+  for (std::size_t y = 0; y < height; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), rowBytes, value);
+  }
+  return raw;
+}
+
 std::vector<std::uint8_t> Chunk(const std::string& type, const std::vector<std::uint8_t>& data) {
   std::vector<std::uint8_t> out;
   PutBE32(out, static_cast<std::uint32_t>(data.size()));
@@ -109,11 +129,7 @@ std::vector<std::uint8_t> BuildPng(const TPngSpec& spec) {
       }
     }
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> idat(packedSize);
-  if (compress2(idat.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
-    throw std::runtime_error("BuildPng: compress failed");
-  idat.resize(packedSize);
+  const std::vector<std::uint8_t> idat = Zlib(raw);
 
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   std::vector<std::uint8_t> ihdr;

@@ -30,6 +30,14 @@ std::vector<std::uint8_t> BuildPng(const TPngSpec& spec);
 std::vector<std::uint8_t> BuildRgbaPng(std::uint32_t width, std::uint32_t height,
                                        const std::vector<std::uint8_t>& rgba);
 
+// Raw image data of `height` rows of `rowBytes` bytes of `value`, each row led
+// by filter type 0: what an IDAT chunk inflates to.
+std::vector<std::uint8_t> FilteredRows(std::size_t height, std::size_t rowBytes,
+                                       std::uint8_t value);
+
+// The data zlib-compressed at the best level, as an IDAT chunk holds it.
+std::vector<std::uint8_t> Zlib(const std::vector<std::uint8_t>& raw);
+
 // One chunk: length, type, data, CRC.
 std::vector<std::uint8_t> Chunk(const std::string& type, const std::vector<std::uint8_t>& data);
 
