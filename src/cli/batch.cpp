@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace sccli {
@@ -107,16 +107,45 @@ bool MakeOutputFolder(std::string_view tool, const std::string& dir) {
   return false;
 }
 
+std::string InFolder(std::string_view dir, std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::string joined;
+  joined.reserve(dir.size() + 1 + name.size());
+  joined.append(dir);
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined.append(name);
+  return joined;
+}
+
 std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
-                                         const std::vector<std::filesystem::path>& outputs) {
+                                         const std::vector<std::string>& outputs) {
   std::vector<std::string> conflicts(outputs.size());
-  std::map<std::filesystem::path, std::size_t> firstWriter;
+  std::error_code ec;
+  const std::string cwd = std::filesystem::current_path(ec).native();
+  // Keys are absolute and free of "." and ".." components and of doubled
+  // slashes. Most paths already are once made absolute; only the others go
+  // through the (much slower) general normalisation.
+  auto keyOf = [&](const std::string& out) {
+    std::string key;
+    if (out.empty() || out.front() != '/') {
+      key.reserve(cwd.size() + 1 + out.size());
+      key.append(cwd).append("/");
+    }
+    key.append(out);
+    const bool plain = key.find("//") == std::string::npos &&
+                       key.find("/./") == std::string::npos &&
+                       key.find("/../") == std::string::npos && !key.ends_with("/.") &&
+                       !key.ends_with("/..") && !key.ends_with("/");
+    return plain ? key : std::filesystem::path(key).lexically_normal().native();
+  };
+  std::unordered_map<std::string, std::size_t> firstWriter;
+  firstWriter.reserve(outputs.size());
   for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const auto key = std::filesystem::absolute(outputs[i]).lexically_normal();
-    const auto [it, inserted] = firstWriter.emplace(key, i);
+    const auto [it, inserted] = firstWriter.emplace(keyOf(outputs[i]), i);
     if (!inserted)
-      conflicts[i] = outputs[i].string() + " is already the output of " + inputs[it->second] +
-                     "; not converted";
+      conflicts[i] =
+          outputs[i] + " is already the output of " + inputs[it->second] + "; not converted";
   }
   return conflicts;
 }

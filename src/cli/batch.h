@@ -61,10 +61,13 @@ int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv
 // "tool: dir: cannot create the output folder: reason" printed, on failure.
 bool MakeOutputFolder(std::string_view tool, const std::string& dir);
 
+// The last component of path (what follows its last "/"), placed in dir.
+std::string InFolder(std::string_view dir, std::string_view path);
+
 // For outputs[i], the output of inputs[i]: an empty text where the file is the
 // first to write its output, else why it is refused (two inputs whose outputs
 // are the same file, such as ball.png and ball.PNG).
 std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
-                                         const std::vector<std::filesystem::path>& outputs);
+                                         const std::vector<std::string>& outputs);
 
 }  // namespace sccli

@@ -1,4 +1,5 @@
 // png2spr: converts PNG images into SMSQ/E sprite files or assembler source.
+#include <dirent.h>
 #include <glob.h>
 #include <unistd.h>
 
@@ -87,15 +88,76 @@ bool HasPngExtension(const fs::path& path) {
   return ext == ".png";
 }
 
+// What each input is, as fs::status would say (as far as the expansion below
+// needs it). Inputs that share a folder, as the shell's expansion of
+// "art/*.png" does, are looked up in one listing of that folder, whose
+// entries carry their type, instead of with one status call each: on long
+// batches those calls add up. Links, entries of unknown type and names the
+// listing lacks still get their own call.
+std::vector<fs::file_status> StatusOf(const std::vector<std::string>& inputs) {
+  constexpr std::size_t kListFrom = 32;  // inputs from one folder worth its listing
+  std::vector<fs::file_status> status(inputs.size());
+  std::vector<bool> known(inputs.size());
+  // Inputs by folder: (folder, name, index), sorted.
+  struct TEntry {
+    std::string_view Folder, Name;
+    std::size_t Index;
+    auto operator<=>(const TEntry&) const = default;
+  };
+  std::vector<TEntry> entries;
+  entries.reserve(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string_view input = inputs[i];
+    const std::size_t slash = input.find_last_of('/');
+    const std::string_view folder = slash == std::string_view::npos ? std::string_view(".")
+                                    : slash == 0                    ? input.substr(0, 1)
+                                                                    : input.substr(0, slash);
+    const std::string_view name = slash == std::string_view::npos ? input : input.substr(slash + 1);
+    if (!name.empty() && name != "." && name != "..") entries.push_back({folder, name, i});
+  }
+  std::sort(entries.begin(), entries.end());
+  for (auto first = entries.begin(); first != entries.end();) {
+    const auto last = std::find_if(first, entries.end(),
+                                   [&](const TEntry& e) { return e.Folder != first->Folder; });
+    if (last - first >= static_cast<std::ptrdiff_t>(kListFrom)) {
+      const std::string folder(first->Folder);
+      if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* d = ::readdir(dir)) {
+          if (d->d_type != DT_REG && d->d_type != DT_DIR) continue;
+          const std::string_view name = d->d_name;
+          auto match = std::lower_bound(
+              first, last, name, [](const TEntry& e, std::string_view n) { return e.Name < n; });
+          for (; match != last && match->Name == name; ++match) {
+            status[match->Index] = fs::file_status(d->d_type == DT_REG ? fs::file_type::regular
+                                                                       : fs::file_type::directory);
+            known[match->Index] = true;
+          }
+        }
+        ::closedir(dir);
+      }
+    }
+    first = last;
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    std::error_code ec;
+    if (!known[i]) status[i] = fs::status(inputs[i], ec);
+  }
+  return status;
+}
+
 // Expands the command line's inputs: a folder stands for the PNG files
 // directly in it (any letter case of .png), sorted; a pattern that names no
 // file ("*.png" passed on by a shell that did not expand it) is expanded
 // here. Everything else is taken as it is and fails later if it must.
-std::vector<std::string> ExpandInputs(const std::vector<std::string>& inputs, std::string& error) {
+std::vector<std::string> ExpandInputs(std::vector<std::string> inputs, std::string& error) {
+  const std::vector<fs::file_status> statuses = StatusOf(inputs);
   std::vector<std::string> files;
-  for (const std::string& input : inputs) {
+  files.reserve(inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    std::string& input = inputs[i];
+    const fs::file_status status = statuses[i];
     std::error_code ec;
-    if (fs::is_directory(input, ec)) {
+    if (fs::is_directory(status)) {
       std::vector<std::string> found;
       for (const auto& entry : fs::directory_iterator(input, ec)) {
         if (entry.is_regular_file(ec) && HasPngExtension(entry.path()))
@@ -107,17 +169,17 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& inputs, st
       }
       std::sort(found.begin(), found.end());
       files.insert(files.end(), found.begin(), found.end());
-    } else if (!fs::exists(input, ec) && input.find_first_of("*?[") != std::string::npos) {
+    } else if (!fs::exists(status) && input.find_first_of("*?[") != std::string::npos) {
       glob_t matches{};
       const int rc = ::glob(input.c_str(), 0, nullptr, &matches);
       if (rc == 0) {
-        for (std::size_t i = 0; i < matches.gl_pathc; ++i) files.emplace_back(matches.gl_pathv[i]);
+        for (std::size_t m = 0; m < matches.gl_pathc; ++m) files.emplace_back(matches.gl_pathv[m]);
       } else {
         files.push_back(input);  // reported as a missing file
       }
       ::globfree(&matches);
     } else {
-      files.push_back(input);
+      files.push_back(std::move(input));
     }
   }
   return files;
@@ -203,6 +265,7 @@ int RunPipe(const TCommandLine& cl, const sprconv::TConvertOptions& options) {
     if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(0, 1).c_str());
     return sccli::kExitFailed;
   }
+
   if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(1, 1).c_str());
   return sccli::kExitOk;
 }
@@ -302,7 +365,7 @@ int main(int argc, char** argv) {
   }
 
   std::string listError;
-  const std::vector<std::string> inputs = ExpandInputs(cl.Inputs, listError);
+  const std::vector<std::string> inputs = ExpandInputs(std::move(cl.Inputs), listError);
   if (!listError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, listError.c_str());
     return sccli::kExitFailed;
@@ -314,11 +377,10 @@ int main(int argc, char** argv) {
   // and ball.PNG, or equal names from two folders into one --output-dir) are a
   // conflict: the first one is converted, the others are refused.
   const std::size_t count = inputs.size();
-  std::vector<fs::path> outputs(count);
+  std::vector<std::string> outputs(count);
   for (std::size_t i = 0; i < count; ++i) {
-    fs::path out = sprconv::OutputPathFor(inputs[i], options);
-    if (!cl.OutputDir.empty()) out = fs::path(cl.OutputDir) / out.filename();
-    outputs[i] = out;
+    outputs[i] = sprconv::OutputPathText(inputs[i], options);
+    if (!cl.OutputDir.empty()) outputs[i] = sccli::InFolder(cl.OutputDir, outputs[i]);
   }
   const std::vector<std::string> conflicts = sccli::OutputConflicts(inputs, outputs);
 
@@ -334,15 +396,15 @@ int main(int argc, char** argv) {
     if (cl.DryRun) {
       TCountingStream counter;
       sprconv::WriteSprite(counter, sprite, options, name);
-      outcome.Out = input + " -> " + outputs[i].string() + ": " + std::to_string(counter.Bytes) +
-                    " bytes (dry run)\n";
+      outcome.Out =
+          input + " -> " + outputs[i] + ": " + std::to_string(counter.Bytes) + " bytes (dry run)\n";
     } else {
       sprconv::TOutputFile file(outputs[i]);
       // The sprite's memory goes back as it is written (see WriteSprite).
       sprconv::WriteSprite(file, std::move(sprite), options, name);
       file.Commit();
     }
-    if (cl.Verbose) outcome.Out += input + " -> " + outputs[i].string() + ": " + described + "\n";
+    if (cl.Verbose) outcome.Out += input + " -> " + outputs[i] + ": " + described + "\n";
     return outcome;
   };
   sccli::TBatchOptions batchOptions;

@@ -162,11 +162,10 @@ int main(int argc, char** argv) {
   // one --output-dir (or one sprite named twice) would write the same file:
   // the first is converted, the others are refused.
   const std::size_t count = cl.Inputs.size();
-  std::vector<std::filesystem::path> outputs(count);
+  std::vector<std::string> outputs(count);
   for (std::size_t i = 0; !cl.Info && i < count; ++i) {
-    std::filesystem::path out = cl.Inputs[i] + ".png";
-    if (!cl.OutputDir.empty()) out = std::filesystem::path(cl.OutputDir) / out.filename();
-    outputs[i] = out;
+    outputs[i] = cl.Inputs[i] + ".png";
+    if (!cl.OutputDir.empty()) outputs[i] = sccli::InFolder(cl.OutputDir, outputs[i]);
   }
   const std::vector<std::string> conflicts =
       cl.Info ? std::vector<std::string>(count) : sccli::OutputConflicts(cl.Inputs, outputs);
@@ -174,8 +173,8 @@ int main(int argc, char** argv) {
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     if (!conflicts[i].empty())
       return {false, {}, sccli::ErrorLine(kTool, cl.Inputs[i], conflicts[i])};
-    const std::filesystem::path& out = outputs[i];
-    const std::string existsMessage = out.string() + " exists (use --force to replace it)";
+    const std::filesystem::path out = outputs[i];
+    const std::string existsMessage = outputs[i] + " exists (use --force to replace it)";
     // Checked first so that a file is not decoded for nothing; the output
     // file checks again when it is created and committed.
     std::error_code ec;

@@ -282,10 +282,16 @@ std::string BasePath(std::string_view fileName) {
   return std::string(fileName);
 }
 
+std::string OutputPathText(std::string_view fileName, const TConvertOptions& options) {
+  std::string path = BasePath(fileName);
+  path += options.UnderscoreSeparator ? '_' : '.';
+  path += options.Binary ? "spr" : "asm";
+  return path;
+}
+
 std::filesystem::path OutputPathFor(const std::filesystem::path& fileName,
                                     const TConvertOptions& options) {
-  return BasePath(fileName.native()) + (options.UnderscoreSeparator ? "_" : ".") +
-         (options.Binary ? "spr" : "asm");
+  return OutputPathText(fileName.native(), options);
 }
 
 std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options) {

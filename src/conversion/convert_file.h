@@ -77,6 +77,8 @@ std::string BasePath(std::string_view fileName);
 // Base path, "." or "_", then "spr" or "asm".
 std::filesystem::path OutputPathFor(const std::filesystem::path& fileName,
                                     const TConvertOptions& options);
+// The same as plain text, for batches of many files.
+std::string OutputPathText(std::string_view fileName, const TConvertOptions& options);
 // The options' SpriteName as typed, or else the last component of the base
 // path, lower-cased (full Unicode lower-casing).
 std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options);

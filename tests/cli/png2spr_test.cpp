@@ -373,6 +373,44 @@ TEST(Png2sprTest, ReplacesAnOlderOutput) {
 
 // Twenty files, two of them broken, converted with one job and with four:
 // the same exit status, the same lines in the same order, the same bytes.
+// Many inputs from one folder, as a shell passes "art/*.png": what each one
+// is must come out as if it were looked at on its own. Among them a folder
+// whose name ends in .png, a name that is not there and two spellings of
+// files already named.
+TEST(Png2sprTest, ManyInputsFromOneFolder) {
+  sctest::TTempDir dir;
+  std::vector<std::string> args = {"-q"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "art/img" + std::to_string(i);
+    fs::create_directories(dir / "art");
+    sctest::WriteFile(dir / (name + ".png"),
+                      sctest::BuildRgbaPng(1, 1, {static_cast<std::uint8_t>(i), 2, 3, 255}));
+    args.push_back(name + ".png");
+    expected.push_back(name + ".png");
+    expected.push_back(name + ".spr");
+  }
+  fs::create_directories(dir / "art/more.png");
+  sctest::WriteFile(dir / "art/more.png/b.png", sctest::BuildRgbaPng(1, 1, {1, 1, 1, 1}));
+  expected.insert(expected.end(), {"art/more.png/b.png", "art/more.png/b.spr"});
+  // The working folder as the system names it, links resolved.
+  const fs::path absolute = fs::canonical(dir.Path()) / "art";
+  args.insert(args.end(),
+              {"art/more.png", "art/gone.png", "art/./img3.png", (absolute / "img7.png").string()});
+  const TRun run = RunPng2spr(dir.Path(), args);
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(
+      Lines(run.Err),
+      (std::vector<std::string>{
+          "png2spr: art/gone.png: cannot open: No such file or directory",
+          "png2spr: art/./img3.png: art/./img3.spr is already the output of art/img3.png; "
+          "not converted",
+          "png2spr: " + (absolute / "img7.png").string() + ": " + (absolute / "img7.spr").string() +
+              " is already the output of art/img7.png; not converted"}));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesIn(dir.Path()), expected);
+}
+
 TEST(Png2sprTest, JobsChangeNothingButSpeed) {
   sctest::TTempDir dir;
   std::vector<std::string> inputs;
