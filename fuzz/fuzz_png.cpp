@@ -109,13 +109,15 @@ Bytes Written(const sprconv::TSprite& sprite, const sprconv::TConvertOptions& op
 }
 
 // A packed block must expand to exactly the block it was packed from.
-void CheckBlock(const Bytes& unpacked, const Bytes& block, bool packed, const char* name) {
+void CheckBlock(const sprconv::TBlock& unpacked, const sprconv::TBlock& block, bool packed,
+                const char* name) {
   if (!packed) {
     Require(block == unpacked, name);
     return;
   }
   Require(block.size() % 2 == 0 && block.size() <= unpacked.size(), name);
-  Require(sprconv::ExpandRLE(block) == unpacked, name);
+  const Bytes expanded = sprconv::ExpandRLE(block);
+  Require(std::equal(expanded.begin(), expanded.end(), unpacked.begin(), unpacked.end()), name);
 }
 
 struct TCase {

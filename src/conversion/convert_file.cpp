@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "conversion/block_memory.h"
 #include "conversion/convert_error.h"
 #include "conversion/fill_buffers.h"
 #include "conversion/rle.h"
@@ -16,6 +15,7 @@
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "output/output_file.h"
+#include "sprite/block_memory.h"
 
 namespace sprconv {
 namespace {
@@ -55,7 +55,7 @@ std::string LowerCase(std::string_view text) {
 }
 
 // A zero block of size bytes, every one of which is about to be written.
-void AllocateBlock(std::vector<std::uint8_t>& block, std::size_t size) {
+void AllocateBlock(TBlock& block, std::size_t size) {
   block.reserve(size);
   AdviseLargeBlock(block.data(), size, true);
   block.resize(size);
@@ -114,7 +114,7 @@ TSprite BuildFromRows(std::int32_t width, std::int32_t height, const TConvertOpt
 class TReleasingStream final : public TStream {
  public:
   TReleasingStream(TStream& out, const TSprite& sprite) : out_(out) {
-    for (const std::vector<std::uint8_t>* block : {&sprite.Pixels, &sprite.Mask})
+    for (const TBlock* block : {&sprite.Pixels, &sprite.Mask})
       if (block->size() >= kLargeBlock) blocks_.emplace_back(block->data(), block->size());
   }
   using TStream::Write;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sprite/block_memory.h"
+
 namespace sprconv {
 
 // Kind of mask stored after the pixel data. Held in 8 bits, values fixed.
@@ -64,8 +66,8 @@ struct TSpriteLayout {
 // PixelSize and MaskSize valid bytes at its start.
 struct TSprite {
   TSpriteLayout Layout;
-  std::vector<std::uint8_t> Pixels;
-  std::vector<std::uint8_t> Mask;
+  TBlock Pixels;
+  TBlock Mask;
 };
 
 // Size in bytes of one pixel item in a colour mode: 1, 2 or 4.

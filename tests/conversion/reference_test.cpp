@@ -311,6 +311,51 @@ TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
   EXPECT_EQ(compared, 60 * static_cast<int>(variants.size()));
 }
 
+// Blocks from a quarter MiB on are mapped on their own, in whole 2 MiB units:
+// images whose blocks fall either side of those sizes give the reference
+// bytes too, through every path.
+TEST(ReferenceTest, LargeBlocksGiveTheReferenceBytes) {
+  struct TLarge {
+    std::uint32_t Width, Height;
+    TVariant Variant;
+  };
+  const TLarge cases[] = {
+      {255, 256, {64, sprconv::mmBitmask, false, false}},   // 261,120 bytes each: just under
+      {256, 256, {64, sprconv::mmBitmask, false, false}},   // 262,144: just at it
+      {1030, 520, {64, sprconv::mmBitmask, false, false}},  // past 2 MiB
+      {1030, 520, {32, sprconv::mmAlpha, true, true}},
+      {700, 400, {16, sprconv::mmBitmask, true, false}},
+  };
+  sctest::TTempDir dir;
+  std::mt19937 random(7);
+  for (const TLarge& c : cases) {
+    const TVariant& v = c.Variant;
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " " + NameOf(v));
+    sctest::TPngSpec spec;
+    spec.ColorType = 6;
+    spec.BitDepth = 8;
+    spec.Width = c.Width;
+    spec.Height = c.Height;
+    for (std::uint32_t i = 0; i < c.Width * c.Height; ++i) {
+      const std::uint32_t run = i / 97;  // flat stretches, for the packer
+      spec.Samples.insert(spec.Samples.end(), {run % 256, (run * 7) % 256, Below(random, 2) * 255,
+                                               i % 5 == 0 ? 0u : 255u});
+    }
+    const std::filesystem::path path = dir / "large.png";
+    sctest::WriteFile(path, sctest::BuildPng(spec));
+    sprconv::TPngImage png;
+    ASSERT_NO_THROW(png.LoadFromFile(path));
+    const TConvertOptions o = OptionsOf(v);
+    const Bytes expected = ReferenceFile(png, o);
+    const Bytes whole = FileOf(sprconv::BuildSprite(png, o));
+    ASSERT_TRUE(whole == expected) << "BuildSprite: " << Difference(whole, expected);
+    const Bytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
+    ASSERT_TRUE(rows == expected) << "BuildSpriteFromFile: " << Difference(rows, expected);
+    const Bytes written = sctest::ReadFile(sprconv::ConvertFile(path, o).OutputPath);
+    ASSERT_TRUE(written == expected) << "ConvertFile: " << Difference(written, expected);
+  }
+}
+
 // The row-by-row decoder fails where the whole load fails, with the same
 // message, and gives the same sprite where the load succeeds: every PngSuite
 // file, and a small image cut short at every length, damaged in each chunk's

@@ -176,7 +176,7 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
+std::string Hex(std::span<const std::uint8_t> bytes) {
   std::string text;
   char buf[4];
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -187,8 +187,7 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-std::int64_t FirstDifference(const std::vector<std::uint8_t>& a,
-                             const std::vector<std::uint8_t>& b) {
+std::int64_t FirstDifference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return static_cast<std::int64_t>(i);

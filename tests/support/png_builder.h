@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,11 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 
 // Hex dump of bytes ("02 20 00 20 ...") for failure messages, and the index
 // of the first byte where a and b differ (or the shorter length), -1 if equal.
-std::string Hex(const std::vector<std::uint8_t>& bytes);
-std::int64_t FirstDifference(const std::vector<std::uint8_t>& a,
-                             const std::vector<std::uint8_t>& b);
+std::string Hex(std::span<const std::uint8_t> bytes);
+std::int64_t FirstDifference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  return Hex(std::span<const std::uint8_t>(bytes));
+}
 // Parses "02 20 00 ..." (blanks ignored) into bytes.
 std::vector<std::uint8_t> FromHex(const std::string& text);
 
