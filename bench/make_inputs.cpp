@@ -24,10 +24,13 @@ bool HasOpaquePixel(const TImage& image) {
   return false;
 }
 
+// Writes the image unless it is there. quiet: no line for it (the many
+// small sprites get one line for all).
 template <typename TMake>
-void Make(const std::filesystem::path& path, TMake make, bool interlaced = false) {
+void Make(const std::filesystem::path& path, TMake make, bool interlaced = false,
+          bool quiet = false) {
   if (std::filesystem::exists(path)) return;
-  std::fprintf(stderr, "writing %s\n", path.c_str());
+  if (!quiet) std::fprintf(stderr, "writing %s\n", path.c_str());
   scbench::WritePng(path, make(), interlaced);
 }
 
@@ -60,16 +63,22 @@ int main(int argc, char** argv) {
     Make(folder / "rgb16.png", [&] { return scbench::Photo16Image(big, big); });
     Make(
         folder / "interlaced.png", [&] { return scbench::PhotoImage(big / 2, big / 2, 7); }, true);
+    if (!std::filesystem::exists(folder / "sprites" / "sprite-0000.png"))
+      std::fprintf(stderr, "writing %d sprites into %s\n", spriteCount,
+                   (folder / "sprites").c_str());
     for (int i = 0; i < spriteCount; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "sprite-%04d.png", i);
-      Make(folder / "sprites" / name, [&] {
-        TImage image;
-        std::uint64_t seed = 1000u * static_cast<std::uint64_t>(i);
-        do image = scbench::PixelArtImage(64, 64, ++seed);
-        while (!HasOpaquePixel(image));
-        return image;
-      });
+      Make(
+          folder / "sprites" / name,
+          [&] {
+            TImage image;
+            std::uint64_t seed = 1000u * static_cast<std::uint64_t>(i);
+            do image = scbench::PixelArtImage(64, 64, ++seed);
+            while (!HasOpaquePixel(image));
+            return image;
+          },
+          false, true);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
