@@ -4,11 +4,13 @@
 # only decodes, peak memory, growth with the image size, and a batch of 1000
 # small sprites on 1 and 2 threads.
 #
-#   bench/run.sh            full run: 4096 x 4096 inputs, about 10 minutes
+#   bench/run.sh            full run: 4096 x 4096 inputs, about 12 minutes
 #   bench/run.sh --smoke    tiny inputs and one repetition: checks that it all runs
 #
 # Environment: SC_BENCH_BUILD  build folder (default: build/bench)
-#              SC_BENCH_REPS   repetitions of each timing (default: 5)
+#              SC_BENCH_REPS   repetitions of each timing (default: 5; twice as
+#                              many in one process, where one repetition of
+#                              a 4096 x 4096 image is only two or three runs)
 #              SC_BENCH_BIN, SC_BENCH_PNG2SPR, SC_BENCH_DATA  use programs
 #                              already built (the smoke test in ctest does)
 #
@@ -115,7 +117,7 @@ echo
 echo "== In one process, side by side (Google Benchmark): decoding alone, decoding"
 echo "   row by row, loading whole, and the full conversion to a file (ConvertFile)"
 echo "   (target: time per pixel at 1024², 2048² and 4096² within 15 % of each other)"
-gbench=(--benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true)
+gbench=(--benchmark_repetitions="$((2 * reps))" --benchmark_enable_random_interleaving=true)
 [ "$mode" = smoke ] && gbench+=(--benchmark_min_time=0.01)
 "$bin/sc_bench_convert" "$data" "${gbench[@]}" >"$out/gbench.txt" 2>&1
 sed -n '/^Summary/,$p' "$out/gbench.txt"
