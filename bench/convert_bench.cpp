@@ -141,6 +141,13 @@ int main(int argc, char** argv) {
             options.ColourMode = v.Mode;
             options.MaskMode = v.Mask;
             options.RLE = v.Rle;
+            // One conversion before the timed ones. Memory that a process maps
+            // in for the first time after the system has had it free for a
+            // while costs far more to touch (on virtual machines that hand
+            // free memory back to the host, up to 2 ms per MiB); without the
+            // warm-up that would fall on the two or three runs of a large
+            // image much more than on the many runs of a small one.
+            sprconv::ConvertFile(path, options);
             for (auto _ : state) benchmark::DoNotOptimize(sprconv::ConvertFile(path, options));
             SetRate(state, pixels);
           })
