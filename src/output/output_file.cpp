@@ -39,6 +39,13 @@ std::string TempSuffix() {
   return suffix;
 }
 
+// An unnamed file is linked in through its /proc/self/fd entry, which needs
+// /proc (linking the descriptor itself needs a privilege).
+bool CanLinkUnnamed() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path, int err) {
   throw std::system_error(err, std::generic_category(), what + " " + path.string());
 }
@@ -58,14 +65,23 @@ TOutputFile::TOutputFile(std::filesystem::path target, bool replace)
     if (::access(target_.c_str(), W_OK) != 0) Fail("cannot replace", target_, errno);
   }
 
+  buffer_.reserve(kInitialBuffer);
   // The temporary file is created with the mode the target will have: the
   // system applies the umask to a new file's 0666 as it would to the
   // target's; a replaced file's own permissions are set explicitly.
   const mode_t mode = exists ? existing.st_mode & 07777 : 0666;
-  const std::filesystem::path folder =
-      target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-  std::string prefix = (folder / ".").string();
-  prefix.append(target_.filename().string()).push_back('.');
+  if (!exists && CanLinkUnnamed()) {
+    const std::filesystem::path folder =
+        target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      unnamed_ = true;
+      return;
+    }
+    // Not supported there: a named temporary file, which also reports any
+    // other reason why nothing can be created in that folder.
+  }
+  const std::string prefix = TempPrefix();
   for (int attempt = 0; fd_ < 0; ++attempt) {
     std::string name = prefix + TempSuffix();
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -79,7 +95,15 @@ TOutputFile::TOutputFile(std::filesystem::path target, bool replace)
     Discard();
     Fail("cannot set permissions of", target_, err);
   }
-  buffer_.reserve(kInitialBuffer);
+}
+
+// ".NAME." in the target's folder; a temporary name adds six characters.
+std::string TOutputFile::TempPrefix() const {
+  const std::filesystem::path folder =
+      target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+  std::string prefix = (folder / ".").string();
+  prefix.append(target_.filename().string()).push_back('.');
+  return prefix;
 }
 
 TOutputFile::~TOutputFile() {
@@ -125,6 +149,7 @@ void TOutputFile::Flush() {
 void TOutputFile::Commit() {
   if (committed_ || fd_ < 0) throw std::logic_error("output file committed twice");
   Flush();
+  if (unnamed_) return CommitUnnamed();
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail("cannot write", target_, errno);
@@ -137,6 +162,42 @@ void TOutputFile::Commit() {
       Fail(err == EEXIST ? "will not replace existing file" : "cannot create", target_, err);
     }
     ::unlink(temp_.c_str());
+  }
+  committed_ = true;
+}
+
+void TOutputFile::CommitUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  auto linkAs = [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  };
+  std::string temp;  // used only when the target has appeared meanwhile
+  if (!linkAs(target_.string())) {
+    const int err = errno;
+    if (err != EEXIST) Fail("cannot create", target_, err);
+    if (!replace_) Fail("will not replace existing file", target_, err);
+    // Created by someone else since the file was opened: replaced as a named
+    // temporary file would replace it.
+    const std::string prefix = TempPrefix();
+    for (int attempt = 0; temp.empty(); ++attempt) {
+      std::string name = prefix + TempSuffix();
+      if (linkAs(name))
+        temp = std::move(name);
+      else if (errno != EEXIST || attempt == 100)
+        Fail("cannot create", target_, errno);
+    }
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.empty() ? target_.c_str() : temp.c_str());
+    Fail("cannot write", target_, err);
+  }
+  if (!temp.empty() && ::rename(temp.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    Fail("cannot replace", target_, err);
   }
   committed_ = true;
 }

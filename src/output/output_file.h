@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "output/stream.h"
@@ -10,7 +11,12 @@
 namespace sprconv {
 
 // Writes into a temporary file in the target's folder and renames it over the
-// target only in Commit, once every byte is on disk. With replace false,
+// target only in Commit, once every byte is on disk. Where no target exists
+// yet and the system allows it, the temporary file has no name at all
+// (O_TMPFILE) and Commit links it in under the target's: one change to the
+// folder instead of two (batches of many files into one folder wait on each
+// other for those), and nothing left behind even if the process is killed.
+// With replace false,
 // Commit fails when the target exists instead of replacing it. Destroyed without Commit
 // (an error passed through), it removes the temporary file, so an older output
 // of the same name stays exactly as it was. An existing target that may not be
@@ -34,12 +40,15 @@ class TOutputFile final : public TStream {
  private:
   void Flush();
   void Discard() noexcept;
+  void CommitUnnamed();
+  std::string TempPrefix() const;
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
   int fd_ = -1;
   std::uint64_t written_ = 0;
   bool replace_ = true;
+  bool unnamed_ = false;  // fd_ is an O_TMPFILE file, temp_ is empty
   bool committed_ = false;
   std::vector<std::uint8_t> buffer_;
 };

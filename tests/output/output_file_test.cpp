@@ -112,5 +112,24 @@ TEST(OutputFileTest, NoReplaceNeverOverwrites) {
   EXPECT_EQ(sctest::ReadFile(dir / "c.png").size(), 2u);
 }
 
+// A target that appears while the file is being written (another program
+// writing the same output) is replaced as an older one would be, and nothing
+// else is left in the folder either way.
+TEST(OutputFileTest, ATargetThatAppearsMeanwhileIsReplaced) {
+  sctest::TTempDir dir;
+  TOutputFile file(dir / "a.spr");
+  file.Write(std::vector<std::uint8_t>((1 << 20) + 5, 4));
+  sctest::WriteFile(dir / "a.spr", {9});
+  file.Commit();
+  EXPECT_EQ(sctest::ReadFile(dir / "a.spr"), std::vector<std::uint8_t>((1 << 20) + 5, 4));
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+
+  TOutputFile refused(dir / "b.spr", false);
+  refused.Write(std::string_view("new"));
+  sctest::WriteFile(dir / "b.spr", {9});
+  EXPECT_THROW(refused.Commit(), std::system_error);
+  EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
 }  // namespace
 }  // namespace sprconv
