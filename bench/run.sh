@@ -8,9 +8,11 @@
 #   bench/run.sh --smoke    tiny inputs and one repetition: checks that it all runs
 #
 # Environment: SC_BENCH_BUILD  build folder (default: build/bench)
-#              SC_BENCH_REPS   repetitions of each timing (default: 5; twice as
-#                              many in one process, where one repetition of
-#                              a 4096 x 4096 image is only two or three runs)
+#              SC_BENCH_REPS   repetitions of each timing (default: 5; four times
+#                              as many for the folder of sprites, whose runs
+#                              last a tenth of a second, and twice as many in
+#                              one process, where one repetition of a
+#                              4096 x 4096 image is only two or three runs)
 #              SC_BENCH_BIN, SC_BENCH_PNG2SPR, SC_BENCH_DATA  use programs
 #                              already built (the smoke test in ctest does)
 #
@@ -101,7 +103,7 @@ echo "== The folder of small sprites: png2spr against a decode-only loop over th
 echo "   (targets: -j 2 <= 2.5 x the 2-thread decode loop; -j 2 at least 1.7 x faster than -j 1)"
 sprites=("$data"/sprites/*.png)
 header
-"$bin/sc_bench_time" "$reps" -- \
+"$bin/sc_bench_time" "$((4 * reps))" -- \
   decode-only-j2 "$bin/sc_decode_only" -j 2 "${sprites[@]}" --- \
   png2spr-j2 "$png2spr" -q -j 2 -o "$out/j2-{run}" "${sprites[@]}" --- \
   decode-only-j1 "$bin/sc_decode_only" -j 1 "${sprites[@]}" --- \
