@@ -92,8 +92,8 @@ bool HasPngExtension(const fs::path& path) {
 // needs it). Inputs that share a folder, as the shell's expansion of
 // "art/*.png" does, are looked up in one listing of that folder, whose
 // entries carry their type, instead of with one status call each: on long
-// batches those calls add up. Links, entries of unknown type and names the
-// listing lacks still get their own call.
+// batches those calls add up. Folders, links, entries of unknown type and
+// names the listing lacks still get their own call.
 std::vector<fs::file_status> StatusOf(const std::vector<std::string>& inputs) {
   constexpr std::size_t kListFrom = 32;  // inputs from one folder worth its listing
   std::vector<fs::file_status> status(inputs.size());
@@ -123,13 +123,12 @@ std::vector<fs::file_status> StatusOf(const std::vector<std::string>& inputs) {
       const std::string folder(first->Folder);
       if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* d = ::readdir(dir)) {
-          if (d->d_type != DT_REG && d->d_type != DT_DIR) continue;
+          if (d->d_type != DT_REG) continue;  // folders are few: they get a call of their own
           const std::string_view name = d->d_name;
           auto match = std::lower_bound(
               first, last, name, [](const TEntry& e, std::string_view n) { return e.Name < n; });
           for (; match != last && match->Name == name; ++match) {
-            status[match->Index] = fs::file_status(d->d_type == DT_REG ? fs::file_type::regular
-                                                                       : fs::file_type::directory);
+            status[match->Index] = fs::file_status(fs::file_type::regular);
             known[match->Index] = true;
           }
         }
@@ -265,7 +264,6 @@ int RunPipe(const TCommandLine& cl, const sprconv::TConvertOptions& options) {
     if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(0, 1).c_str());
     return sccli::kExitFailed;
   }
-
   if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(1, 1).c_str());
   return sccli::kExitOk;
 }
