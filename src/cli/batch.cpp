@@ -125,10 +125,14 @@ std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
   const std::string cwd = std::filesystem::current_path(ec).native();
   // Keys are absolute and free of "." and ".." components and of doubled
   // slashes. Most paths already are once made absolute; only the others go
-  // through the (much slower) general normalisation.
+  // through the (much slower) general normalisation. Where the working folder
+  // cannot be named (it was removed), relative paths are compared among
+  // themselves only.
   auto keyOf = [&](const std::string& out) {
     std::string key;
-    if (out.empty() || out.front() != '/') {
+    const bool relative = out.empty() || out.front() != '/';
+    if (relative && cwd.empty()) return std::filesystem::path(out).lexically_normal().native();
+    if (relative) {
       key.reserve(cwd.size() + 1 + out.size());
       key.append(cwd).append("/");
     }

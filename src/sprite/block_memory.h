@@ -56,12 +56,17 @@ inline std::size_t MappedSize(std::size_t size) {
   return (size + kHugePage - 1) & ~(kHugePage - 1);
 }
 
-// Large blocks are mapped on their own, starting at a 2 MiB boundary and in
-// whole 2 MiB units, so that huge pages can hold all of them whatever their
-// size: mapped 4 KiB at a time, a block of a few MiB costs more to map in
-// than to fill. Small blocks come from the heap.
+// Blocks from 1 MiB on.
+inline constexpr std::size_t kMappedBlock = std::size_t{1} << 20;
+
+// Blocks from kMappedBlock on are mapped on their own, starting at a 2 MiB
+// boundary and in whole 2 MiB units, so that huge pages can hold all of them
+// whatever their size: mapped 4 KiB at a time, a block of a few MiB costs
+// more to map in than to fill. Rounding up at most doubles what such a
+// block takes. Smaller blocks come from the heap, which a batch of files
+// reuses from one file to the next.
 inline void* AllocateBlockMemory(std::size_t size) {
-  if (size < kLargeBlock) return ::operator new(size);
+  if (size < kMappedBlock) return ::operator new(size);
   const std::size_t mapped = MappedSize(size);
   if (mapped < size || mapped > SIZE_MAX - kHugePage) throw std::bad_alloc();
   // Map one huge page more than needed and cut off the ends beyond the
@@ -81,7 +86,7 @@ inline void* AllocateBlockMemory(std::size_t size) {
 }
 
 inline void FreeBlockMemory(void* data, std::size_t size) noexcept {
-  if (size < kLargeBlock)
+  if (size < kMappedBlock)
     ::operator delete(data);
   else
     ::munmap(data, MappedSize(size));

@@ -311,9 +311,10 @@ TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
   EXPECT_EQ(compared, 60 * static_cast<int>(variants.size()));
 }
 
-// Blocks from a quarter MiB on are mapped on their own, in whole 2 MiB units:
-// images whose blocks fall either side of those sizes give the reference
-// bytes too, through every path.
+// Blocks from a quarter MiB on are handed back as they are written, and from
+// 1 MiB on they are mapped on their own, in whole 2 MiB units: images whose
+// blocks fall either side of those sizes give the reference bytes too,
+// through every path.
 TEST(ReferenceTest, LargeBlocksGiveTheReferenceBytes) {
   struct TLarge {
     std::uint32_t Width, Height;
@@ -322,6 +323,8 @@ TEST(ReferenceTest, LargeBlocksGiveTheReferenceBytes) {
   const TLarge cases[] = {
       {255, 256, {64, sprconv::mmBitmask, false, false}},   // 261,120 bytes each: just under
       {256, 256, {64, sprconv::mmBitmask, false, false}},   // 262,144: just at it
+      {511, 512, {64, sprconv::mmBitmask, false, false}},   // 1,046,528: just under 1 MiB
+      {512, 512, {64, sprconv::mmBitmask, false, false}},   // 1,048,576: just at it
       {1030, 520, {64, sprconv::mmBitmask, false, false}},  // past 2 MiB
       {1030, 520, {32, sprconv::mmAlpha, true, true}},
       {700, 400, {16, sprconv::mmBitmask, true, false}},
