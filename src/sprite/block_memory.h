@@ -56,10 +56,9 @@ inline std::size_t MappedSize(std::size_t size) {
   return (size + kHugePage - 1) & ~(kHugePage - 1);
 }
 
-// Blocks from 1 MiB on.
 inline constexpr std::size_t kMappedBlock = std::size_t{1} << 20;
 
-// Blocks from kMappedBlock on are mapped on their own, starting at a 2 MiB
+// Blocks from kMappedBlock (1 MiB) on are mapped on their own, starting at a 2 MiB
 // boundary and in whole 2 MiB units, so that huge pages can hold all of them
 // whatever their size: mapped 4 KiB at a time, a block of a few MiB costs
 // more to map in than to fill. Rounding up at most doubles what such a
