@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test sprite-converter.
-# Does nothing when everything is already there, so the two top-level commands
-# can call it on every run.
+# Installs the Debian packages needed to build, run and test sprite-converter,
+# and any further packages named as arguments. Does nothing when everything is
+# already there, so the two top-level commands can call it on every run.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   binutils-m68k-linux-gnu
   clang libclang-rt-14-dev
+  "$@"
 )
 
 missing=()
