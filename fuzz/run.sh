@@ -1,28 +1,43 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each of them for SECONDS,
-# one after the other, on one core each.
+# Builds the libFuzzer targets with clang and runs each of them, one after
+# the other, on one core each.
 #
-#   fuzz/run.sh SECONDS [TARGET...]     TARGET: fuzz_png, fuzz_sprite (default both)
+#   fuzz/run.sh SECONDS [TARGET...]    long runs with random seeds, for hunting bugs:
+#                                      the corpus in build/fuzz/corpus grows from run to run
+#   fuzz/run.sh --runs N [TARGET...]   N inputs per target with a fixed random seed,
+#                                      starting from the seeds alone: the same commit
+#                                      gives the same result every time (./test.sh)
 #
-# The build and everything the runs produce live in build/fuzz (FUZZ_BUILD
-# overrides it): corpus/<target>/ grows from run to run, seeds/<target>/ holds
-# the PngSuite images and sprites made from them by png2spr, crashes/ the
-# inputs that failed. Exits non-zero when a target crashed, leaked, ran out of
-# memory or time, and prints the path of the input that did it.
+# TARGET: fuzz_png, fuzz_sprite (default both). The build and everything the
+# runs produce live in build/fuzz (FUZZ_BUILD overrides it): seeds/<target>/
+# holds the PngSuite images of tests/fixtures and sprites made from them by
+# png2spr, crashes/ the inputs that failed. Exits non-zero when a target
+# crashed, leaked, ran out of memory or time, and prints the path of the
+# input that did it.
 set -euo pipefail
 
-if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -eq 0 ]; then
+usage() {
   echo "usage: $0 SECONDS [fuzz_png|fuzz_sprite]..." >&2
+  echo "       $0 --runs N [fuzz_png|fuzz_sprite]..." >&2
   exit 2
+}
+fixed_runs=""
+seconds=""
+if [ "${1:-}" = "--runs" ]; then
+  [ $# -ge 2 ] && [[ $2 =~ ^[0-9]+$ ]] && [ "$2" -gt 0 ] || usage
+  fixed_runs=$2
+  shift 2
+else
+  [ $# -ge 1 ] && [[ $1 =~ ^[0-9]+$ ]] && [ "$1" -gt 0 ] || usage
+  seconds=$1
+  shift
 fi
-seconds=$1
-shift
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(fuzz_png fuzz_sprite)
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build/fuzz}
-pngsuite=${PNGSUITE_DIR:-$root/../shared/pngsuite}
+pngsuite=$root/tests/fixtures/pngsuite
 jobs=${FUZZ_BUILD_JOBS:-2}
 
 generator=()
@@ -71,6 +86,9 @@ dict_of() {
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# A fixed run starts from seeds made by this commit's png2spr.
+[ -n "$fixed_runs" ] && rm -rf "$build/seeds"
+
 status=0
 for target in "${targets[@]}"; do
   case $target in
@@ -78,14 +96,29 @@ for target in "${targets[@]}"; do
     fuzz_sprite) seed_sprite ;;
     *) echo "$0: unknown target $target" >&2; exit 2 ;;
   esac
-  corpus=$build/corpus/$target
   crashes=$build/crashes
   log=$build/$target.log
-  mkdir -p "$corpus" "$crashes"
-  echo "== $target: $seconds s (log: $log)"
+  mkdir -p "$crashes"
+  if [ -n "$fixed_runs" ]; then
+    # A fresh corpus each time: what earlier runs found must not change the result.
+    corpus=$build/check-corpus/$target
+    # Some paths depend on where memory lies (large blocks are aligned by
+    # hand): without address randomisation they are the same in every run.
+    launch=()
+    setarch "$(uname -m)" -R true 2>/dev/null && launch=(setarch "$(uname -m)" -R)
+    rm -rf "$corpus"
+    mode=(-seed=1 -runs="$fixed_runs" -reload=0)
+    echo "== $target: $fixed_runs runs, seed 1 (log: $log)"
+  else
+    corpus=$build/corpus/$target
+    launch=()
+    mode=(-max_total_time="$seconds")
+    echo "== $target: $seconds s (log: $log)"
+  fi
+  mkdir -p "$corpus"
   rc=0
-  "$build/fuzz/$target" "$corpus" "$build/seeds/$target" \
-    -dict="$(dict_of "$target")" -max_total_time="$seconds" -max_len=16384 -timeout=30 \
+  "${launch[@]}" "$build/fuzz/$target" "$corpus" "$build/seeds/$target" \
+    -dict="$(dict_of "$target")" "${mode[@]}" -max_len=16384 -timeout=30 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/$target-" \
     >"$log" 2>&1 || rc=$?
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | sed 's/^/   /' || true
