@@ -1,28 +1,38 @@
 #include "reading/hex_text.h"
 
+#include <string_view>
+
 namespace sprconv {
 namespace {
 
-std::string Digits(std::uint64_t value, int digits) {
+// prefix, then the digits of value, at least `digits` of them. Built in one
+// buffer: GCC 12 warns (-Wrestrict) about joining a literal to a string.
+std::string Digits(std::string_view prefix, std::uint64_t value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
+  // Filled from the right: at most 16 digits, or as many as asked for.
+  constexpr int kRoom = 32;
+  char text[kRoom];
+  const int least = digits < 1 ? 1 : digits > kRoom ? kRoom : digits;
+  int start = kRoom;
   do {
-    text.insert(text.begin(), kDigits[value & 15]);
+    text[--start] = kDigits[value & 15];
     value >>= 4;
   } while (value != 0);
-  if (static_cast<int>(text.size()) < digits)
-    text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
-  return text;
+  while (kRoom - start < least) text[--start] = '0';
+  std::string out;
+  out.reserve(prefix.size() + static_cast<std::size_t>(kRoom - start));
+  out.append(prefix).append(text + start, text + kRoom);
+  return out;
 }
 
 }  // namespace
 
 std::string HexOffset(std::uint64_t value) {
-  return "0x" + Digits(value, 1);
+  return Digits("0x", value, 1);
 }
 
 std::string HexValue(std::uint64_t value, int digits) {
-  return "$" + Digits(value, digits);
+  return Digits("$", value, digits);
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {

@@ -28,9 +28,10 @@ std::vector<std::string> ShadowMask(std::uint32_t width, std::uint32_t height,
   std::vector<std::string> rows;
   for (std::int32_t y = 0; y < s.Layout.Height; ++y) {
     std::string row;
-    for (std::int32_t x = 0; x < s.Layout.Width; ++x)
-      row +=
-          (x ? " " : "") + std::to_string(s.Mask[static_cast<std::size_t>(y * s.Layout.Width + x)]);
+    for (std::int32_t x = 0; x < s.Layout.Width; ++x) {
+      if (x > 0) row += ' ';
+      row += std::to_string(s.Mask[static_cast<std::size_t>(y * s.Layout.Width + x)]);
+    }
     rows.push_back(row);
   }
   return rows;
@@ -45,7 +46,7 @@ struct TShadowCase {
 
 TEST(AddShadowTest, WorkedExamples) {
   std::string opaque30, shadow30, empty34;
-  for (int i = 0; i < 30; ++i) opaque30 += (i ? " " : "") + std::string("255");
+  for (int i = 0; i < 30; ++i) opaque30 += i > 0 ? " 255" : "255";
   opaque30 += " 0 0 0 0";
   for (int i = 0; i < 34; ++i) empty34 += (i ? " 0" : "0");
   shadow30 = "0 0 0 16";

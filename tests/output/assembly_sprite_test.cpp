@@ -68,6 +68,7 @@ std::vector<std::uint8_t> RleBlock(char digit, std::uint32_t unpacked,
                                      static_cast<std::uint8_t>(unpacked >> 16),
                                      static_cast<std::uint8_t>(unpacked >> 8),
                                      static_cast<std::uint8_t>(unpacked)};
+  block.reserve(block.size() + groups.size());
   block.insert(block.end(), groups.begin(), groups.end());
   return block;
 }

@@ -38,7 +38,9 @@ inline void PutLong(TBytes& bytes, std::size_t at, std::uint32_t value) {
 }
 
 inline TBytes BuildSpriteFile(const TSpriteParts& parts) {
-  TBytes file(24, 0);
+  TBytes file;
+  file.reserve(24 + parts.Pixels.size() + parts.Mask.size());
+  file.resize(24);
   PutWord(file, 0, parts.FormatWord);
   PutWord(file, 2, parts.Flags);
   PutWord(file, 4, parts.Width);

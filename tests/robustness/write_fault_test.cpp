@@ -279,7 +279,7 @@ TEST(WriteFault, InputsVanishingDuringTheBatch) {
   fs::create_directory(dir / "in");
   std::vector<std::string> names;
   for (int i = 0; i < kFiles; ++i) {
-    names.push_back("f" + std::to_string(1000 + i) + ".png");
+    names.push_back(std::string("f").append(std::to_string(1000 + i)).append(".png"));
     sctest::WriteFile(dir / "in" / names.back(), kSmallPng);
   }
   sctest::TChild child(PNG2SPR_EXE, WithOptions({"in"}), dir.Path());
