@@ -17,6 +17,7 @@
 #include "conversion/convert_error.h"
 #include "png_builder.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace sprconv {
 namespace {
@@ -343,21 +344,30 @@ TEST(ConvertFileTest, AFailureLeavesTheOlderOutputAsItWas) {
        },
        true},
   };
+  // What must hold after the failed conversion of png; empty when it does.
+  auto verdict = [](const fs::path& png, const std::vector<std::uint8_t>& olderBytes) {
+    const fs::path spr = OutputPathFor(png, TConvertOptions());
+    try {
+      ConvertFile(png, TConvertOptions());
+      return std::string("the conversion succeeded");
+    } catch (const std::exception&) {
+    }
+    // Every case has an older output or a folder in the output's place.
+    if (fs::is_regular_file(spr) && sctest::ReadFile(spr) != olderBytes)
+      return "the older output changed: " + spr.string();
+    if (!fs::is_regular_file(spr) && !fs::is_directory(spr))
+      return "the older output is gone: " + spr.string();
+    if (HasStrayFiles(png.parent_path())) return std::string("a temporary file was left");
+    return std::string();
+  };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (c.NeedsNonRoot && geteuid() == 0) {
-      std::cout << "skipped \"" << c.Name << "\": root may write into a read-only folder\n";
-      continue;
-    }
     const fs::path png = c.Prepare();
-    const fs::path spr = OutputPathFor(png, TConvertOptions());
-    EXPECT_ANY_THROW(ConvertFile(png, TConvertOptions()));
-    if (fs::is_regular_file(spr)) {
-      EXPECT_EQ(sctest::ReadFile(spr), older);
-    } else if (!fs::is_directory(spr)) {
-      ADD_FAILURE() << "an output appeared: " << spr;
-    }
-    EXPECT_FALSE(HasStrayFiles(png.parent_path()));
+    // Root may write into a read-only folder: that case runs as nobody.
+    const std::string failure =
+        c.NeedsNonRoot ? sctest::AsUnprivileged(dir.Path(), [&] { return verdict(png, older); })
+                       : verdict(png, older);
+    EXPECT_EQ(failure, "");
   }
 }
 

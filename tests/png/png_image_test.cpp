@@ -19,6 +19,7 @@
 #include "allocation_probe.h"
 #include "png_builder.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 // No single allocation in this program may exceed 1 GiB (allocation_probe):
 // an image that is refused for its size must be refused before its pixel
@@ -59,6 +60,7 @@ Bytes Assemble(const std::vector<Bytes>& chunks) {
 // A chunk header claiming `length` bytes of data, followed by `data` only.
 Bytes ChunkClaiming(std::uint32_t length, const std::string& type, const Bytes& data) {
   Bytes c = Be32(length);
+  c.reserve(c.size() + type.size() + data.size());
   c.insert(c.end(), type.begin(), type.end());
   c.insert(c.end(), data.begin(), data.end());
   return c;
@@ -537,15 +539,21 @@ TEST(PngImageTest, LoadsFilesAndRefusesWhatCannotBeRead) {
   }
 }
 
+// Root reads any file: the check runs as nobody.
 TEST(PngImageTest, RefusesAFileWithoutReadPermission) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "running as root: a file without read permission is still readable";
   sctest::TTempDir dir;
   sctest::WriteFile(dir / "locked.png", BuildPng(Spec(1, 1, 0, 8, {7})));
   std::filesystem::permissions(dir / "locked.png", std::filesystem::perms::none);
-  sprconv::TPngImage image;
-  EXPECT_THROW(image.LoadFromFile(dir / "locked.png"), sprconv::TPngError);
-  EXPECT_TRUE(image.Empty());
+  const std::string failure = sctest::AsUnprivileged(dir.Path(), [&]() -> std::string {
+    sprconv::TPngImage image;
+    try {
+      image.LoadFromFile(dir / "locked.png");
+      return "the file was read";
+    } catch (const sprconv::TPngError&) {
+    }
+    return image.Empty() ? "" : "the image is not empty after the failure";
+  });
+  EXPECT_EQ(failure, "");
 }
 
 }  // namespace

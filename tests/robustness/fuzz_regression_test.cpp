@@ -50,10 +50,16 @@ void RunTarget(const std::string& name, const Bytes& bytes) {
   EXPECT_NO_THROW(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()));
 }
 
+// tests/fixtures/crashes holds the inputs that once failed a target and
+// hand-made hostile ones for the paths the fuzzers must keep covering (sizes
+// the file cannot hold, pointers outside the file, groups past their block,
+// chains that loop). A folder without inputs for a target is a fault: the
+// test would pass without checking anything.
 TEST(SC_FUZZ_SUITE, CrashInputsRunClean) {
   const fs::path crashes = fs::path(SC_FIXTURES_DIR) / "crashes";
-  for (const fs::path& file : Files(crashes, kPrefix, kPrefix[0] == 's' ? ".spr" : ".png"))
-    RunTarget(file.filename().string(), sctest::ReadFile(file));
+  const std::vector<fs::path> files = Files(crashes, kPrefix, kPrefix[0] == 's' ? ".spr" : ".png");
+  ASSERT_FALSE(files.empty()) << "no " << kPrefix << "* inputs in " << crashes;
+  for (const fs::path& file : files) RunTarget(file.filename().string(), sctest::ReadFile(file));
 }
 
 #ifdef SC_FUZZ_SPRITE_TARGET
