@@ -17,6 +17,7 @@
 #include "conversion/convert_file.h"
 #include "output/assembly_sprite.h"
 #include "output/output_file.h"
+#include "version.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ int main(int argc, char** argv) {
       "      assembler source for the sprite 'ship' with its origin at the centre\n"
       "\n"
       "Exit status: 0 all converted, 1 some failed, 2 usage error.\n");
-  app.set_version_flag("--version", std::string(kTool) + " " + SC_VERSION);
+  app.set_version_flag("--version", std::string(kTool) + " " + sprconv::kVersion);
   app.add_option("PNG", cl.Inputs, "PNG files or folders to convert, or - for standard input")
       ->required();
 

@@ -17,6 +17,7 @@
 #include "output/output_file.h"
 #include "png/png_writer.h"
 #include "reading/sprite_reader.h"
+#include "version.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
       "  spr2png --info ball.spr          shows the header and the block sizes\n"
       "\n"
       "Exit status: 0 all done, 1 some failed, 2 usage error.");
-  app.set_version_flag("--version", std::string(kTool) + " " + SC_VERSION);
+  app.set_version_flag("--version", std::string(kTool) + " " + sprconv::kVersion);
   app.add_option("SPRITE", cl.Inputs, "binary sprite files to read")->required();
   app.add_option("-o,--output-dir", cl.OutputDir,
                  "write each PNG into DIR instead of beside its sprite")

@@ -20,13 +20,15 @@
 #include "image_control.h"
 #include "png/png_image.h"
 #include "sprite/sprite_types.h"
+#include "version.h"
 
 namespace sprconv {
 
 // The name the desktop shows for the running program.
 inline constexpr char kApplicationTitle[] = "SMSQ/E sprite converter";
 // The window's title: the version and a short notice.
-inline constexpr char kWindowTitle[] = "SMSQ/E sprite converter v1.03 \u2014 PNG to SMSQ/E sprites";
+inline constexpr char kWindowTitle[] =
+    "SMSQ/E sprite converter v" SC_VERSION_TEXT " \u2014 PNG to SMSQ/E sprites";
 // The file types the filter selector offers: description and pattern pairs.
 inline constexpr char kFileFilter[] = "PNG Files (*.png)|*.png|All Files (*.*)|*.*";
 

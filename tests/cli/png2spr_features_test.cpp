@@ -12,6 +12,7 @@
 #include "png_builder.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "version.h"
 
 namespace {
 
@@ -280,6 +281,17 @@ TEST(Png2sprFeaturesTest, CommandLineTable) {
        0,
        {"Conversion:", "Output:", "Batch:", "--expand", "--dry-run", "--verbose", "--jobs", "=32",
         "=alpha", "=spr", "Examples:"},
+       {},
+       {},
+       {},
+       {},
+       {}},
+      {"version, the same as the window's",
+       {},
+       {"--version"},
+       "",
+       0,
+       {std::string("png2spr ") + sprconv::kVersion + "\n"},
        {},
        {},
        {},

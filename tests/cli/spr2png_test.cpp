@@ -13,6 +13,7 @@
 #include "png_builder.h"
 #include "reading/sprite_reader.h"
 #include "temp_dir.h"
+#include "version.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class Spr2PngCli : public ::testing::Test {
   // Runs a tool in the test's folder.
   TRun Run(const char* exe, const std::vector<std::string>& args) {
     std::string command = "cd " + Quote(dir_.Path().string()) + " && " + Quote(exe);
-    for (const std::string& arg : args) command += " " + Quote(arg);
+    for (const std::string& arg : args) command.append(" ").append(Quote(arg));
     command +=
         " >" + Quote((capture_ / "out").string()) + " 2>" + Quote((capture_ / "err").string());
     const int raw = std::system(command.c_str());
@@ -104,7 +105,7 @@ TEST_F(Spr2PngCli, ExitStatusesOfTheCommandLine) {
       {{"-o"}, 2, "", "Run 'spr2png --help'"},
       {{"--help"}, 0, "Usage: spr2png [OPTIONS] SPRITE...", ""},
       {{"--help"}, 0, "spr2png ball.spr", ""},
-      {{"--version"}, 0, "spr2png 1.", ""},
+      {{"--version"}, 0, std::string("spr2png ") + sprconv::kVersion + "\n", ""},
       {{"--info", "a.spr"}, 0, "file: a.spr\n", "converted 1 of 1 files\n"},
       {{"--info", "missing.spr"},
        1,
