@@ -190,24 +190,27 @@ std::string Warning(const std::string& file, const std::string& message) {
 }
 
 // Warnings for output that the format forces but that is surely not what the
-// user wants: numbers cut to 16 bits, and assembler names that are no label.
+// user wants: sizes SMSQ/E reads as negative, origins cut to 16 bits, and
+// assembler names that are no label.
 std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l,
                         const sprconv::TConvertOptions& options, const std::string& name) {
   std::string text;
-  auto checkUnsigned = [&](const char* what, std::int32_t v) {
-    if (v > 0xFFFF)
-      text +=
-          Warning(file, std::string(what) + " " + std::to_string(v) +
-                            " does not fit the 16-bit header word; only its low 16 bits are kept");
+  auto checkSize = [&](const char* what, std::int32_t v) {
+    if (v >= sprconv::kSignedSpriteSide)
+      text += Warning(file, std::string(what) + " " + std::to_string(v) +
+                                " is above 32767: SMSQ/E reads sizes as signed words and takes "
+                                "it as " +
+                                std::to_string(static_cast<std::int16_t>(v)));
   };
   auto checkSigned = [&](const char* what, std::int32_t v) {
     if (v < -32768 || v > 32767)
-      text +=
-          Warning(file, std::string(what) + " " + std::to_string(v) +
-                            " does not fit the 16-bit header word; only its low 16 bits are kept");
+      text += Warning(file, std::string(what) + " " + std::to_string(v) +
+                                " does not fit the 16-bit header word; only its low 16 bits are "
+                                "kept (" +
+                                std::to_string(static_cast<std::int16_t>(v)) + ")");
   };
-  checkUnsigned("width", l.Width);
-  checkUnsigned("height", l.Height);
+  checkSize("width", l.Width);
+  checkSize("height", l.Height);
   checkSigned("origin x", l.OriginX);
   checkSigned("origin y", l.OriginY);
   if (!options.Binary && !sprconv::IsValidLabelName(name))
@@ -228,8 +231,10 @@ std::string Describe(const sprconv::TSprite& sprite) {
   static constexpr const char* kMasks[] = {"bitmask", "alpha", "solid"};
   char flags[8];
   std::snprintf(flags, sizeof flags, "$%02X", l.Flags);
+  // The origin as the header holds it: signed 16-bit words.
   std::string text = std::to_string(l.Width) + "x" + std::to_string(l.Height) + " origin " +
-                     std::to_string(l.OriginX) + "," + std::to_string(l.OriginY) + " mode " +
+                     std::to_string(static_cast<std::int16_t>(l.OriginX)) + "," +
+                     std::to_string(static_cast<std::int16_t>(l.OriginY)) + " mode " +
                      std::to_string(l.Mode) + " " + kMasks[l.MaskMode] + " flags " + flags + ", " +
                      block("pixels", sprite.Pixels, l.PixelsPacked);
   text += l.MaskMode == sprconv::mmSolid ? std::string(", no mask")

@@ -205,6 +205,11 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
   const std::int64_t pixelSize = pixelStride * height;
   const std::int64_t maskStride = options.MaskMode == mmBitmask ? pixelStride : width;
   const std::int64_t maskSize = options.MaskMode == mmSolid ? 0 : maskStride * height;
+  // The header holds width and height in 16-bit words.
+  if (width > kMaxSpriteSide || height > kMaxSpriteSide)
+    throw TConvertError("Image too large: a sprite of " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels does not fit the sprite header, which " +
+                        "holds widths and heights up to " + std::to_string(kMaxSpriteSide));
   // The mask pointer holds PixelSize + 8; the whole file must stay addressable.
   if (pixelSize + 8 > INT32_MAX) TooLarge(width, height, "pixel data");
   if (maskSize > INT32_MAX || kSpriteHeaderSize + pixelSize + maskSize > INT32_MAX)
