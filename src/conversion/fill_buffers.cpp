@@ -26,14 +26,15 @@ void EncodeScalar(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pi
     const std::uint8_t b = rgba[2] & keep;
     if constexpr (Mode == 16) {
       *pixels++ =
-          Mode16Table[static_cast<std::size_t>(((b >> 5) << 6) | ((g >> 5) << 3) | (r >> 5))];
+          Mode16Table[static_cast<std::size_t>(((r >> 5) << 6) | ((g >> 5) << 3) | (b >> 5))];
     } else if constexpr (Mode == 32) {
-      *pixels++ = static_cast<std::uint8_t>((((g >> 2) & 7) << 5) | (r >> 3));
-      *pixels++ = static_cast<std::uint8_t>(((b >> 3) << 3) | (g >> 5));
+      // R5 << 11 | G6 << 5 | B5, low byte first: gggbbbbb, then rrrrrggg.
+      *pixels++ = static_cast<std::uint8_t>((((g >> 2) & 7) << 5) | (b >> 3));
+      *pixels++ = static_cast<std::uint8_t>(((r >> 3) << 3) | (g >> 5));
     } else {
-      pixels[0] = b;
+      pixels[0] = r;
       pixels[1] = g;
-      pixels[2] = r;
+      pixels[2] = b;
       pixels[3] = 0;
       pixels += 4;
     }
@@ -54,25 +55,25 @@ void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixel
   // R | G << 8 | B << 16 | A << 24: the same bytes as EncodeScalar.
   if constexpr (Mode != 16) {
     constexpr int kItem = Mode == 32 ? 2 : 4;
-    const __m128i low = _mm_set1_epi32(0xFF);
     for (; count >= 4; count -= 4, rgba += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba));
       const __m128i alpha = _mm_srli_epi32(v, 24);
       const __m128i keep =
           _mm_xor_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()), _mm_set1_epi32(-1));
-      const __m128i r = _mm_and_si128(v, low);
-      const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), low);
-      const __m128i b = _mm_and_si128(_mm_srli_epi32(v, 16), low);
       if constexpr (Mode == 64) {
-        const __m128i item =
-            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+        // R, G, B, 0 in memory: the pixel's own bytes with alpha cleared.
+        const __m128i item = _mm_and_si128(v, _mm_set1_epi32(0x00FFFFFF));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_and_si128(item, keep));
       } else {
-        // B >> 3 in bits 15-11, G >> 2 in bits 10-5, R >> 3 in bits 4-0,
+        const __m128i low = _mm_set1_epi32(0xFF);
+        const __m128i r = _mm_and_si128(v, low);
+        const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), low);
+        const __m128i b = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+        // R >> 3 in bits 15-11, G >> 2 in bits 10-5, B >> 3 in bits 4-0,
         // sign-extended so that packing to 16 bits keeps every bit.
-        __m128i item = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(b, 3), 11),
+        __m128i item = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 11),
                                                  _mm_slli_epi32(_mm_srli_epi32(g, 2), 5)),
-                                    _mm_srli_epi32(r, 3));
+                                    _mm_srli_epi32(b, 3));
         item = _mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(item, keep), 16), 16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), _mm_packs_epi32(item, item));
       }

@@ -1,4 +1,5 @@
-// Colours of the sprite pixel items, back in 8-bit red, green and blue.
+// Colours of the sprite pixel items, back in 8-bit red, green and blue, as
+// SMSQ/E shows them.
 #pragma once
 
 #include <cstdint>
@@ -12,19 +13,21 @@ struct TRgb {
   friend bool operator==(const TRgb&, const TRgb&) = default;
 };
 
-// A mode 16 byte. Mode16Table maps each of the 512 cells of the 3-3-3 colour
-// cube to a byte, up to five cells to the same byte. The colour returned is
-// the centre (c * 32 + 16 in each channel, c the cell index 0..7) of the cell
-// nearest to the mean of all cells of that byte (the first in table order on a
-// tie), so encoding it through Mode16Table gives the same byte back. A byte
-// that no cell maps to (the current table reaches every byte) would be read by
-// the bit layout of the byte: green from bits 7, 4, 1, blue from bits 6, 3, 0
-// and red from bits 5, 2, 0, each 3-bit level to the centre of its cell.
+// The colour SMSQ/E shows for a mode 16 (Aurora) byte g2 r2 b2 g1 r1 b1 g0 x:
+// red is the level (bit 6, bit 3, bit 0), green (bit 7, bit 4, bit 1), blue
+// (bit 5, bit 2, bit 0), each level v of 0 to 7 shown as v * 255 / 7,
+// rounded.
+TRgb Mode16SystemColour(std::uint8_t value);
+
+// A mode 16 byte read back: the colour the system shows, moved to the nearest
+// colour (by squared distance, the first cell of Mode16Table in index order
+// on a tie) that the encoder turns into the same byte again, so that a sprite
+// read back and converted again is the same sprite. Black ($00) and white
+// ($FF) read as themselves.
 TRgb Mode16Colour(std::uint8_t value);
 
-// A mode 32 item: the 16-bit value stored low byte first, blue in bits 15-11,
-// green in 10-5 and red in 4-0, each widened to 8 bits by repeating its high
-// bits.
+// A mode 32 item: the 16-bit value R5 << 11 | G6 << 5 | B5 stored low byte
+// first, each field widened to 8 bits by repeating its top bits.
 TRgb Mode32Colour(std::uint8_t first, std::uint8_t second);
 
 }  // namespace sprconv

@@ -168,9 +168,16 @@ TEST(LayOutSpriteTest, RefusesSpritesTooLargeForTheFile) {
   const std::vector<TCase> cases = {
       {16384, 32767, 64, mmSolid, false, true},   // 2 GiB less 128 KiB of pixels
       {16384, 32768, 64, mmSolid, false, false},  // exactly 2 GiB
-      {65536, 32767, 16, mmAlpha, false, false},  // pixels fit, pixels and mask do not
-      {65536, 16383, 16, mmAlpha, false, true},
-      {16380, 32767, 64, mmAlpha, true, false},           // the shadow's room tips it over
+      {65535, 16385, 16, mmAlpha, false, false},  // pixels fit, pixels and mask do not
+      {65535, 16383, 16, mmAlpha, false, true},
+      {16380, 32767, 64, mmAlpha, true, false},  // the shadow's room tips it over
+      {65535, 1, 16, mmSolid, false, true},      // the widest the header holds
+      {1, 65535, 16, mmSolid, false, true},
+      {65536, 1, 16, mmSolid, false, false},  // wider than the header's word
+      {70000, 2, 32, mmAlpha, false, false},
+      {1, 65536, 16, mmSolid, false, false},
+      {65532, 1, 32, mmAlpha, true, false},  // the shadow makes it 65536 wide
+      {65535, 65535, 64, mmSolid, false, false},
       {INT32_MAX, INT32_MAX, 16, mmSolid, false, false},  // 64-bit arithmetic, no overflow
       {INT32_MAX, 1, 64, mmBitmask, false, false},
   };
@@ -191,6 +198,12 @@ TEST(LayOutSpriteTest, RefusesSpritesTooLargeForTheFile) {
       ADD_FAILURE() << "accepted";
     } catch (const TConvertError& e) {
       EXPECT_EQ(std::string(e.what()).rfind("Image too large", 0), 0u) << e.what();
+      const bool side =
+          c.Width + (c.Shadow ? 4 : 0) > 65535 || c.Height + (c.Shadow ? 3 : 0) > 65535;
+      EXPECT_EQ(
+          std::string(e.what()).find("holds widths and heights up to 65535") != std::string::npos,
+          side)
+          << e.what();
     }
   }
 }
@@ -369,6 +382,46 @@ TEST(ConvertFileTest, AFailureLeavesTheOlderOutputAsItWas) {
                        : verdict(png, older);
     EXPECT_EQ(failure, "");
   }
+}
+
+// The worked examples from their images: the red, green and blue of a PNG
+// are the red, green and blue SMSQ/E reads.
+TEST(ConvertFileTest, WorkedExamplesFromTheirImages) {
+  sctest::TTempDir dir;
+  // Row 0: red, green, blue, white, transparent; row 1: transparent, three
+  // white, transparent.
+  const std::vector<std::uint8_t> gem = FromHex(
+      "FF 00 00 FF 00 FF 00 FF 00 00 FF FF FF FF FF FF 12 34 56 00 "
+      "00 00 00 00 FF FF FF FF FF FF FF FF FF FF FF FF 00 00 00 00");
+  sctest::WriteFile(dir / "gem.png", sctest::BuildRgbaPng(5, 2, gem));
+  TConvertOptions o;
+  o.ColourMode = 16;
+  o.MaskMode = mmBitmask;
+  o.Binary = false;
+  o.OriginXText = "2";
+  o.OriginYText = "1";
+  o.RLE = false;
+  ConvertFile(dir / "gem.png", o);
+  const std::vector<std::uint8_t> text = sctest::ReadFile(dir / "gem.asm");
+  EXPECT_EQ(std::string(text.begin(), text.end()),
+            "sp_gem\n\tdc.w\t$0210,$0000\n\tdc.w\t5,2,2,1\n\tdc.l\ts8p_gem-*\n"
+            "\tdc.l\ts8m_gem-*\n\tdc.l\t0\ns8p_gem\n\tdc.b\t$49,$92,$25,$FF,$00,$00,$00,$00\n"
+            "\tdc.b\t$00,$FF,$FF,$FF,$00,$00,$00,$00\n\n\nx\tequ\t-1\n\ns8m_gem\n"
+            "\tdc.b\tx,x,x,x,0,0,0,0\n\tdc.b\t0,x,x,x,0,0,0,0\n\n");
+  EXPECT_EQ(text.size(), 228u);
+
+  // A red sample of 128 with gAMA 100000 is 186 ($BA) to the encoders.
+  sctest::TPngSpec spec;
+  spec.Width = 1;
+  spec.ColorType = 2;
+  spec.Samples = {128, 0, 0};
+  spec.Gamma = 100000;
+  TPngImage png;
+  png.LoadFromMemory(sctest::BuildPng(spec));
+  TConvertOptions m64;
+  m64.ColourMode = 64;
+  m64.MaskMode = mmSolid;
+  EXPECT_EQ(Hex(BuildSprite(png, m64).Pixels), "BA 00 00 00");
 }
 
 TEST(ConvertFileTest, ReplacedFileKeepsItsPermissions) {

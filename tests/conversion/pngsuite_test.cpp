@@ -224,7 +224,7 @@ const TWorkedPixel kWorkedPixels[] = {
     {"basn2c08", 0, 0, "FF", "FF FF", "FF FF FF 00", 0xFF},
     {"basn2c08", 0, 31, "1F", "0C 63", "62 62 62 00", 0xFF},
     {"basn2c08", 16, 8, "FF", "DF FF", "FF F8 FF 00", 0xFF},
-    {"basn2c08", 9, 20, "FB", "F6 FF", "FF FF B4 00", 0xFF},
+    {"basn2c08", 9, 20, "F7", "FF B7", "B4 FF FF 00", 0xFF},
     // basn0g16 samples 0000, 0900, F0FF, BAFF: high bytes, no rounding, no gamma.
     {"basn0g16", 0, 0, "00", "00 00", "00 00 00 00", 0xFF},
     {"basn0g16", 1, 0, "00", "41 08", "09 09 09 00", 0xFF},
@@ -232,23 +232,23 @@ const TWorkedPixel kWorkedPixels[] = {
     {"basn0g16", 31, 0, "E3", "D7 BD", "BA BA BA 00", 0xFF},
     // basn6a08 samples FF 00 08 with alpha 00, 08, FF (blue 08 -> 35); 00 20 FF 00.
     {"basn6a08", 0, 0, "00", "00 00", "00 00 00 00", 0x00},
-    {"basn6a08", 1, 0, "21", "1F 30", "35 00 FF 00", 0x08},
-    {"basn6a08", 31, 0, "21", "1F 30", "35 00 FF 00", 0xFF},
+    {"basn6a08", 1, 0, "49", "06 F8", "FF 00 35 00", 0x08},
+    {"basn6a08", 31, 0, "49", "06 F8", "FF 00 35 00", 0xFF},
     {"basn6a08", 0, 31, "00", "00 00", "00 00 00 00", 0x00},
     // basn2c16 F7BD FFFF 0000 -> F7 -> FB (F8 if it rounded).
-    {"basn2c16", 1, 0, "B7", "FF 07", "00 FF FB 00", 0xFF},
-    {"basn2c16", 0, 1, "B7", "DF 07", "00 FB FF 00", 0xFF},
+    {"basn2c16", 1, 0, "DB", "E0 FF", "FB FF 00 00", 0xFF},
+    {"basn2c16", 0, 1, "DB", "C0 FF", "FF FB 00 00", 0xFF},
     // basn6a16 FFFF FFFF 0000 with alpha 1085 and 0000.
-    {"basn6a16", 1, 1, "B7", "FF 07", "00 FF FF 00", 0x10},
+    {"basn6a16", 1, 1, "DB", "E0 FF", "FF FF 00 00", 0x10},
     {"basn6a16", 0, 0, "00", "00 00", "00 00 00 00", 0x00},
     // g10n2c08 (gAMA 100000): 00 7F 00 -> 00 BA 00; 7B -> B7; 41 41 FF -> 89 89 FF.
     {"g10n2c08", 16, 0, "82", "C0 05", "00 BA 00 00", 0xFF},
-    {"g10n2c08", 0, 16, "20", "16 00", "00 00 B7 00", 0xFF},
-    {"g10n2c08", 8, 8, "CD", "51 FC", "FF 89 89 00", 0xFF},
+    {"g10n2c08", 0, 16, "41", "00 B0", "B7 00 00 00", 0xFF},
+    {"g10n2c08", 8, 8, "E4", "5F 8C", "89 89 FF 00", 0xFF},
     // g25n2c08 (gAMA 250000): 00 2D 00 -> 00 BA 00; 78 -> DE; 30 30 FF -> BC BC FF.
     {"g25n2c08", 16, 0, "82", "C0 05", "00 BA 00 00", 0xFF},
-    {"g25n2c08", 0, 8, "24", "1B 00", "00 00 DE 00", 0xFF},
-    {"g25n2c08", 8, 16, "EB", "F7 FD", "FF BC BC 00", 0xFF},
+    {"g25n2c08", 0, 8, "48", "00 D8", "DE 00 00 00", 0xFF},
+    {"g25n2c08", 8, 16, "E7", "FF BD", "BC BC FF 00", 0xFF},
     // Grey of 8, 4, 2 and 1 bits, never gamma-mapped: 65; 2 -> 22, E -> EE; 3 -> FF; 1, 0.
     {"basn0g08", 5, 3, "1F", "2C 63", "65 65 65 00", 0xFF},
     {"basn0g04", 9, 2, "03", "04 21", "22 22 22 00", 0xFF},

@@ -46,13 +46,13 @@ void PutPixel(TReference& s, std::int32_t mode, int r, int g, int b, int a) {
   if (a == 0) r = g = b = 0;
   if (mode == 16) {
     s.Pixels.push_back(
-        sprconv::Mode16Table[static_cast<std::size_t>((b >> 5) * 64 + (g >> 5) * 8 + (r >> 5))]);
+        sprconv::Mode16Table[static_cast<std::size_t>((r >> 5) * 64 + (g >> 5) * 8 + (b >> 5))]);
   } else if (mode == 32) {
-    const int v = ((b >> 3) << 11) | ((g >> 2) << 5) | (r >> 3);
+    const int v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
     s.Pixels.push_back(static_cast<std::uint8_t>(v & 0xFF));
     s.Pixels.push_back(static_cast<std::uint8_t>(v >> 8));
   } else {
-    for (int v : {b, g, r, 0}) s.Pixels.push_back(static_cast<std::uint8_t>(v));
+    for (int v : {r, g, b, 0}) s.Pixels.push_back(static_cast<std::uint8_t>(v));
   }
   if (s.Mask == sprconv::mmAlpha) s.Mask_.push_back(static_cast<std::uint8_t>(a));
   if (s.Mask == sprconv::mmBitmask)

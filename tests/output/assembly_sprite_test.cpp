@@ -156,10 +156,11 @@ TEST(AssemblySprite, WorkedExamples) {
     cases.push_back(c);
   }
   {
-    // 5 x 2, mode 16, bitmask, origin 2, 1; rows of 5 items and 3 pad bytes.
+    // 5 x 2, mode 16, bitmask, origin 2, 1; rows of 5 items and 3 pad bytes:
+    // red, green, blue, white, then white between transparent pixels.
     TCase c{"gem",
             MakeLayout(16, 5, 2, sprconv::mmBitmask),
-            {0x25, 0x92, 0x49, 0xFF, 0, 0, 0, 0, 0x00, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+            {0x49, 0x92, 0x25, 0xFF, 0, 0, 0, 0, 0x00, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
             {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x00, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
             "gem",
             "",
@@ -168,7 +169,7 @@ TEST(AssemblySprite, WorkedExamples) {
     c.Layout.OriginY = 1;
     c.Expected =
         "sp_gem\n\tdc.w\t$0210,$0000\n\tdc.w\t5,2,2,1\n\tdc.l\ts8p_gem-*\n\tdc.l\ts8m_gem-*\n"
-        "\tdc.l\t0\ns8p_gem\n\tdc.b\t$25,$92,$49,$FF,$00,$00,$00,$00\n"
+        "\tdc.l\t0\ns8p_gem\n\tdc.b\t$49,$92,$25,$FF,$00,$00,$00,$00\n"
         "\tdc.b\t$00,$FF,$FF,$FF,$00,$00,$00,$00\n\n\nx\tequ\t-1\n\ns8m_gem\n"
         "\tdc.b\tx,x,x,x,0,0,0,0\n\tdc.b\t0,x,x,x,0,0,0,0\n\n";
     cases.push_back(c);
