@@ -183,7 +183,9 @@ void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
     Require(plainFile.size() == 24 + plain.Pixels.size() + plain.Mask.size(), "file length");
     // Every sprite the writer makes must read back, packed or not, to the
     // same image; the alpha mask holds the image's alpha.
-    if (l.Width > 0xFFFF || l.Height > 0xFFFF) continue;
+    if (std::uint64_t{static_cast<std::uint32_t>(l.Width)} * static_cast<std::uint32_t>(l.Height) >
+        sprconv::kDefaultMaxSpritePixels)
+      continue;
     const sprconv::TSpriteImage a = sprconv::ReadSprite(plainFile);
     const sprconv::TSpriteImage b = sprconv::ReadSprite(packedFile);
     Require(a.Rgba == b.Rgba, "packed and unpacked sprites read back differently");

@@ -29,10 +29,12 @@ void Require(bool condition, const char* what) {
   if (!condition) throw std::logic_error(std::string("fuzz_sprite: ") + what);
 }
 
-void ReadBack(std::span<const std::uint8_t> file) {
+// Reads one sprite of the chain and writes it as a PNG that must load back
+// to the same pixels.
+void ReadBackMember(const sprconv::TByteSource& file, const sprconv::TSpriteMember& member) {
   sprconv::TSpriteImage sprite;
   try {
-    sprite = sprconv::ReadSprite(file);
+    sprite = sprconv::ReadSpriteImage(file, member);
   } catch (const sprconv::TSpriteFormatError&) {
     return;
   }
@@ -41,7 +43,7 @@ void ReadBack(std::span<const std::uint8_t> file) {
   Require(sprite.Rgba.size() == w * h * 4, "pixel count");
   Require(sprite.Mode == 16 || sprite.Mode == 32 || sprite.Mode == 64, "mode");
   for (const sprconv::TSpriteBlockInfo* b : {&sprite.PixelBlock, &sprite.MaskBlock})
-    Require(b->Offset + b->Length <= file.size(), "block outside the file");
+    Require(b->Offset + b->Length <= file.Size(), "block outside the file");
   if (sprite.MaskMode == sprconv::mmSolid)
     for (std::size_t i = 3; i < sprite.Rgba.size(); i += 4)
       Require(sprite.Rgba[i] == 255, "solid sprite not opaque");
@@ -54,6 +56,25 @@ void ReadBack(std::span<const std::uint8_t> file) {
   Require(image.ColorType() == 6 && image.BitDepth() == 8, "PNG kind");
   Require(std::vector<std::uint8_t>(image.Pixels().begin(), image.Pixels().end()) == sprite.Rgba,
           "PNG does not load back to the sprite's pixels");
+}
+
+// Every sprite of the chain; the reader refuses what it cannot read with a
+// format error or, for sizes above its limit, a limit error.
+void ReadBack(std::span<const std::uint8_t> bytes) {
+  const sprconv::TMemorySource file(bytes);
+  std::vector<sprconv::TSpriteMember> chain;
+  try {
+    chain = sprconv::ReadSpriteChain(file);
+  } catch (const sprconv::TSpriteFormatError&) {
+    return;
+  } catch (const sprconv::TSpriteLimitError&) {
+    return;
+  }
+  Require(!chain.empty(), "an empty chain");
+  for (const sprconv::TSpriteMember& member : chain) {
+    Require(member.Offset + 24 <= bytes.size(), "header outside the file");
+    ReadBackMember(file, member);
+  }
 }
 
 void ExpandRaw(std::span<const std::uint8_t> bytes) {

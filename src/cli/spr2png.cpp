@@ -1,5 +1,7 @@
 // spr2png: turns SMSQ/E binary sprite files back into PNG images, or shows
 // what they hold.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -16,16 +18,13 @@
 #include "cli/batch.h"
 #include "output/output_file.h"
 #include "png/png_writer.h"
+#include "reading/hex_text.h"
 #include "reading/sprite_reader.h"
 #include "version.h"
 
 namespace {
 
 constexpr const char* kTool = "spr2png";
-
-// No sprite the reader accepts is longer: the header, then pixels and a
-// bitmask of 4 bytes a pixel each. Longer files are refused before they are read.
-constexpr std::uint64_t kMaxFileSize = 24 + 8 * sprconv::kMaxSpritePixels;
 
 struct TCommandLine {
   std::vector<std::string> Inputs;
@@ -34,72 +33,92 @@ struct TCommandLine {
   bool Info = false;
   unsigned Jobs = sccli::DefaultJobs();
   bool Quiet = false;
+  std::uint64_t MaxPixels = sprconv::kDefaultMaxSpritePixels;
 };
 
-struct TFileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
+// A sprite file read where the reader asks: only the header, the pointers'
+// targets and the blocks are read, never the whole of a file that claims
+// more than it holds.
+class TFileSource final : public sprconv::TByteSource {
+ public:
+  explicit TFileSource(const std::filesystem::path& path) {
+    errno = 0;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) throw std::runtime_error(std::string("cannot open: ") + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      const int err = errno;
+      ::close(fd_);
+      throw std::runtime_error(std::string("cannot read: ") + std::strerror(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      throw std::runtime_error(S_ISDIR(st.st_mode) ? "is a folder, not a file"
+                                                   : "not a regular file");
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+  }
+  ~TFileSource() override { ::close(fd_); }
+  TFileSource(const TFileSource&) = delete;
+  TFileSource& operator=(const TFileSource&) = delete;
 
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("is a folder, not a file");
-  errno = 0;
-  std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw std::runtime_error(std::string("cannot open: ") + std::strerror(errno));
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > kMaxFileSize)
-    throw std::runtime_error("file of " + std::to_string(size) +
-                             " bytes is larger than any sprite this tool reads");
-  std::vector<std::uint8_t> bytes;
-  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
-  std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
-  for (;;) {
-    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() > kMaxFileSize)
-      throw std::runtime_error("file is larger than any sprite this tool reads");
-    if (got < chunk.size()) {
-      if (std::ferror(file.get()))
-        throw std::runtime_error(std::string("cannot read: ") + std::strerror(errno));
-      break;
+  std::uint64_t Size() const override { return size_; }
+  void ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n =
+          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw std::runtime_error(std::string("cannot read: ") + std::strerror(errno));
+      if (n == 0) throw std::runtime_error("the file became shorter while it was read");
+      done += static_cast<std::size_t>(n);
     }
   }
-  return bytes;
-}
 
-std::string FlagsText(std::uint16_t flags) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "$%02X", static_cast<unsigned>(flags));
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+std::string ControlText(std::uint8_t control) {
   std::string names;
-  const auto add = [&names](const char* name) {
+  const auto add = [&names](const std::string& name) {
     if (!names.empty()) names += ", ";
     names += name;
   };
-  if ((flags & sprconv::sfAlphaMask) != 0) add("alpha mask");
-  if ((flags & sprconv::sfPixelsRLE) != 0) add("pixels RLE");
-  if ((flags & sprconv::sfMaskRLE) != 0) add("mask RLE");
-  return std::string(hex) + " (" + (names.empty() ? "none" : names) + ")";
+  if ((control & sprconv::sfAlphaMask) != 0) add("alpha mask");
+  if ((control & sprconv::sfPixelsRLE) != 0) add("pixels RLE");
+  if ((control & sprconv::sfMaskRLE) != 0) add("mask RLE");
+  if ((control & sprconv::scOptionsField) != 0) add("options field");
+  if ((control & sprconv::scSpriteBlockField) != 0) add("sprite block field");
+  if ((control & sprconv::scCacheVersion) != 0)
+    add("cache version " + std::to_string(control & sprconv::scCacheVersion));
+  return sprconv::HexValue(control, 2) + " (" + (names.empty() ? "none" : names) + ")";
 }
 
 std::string BlockText(const sprconv::TSpriteBlockInfo& block) {
-  std::string text = std::to_string(block.Length) + " bytes";
-  if (block.Packed) text += " packed (" + std::to_string(block.UnpackedLength) + " unpacked)";
+  std::string text = std::to_string(block.Length) + " bytes at " + sprconv::HexOffset(block.Offset);
+  if (block.Packed)
+    text += ", packed in items of " + std::to_string(block.ItemSize) + " (" +
+            std::to_string(block.UnpackedLength) + " unpacked)";
   return text;
 }
 
-// The --info block of one file: "key: value" lines.
-std::string InfoText(const std::string& name, const sprconv::TSpriteImage& sprite,
-                     std::size_t fileSize) {
+// The --info lines of one sprite: "key: value".
+std::string InfoText(const sprconv::TSpriteImage& sprite) {
   const sprconv::TSpriteHeader& h = sprite.Header;
   std::string text;
   const auto line = [&text](const char* key, const std::string& value) {
     text.append(key).append(": ").append(value).append("\n");
   };
-  line("file", name);
   line("mode", std::to_string(sprite.Mode));
   line("size", std::to_string(h.Width) + "x" + std::to_string(h.Height));
   line("origin", std::to_string(h.OriginX) + "," + std::to_string(h.OriginY));
-  line("flags", FlagsText(h.Flags));
+  line("version", std::to_string(h.Version));
+  line("flags", ControlText(h.Control));
+  if ((h.Control & sprconv::scOptionsField) != 0) line("options", sprconv::HexValue(h.Options, 8));
+  if ((h.Control & sprconv::scSpriteBlockField) != 0)
+    line("sprite block", sprconv::HexValue(h.SpriteBlock, 8));
   line("pixels", BlockText(sprite.PixelBlock));
   switch (sprite.MaskMode) {
     case sprconv::mmAlpha:
@@ -112,8 +131,14 @@ std::string InfoText(const std::string& name, const sprconv::TSpriteImage& sprit
       line("mask", "none (solid)");
       break;
   }
-  line("file size", std::to_string(fileSize) + " bytes");
   return text;
+}
+
+// Where the PNG of the n-th sprite (0 for the first) of a file goes:
+// X.spr.png, then X.spr.2.png, X.spr.3.png ...
+std::string MemberOutput(const std::string& first, std::size_t n) {
+  if (n == 0) return first;
+  return first.substr(0, first.size() - 4) + "." + std::to_string(n + 1) + ".png";
 }
 
 bool IsExistsError(const std::system_error& e) {
@@ -125,17 +150,19 @@ bool IsExistsError(const std::system_error& e) {
 int main(int argc, char** argv) {
   TCommandLine cl;
   CLI::App app{
-      "Turns SMSQ/E binary sprite files (modes 16, 32 and 64; alpha mask, bitmask or solid;\n"
-      "packed or not) back into PNG images of 8-bit RGBA. Each sprite's PNG is written\n"
-      "beside it (or into --output-dir) under the sprite's file name with .png appended,\n"
-      "so the PNG it was made from is never touched. Existing files are kept unless\n"
-      "--force is given.",
+      "Turns SMSQ/E binary sprite files (high-colour modes 16, 32 and 64; alpha mask,\n"
+      "bitmask or solid; packed or not) back into PNG images of 8-bit RGBA, in the colours\n"
+      "SMSQ/E shows. Each sprite's PNG is written beside it (or into --output-dir) under the\n"
+      "sprite's file name with .png appended, so the PNG it was made from is never touched;\n"
+      "the further sprites of a chain go to NAME.spr.2.png, NAME.spr.3.png and so on.\n"
+      "Existing files are kept unless --force is given.",
       kTool};
   app.footer(
       "Examples:\n"
       "  spr2png ball.spr                 writes ball.spr.png\n"
       "  spr2png -o previews *.spr        writes previews/<name>.spr.png for each sprite\n"
-      "  spr2png --info ball.spr          shows the header and the block sizes\n"
+      "  spr2png --info ball.spr          shows the header and the block sizes of every\n"
+      "                                   sprite in the file\n"
       "\n"
       "Exit status: 0 all done, 1 some failed, 2 usage error.");
   app.set_version_flag("--version", std::string(kTool) + " " + sprconv::kVersion);
@@ -152,6 +179,11 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1u, 1024u))
       ->capture_default_str();
   app.add_flag("-q,--quiet", cl.Quiet, "print errors (and --info) only");
+  app.add_option("--max-pixels", cl.MaxPixels,
+                 "refuse sprites of more than N pixels (width x height) before decoding them")
+      ->type_name("N")
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{65535} * 65535))
+      ->capture_default_str();
 
   if (const int status = sccli::ParseCommandLine(app, kTool, argc, argv); status >= 0)
     return status;
@@ -171,34 +203,80 @@ int main(int argc, char** argv) {
   const std::vector<std::string> conflicts =
       cl.Info ? std::vector<std::string>(count) : sccli::OutputConflicts(cl.Inputs, outputs);
 
-  auto task = [&](std::size_t i) -> sccli::TFileOutcome {
+  auto convert = [&](std::size_t i) -> sccli::TFileOutcome {
     if (!conflicts[i].empty())
       return {false, {}, sccli::ErrorLine(kTool, cl.Inputs[i], conflicts[i])};
-    const std::filesystem::path out = outputs[i];
-    const std::string existsMessage = outputs[i] + " exists (use --force to replace it)";
     // Checked first so that a file is not decoded for nothing; the output
     // file checks again when it is created and committed.
     std::error_code ec;
-    if (!cl.Info && !cl.Force && std::filesystem::exists(std::filesystem::symlink_status(out, ec)))
-      return {false, {}, sccli::ErrorLine(kTool, cl.Inputs[i], existsMessage)};
+    if (!cl.Info && !cl.Force &&
+        std::filesystem::exists(std::filesystem::symlink_status(outputs[i], ec)))
+      return {false,
+              {},
+              sccli::ErrorLine(kTool, cl.Inputs[i],
+                               outputs[i] + " exists (use --force to replace it)")};
 
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(cl.Inputs[i]);
-    const sprconv::TSpriteImage sprite = sprconv::ReadSprite(bytes);
-    if (cl.Info)
-      return {true, (i > 0 ? "\n" : "") + InfoText(cl.Inputs[i], sprite, bytes.size()), {}};
+    const TFileSource file(cl.Inputs[i]);
+    sprconv::TSpriteReadLimits limits;
+    limits.MaxPixels = cl.MaxPixels;
+    const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(file, limits);
+    if (cl.Info) {
+      std::string text = i > 0 ? "\n" : "";
+      text.append("file: ").append(cl.Inputs[i]).append("\n");
+      if (chain.size() > 1) text += "sprites: " + std::to_string(chain.size()) + " in a chain\n";
+      for (const sprconv::TSpriteMember& member : chain) {
+        if (chain.size() > 1)
+          text += "sprite: " + std::to_string(member.Index + 1) + " of " +
+                  std::to_string(chain.size()) + ", header at " +
+                  sprconv::HexOffset(member.Offset) + "\n";
+        text += InfoText(sprconv::ReadSpriteImage(file, member, limits));
+      }
+      text += "file size: " + std::to_string(file.Size()) + " bytes\n";
+      return {true, std::move(text), {}};
+    }
 
-    const std::vector<std::uint8_t> png =
-        sprconv::EncodeRgbaPng(sprite.Header.Width, sprite.Header.Height, sprite.Rgba);
-    try {
-      sprconv::TOutputFile file(out, cl.Force);
-      file.Write(png);
-      file.Commit();
-    } catch (const std::system_error& e) {
-      if (!cl.Force && IsExistsError(e))
-        return {false, {}, sccli::ErrorLine(kTool, cl.Inputs[i], existsMessage)};
-      throw;
+    // Every sprite is decoded before anything is written: a chain whose last
+    // sprite is damaged leaves no PNG of its first.
+    std::vector<std::vector<std::uint8_t>> pngs;
+    for (const sprconv::TSpriteMember& member : chain) {
+      const sprconv::TSpriteImage sprite = sprconv::ReadSpriteImage(file, member, limits);
+      pngs.push_back(
+          sprconv::EncodeRgbaPng(sprite.Header.Width, sprite.Header.Height, sprite.Rgba));
+    }
+    for (std::size_t n = 1; !cl.Force && n < pngs.size(); ++n) {
+      const std::string path = MemberOutput(outputs[i], n);
+      if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return {
+            false,
+            {},
+            sccli::ErrorLine(kTool, cl.Inputs[i], path + " exists (use --force to replace it)")};
+    }
+    for (std::size_t n = 0; n < pngs.size(); ++n) {
+      const std::string path = MemberOutput(outputs[i], n);
+      try {
+        sprconv::TOutputFile out(path, cl.Force);
+        out.Write(pngs[n]);
+        out.Commit();
+      } catch (const std::system_error& e) {
+        if (!cl.Force && IsExistsError(e))
+          return {
+              false,
+              {},
+              sccli::ErrorLine(kTool, cl.Inputs[i], path + " exists (use --force to replace it)")};
+        throw;
+      }
     }
     return {};
+  };
+  auto task = [&](std::size_t i) -> sccli::TFileOutcome {
+    try {
+      return convert(i);
+    } catch (const sprconv::TSpriteLimitError& e) {
+      return {false,
+              {},
+              sccli::ErrorLine(kTool, cl.Inputs[i],
+                               std::string(e.what()) + " (--max-pixels N raises the limit)")};
+    }
   };
   sccli::TBatchOptions batch;
   batch.Jobs = cl.Jobs;

@@ -1,5 +1,6 @@
 #include "reading/rle_expand.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -34,20 +35,58 @@ TRLEBlockInfo ReadRLEHeader(std::span<const std::uint8_t> block, std::size_t bas
 
 std::uint64_t MaxRLEUnpackedLength(std::uint64_t groupBytes, std::int32_t itemSize) {
   const auto s = static_cast<std::uint64_t>(itemSize);
-  // A run group of 128 items takes 1 + s bytes; a last, shorter group can add
+  // A run group of 129 items takes 1 + s bytes; a last, shorter group can add
   // at most one more group's worth.
-  return (groupBytes / (1 + s) + 1) * 128 * s;
+  return (groupBytes / (1 + s) + 1) * 129 * s;
+}
+
+std::uint64_t UnpackRLEGroups(TByteCursor& in, const TRLEBlockInfo& header,
+                              std::span<std::uint8_t> out, std::string_view end,
+                              std::uint64_t bias) {
+  const auto s = static_cast<std::size_t>(header.ItemSize);
+  const std::uint64_t length = header.UnpackedLength;
+  std::uint8_t item[4];
+  std::size_t produced = 0;
+  while (produced < out.size()) {
+    if (in.Left() == 0)
+      Fail("RLE block ends at " + HexOffset(bias + in.Position()) + " (the end of " +
+           std::string(end) + ") after " + std::to_string(produced) + " of its " +
+           std::to_string(out.size()) + " unpacked bytes");
+    const std::uint64_t at = bias + in.Position();
+    const std::uint8_t c = in.Next();
+    const bool literal = c < 128;
+    const std::size_t items = literal ? std::size_t{c} + 1 : 257 - std::size_t{c};
+    const std::size_t bytes = items * s;
+    if (bytes > length - produced)
+      Fail("RLE group at " + HexOffset(at) + " runs past the unpacked length " +
+           std::to_string(length));
+    const std::size_t source = literal ? bytes : s;
+    if (source > in.Left())
+      Fail("RLE group at " + HexOffset(at) + " runs past the end of " + std::string(end));
+    // Only what out has room for is kept; the rest of the group is read over.
+    const std::size_t kept = std::min(bytes, out.size() - produced);
+    std::uint8_t* to = out.data() + produced;
+    if (literal) {
+      in.Read(std::span<std::uint8_t>(to, kept));
+      in.Skip(bytes - kept);
+    } else {
+      in.Read(std::span<std::uint8_t>(item, s));
+      if (s == 1) {
+        std::memset(to, item[0], kept);
+      } else {
+        for (std::size_t i = 0; i < kept; ++i) to[i] = item[i % s];
+      }
+    }
+    produced += kept;
+  }
+  return in.Position();
 }
 
 std::vector<std::uint8_t> ExpandRLE(std::span<const std::uint8_t> block,
                                     std::uint32_t maxUnpackedLength, TRLEBlockInfo* info,
                                     std::size_t baseOffset) {
-  const TRLEBlockInfo header = ReadRLEHeader(block, baseOffset);
+  TRLEBlockInfo header = ReadRLEHeader(block, baseOffset);
   const std::uint32_t length = header.UnpackedLength;
-  const auto s = static_cast<std::size_t>(header.ItemSize);
-  if (length % s != 0)
-    Fail("RLE unpacked length " + std::to_string(length) + " at " + HexOffset(baseOffset + 4) +
-         " is not a multiple of the item size " + std::to_string(s));
   if (length > maxUnpackedLength)
     Fail("RLE unpacked length " + std::to_string(length) + " at " + HexOffset(baseOffset + 4) +
          " exceeds the expected " + std::to_string(maxUnpackedLength));
@@ -56,36 +95,11 @@ std::vector<std::uint8_t> ExpandRLE(std::span<const std::uint8_t> block,
          " is more than a block of " + std::to_string(block.size()) + " bytes can hold");
 
   std::vector<std::uint8_t> out(length);
-  std::size_t in = kRLEHeaderSize;
-  std::size_t produced = 0;
-  while (produced < length) {
-    if (in >= block.size())
-      Fail("RLE block ends at " + HexOffset(baseOffset + in) + " after " +
-           std::to_string(produced) + " of its " + std::to_string(length) + " unpacked bytes");
-    const std::size_t at = in;
-    const auto c = static_cast<std::int8_t>(block[in++]);
-    if (c == -128) Fail("RLE control byte $80 at " + HexOffset(baseOffset + at));
-    const std::size_t items =
-        c >= 0 ? static_cast<std::size_t>(c) + 1 : static_cast<std::size_t>(1 - c);
-    const std::size_t bytes = items * s;
-    if (bytes > length - produced)
-      Fail("RLE group at " + HexOffset(baseOffset + at) + " runs past the unpacked length " +
-           std::to_string(length));
-    const std::size_t source = c >= 0 ? bytes : s;
-    if (source > block.size() - in)
-      Fail("RLE group at " + HexOffset(baseOffset + at) + " runs past the end of the block");
-    if (c >= 0) {
-      std::memcpy(out.data() + produced, block.data() + in, bytes);
-    } else if (s == 1) {
-      std::memset(out.data() + produced, block[in], bytes);
-    } else {
-      for (std::size_t i = 0; i < items; ++i)
-        std::memcpy(out.data() + produced + i * s, block.data() + in, s);
-    }
-    in += source;
-    produced += bytes;
-  }
-  if (info != nullptr) *info = {header.ItemSize, length, in};
+  const TMemorySource source(block);
+  TByteCursor in(source, kRLEHeaderSize);
+  const std::uint64_t endOfGroups = UnpackRLEGroups(in, header, out, "the block", baseOffset);
+  header.ConsumedLength = static_cast<std::size_t>(endOfGroups);
+  if (info != nullptr) *info = header;
   return out;
 }
 

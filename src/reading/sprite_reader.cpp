@@ -1,34 +1,139 @@
 #include "reading/sprite_reader.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "reading/hex_text.h"
 #include "reading/rle_expand.h"
 #include "reading/sprite_colours.h"
-#include "sprite/sprite_types.h"
 
 namespace sprconv {
 namespace {
 
-constexpr std::size_t kHeaderSize = 24;
-constexpr std::uint16_t kKnownFlags = sfAlphaMask | sfPixelsRLE | sfMaskRLE;
-
-[[noreturn]] void Fail(const std::string& what) {
-  throw TSpriteFormatError(what);
-}
-
-std::uint16_t Word(std::span<const std::uint8_t> file, std::size_t at) {
-  return static_cast<std::uint16_t>(file[at] << 8 | file[at + 1]);
-}
-
-std::uint32_t Long(std::span<const std::uint8_t> file, std::size_t at) {
-  return std::uint32_t{file[at]} << 24 | std::uint32_t{file[at + 1]} << 16 |
-         std::uint32_t{file[at + 2]} << 8 | std::uint32_t{file[at + 3]};
-}
+constexpr std::uint64_t kHeaderSize = 24;
+constexpr std::uint8_t kKnownControl =
+    sfAlphaMask | sfPixelsRLE | sfMaskRLE | scOptionsField | scSpriteBlockField | scCacheVersion;
 
 // "1 byte", "12 bytes".
 std::string Bytes(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// Builds the messages of one sprite: from the second sprite of a chain on,
+// they say which sprite it is.
+class TFaults {
+ public:
+  TFaults(std::size_t index, std::uint64_t offset)
+      : prefix_(index == 0 ? std::string()
+                           : "sprite " + std::to_string(index + 1) + " of the chain (header at " +
+                                 HexOffset(offset) + "): ") {}
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw TSpriteFormatError(prefix_ + what);
+  }
+  const std::string& Prefix() const { return prefix_; }
+
+ private:
+  std::string prefix_;
+};
+
+std::uint64_t HeaderSizeOf(std::uint8_t control) {
+  if ((control & scSpriteBlockField) != 0) return kHeaderSize + 8;
+  if ((control & scOptionsField) != 0) return kHeaderSize + 4;
+  return kHeaderSize;
+}
+
+std::uint32_t Long(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+         std::uint32_t{p[3]};
+}
+
+std::uint16_t Word(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+// The file offset a pointer field leads to: the field's own offset plus the
+// signed pointer. Refused when it lies outside the file.
+std::uint64_t Target(const TFaults& faults, const char* name, std::uint64_t field,
+                     std::int32_t pointer, std::uint64_t fileSize) {
+  const std::int64_t target = static_cast<std::int64_t>(field) + pointer;
+  const std::string value = HexOffset(static_cast<std::uint32_t>(pointer));
+  if (target < 0)
+    faults.Fail(std::string(name) + " pointer " + value + " at " + HexOffset(field) +
+                " points before the start of the file (" + std::to_string(target) + ")");
+  if (static_cast<std::uint64_t>(target) >= fileSize)
+    faults.Fail(std::string(name) + " pointer " + value + " at " + HexOffset(field) +
+                " points past the end of the file (" +
+                HexOffset(static_cast<std::uint64_t>(target)) + ", file length " +
+                HexOffset(fileSize) + ")");
+  return static_cast<std::uint64_t>(target);
+}
+
+// Checks the header of the sprite at offset and works out its mode and mask.
+TSpriteMember ReadMember(const TByteSource& file, std::uint64_t offset, std::size_t index,
+                         const TSpriteReadLimits& limits) {
+  const TFaults faults(index, offset);
+  const std::uint64_t size = file.Size();
+  const std::uint64_t left = size - offset;
+  std::uint8_t start[2] = {0, 0};
+  if (left >= 2) file.ReadAt(offset, start);
+  // A system sprite is its form byte and its number, nothing else.
+  if (left >= 2 && start[0] == 0)
+    faults.Fail("system sprite " + HexValue(start[1], 2) + " at " + HexOffset(offset) +
+                ": not supported");
+  if (left < kHeaderSize) {
+    if (index == 0)
+      faults.Fail("file is " + std::to_string(size) + " bytes long, shorter than the " +
+                  std::to_string(kHeaderSize) + "-byte sprite header");
+    faults.Fail("the header runs past the end of the file (file length " + HexOffset(size) + ")");
+  }
+
+  TSpriteMember m;
+  m.Index = index;
+  m.Offset = offset;
+  TSpriteHeader& h = m.Header;
+  h = ReadSpriteHeader(file, offset);
+  const std::string at0 = HexOffset(offset);
+  switch (h.Form()) {
+    case 2:
+      if (h.ModeByte() != 16 && h.ModeByte() != 32 && h.ModeByte() != 64)
+        faults.Fail("GD2 mode " + std::to_string(h.ModeByte()) + " sprite (format word " +
+                    HexValue(h.FormatWord, 4) + " at " + at0 + "): not supported");
+      m.Mode = h.ModeByte();
+      break;
+    case 1:
+      if (h.ModeByte() == 0 || h.ModeByte() == 1)
+        faults.Fail(std::string("QL mode ") + (h.ModeByte() == 0 ? "4" : "8") +
+                    " sprite (format word " + HexValue(h.FormatWord, 4) + " at " + at0 +
+                    "): not supported");
+      faults.Fail("QL sprite of mode byte " + HexValue(h.ModeByte(), 2) + " (format word " +
+                  HexValue(h.FormatWord, 4) + " at " + at0 + "): not supported");
+    default:
+      faults.Fail("format word " + HexValue(h.FormatWord, 4) + " at " + at0 + ": form byte " +
+                  HexValue(h.Form(), 2) + " is no sprite form (0 system, 1 QL, 2 high-colour)");
+  }
+  if ((h.Control & ~kKnownControl) != 0)
+    faults.Fail("control byte " + HexValue(h.Control, 2) + " at " + HexOffset(offset + 3) +
+                " has unknown bits " + HexValue(h.Control & ~kKnownControl, 2));
+  if (HeaderSizeOf(h.Control) > left)
+    faults.Fail("control byte " + HexValue(h.Control, 2) + " at " + HexOffset(offset + 3) +
+                " announces a " + std::to_string(HeaderSizeOf(h.Control)) +
+                "-byte header, which runs past the end of the file");
+  if (h.Width == 0) faults.Fail("width at " + HexOffset(offset + 4) + " is 0");
+  if (h.Height == 0) faults.Fail("height at " + HexOffset(offset + 6) + " is 0");
+  const std::uint64_t pixels = std::uint64_t{h.Width} * h.Height;
+  if (pixels > limits.MaxPixels)
+    throw TSpriteLimitError(faults.Prefix() + "sprite of " + std::to_string(h.Width) + "x" +
+                                std::to_string(h.Height) + " pixels is larger than the limit of " +
+                                std::to_string(limits.MaxPixels) + " pixels",
+                            pixels, limits.MaxPixels);
+  Target(faults, "pixel", offset + 12, h.PixelPointer, size);
+  m.MaskMode = mmSolid;
+  if (h.MaskPointer != 0) {
+    Target(faults, "mask", offset + 16, h.MaskPointer, size);
+    m.MaskMode = (h.Control & sfAlphaMask) != 0 ? mmAlpha : mmBitmask;
+  }
+  return m;
 }
 
 // The geometry of one block as its rows lie unpacked.
@@ -47,50 +152,55 @@ TRowShape Shape(std::uint64_t width, std::uint64_t height, std::uint64_t itemSiz
   return shape;
 }
 
-// Unpacks (or just checks) one block and returns its rows. name is "pixel"
-// or "mask", for the messages.
-std::vector<std::uint8_t> BlockRows(std::span<const std::uint8_t> file, TSpriteBlockInfo& block,
-                                    const TRowShape& shape, bool packed, const char* name,
-                                    const std::string& what) {
+// Reads (and unpacks) the rows of one block. what describes what the rows
+// are for, for the messages ("a 2x1 sprite in mode 32").
+std::vector<std::uint8_t> BlockRows(const TByteSource& file, const TFaults& faults,
+                                    TSpriteBlockInfo& block, const TRowShape& shape,
+                                    const char* name, const std::string& what) {
   const std::string where = std::string(name) + " block at " + HexOffset(block.Offset);
-  const auto bytes =
-      file.subspan(static_cast<std::size_t>(block.Offset), static_cast<std::size_t>(block.Length));
-  block.Packed = packed;
-  if (!packed) {
-    if (block.Length != shape.Total)
-      Fail(where + " is " + Bytes(block.Length) + " long, but " + what + " needs " +
-           Bytes(shape.Total));
-    block.UnpackedLength = block.Length;
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  const std::uint64_t left = file.Size() - block.Offset;
+  if (!block.Packed) {
+    if (shape.Total > left)
+      faults.Fail(where + " runs past the end of the file: " + what + " needs " +
+                  Bytes(shape.Total) + ", the file has " + Bytes(left) + " from there");
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(shape.Total));
+    file.ReadAt(block.Offset, rows);
+    block.Length = block.UnpackedLength = shape.Total;
+    return rows;
   }
 
-  const auto base = static_cast<std::size_t>(block.Offset);
+  std::uint8_t head[kRLEHeaderSize] = {};
+  if (left < kRLEHeaderSize)
+    faults.Fail(where + ": RLE block at " + HexOffset(block.Offset) +
+                " runs past the end of the file: " + Bytes(left) +
+                " left, shorter than its 8-byte header");
+  file.ReadAt(block.Offset, head);
   TRLEBlockInfo header;
   try {
-    header = ReadRLEHeader(bytes, base);
+    header = ReadRLEHeader(head, static_cast<std::size_t>(block.Offset));
   } catch (const TSpriteFormatError& e) {
-    Fail(where + ": " + e.what());
+    faults.Fail(where + ": " + e.what());
   }
-  if (static_cast<std::uint64_t>(header.ItemSize) != shape.ItemSize)
-    Fail(where + " is an RLE block with item size " + std::to_string(header.ItemSize) +
-         ", but the items of this block have size " + std::to_string(shape.ItemSize));
-  if (header.UnpackedLength != shape.Total)
-    Fail(where + " is an RLE block of " + Bytes(header.UnpackedLength) + " unpacked, but " + what +
-         " needs " + Bytes(shape.Total));
-  TRLEBlockInfo info;
-  std::vector<std::uint8_t> rows;
-  try {
-    rows = ExpandRLE(bytes, header.UnpackedLength, &info, base);
-  } catch (const TSpriteFormatError& e) {
-    Fail(where + ": " + e.what());
-  }
-  const std::size_t rest = bytes.size() - info.ConsumedLength;
-  const bool padByte = rest == 1 && info.ConsumedLength % 2 == 1 && bytes.back() == 0;
-  if (rest != 0 && !padByte)
-    Fail(where + ": " + Bytes(rest) + " after the end of its RLE data at " +
-         HexOffset(block.Offset + info.ConsumedLength) +
-         (rest == 1 ? " (not a $00 pad byte after an odd length)" : ""));
+  block.ItemSize = header.ItemSize;
   block.UnpackedLength = header.UnpackedLength;
+  if (header.UnpackedLength < shape.Total)
+    faults.Fail(where + " is an RLE block of " + Bytes(header.UnpackedLength) + " unpacked, but " +
+                what + " needs " + Bytes(shape.Total));
+  // Checked before the rows are allocated: no more than the rest of the file
+  // can stand for.
+  if (shape.Total > MaxRLEUnpackedLength(left - kRLEHeaderSize, header.ItemSize))
+    faults.Fail(where + ": " + what + " needs " + Bytes(shape.Total) +
+                ", more than the RLE groups in the " + Bytes(left - kRLEHeaderSize) +
+                " from there to the end of the file can stand for");
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(shape.Total));
+  TByteCursor in(file, block.Offset + kRLEHeaderSize);
+  std::uint64_t end = 0;
+  try {
+    end = UnpackRLEGroups(in, header, rows, "the file");
+  } catch (const TSpriteFormatError& e) {
+    faults.Fail(where + ": " + e.what());
+  }
+  block.Length = end - block.Offset;
   return rows;
 }
 
@@ -118,11 +228,11 @@ void DecodePixels(const TSpriteImage& sprite, const std::vector<std::uint8_t>& r
           out[2] = c.B;
         }
         break;
-      default:  // 64: B, G, R, 0
+      default:  // 64: R, G, B, 0
         for (std::size_t x = 0; x < width; ++x, out += 4, in += 4) {
-          out[0] = in[2];
+          out[0] = in[0];
           out[1] = in[1];
-          out[2] = in[0];
+          out[2] = in[2];
         }
         break;
     }
@@ -141,132 +251,105 @@ void DecodeMask(const TSpriteImage& sprite, const std::vector<std::uint8_t>& row
       for (std::size_t x = 0; x < width; ++x) alpha[x * 4] = in[x];
       continue;
     }
+    // The system clears the screen where mask bits are set and then puts the
+    // pattern in: an item without set bits leaves the background.
     for (std::size_t x = 0; x < width; ++x, in += s) {
-      const std::uint8_t first = in[0];
-      bool uniform = first == 0x00 || first == 0xFF;
-      for (std::size_t i = 1; i < s; ++i) uniform = uniform && in[i] == first;
-      if (!uniform) {
-        const std::string at =
-            sprite.MaskBlock.Packed
-                ? " (unpacked offset " + HexOffset(y * shape.RowBytes + x * s) + ")"
-                : " at " + HexOffset(sprite.MaskBlock.Offset + y * shape.RowBytes + x * s);
-        Fail("bitmask item of column " + std::to_string(x) + ", row " + std::to_string(y) + at +
-             " is " + HexBytes(std::span<const std::uint8_t>(in, s)) +
-             ", neither all $00 nor all $FF");
-      }
-      alpha[x * 4] = first;
+      bool set = false;
+      for (std::size_t i = 0; i < s; ++i) set = set || in[i] != 0;
+      alpha[x * 4] = set ? 0xFF : 0x00;
     }
   }
 }
 
 }  // namespace
 
-TSpriteHeader ReadSpriteHeader(std::span<const std::uint8_t> file) {
-  if (file.size() < kHeaderSize)
-    Fail("file is " + std::to_string(file.size()) + " bytes long, shorter than the " +
-         std::to_string(kHeaderSize) + "-byte sprite header");
+TSpriteHeader ReadSpriteHeader(const TByteSource& file, std::uint64_t offset) {
+  std::uint8_t b[kHeaderSize + 8] = {};
+  if (file.Size() < offset || file.Size() - offset < kHeaderSize)
+    throw TSpriteFormatError("the sprite header at " + HexOffset(offset) +
+                             " runs past the end of the file");
+  const std::uint64_t size = std::min<std::uint64_t>(sizeof b, file.Size() - offset);
+  file.ReadAt(offset, std::span<std::uint8_t>(b, static_cast<std::size_t>(size)));
   TSpriteHeader h;
-  h.FormatWord = Word(file, 0);
-  h.Flags = Word(file, 2);
-  h.Width = Word(file, 4);
-  h.Height = Word(file, 6);
-  h.OriginX = static_cast<std::int16_t>(Word(file, 8));
-  h.OriginY = static_cast<std::int16_t>(Word(file, 10));
-  h.PixelPointer = Long(file, 12);
-  h.MaskPointer = Long(file, 16);
-  h.ThirdLong = Long(file, 20);
+  h.FormatWord = Word(b);
+  h.Version = b[2];
+  h.Control = b[3];
+  h.Width = Word(b + 4);
+  h.Height = Word(b + 6);
+  h.OriginX = static_cast<std::int16_t>(Word(b + 8));
+  h.OriginY = static_cast<std::int16_t>(Word(b + 10));
+  h.PixelPointer = static_cast<std::int32_t>(Long(b + 12));
+  h.MaskPointer = static_cast<std::int32_t>(Long(b + 16));
+  h.NextPointer = static_cast<std::int32_t>(Long(b + 20));
+  if ((h.Control & scOptionsField) != 0 && size >= 28) h.Options = Long(b + 24);
+  if ((h.Control & scSpriteBlockField) != 0 && size >= 32) h.SpriteBlock = Long(b + 28);
   return h;
 }
 
-TSpriteImage ReadSprite(std::span<const std::uint8_t> file) {
+std::vector<TSpriteMember> ReadSpriteChain(const TByteSource& file,
+                                           const TSpriteReadLimits& limits) {
+  std::vector<TSpriteMember> chain;
+  std::set<std::uint64_t> seen;
+  std::uint64_t offset = 0;
+  for (;;) {
+    chain.push_back(ReadMember(file, offset, chain.size(), limits));
+    seen.insert(offset);
+    const TSpriteHeader& h = chain.back().Header;
+    if (h.NextPointer == 0) return chain;
+    const TFaults faults(chain.size() - 1, offset);
+    const std::uint64_t next =
+        Target(faults, "next-sprite", offset + 20, h.NextPointer, file.Size());
+    if (seen.count(next) != 0)
+      faults.Fail("next-sprite pointer " + HexOffset(static_cast<std::uint32_t>(h.NextPointer)) +
+                  " at " + HexOffset(offset + 20) + " leads back to the sprite at " +
+                  HexOffset(next) + ": the chain loops");
+    offset = next;
+  }
+}
+
+TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& member,
+                             const TSpriteReadLimits& limits) {
+  const std::uint64_t pixels = std::uint64_t{member.Header.Width} * member.Header.Height;
+  if (pixels > limits.MaxPixels || pixels == 0)
+    throw std::invalid_argument("ReadSpriteImage: a member that ReadSpriteChain refuses");
   TSpriteImage sprite;
-  TSpriteHeader& h = sprite.Header;
-  h = ReadSpriteHeader(file);
-  const std::uint64_t fileSize = file.size();
-
-  switch (h.FormatWord) {
-    case 0x0210:
-      sprite.Mode = 16;
-      break;
-    case 0x0220:
-      sprite.Mode = 32;
-      break;
-    case 0x0240:
-      sprite.Mode = 64;
-      break;
-    default:
-      Fail("format word " + HexValue(h.FormatWord, 4) +
-           " at 0x0 is not $0210, $0220 or $0240 (mode 16, 32 or 64)");
-  }
-  if ((h.Flags & ~kKnownFlags) != 0)
-    Fail("sprite flags " + HexValue(h.Flags, 4) + " at 0x2 have unknown bits " +
-         HexValue(h.Flags & ~kKnownFlags, 4));
-  if (h.Width == 0) Fail("width at 0x4 is 0");
-  if (h.Height == 0) Fail("height at 0x6 is 0");
-  const std::uint64_t pixels = std::uint64_t{h.Width} * h.Height;
-  if (pixels > kMaxSpritePixels)
-    Fail("sprite of " + std::to_string(h.Width) + "x" + std::to_string(h.Height) +
-         " pixels is larger than the " + std::to_string(kMaxSpritePixels) +
-         " pixels this reader accepts");
-  if (h.ThirdLong != 0)
-    Fail("third long at 0x14 is " + HexOffset(h.ThirdLong) +
-         ", not 0 (chained sprites are not supported)");
-
-  // Pointers count from their own offsets.
-  const std::uint64_t pixelStart = 12 + std::uint64_t{h.PixelPointer};
-  if (pixelStart > fileSize)
-    Fail("pixel pointer " + HexOffset(h.PixelPointer) +
-         " at 0xC points past the end of the file (" + HexOffset(pixelStart) + ", file length " +
-         HexOffset(fileSize) + ")");
-  if (pixelStart < kHeaderSize)
-    Fail("pixel pointer " + HexOffset(h.PixelPointer) + " at 0xC points into the header");
-
-  const bool alphaFlag = (h.Flags & sfAlphaMask) != 0;
-  std::uint64_t pixelEnd = fileSize;
-  if (h.MaskPointer == 0) {
-    sprite.MaskMode = mmSolid;
-    if (alphaFlag)
-      Fail("sprite flags " + HexValue(h.Flags, 4) +
-           " at 0x2 call for an alpha mask, but the mask pointer at 0x10 is 0 (no mask)");
-    if ((h.Flags & sfMaskRLE) != 0)
-      Fail("sprite flags " + HexValue(h.Flags, 4) +
-           " at 0x2 call for a packed mask, but the mask pointer at 0x10 is 0 (no mask)");
-  } else {
-    sprite.MaskMode = alphaFlag ? mmAlpha : mmBitmask;
-    const std::uint64_t maskStart = 16 + std::uint64_t{h.MaskPointer};
-    if (maskStart > fileSize)
-      Fail("mask pointer " + HexOffset(h.MaskPointer) +
-           " at 0x10 points past the end of the file (" + HexOffset(maskStart) + ", file length " +
-           HexOffset(fileSize) + ")");
-    if (maskStart < pixelStart)
-      Fail("mask pointer " + HexOffset(h.MaskPointer) + " at 0x10 points to " +
-           HexOffset(maskStart) + ", before the pixel block at " + HexOffset(pixelStart));
-    pixelEnd = maskStart;
-    sprite.MaskBlock = {maskStart, fileSize - maskStart, false, 0};
-  }
-  sprite.PixelBlock = {pixelStart, pixelEnd - pixelStart, false, 0};
-
-  const std::uint64_t bytesPerPixel = static_cast<std::uint64_t>(BytesPerPixelOfMode(sprite.Mode));
+  static_cast<TSpriteMember&>(sprite) = member;
+  const TSpriteHeader& h = sprite.Header;
+  const TFaults faults(member.Index, member.Offset);
   const std::string size = std::to_string(h.Width) + "x" + std::to_string(h.Height);
-  const std::string inMode = " in mode " + std::to_string(sprite.Mode);
+  const auto bytesPerPixel = static_cast<std::uint64_t>(BytesPerPixelOfMode(sprite.Mode));
+
+  sprite.PixelBlock.Offset =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) + 12 + h.PixelPointer);
+  sprite.PixelBlock.Packed = (h.Control & sfPixelsRLE) != 0;
   const TRowShape pixelShape = Shape(h.Width, h.Height, bytesPerPixel, true);
   const std::vector<std::uint8_t> pixelRows =
-      BlockRows(file, sprite.PixelBlock, pixelShape, (h.Flags & sfPixelsRLE) != 0, "pixel",
-                "a " + size + " sprite" + inMode);
+      BlockRows(file, faults, sprite.PixelBlock, pixelShape, "pixel",
+                "a " + size + " sprite in mode " + std::to_string(sprite.Mode));
 
   TRowShape maskShape;
   std::vector<std::uint8_t> maskRows;
   if (sprite.MaskMode != mmSolid) {
     const bool alpha = sprite.MaskMode == mmAlpha;
+    sprite.MaskBlock.Offset =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) + 16 + h.MaskPointer);
+    sprite.MaskBlock.Packed = (h.Control & sfMaskRLE) != 0;
     maskShape = Shape(h.Width, h.Height, alpha ? 1 : bytesPerPixel, !alpha);
-    maskRows = BlockRows(file, sprite.MaskBlock, maskShape, (h.Flags & sfMaskRLE) != 0, "mask",
-                         alpha ? "a " + size + " alpha mask" : "a " + size + " bitmask" + inMode);
+    maskRows = BlockRows(file, faults, sprite.MaskBlock, maskShape, "mask",
+                         alpha ? "a " + size + " alpha mask"
+                               : "a " + size + " bitmask in mode " + std::to_string(sprite.Mode));
   }
 
   sprite.Rgba.assign(static_cast<std::size_t>(pixels) * 4, 0xFF);
   DecodePixels(sprite, pixelRows, pixelShape, sprite.Rgba);
   if (sprite.MaskMode != mmSolid) DecodeMask(sprite, maskRows, maskShape, sprite.Rgba);
   return sprite;
+}
+
+TSpriteImage ReadSprite(std::span<const std::uint8_t> file, const TSpriteReadLimits& limits) {
+  const TMemorySource source(file);
+  TSpriteMember first = ReadMember(source, 0, 0, limits);
+  return ReadSpriteImage(source, first, limits);
 }
 
 }  // namespace sprconv

@@ -1,67 +1,114 @@
-// Reading a binary sprite file back into 8-bit RGBA pixels.
+// Reading binary sprite files back into 8-bit RGBA pixels, as SMSQ/E reads
+// them: high-colour sprites of modes 16, 32 and 64, alone or in chains.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
+#include "reading/byte_source.h"
 #include "reading/sprite_format_error.h"
 #include "sprite/sprite_types.h"
 
 namespace sprconv {
 
-// Largest sprite the reader decodes, in pixels (2 GiB as 8-bit RGBA).
-inline constexpr std::uint64_t kMaxSpritePixels = std::uint64_t{1} << 29;
+// Largest sprite the reader decodes by default, in pixels.
+inline constexpr std::uint64_t kDefaultMaxSpritePixels = std::uint64_t{1} << 27;
 
-// The 24-byte header as stored (big-endian in the file).
+// A sprite larger than the reader was allowed to decode.
+class TSpriteLimitError : public std::runtime_error {
+ public:
+  TSpriteLimitError(const std::string& what, std::uint64_t pixels, std::uint64_t limit)
+      : std::runtime_error(what), Pixels(pixels), Limit(limit) {}
+  std::uint64_t Pixels;
+  std::uint64_t Limit;
+};
+
+struct TSpriteReadLimits {
+  std::uint64_t MaxPixels = kDefaultMaxSpritePixels;
+};
+
+// Control byte bits beyond the sprite flags: the optional long at $18 and the
+// one at $1C are present, and the cache version.
+inline constexpr std::uint8_t scOptionsField = 0x08;
+inline constexpr std::uint8_t scSpriteBlockField = 0x04;
+inline constexpr std::uint8_t scCacheVersion = 0x03;
+
+// The header of one sprite, as stored (big-endian in the file).
 struct TSpriteHeader {
-  std::uint16_t FormatWord = 0;  // $0210, $0220 or $0240
-  std::uint16_t Flags = 0;       // sfAlphaMask, sfPixelsRLE, sfMaskRLE
+  std::uint16_t FormatWord = 0;  // form byte (2 high-colour, 1 QL, 0 system), mode byte
+  std::uint8_t Version = 0;      // dynamic sprite version: animated pointers
+  std::uint8_t Control = 0;      // sfAlphaMask, sfPixelsRLE, sfMaskRLE, sc... bits
   std::uint16_t Width = 0;
   std::uint16_t Height = 0;
   std::int16_t OriginX = 0;
   std::int16_t OriginY = 0;
-  std::uint32_t PixelPointer = 0;  // relative to offset 12
-  std::uint32_t MaskPointer = 0;   // relative to offset 16; 0: no mask
-  std::uint32_t ThirdLong = 0;
+  std::int32_t PixelPointer = 0;  // relative to the field at $0C
+  std::int32_t MaskPointer = 0;   // relative to the field at $10; 0: no mask
+  std::int32_t NextPointer = 0;   // relative to the field at $14; 0: the chain ends
+  std::uint32_t Options = 0;      // the long at $18 when Control has scOptionsField
+  std::uint32_t SpriteBlock = 0;  // the long at $1C when Control has scSpriteBlockField
+
+  std::uint8_t Form() const { return static_cast<std::uint8_t>(FormatWord >> 8); }
+  std::uint8_t ModeByte() const { return static_cast<std::uint8_t>(FormatWord); }
 };
 
 // Where a data block lies in the file and what it holds.
 struct TSpriteBlockInfo {
   std::uint64_t Offset = 0;          // file offset of the block's first byte
-  std::uint64_t Length = 0;          // bytes in the file; 0 for a solid sprite's mask
+  std::uint64_t Length = 0;          // bytes read from the file (an RLE block: header and groups)
   bool Packed = false;               // an RLE block
-  std::uint64_t UnpackedLength = 0;  // the rows with their pads; Length when not packed
+  std::int32_t ItemSize = 0;         // an RLE block's item size
+  std::uint64_t UnpackedLength = 0;  // an RLE block's unpacked length; Length when not packed
+};
+
+// One sprite of a file: where its header lies, and what the header says.
+struct TSpriteMember {
+  std::size_t Index = 0;     // place in the chain, 0 for the first
+  std::uint64_t Offset = 0;  // file offset of the header
+  TSpriteHeader Header;
+  std::int32_t Mode = 0;         // 16, 32 or 64
+  TMaskMode MaskMode = mmSolid;  // from the mask pointer and the alpha flag
 };
 
 // A decoded sprite.
-struct TSpriteImage {
-  TSpriteHeader Header;
-  std::int32_t Mode = 0;         // 16, 32 or 64
-  TMaskMode MaskMode = mmSolid;  // from the mask pointer and flag $20
+struct TSpriteImage : TSpriteMember {
   TSpriteBlockInfo PixelBlock;
-  TSpriteBlockInfo MaskBlock;
+  TSpriteBlockInfo MaskBlock;  // Length 0 for a solid sprite
   // Width x Height pixels as R, G, B, A, rows top to bottom, Width * 4 bytes a
-  // row. A solid sprite is opaque, a bitmask gives alpha 0 or 255. Fully
-  // transparent pixels keep their stored colour.
+  // row, in the colours the system shows. A solid sprite is opaque; a bitmask
+  // item of all zero bits is transparent, any other opaque. Fully transparent
+  // pixels keep their stored colour.
   std::vector<std::uint8_t> Rgba;
 };
 
-// Decodes the bytes of a binary sprite file. The file is untrusted: every
-// header field, pointer, block length and RLE group is checked before it is
-// used, and any violation throws TSpriteFormatError with a message that names
-// the fault and its file offset. Besides what the format demands, the reader
-// refuses a third long other than 0 (it would chain a further sprite), a
-// bitmask item that is neither all $00 nor all $FF, a mask block that does not
-// follow the pixel block, and any byte after an RLE block but one $00 that
-// makes its length even. Bytes between the header and the pixel block and the
-// content of row pads and of the fourth byte of mode 64 items are not looked
-// at. Sprites of more than kMaxSpritePixels pixels are refused before anything
-// is allocated, and nothing allocated is larger than what the file's length can
-// stand for.
-TSpriteImage ReadSprite(std::span<const std::uint8_t> file);
+// The sprites of the chain that starts at the beginning of file, in chain
+// order, with their headers checked: the form and mode (high-colour modes 16,
+// 32 and 64; any other form or mode is refused with a message that names
+// it), the size (not 0, at most limits.MaxPixels pixels, else
+// TSpriteLimitError), pointers inside the file, a chain that neither loops
+// nor leaves the file. The file is untrusted: any fault throws
+// TSpriteFormatError with a message that names it and its file offset (and
+// which sprite of the chain it is in, from the second on). Only the headers
+// are read.
+std::vector<TSpriteMember> ReadSpriteChain(const TByteSource& file,
+                                           const TSpriteReadLimits& limits = {});
 
-// The header alone, unchecked beyond the file being 24 bytes long.
-TSpriteHeader ReadSpriteHeader(std::span<const std::uint8_t> file);
+// Decodes one sprite of the chain. Its blocks may lie anywhere in the file
+// (the mask before the pixels, with gaps, followed by other bytes); only the
+// bytes they take are read, and nothing larger than the sprite's own pixels
+// (or than the file can stand for) is allocated. A packed block may have any
+// item size and an unpacked length longer than the sprite needs.
+TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& member,
+                             const TSpriteReadLimits& limits = {});
+
+// The first sprite of the bytes of a sprite file, decoded (the rest of a
+// chain is not looked at).
+TSpriteImage ReadSprite(std::span<const std::uint8_t> file, const TSpriteReadLimits& limits = {});
+
+// The header at offset, unchecked beyond there being 24 bytes (and the
+// optional fields its control byte announces) from offset on.
+TSpriteHeader ReadSpriteHeader(const TByteSource& file, std::uint64_t offset = 0);
 
 }  // namespace sprconv

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "png/png_image.h"
 #include "png_builder.h"
 #include "reading/sprite_reader.h"
 #include "temp_dir.h"
@@ -31,6 +32,14 @@ const TBytes kPackedExample = FromHex(
     "52 4C 45 32 00 00 00 20 F1 FF FF 00 52 4C 45 31 00 00 00 10 F1 FF");
 
 const TBytes kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+// The pixels of a PNG file as 8-bit RGBA.
+TBytes LoadRgba(const fs::path& path) {
+  sprconv::TPngImage png;
+  png.LoadFromFile(path);
+  const auto rgba = png.Rendering();
+  return TBytes(rgba.begin(), rgba.end());
+}
 
 struct TRun {
   int Status = -1;
@@ -180,20 +189,103 @@ TEST_F(Spr2PngCli, InfoShowsHeaderAndBlocks) {
             "mode: 32\n"
             "size: 2x1\n"
             "origin: 0,0\n"
+            "version: 0\n"
             "flags: $20 (alpha mask)\n"
-            "pixels: 4 bytes\n"
-            "mask: alpha, 2 bytes\n"
+            "pixels: 4 bytes at 0x18\n"
+            "mask: alpha, 2 bytes at 0x1C\n"
             "file size: 30 bytes\n"
             "\n"
             "file: packed.spr\n"
             "mode: 32\n"
             "size: 16x1\n"
             "origin: 0,0\n"
+            "version: 0\n"
             "flags: $E0 (alpha mask, pixels RLE, mask RLE)\n"
-            "pixels: 12 bytes packed (32 unpacked)\n"
-            "mask: alpha, 10 bytes packed (16 unpacked)\n"
+            "pixels: 11 bytes at 0x18, packed in items of 2 (32 unpacked)\n"
+            "mask: alpha, 10 bytes at 0x24, packed in items of 1 (16 unpacked)\n"
             "file size: 46 bytes\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.spr", "packed.spr"}));
+}
+
+// A chain of a red mode 64 sprite and a green mode 16 one with a bitmask,
+// version 1 and cache version 2.
+const TBytes kChain = FromHex(
+    "02 40 00 00 00 01 00 01 00 00 00 00 00 00 00 0C 00 00 00 00 00 00 00 08 FF 00 00 00 "
+    "02 10 01 02 00 01 00 01 FF FF 00 03 00 00 00 0C 00 00 00 0C 00 00 00 00 92 00 00 00 "
+    "FF 00 00 00");
+
+TEST_F(Spr2PngCli, ChainsGiveOnePngPerSprite) {
+  Write("c.spr", kChain);
+  TRun run = Spr2Png({"c.spr"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c.spr", "c.spr.2.png", "c.spr.png"}));
+  EXPECT_EQ(LoadRgba(Path("c.spr.png")), FromHex("FF 00 00 FF"));
+  EXPECT_EQ(LoadRgba(Path("c.spr.2.png")), FromHex("00 FF 00 FF"));
+
+  // The second PNG exists: nothing is written without --force.
+  fs::remove(Path("c.spr.png"));
+  run = Spr2Png({"c.spr"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "spr2png: c.spr: c.spr.2.png exists (use --force to replace it)\n"
+            "converted 0 of 1 files\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c.spr", "c.spr.2.png"}));
+
+  run = Spr2Png({"--info", "-q", "c.spr"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "file: c.spr\n"
+            "sprites: 2 in a chain\n"
+            "sprite: 1 of 2, header at 0x0\n"
+            "mode: 64\n"
+            "size: 1x1\n"
+            "origin: 0,0\n"
+            "version: 0\n"
+            "flags: $00 (none)\n"
+            "pixels: 4 bytes at 0x18\n"
+            "mask: none (solid)\n"
+            "sprite: 2 of 2, header at 0x1C\n"
+            "mode: 16\n"
+            "size: 1x1\n"
+            "origin: -1,3\n"
+            "version: 1\n"
+            "flags: $02 (cache version 2)\n"
+            "pixels: 4 bytes at 0x34\n"
+            "mask: bitmask, 4 bytes at 0x38\n"
+            "file size: 60 bytes\n");
+}
+
+TEST_F(Spr2PngCli, RefusesWhatItCannotRead) {
+  TBytes ql = kAlphaExample;
+  ql[0] = 0x01;
+  ql[1] = 0x00;
+  Write("ql.spr", ql);
+  Write("big.spr", kPackedExample);
+  const TRun run = Spr2Png({"--max-pixels", "15", "ql.spr", "big.spr"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "spr2png: ql.spr: QL mode 4 sprite (format word $0100 at 0x0): not supported\n"
+            "spr2png: big.spr: sprite of 16x1 pixels is larger than the limit of 15 pixels "
+            "(--max-pixels N raises the limit)\n"
+            "converted 0 of 2 files\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"big.spr", "ql.spr"}));
+}
+
+// Every mode 16 byte, read as the colour the system shows and converted
+// again, is the same byte: black and white exactly.
+TEST_F(Spr2PngCli, EveryMode16ByteComesBackThroughBothTools) {
+  TBytes file = FromHex("02 10 00 00 01 00 00 01 00 00 00 00 00 00 00 0C 00 00 00 00 00 00 00 00");
+  for (int v = 0; v < 256; ++v) file.push_back(static_cast<std::uint8_t>(v));
+  Write("all.spr", file);
+  TRun run = Spr2Png({"-q", "all.spr"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const TBytes rgba = LoadRgba(Path("all.spr.png"));
+  ASSERT_EQ(rgba.size(), 256u * 4);
+  EXPECT_EQ(TBytes(rgba.begin(), rgba.begin() + 4), FromHex("00 00 00 FF"));
+  EXPECT_EQ(TBytes(rgba.end() - 4, rgba.end()), FromHex("FF FF FF FF"));
+  run = Png2Spr({"-q", "-m", "16", "-k", "solid", "--no-rle", "all.spr.png"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Read("all.spr.spr"), file);
 }
 
 TEST_F(Spr2PngCli, ReportsABrokenFileAndConvertsTheOthers) {
@@ -205,7 +297,8 @@ TEST_F(Spr2PngCli, ReportsABrokenFileAndConvertsTheOthers) {
   const TRun run = Spr2Png({"-j", "3", "good1.spr", "broken.spr", "missing.spr", "good2.spr"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err,
-            "spr2png: broken.spr: pixel block at 0x18: RLE control byte $80 at 0x20\n"
+            "spr2png: broken.spr: pixel block at 0x18: RLE group at 0x20 runs past the unpacked "
+            "length 32\n"
             "spr2png: missing.spr: cannot open: No such file or directory\n"
             "converted 2 of 4 files\n");
   EXPECT_EQ(run.Out, "");

@@ -50,6 +50,8 @@ const TExpandCase kExpandCases[] = {
     {"run of 128 and a literal", "52 4C 45 31 00 00 00 82 81 07 01 07 08 00", "07*129 08"},
     {"runs of 300", "52 4C 45 31 00 00 01 2C 81 07 81 07 D5 07", "07*300"},
     {"word run", "52 4C 45 32 00 00 00 20 F1 FF FF 00", "FF*32"},
+    // The packer never writes $80, but the system reads it as 129 copies.
+    {"count byte $80", "52 4C 45 31 00 00 00 81 80 07", "07*129"},
 };
 
 TEST(ExpandRLE, GivesBackThePackedData) {
@@ -82,12 +84,13 @@ const TBadBlock kBadBlocks[] = {
      "no \"RLE\" signature ($52 $4C $46)"},
     {"item size 3", "52 4C 45 33 00 00 00 03 FF 07", UINT32_MAX,
      "invalid item size digit $33 at 0x3"},
-    {"length not a multiple", "52 4C 45 32 00 00 00 03 00 01 02", UINT32_MAX,
-     "not a multiple of the item size 2"},
+    {"length not a multiple of the items", "52 4C 45 32 00 00 00 03 00 01 02", UINT32_MAX,
+     "RLE block ends at 0xB (the end of the block) after 2 of its 3 unpacked bytes"},
     {"length above the limit", "52 4C 45 31 00 00 00 10 F1 FF", 15, "exceeds the expected 15"},
     {"length the groups cannot hold", "52 4C 45 31 7F FF FF FF 81 07", UINT32_MAX,
      "is more than a block of 10 bytes can hold"},
-    {"control byte $80", "52 4C 45 31 00 00 00 04 80 07", UINT32_MAX, "control byte $80 at 0x8"},
+    {"129 copies past the length", "52 4C 45 31 00 00 00 04 80 07", UINT32_MAX,
+     "group at 0x8 runs past the unpacked length 4"},
     {"literal past the block", "52 4C 45 31 00 00 00 04 03 01 02", UINT32_MAX,
      "group at 0x8 runs past the end of the block"},
     {"run without its item", "52 4C 45 32 00 00 00 04 FF 01", UINT32_MAX,
@@ -95,7 +98,7 @@ const TBadBlock kBadBlocks[] = {
     {"run past the length", "52 4C 45 31 00 00 00 04 F1 07", UINT32_MAX,
      "group at 0x8 runs past the unpacked length 4"},
     {"groups end early", "52 4C 45 31 00 00 00 06 FF 07 00 01", UINT32_MAX,
-     "ends at 0xC after 3 of its 6 unpacked bytes"},
+     "ends at 0xC (the end of the block) after 3 of its 6 unpacked bytes"},
 };
 
 TEST(ExpandRLE, RefusesBrokenBlocks) {
@@ -112,10 +115,11 @@ TEST(ExpandRLE, RefusesBrokenBlocks) {
 
 TEST(ExpandRLE, MessagesCountFromTheBaseOffset) {
   try {
-    sprconv::ExpandRLE(FromHex("52 4C 45 31 00 00 00 04 80 07"), UINT32_MAX, nullptr, 0x100);
+    sprconv::ExpandRLE(FromHex("52 4C 45 31 00 00 00 04 F1 07"), UINT32_MAX, nullptr, 0x100);
     ADD_FAILURE() << "no error";
   } catch (const sprconv::TSpriteFormatError& e) {
-    EXPECT_NE(std::string(e.what()).find("$80 at 0x108"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("group at 0x108 runs past"), std::string::npos)
+        << e.what();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -52,11 +53,13 @@ TBytes Concat(std::initializer_list<TBytes> parts) {
 TEST(ReadSprite, ReferenceFileWithAlphaMask) {
   const TSpriteImage sprite = ReadSprite(kAlphaExample);
   EXPECT_EQ(sprite.Header.FormatWord, 0x0220);
-  EXPECT_EQ(sprite.Header.Flags, 0x20);
+  EXPECT_EQ(sprite.Header.Version, 0);
+  EXPECT_EQ(sprite.Header.Control, 0x20);
   EXPECT_EQ(sprite.Header.Width, 2);
   EXPECT_EQ(sprite.Header.Height, 1);
-  EXPECT_EQ(sprite.Header.PixelPointer, 12u);
-  EXPECT_EQ(sprite.Header.MaskPointer, 12u);
+  EXPECT_EQ(sprite.Header.PixelPointer, 12);
+  EXPECT_EQ(sprite.Header.MaskPointer, 12);
+  EXPECT_EQ(sprite.Header.NextPointer, 0);
   EXPECT_EQ(sprite.Mode, 32);
   EXPECT_EQ(sprite.MaskMode, sprconv::mmAlpha);
   EXPECT_EQ(sprite.PixelBlock.Offset, 24u);
@@ -69,12 +72,13 @@ TEST(ReadSprite, ReferenceFileWithAlphaMask) {
 
 TEST(ReadSprite, ReferenceFileWithBothBlocksPacked) {
   const TSpriteImage sprite = ReadSprite(kPackedExample);
-  EXPECT_EQ(sprite.Header.Flags, 0xE0);
+  EXPECT_EQ(sprite.Header.Control, 0xE0);
   EXPECT_EQ(sprite.Header.Width, 16);
   EXPECT_EQ(sprite.MaskMode, sprconv::mmAlpha);
   EXPECT_EQ(sprite.PixelBlock.Offset, 24u);
-  EXPECT_EQ(sprite.PixelBlock.Length, 12u);
+  EXPECT_EQ(sprite.PixelBlock.Length, 11u);  // the $00 after it is not read
   EXPECT_TRUE(sprite.PixelBlock.Packed);
+  EXPECT_EQ(sprite.PixelBlock.ItemSize, 2);
   EXPECT_EQ(sprite.PixelBlock.UnpackedLength, 32u);
   EXPECT_EQ(sprite.MaskBlock.Offset, 36u);
   EXPECT_EQ(sprite.MaskBlock.Length, 10u);
@@ -92,15 +96,16 @@ struct TDecodeCase {
 std::vector<TDecodeCase> DecodeCases() {
   std::vector<TDecodeCase> cases;
   {
-    // Row of 5 items and 3 pad bytes, bitmask of the same shape. The last
-    // pixel is transparent and keeps its stored colour, $00.
+    // Blue, green, red, white and a transparent pixel: 5 items and 3 pad
+    // bytes, a bitmask of the same shape. The transparent pixel keeps its
+    // stored colour, $00.
     TSpriteParts p;
     p.FormatWord = 0x0210;
     p.Width = 5;
     p.Pixels = FromHex("25 92 49 FF 00 00 00 00");
     p.Mask = FromHex("FF FF FF FF 00 00 00 00");
     cases.push_back({"mode 16 bitmask with row pad", p,
-                     FromHex("F0 10 10 FF 10 F0 10 FF 30 10 F0 FF F0 F0 F0 FF 10 10 10 00")});
+                     FromHex("1F 00 FF FF 00 FF 00 FF FF 00 24 FF FF FF FF FF 00 00 00 00")});
   }
   {
     // Pixel row padded to 8 bytes, alpha mask of 3 bytes: the file has an odd length.
@@ -110,7 +115,7 @@ std::vector<TDecodeCase> DecodeCases() {
     p.Pixels = FromHex("FF FF 1F 00 00 00 00 00");
     p.Mask = FromHex("FF 80 00");
     cases.push_back(
-        {"mode 32 alpha mask, odd file length", p, FromHex("FF FF FF FF FF 00 00 80 00 00 00 00")});
+        {"mode 32 alpha mask, odd file length", p, FromHex("FF FF FF FF 00 00 FF 80 00 00 00 00")});
   }
   {
     TSpriteParts p;
@@ -118,19 +123,19 @@ std::vector<TDecodeCase> DecodeCases() {
     p.Width = 2;
     p.Height = 2;
     p.Solid = true;
-    p.Pixels = FromHex("56 34 12 00 00 00 FF 00 00 FF 00 00 FF 00 00 00");
+    p.Pixels = FromHex("12 34 56 00 FF 00 00 00 00 FF 00 00 00 00 FF 00");
     cases.push_back(
         {"mode 64 solid", p, FromHex("12 34 56 FF FF 00 00 FF 00 FF 00 FF 00 00 FF FF")});
   }
   {
-    // Both blocks packed with 2-byte items.
+    // Both blocks packed with 2-byte items: 8 blue pixels, 8 transparent.
     TSpriteParts p;
     p.Flags = 0xC0;
     p.Width = 16;
     p.Pixels = RleBlock(2, 32, "F9 1F 00 F9 00 00");
     p.Mask = RleBlock(2, 32, "F9 FF FF F9 00 00");
     cases.push_back({"mode 32 bitmask, both packed", p,
-                     Concat({Repeat(FromHex("FF 00 00 FF"), 8), TBytes(8 * 4, 0)})});
+                     Concat({Repeat(FromHex("00 00 FF FF"), 8), TBytes(8 * 4, 0)})});
   }
   {
     TSpriteParts p;
@@ -140,7 +145,7 @@ std::vector<TDecodeCase> DecodeCases() {
     p.Pixels = Repeat(FromHex("10 20 30 00"), 12);
     p.Mask = RleBlock(1, 12, "F5 40");
     cases.push_back(
-        {"mode 64 alpha mask packed, pixels not", p, Repeat(FromHex("30 20 10 40"), 12)});
+        {"mode 64 alpha mask packed, pixels not", p, Repeat(FromHex("10 20 30 40"), 12)});
   }
   {
     // 14 items and 2 pad bytes; the block ends in the $00 that makes it even.
@@ -152,7 +157,7 @@ std::vector<TDecodeCase> DecodeCases() {
     p.Pixels = RleBlock(1, 16, "F5 92 01 25 49 FF 00 00");
     cases.push_back(
         {"mode 16 solid packed, pad byte", p,
-         Concat({Repeat(FromHex("10 F0 10 FF"), 12), FromHex("F0 10 10 FF 30 10 F0 FF")})});
+         Concat({Repeat(FromHex("00 FF 00 FF"), 12), FromHex("1F 00 FF FF FF 00 24 FF")})});
   }
   {
     // Two rows: the pads of the unpacked rows are skipped.
@@ -162,7 +167,7 @@ std::vector<TDecodeCase> DecodeCases() {
     p.Height = 2;
     p.Pixels = FromHex("1F 00 AB CD E0 07 00 00");
     p.Mask = FromHex("01 FE");
-    cases.push_back({"mode 32 rows with pad", p, FromHex("FF 00 00 01 00 FF 00 FE")});
+    cases.push_back({"mode 32 rows with pad", p, FromHex("00 00 FF 01 00 FF 00 FE")});
   }
   return cases;
 }
@@ -180,6 +185,95 @@ TEST(ReadSprite, DecodesEveryModeAndMaskKind) {
       ADD_FAILURE() << e.what() << "\nfile: " << sctest::Hex(file);
     }
   }
+}
+
+// A header with the given fields and pointers (relative to their own fields).
+TBytes Header(std::uint16_t format, std::uint16_t versionAndControl, std::uint16_t width,
+              std::uint16_t height, std::uint32_t pixel, std::uint32_t mask, std::uint32_t next) {
+  TBytes h(24, 0);
+  PutWord(h, 0, format);
+  PutWord(h, 2, versionAndControl);
+  PutWord(h, 4, width);
+  PutWord(h, 6, height);
+  PutLong(h, 12, pixel);
+  PutLong(h, 16, mask);
+  PutLong(h, 20, next);
+  return h;
+}
+
+struct TSystemCase {
+  const char* Name;
+  TBytes File;
+  std::vector<TBytes> Rgba;  // one per sprite of the chain
+};
+
+// Sprites that SMSQ/E draws although the converter never writes them so.
+std::vector<TSystemCase> SystemCases() {
+  const TBytes red16x129 = Repeat(FromHex("FF 00 24 FF"), 129);
+  TBytes optional = Concat({Header(0x0220, 0x052F, 2, 1, 20, 20, 0), FromHex("11 22 33 44"),
+                            FromHex("55 66 77 88"), FromHex("FF FF 00 00 FF 80")});
+  TBytes huge = kPackedExample;
+  PutLong(huge, 28, 0xFFFFFFFF);
+  return {
+      {"count byte $80: 129 copies",
+       Concat({Header(0x0210, 0x0040, 129, 1, 12, 0, 0), RleBlock(1, 132, "80 49 02 00 00 00")}),
+       {red16x129}},
+      {"RLE items of another size than the pixels'",
+       Concat({Header(0x0220, 0x00C0, 2, 1, 12, 21, 0), RleBlock(1, 4, "03 00 F8 E0 07"),
+               RleBlock(4, 4, "00 FF FF 00 00")}),
+       {FromHex("FF 00 00 FF 00 FF 00 00")}},
+      {"version byte, cache version and both optional fields",
+       optional,
+       {FromHex("FF FF FF FF 00 00 00 80")}},
+      {"mask before the pixels, a gap, trailing bytes",
+       Concat(
+           {Header(0x0220, 0x0020, 2, 1, 16, 8, 0), FromHex("FF 80 AA BB 00 F8 1F 00 CC DD EE")}),
+       {FromHex("FF 00 00 FF 00 00 FF 80")}},
+      {"an unpacked length longer than the sprite needs", huge, {TBytes(16 * 4, 0xFF)}},
+      {"alpha flag without a mask: solid",
+       Concat({Header(0x0240, 0x0020, 1, 1, 12, 0, 0), FromHex("00 00 FF 00")}),
+       {FromHex("00 00 FF FF")}},
+      {"a bitmask item with some bits set is opaque, one without any transparent",
+       Concat({Header(0x0220, 0x0000, 2, 1, 12, 12, 0), FromHex("00 F8 E0 07 0F 00 00 00")}),
+       {FromHex("FF 00 00 FF 00 FF 00 00")}},
+      {"a chain of a mode 64 and a mode 16 sprite",
+       Concat({Header(0x0240, 0x0000, 1, 1, 12, 0, 8), FromHex("FF 00 00 00"),
+               Header(0x0210, 0x0100, 1, 1, 12, 12, 0), FromHex("92 00 00 00 FF 00 00 00")}),
+       {FromHex("FF 00 00 FF"), FromHex("00 FF 00 FF")}},
+  };
+}
+
+TEST(ReadSprite, ReadsEverySpriteTheSystemDraws) {
+  for (const TSystemCase& c : SystemCases()) {
+    SCOPED_TRACE(c.Name);
+    const sprconv::TMemorySource source(c.File);
+    try {
+      const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(source);
+      ASSERT_EQ(chain.size(), c.Rgba.size());
+      for (std::size_t i = 0; i < chain.size(); ++i)
+        ExpectRgba(sprconv::ReadSpriteImage(source, chain[i]), c.Rgba[i]);
+    } catch (const TSpriteFormatError& e) {
+      ADD_FAILURE() << e.what() << "\nfile: " << sctest::Hex(c.File);
+    }
+  }
+}
+
+TEST(ReadSprite, ShowsWhatTheHeaderSays) {
+  const TSpriteImage optional = ReadSprite(SystemCases()[2].File);
+  EXPECT_EQ(optional.Header.Version, 5);
+  EXPECT_EQ(optional.Header.Control, 0x2F);
+  EXPECT_EQ(optional.Header.Options, 0x11223344u);
+  EXPECT_EQ(optional.Header.SpriteBlock, 0x55667788u);
+  EXPECT_EQ(optional.PixelBlock.Offset, 32u);
+
+  const TBytes chain = SystemCases()[7].File;
+  const sprconv::TMemorySource source(chain);
+  const std::vector<sprconv::TSpriteMember> members = sprconv::ReadSpriteChain(source);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[1].Offset, 28u);
+  EXPECT_EQ(members[1].Index, 1u);
+  EXPECT_EQ(members[1].Header.Version, 1);
+  EXPECT_EQ(members[1].MaskMode, sprconv::mmBitmask);
 }
 
 TEST(ReadSprite, OriginIsSigned) {
@@ -217,126 +311,134 @@ TBytes Changed(const TBytes& file, const std::function<void(TBytes&)>& change) {
 std::vector<TBrokenCase> BrokenCases() {
   const TBytes& a = kAlphaExample;
   const TBytes& p = kPackedExample;
-  TSpriteParts bitmask32;
-  bitmask32.Width = 1;
-  bitmask32.Pixels = FromHex("FF FF 00 00");
-  bitmask32.Mask = FromHex("FF 00 00 00");
-  TSpriteParts bitmask16;
-  bitmask16.FormatWord = 0x0210;
-  bitmask16.Width = 1;
-  bitmask16.Pixels = FromHex("25 00 00 00");
-  bitmask16.Mask = FromHex("0F 00 00 00");
-  TSpriteParts solid;
-  solid.Flags = 0x80;
-  solid.Width = 2;
-  solid.Solid = true;
-  solid.Pixels = FromHex("FF FF 00 00");
-  // 65535 x 8192 in mode 16 claims 2^29 unpacked bytes from a 10-byte block.
+  TSpriteParts short32;
+  short32.Width = 2;
+  short32.Solid = true;
+  short32.Pixels = FromHex("FF FF");
+  // 16384 x 8192 in mode 16 needs 2^27 bytes from a 10-byte block.
   TSpriteParts huge;
   huge.FormatWord = 0x0210;
   huge.Flags = 0x40;
-  huge.Width = 65535;
+  huge.Width = 16384;
   huge.Height = 8192;
   huge.Solid = true;
-  huge.Pixels = RleBlock(1, 0x20000000, "81 00");
-  TSpriteParts narrow;
-  narrow.Flags = 0x20;
-  narrow.Width = 3;
-  narrow.Pixels = FromHex("FF FF FF FF FF FF");
-  narrow.Mask = FromHex("FF FF FF");
+  huge.Pixels = RleBlock(1, 0x08000000, "81 00");
+  // A chain whose second sprite is broken.
+  const TBytes chain = Concat({Header(0x0240, 0, 1, 1, 12, 0, 8), FromHex("FF 00 00 00"),
+                               Header(0x0240, 0, 0, 1, 12, 0, 0), FromHex("FF 00 00 00")});
+  const TBytes qlInChain = Concat({Header(0x0240, 0, 1, 1, 12, 0, 8), FromHex("FF 00 00 00"),
+                                   Header(0x0100, 0, 1, 1, 12, 0, 0), FromHex("00 00 00 00")});
 
   return {
       {"empty file", {}, "file is 0 bytes long, shorter than the 24-byte sprite header"},
       {"header cut short", TBytes(a.begin(), a.begin() + 23), "file is 23 bytes long"},
-      {"format word $0230", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0230); }),
-       "format word $0230 at 0x0 is not $0210, $0220 or $0240"},
+      {"GD2 mode 48", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0230); }),
+       "GD2 mode 48 sprite (format word $0230 at 0x0): not supported"},
+      {"QL mode 4", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0100); }),
+       "QL mode 4 sprite (format word $0100 at 0x0): not supported"},
+      {"QL mode 8", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0101); }),
+       "QL mode 8 sprite (format word $0101 at 0x0): not supported"},
+      {"QL form, other mode", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0105); }),
+       "QL sprite of mode byte $05 (format word $0105 at 0x0): not supported"},
+      {"system sprite", FromHex("00 05"), "system sprite $05 at 0x0: not supported"},
       {"format word byte-swapped", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x2002); }),
-       "format word $2002 at 0x0"},
-      {"unknown flag bit", Changed(a, [](TBytes& f) { PutWord(f, 2, 0x0021); }),
-       "sprite flags $0021 at 0x2 have unknown bits $0001"},
-      {"flag high byte", Changed(a, [](TBytes& f) { PutWord(f, 2, 0x0120); }),
-       "unknown bits $0100"},
+       "format word $2002 at 0x0: form byte $20 is no sprite form"},
+      {"unknown control bit", Changed(a, [](TBytes& f) { PutWord(f, 2, 0x0030); }),
+       "control byte $30 at 0x3 has unknown bits $10"},
+      {"optional fields past the end",
+       Changed(a,
+               [](TBytes& f) {
+                 f.resize(29);
+                 PutWord(f, 2, 0x002C);
+               }),
+       "control byte $2C at 0x3 announces a 32-byte header"},
       {"width 0", Changed(a, [](TBytes& f) { PutWord(f, 4, 0); }), "width at 0x4 is 0"},
       {"height 0", Changed(a, [](TBytes& f) { PutWord(f, 6, 0); }), "height at 0x6 is 0"},
-      {"too many pixels", Changed(a, [](TBytes& f) { PutLong(f, 4, 0xFFFFFFFF); }),
-       "sprite of 65535x65535 pixels is larger than the 536870912 pixels"},
-      {"third long", Changed(a, [](TBytes& f) { PutLong(f, 20, 0x30); }),
-       "third long at 0x14 is 0x30, not 0"},
       {"pixel pointer past the end", Changed(a, [](TBytes& f) { PutLong(f, 12, 0x1234); }),
-       "pixel pointer 0x1234 at 0xC points past the end of the file"},
-      {"pixel pointer that wraps in 32 bits",
-       Changed(a, [](TBytes& f) { PutLong(f, 12, 0xFFFFFFF8); }),
-       "pixel pointer 0xFFFFFFF8 at 0xC points past the end of the file (0x100000004"},
-      {"pixel pointer into the header", Changed(a, [](TBytes& f) { PutLong(f, 12, 4); }),
-       "pixel pointer 0x4 at 0xC points into the header"},
+       "pixel pointer 0x1234 at 0xC points past the end of the file (0x1240, file length 0x1E)"},
+      {"pixel pointer before the start", Changed(a, [](TBytes& f) { PutLong(f, 12, 0xFFFFFF00); }),
+       "pixel pointer 0xFFFFFF00 at 0xC points before the start of the file (-244)"},
       {"mask pointer past the end", Changed(a, [](TBytes& f) { PutLong(f, 16, 0x1234); }),
        "mask pointer 0x1234 at 0x10 points past the end of the file"},
-      {"mask pointer before the pixels", Changed(a, [](TBytes& f) { PutLong(f, 16, 4); }),
-       "mask pointer 0x4 at 0x10 points to 0x14, before the pixel block at 0x18"},
-      {"alpha flag without a mask", Changed(a, [](TBytes& f) { PutLong(f, 16, 0); }),
-       "sprite flags $0020 at 0x2 call for an alpha mask, but the mask pointer at 0x10 is 0"},
-      {"packed mask flag without a mask", BuildSpriteFile(solid),
-       "call for a packed mask, but the mask pointer at 0x10 is 0"},
-      {"pixel block one byte short", Changed(a, [](TBytes& f) { PutLong(f, 16, 11); }),
-       "pixel block at 0x18 is 3 bytes long, but a 2x1 sprite in mode 32 needs 4 bytes"},
-      {"pixel row without its pad", BuildSpriteFile(narrow),
-       "pixel block at 0x18 is 6 bytes long, but a 3x1 sprite in mode 32 needs 8 bytes"},
+      {"pixel block past the end", BuildSpriteFile(short32),
+       "pixel block at 0x18 runs past the end of the file: a 2x1 sprite in mode 32 needs 4 "
+       "bytes, the file has 2 bytes from there"},
       {"alpha mask one byte short", TBytes(a.begin(), a.end() - 1),
-       "mask block at 0x1C is 1 byte long, but a 2x1 alpha mask needs 2 bytes"},
-      {"alpha mask one byte long", Concat({a, {0x00}}),
-       "mask block at 0x1C is 3 bytes long, but a 2x1 alpha mask needs 2 bytes"},
+       "mask block at 0x1C runs past the end of the file: a 2x1 alpha mask needs 2 bytes, the "
+       "file has 1 byte from there"},
       {"packed flag on raw pixels", Changed(a, [](TBytes& f) { PutWord(f, 2, 0x60); }),
-       "pixel block at 0x18: RLE block at 0x18 is 4 bytes long, shorter than its 8-byte header"},
+       "pixel block at 0x18: RLE block at 0x18 runs past the end of the file: 6 bytes left, "
+       "shorter than its 8-byte header"},
       {"raw flags on packed blocks", Changed(p, [](TBytes& f) { PutWord(f, 2, 0x20); }),
-       "pixel block at 0x18 is 12 bytes long, but a 16x1 sprite in mode 32 needs 32 bytes"},
+       "pixel block at 0x18 runs past the end of the file: a 16x1 sprite in mode 32 needs 32 "
+       "bytes, the file has 22 bytes from there"},
       {"RLE signature", Changed(p, [](TBytes& f) { f[26] = 'X'; }),
        "pixel block at 0x18: RLE block at 0x18 has no \"RLE\" signature ($52 $4C $58)"},
-      {"pixel item size", Changed(p, [](TBytes& f) { f[27] = '1'; }),
-       "pixel block at 0x18 is an RLE block with item size 1, but the items of this block have "
-       "size 2"},
-      {"alpha mask item size", Changed(p, [](TBytes& f) { f[39] = '2'; }),
-       "mask block at 0x24 is an RLE block with item size 2, but the items of this block have "
-       "size 1"},
       {"item size digit 3", Changed(p, [](TBytes& f) { f[27] = '3'; }),
        "invalid item size digit $33 at 0x1B"},
-      {"huge unpacked length", Changed(p, [](TBytes& f) { PutLong(f, 28, 0xFFFFFFFF); }),
-       "pixel block at 0x18 is an RLE block of 4294967295 bytes unpacked, but a 16x1 sprite in "
-       "mode 32 needs 32 bytes"},
-      {"unpacked length beyond the block", BuildSpriteFile(huge),
-       "pixel block at 0x18: RLE unpacked length 536870912 at 0x1C is more than a block of 10 "
-       "bytes can hold"},
-      {"literal group past the block", Changed(p, [](TBytes& f) { f[32] = 0x0F; }),
-       "pixel block at 0x18: RLE group at 0x20 runs past the end of the block"},
-      {"control byte $80", Changed(p, [](TBytes& f) { f[32] = 0x80; }),
-       "pixel block at 0x18: RLE control byte $80 at 0x20"},
+      {"unpacked length shorter than the sprite", Changed(p, [](TBytes& f) { PutLong(f, 28, 16); }),
+       "pixel block at 0x18 is an RLE block of 16 bytes unpacked, but a 16x1 sprite in mode 32 "
+       "needs 32 bytes"},
+      {"more than the rest of the file can stand for", BuildSpriteFile(huge),
+       "pixel block at 0x18: a 16384x8192 sprite in mode 16 needs 134217728 bytes, more than the "
+       "RLE groups in the 2 bytes from there to the end of the file can stand for"},
+      {"literal group past the end of the file", Changed(p, [](TBytes& f) { f[32] = 0x0F; }),
+       "pixel block at 0x18: RLE group at 0x20 runs past the end of the file"},
+      {"129 copies past the unpacked length", Changed(p, [](TBytes& f) { f[32] = 0x80; }),
+       "pixel block at 0x18: RLE group at 0x20 runs past the unpacked length 32"},
       {"run past the unpacked length", Changed(p, [](TBytes& f) { f[44] = 0xF0; }),
        "mask block at 0x24: RLE group at 0x2C runs past the unpacked length 16"},
-      {"groups too short for the length", Changed(p, [](TBytes& f) { f[44] = 0xF2; }),
-       "mask block at 0x24: RLE block ends at 0x2E after 15 of its 16 unpacked bytes"},
-      {"pad byte not zero", Changed(p, [](TBytes& f) { f[35] = 0x01; }),
-       "pixel block at 0x18: 1 byte after the end of its RLE data at 0x23 (not a $00 pad byte"},
-      {"pad byte after an even length", Concat({p, {0x00}}),
-       "mask block at 0x24: 1 byte after the end of its RLE data at 0x2E"},
-      {"bytes after the RLE data", Concat({p, {0x00, 0x00}}),
-       "mask block at 0x24: 2 bytes after the end of its RLE data at 0x2E"},
-      {"mixed bitmask item", BuildSpriteFile(bitmask32),
-       "bitmask item of column 0, row 0 at 0x1C is $FF $00, neither all $00 nor all $FF"},
-      {"bitmask byte neither $00 nor $FF", BuildSpriteFile(bitmask16),
-       "bitmask item of column 0, row 0 at 0x1C is $0F"},
+      {"groups too short for the sprite", Changed(p, [](TBytes& f) { f[44] = 0xF2; }),
+       "mask block at 0x24: RLE block ends at 0x2E (the end of the file) after 15 of its 16 "
+       "unpacked bytes"},
+      {"chain that loops", Changed(a, [](TBytes& f) { PutLong(f, 20, 0xFFFFFFEC); }),
+       "next-sprite pointer 0xFFFFFFEC at 0x14 leads back to the sprite at 0x0: the chain loops"},
+      {"chain that leaves the file", Changed(a, [](TBytes& f) { PutLong(f, 20, 0x1000); }),
+       "next-sprite pointer 0x1000 at 0x14 points past the end of the file"},
+      {"broken second sprite", chain, "sprite 2 of the chain (header at 0x1C): width at 0x20 is 0"},
+      {"QL sprite in the chain", qlInChain,
+       "sprite 2 of the chain (header at 0x1C): QL mode 4 sprite (format word $0100 at 0x1C): not "
+       "supported"},
   };
+}
+
+// Every sprite of the chain, decoded.
+std::vector<TSpriteImage> ReadAll(const TBytes& file,
+                                  const sprconv::TSpriteReadLimits& limits = {}) {
+  const sprconv::TMemorySource source(file);
+  std::vector<TSpriteImage> images;
+  for (const sprconv::TSpriteMember& m : sprconv::ReadSpriteChain(source, limits))
+    images.push_back(sprconv::ReadSpriteImage(source, m, limits));
+  return images;
 }
 
 TEST(ReadSprite, RefusesBrokenFilesWithTheirFault) {
   for (const TBrokenCase& c : BrokenCases()) {
     SCOPED_TRACE(c.Name);
     try {
-      ReadSprite(c.File);
+      ReadAll(c.File);
       ADD_FAILURE() << "no error for " << sctest::Hex(c.File);
     } catch (const TSpriteFormatError& e) {
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos)
           << "message: " << e.what() << "\nexpected to contain: " << c.Message;
     }
   }
+}
+
+TEST(ReadSprite, RefusesSpritesAboveThePixelLimitBeforeReadingThem) {
+  TBytes file = kAlphaExample;
+  PutLong(file, 4, 0xFFFFFFFF);
+  try {
+    ReadAll(file);
+    ADD_FAILURE() << "no error";
+  } catch (const sprconv::TSpriteLimitError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "sprite of 65535x65535 pixels is larger than the limit of 134217728 pixels");
+    EXPECT_EQ(e.Limit, sprconv::kDefaultMaxSpritePixels);
+  }
+  // The limit is the caller's: two pixels are too many for a limit of one.
+  EXPECT_THROW(ReadAll(kAlphaExample, {1}), sprconv::TSpriteLimitError);
+  EXPECT_NO_THROW(ReadAll(kAlphaExample, {2}));
 }
 
 // Valid sprites of every mode, mask kind and packing.
@@ -347,45 +449,52 @@ std::vector<std::pair<std::string, TBytes>> ValidSprites() {
   return sprites;
 }
 
-// Whether the file ends in the $00 after an RLE block of odd length.
-bool HasPadByteAtTheEnd(const TBytes& file) {
-  const TSpriteImage sprite = ReadSprite(file);
-  const sprconv::TSpriteBlockInfo& last =
-      sprite.MaskMode == sprconv::mmSolid ? sprite.PixelBlock : sprite.MaskBlock;
-  if (!last.Packed) return false;
-  sprconv::TRLEBlockInfo info;
-  sprconv::ExpandRLE(std::span(file).subspan(last.Offset), UINT32_MAX, &info);
-  return info.ConsumedLength < last.Length;
+// The bytes a sprite file needs: its headers and the blocks they lead to.
+std::uint64_t NeededLength(const TBytes& file) {
+  std::uint64_t needed = 0;
+  for (const TSpriteImage& sprite : ReadAll(file)) {
+    needed = std::max<std::uint64_t>(needed, sprite.Offset + 24);
+    for (const sprconv::TSpriteBlockInfo* b : {&sprite.PixelBlock, &sprite.MaskBlock})
+      needed = std::max(needed, b->Offset + b->Length);
+  }
+  return needed;
 }
 
-TEST(ReadSprite, RefusesEveryTruncation) {
-  for (const auto& [name, file] : ValidSprites()) {
-    const TBytes whole = ReadSprite(file).Rgba;
+TEST(ReadSprite, RefusesEveryTruncationOfWhatItNeeds) {
+  auto sprites = ValidSprites();
+  for (const TSystemCase& c : SystemCases()) sprites.emplace_back(c.Name, c.File);
+  for (const auto& [name, file] : sprites) {
+    std::vector<TBytes> whole;
+    for (const TSpriteImage& image : ReadAll(file)) whole.push_back(image.Rgba);
+    const std::uint64_t needed = NeededLength(file);
     for (std::size_t length = 0; length < file.size(); ++length) {
       SCOPED_TRACE(name + " cut to " + std::to_string(length) + " bytes");
       const TBytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
-      // Only the $00 that evens out a final RLE block can go without loss.
-      const bool padOnly = length + 1 == file.size() && HasPadByteAtTheEnd(file);
+      // What follows the last block (a pad byte, trailing bytes) can go.
       try {
-        const TSpriteImage sprite = ReadSprite(cut);
-        EXPECT_TRUE(padOnly) << "no error";
-        EXPECT_EQ(sprite.Rgba, whole);
+        std::vector<TBytes> read;
+        for (const TSpriteImage& image : ReadAll(cut)) read.push_back(image.Rgba);
+        EXPECT_GE(length, needed) << "no error";
+        EXPECT_EQ(read, whole);
       } catch (const TSpriteFormatError&) {
-        EXPECT_FALSE(padOnly) << "dropping the pad byte should be harmless";
+        EXPECT_LT(length, needed) << "the bytes after the last block should not matter";
       }
     }
   }
 }
 
-// A sprite that decodes must give Width x Height pixels; anything else must
-// be a TSpriteFormatError (any other exception escapes and fails the test).
+// A sprite that decodes must give Width x Height pixels from blocks inside
+// the file; anything else must be a TSpriteFormatError or TSpriteLimitError
+// (any other exception escapes and fails the test).
 void ExpectRefusedOrWellFormed(const TBytes& file) {
   try {
-    const TSpriteImage sprite = ReadSprite(file);
-    ASSERT_EQ(sprite.Rgba.size(), std::size_t{sprite.Header.Width} * sprite.Header.Height * 4);
-    ASSERT_EQ(sprite.PixelBlock.Offset + sprite.PixelBlock.Length,
-              sprite.MaskMode == sprconv::mmSolid ? file.size() : sprite.MaskBlock.Offset);
+    for (const TSpriteImage& sprite : ReadAll(file)) {
+      ASSERT_EQ(sprite.Rgba.size(), std::size_t{sprite.Header.Width} * sprite.Header.Height * 4);
+      for (const sprconv::TSpriteBlockInfo* b : {&sprite.PixelBlock, &sprite.MaskBlock})
+        ASSERT_LE(b->Offset + b->Length, file.size());
+    }
   } catch (const TSpriteFormatError&) {
+  } catch (const sprconv::TSpriteLimitError&) {
   }
 }
 

@@ -1,6 +1,7 @@
-// Hostile sprite files through ReadSprite and spr2png: sizes the file cannot
-// hold, RLE blocks that claim more than their groups, pointers out of the
-// file, truncation at every block boundary. Each is refused with a message
+// Hostile sprite files through the sprite reader and spr2png: sizes the file
+// cannot hold, RLE blocks that claim more than their groups, pointers out of
+// the file, chains that loop or lead into data, truncation at every block
+// boundary. Each is refused with a message
 // naming the fault, asks for no memory beyond what its bytes stand for, and
 // leaves no PNG or temporary file behind.
 #include <gtest/gtest.h>
@@ -58,17 +59,20 @@ std::vector<THostileSprite> HostileSprites() {
   header.Width = 65535;
   header.Height = 65535;
   add("claims-65535x65535", BuildSpriteFile(header),
-      "sprite of 65535x65535 pixels is larger than the 536870912 pixels");
+      "sprite of 65535x65535 pixels is larger than the limit of 134217728 pixels");
 
-  // Within the pixel limit, but a gigabyte of blocks in a file of a few bytes.
+  // Within the pixel limit, but a quarter gigabyte of blocks in a file of a
+  // few bytes.
   sctest::TSpriteParts big;
-  big.Width = 65535;
+  big.Width = 16384;
   big.Height = 8192;
   big.Solid = true;
-  add("claims-65535x8192-unpacked", BuildSpriteFile(big), "pixel block at 0x18 is 0 bytes long");
+  add("claims-16384x8192-unpacked", BuildSpriteFile(big),
+      "pixel pointer 0xC at 0xC points past the end of the file");
   big.Flags = sprconv::sfPixelsRLE;
   big.Pixels = sctest::RleBlock(2, 131072u * 8192u, "81 FF FF");
-  add("rle-claims-a-gigabyte", BuildSpriteFile(big), "RLE unpacked length 1073741824");
+  add("rle-claims-a-gigabyte", BuildSpriteFile(big),
+      "more than the RLE groups in the 3 bytes from there to the end of the file can stand for");
 
   sctest::TSpriteParts small;
   small.Width = 4;
@@ -76,13 +80,14 @@ std::vector<THostileSprite> HostileSprites() {
   small.Solid = true;
   small.Flags = sprconv::sfPixelsRLE;
   small.Pixels = sctest::RleBlock(2, 16, "80 12 34");
-  add("rle-control-byte-80", BuildSpriteFile(small), "RLE control byte $80");
+  add("rle-129-copies-past-the-length", BuildSpriteFile(small), "runs past the unpacked length");
   small.Pixels = sctest::RleBlock(2, 16, "07 12 34 56 78");
-  add("rle-literal-past-the-block", BuildSpriteFile(small), "runs past the end of the block");
+  add("rle-literal-past-the-file", BuildSpriteFile(small), "runs past the end of the file");
   small.Pixels = sctest::RleBlock(2, 16, "F0 12 34");
   add("rle-run-past-the-length", BuildSpriteFile(small), "runs past the unpacked length");
-  small.Pixels = sctest::RleBlock(2, 0x7FFFFFFE, "81 12 34");
-  add("rle-length-2GiB", BuildSpriteFile(small), "RLE block of 2147483646 bytes unpacked");
+  small.Pixels = sctest::RleBlock(2, 8, "FD 12 34");
+  add("rle-length-short-of-the-sprite", BuildSpriteFile(small),
+      "RLE block of 8 bytes unpacked, but a 4x2 sprite in mode 32 needs 16 bytes");
   small.Pixels = sctest::RleBlock(3, 16, "F9 12 34 56");
   add("rle-item-size-3", BuildSpriteFile(small), "item size");
 
@@ -91,14 +96,17 @@ std::vector<THostileSprite> HostileSprites() {
   PutLong(bad, 12, 0x7FFFFFF0);
   add("pixel-pointer-past-the-end", bad, "points past the end of the file");
   bad = good;
-  PutLong(bad, 16, 0xFFFFFFFF);
+  PutLong(bad, 16, 0x7FFFFFF0);
   add("mask-pointer-past-the-end", bad, "points past the end of the file");
   bad = good;
-  PutLong(bad, 12, 4);
-  add("pixel-pointer-into-the-header", bad, "points into the header");
+  PutLong(bad, 12, 0x80000000);
+  add("pixel-pointer-before-the-start", bad, "points before the start of the file");
   bad = good;
   PutLong(bad, 20, 24);
-  add("chained-sprite", bad, "chained sprites are not supported");
+  add("chain-into-the-pixels", bad, "sprite 2 of the chain (header at 0x2C)");
+  bad = good;
+  PutLong(bad, 20, 0xFFFFFFEC);
+  add("chain-that-loops", bad, "the chain loops");
 
   // Truncated at every block boundary (inside the header, after it, after
   // the pixel block) and one byte short of the end.
@@ -108,12 +116,11 @@ std::vector<THostileSprite> HostileSprites() {
   for (const std::size_t cut : {std::size_t{0}, std::size_t{12}, std::size_t{23}})
     add("cut-at-" + std::to_string(cut), TBytes(good.begin(), good.begin() + std::ptrdiff_t(cut)),
         "shorter than the 24-byte sprite header");
-  for (const std::size_t cut : {std::size_t{24}, maskStart - 1})
+  add("cut-at-24", TBytes(good.begin(), good.begin() + 24), "pixel pointer");
+  for (const std::size_t cut : {maskStart - 1, maskStart})
     add("cut-at-" + std::to_string(cut), TBytes(good.begin(), good.begin() + std::ptrdiff_t(cut)),
         "mask pointer");
-  for (const std::size_t cut : {maskStart, good.size() - 2})
-    add("cut-at-" + std::to_string(cut), TBytes(good.begin(), good.begin() + std::ptrdiff_t(cut)),
-        "mask block at");
+  add("cut-two-short", TBytes(good.begin(), good.end() - 2), "mask block at");
   return cases;
 }
 
@@ -122,13 +129,19 @@ TEST(HostileSprite, ReadSpriteRefusesEachWithinItsMemory) {
   for (const THostileSprite& c : HostileSprites()) {
     SCOPED_TRACE(c.Name);
     sctest::ResetAllocationProbe();
+    std::string message;
     try {
-      sprconv::ReadSprite(c.File);
+      const sprconv::TMemorySource source(c.File);
+      for (const sprconv::TSpriteMember& m : sprconv::ReadSpriteChain(source))
+        sprconv::ReadSpriteImage(source, m);
       ADD_FAILURE() << "decoded";
     } catch (const sprconv::TSpriteFormatError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos)
-          << "message: " << e.what() << "\nexpected a part: " << c.Message;
+      message = e.what();
+    } catch (const sprconv::TSpriteLimitError& e) {
+      message = e.what();
     }
+    EXPECT_NE(message.find(c.Message), std::string::npos)
+        << "message: " << message << "\nexpected a part: " << c.Message;
     EXPECT_LE(sctest::LargestAllocation(), (std::size_t{1} << 20) + 4 * c.File.size());
   }
 }
