@@ -79,8 +79,7 @@ TSpriteMember ReadMember(const TByteSource& file, std::uint64_t offset, std::siz
   if (left >= 2) file.ReadAt(offset, start);
   // A system sprite is its form byte and its number, nothing else.
   if (left >= 2 && start[0] == 0)
-    faults.Fail("system sprite " + HexValue(start[1], 2) + " at " + HexOffset(offset) +
-                ": not supported");
+    faults.Fail("system sprite " + HexValue(start[1], 2) + ": not supported");
   if (left < kHeaderSize) {
     if (index == 0)
       faults.Fail("file is " + std::to_string(size) + " bytes long, shorter than the " +
@@ -93,24 +92,21 @@ TSpriteMember ReadMember(const TByteSource& file, std::uint64_t offset, std::siz
   m.Offset = offset;
   TSpriteHeader& h = m.Header;
   h = ReadSpriteHeader(file, offset);
-  const std::string at0 = HexOffset(offset);
   switch (h.Form()) {
     case 2:
       if (h.ModeByte() != 16 && h.ModeByte() != 32 && h.ModeByte() != 64)
-        faults.Fail("GD2 mode " + std::to_string(h.ModeByte()) + " sprite (format word " +
-                    HexValue(h.FormatWord, 4) + " at " + at0 + "): not supported");
+        faults.Fail("GD2 mode " + std::to_string(h.ModeByte()) + " sprite: not supported");
       m.Mode = h.ModeByte();
       break;
     case 1:
       if (h.ModeByte() == 0 || h.ModeByte() == 1)
         faults.Fail(std::string("QL mode ") + (h.ModeByte() == 0 ? "4" : "8") +
-                    " sprite (format word " + HexValue(h.FormatWord, 4) + " at " + at0 +
-                    "): not supported");
-      faults.Fail("QL sprite of mode byte " + HexValue(h.ModeByte(), 2) + " (format word " +
-                  HexValue(h.FormatWord, 4) + " at " + at0 + "): not supported");
+                    " sprite: not supported");
+      faults.Fail("QL sprite of mode byte " + HexValue(h.ModeByte(), 2) + ": not supported");
     default:
-      faults.Fail("format word " + HexValue(h.FormatWord, 4) + " at " + at0 + ": form byte " +
-                  HexValue(h.Form(), 2) + " is no sprite form (0 system, 1 QL, 2 high-colour)");
+      faults.Fail("format word " + HexValue(h.FormatWord, 4) + " at " + HexOffset(offset) +
+                  ": form byte " + HexValue(h.Form(), 2) +
+                  " is no sprite form (0 system, 1 QL, 2 high-colour)");
   }
   if ((h.Control & ~kKnownControl) != 0)
     faults.Fail("control byte " + HexValue(h.Control, 2) + " at " + HexOffset(offset + 3) +

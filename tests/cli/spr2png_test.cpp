@@ -264,7 +264,7 @@ TEST_F(Spr2PngCli, RefusesWhatItCannotRead) {
   const TRun run = Spr2Png({"--max-pixels", "15", "ql.spr", "big.spr"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err,
-            "spr2png: ql.spr: QL mode 4 sprite (format word $0100 at 0x0): not supported\n"
+            "spr2png: ql.spr: QL mode 4 sprite: not supported\n"
             "spr2png: big.spr: sprite of 16x1 pixels is larger than the limit of 15 pixels "
             "(--max-pixels N raises the limit)\n"
             "converted 0 of 2 files\n");

@@ -333,14 +333,14 @@ std::vector<TBrokenCase> BrokenCases() {
       {"empty file", {}, "file is 0 bytes long, shorter than the 24-byte sprite header"},
       {"header cut short", TBytes(a.begin(), a.begin() + 23), "file is 23 bytes long"},
       {"GD2 mode 48", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0230); }),
-       "GD2 mode 48 sprite (format word $0230 at 0x0): not supported"},
+       "GD2 mode 48 sprite: not supported"},
       {"QL mode 4", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0100); }),
-       "QL mode 4 sprite (format word $0100 at 0x0): not supported"},
+       "QL mode 4 sprite: not supported"},
       {"QL mode 8", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0101); }),
-       "QL mode 8 sprite (format word $0101 at 0x0): not supported"},
+       "QL mode 8 sprite: not supported"},
       {"QL form, other mode", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0105); }),
-       "QL sprite of mode byte $05 (format word $0105 at 0x0): not supported"},
-      {"system sprite", FromHex("00 05"), "system sprite $05 at 0x0: not supported"},
+       "QL sprite of mode byte $05: not supported"},
+      {"system sprite", FromHex("00 05"), "system sprite $05: not supported"},
       {"format word byte-swapped", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x2002); }),
        "format word $2002 at 0x0: form byte $20 is no sprite form"},
       {"unknown control bit", Changed(a, [](TBytes& f) { PutWord(f, 2, 0x0030); }),
@@ -397,7 +397,7 @@ std::vector<TBrokenCase> BrokenCases() {
        "next-sprite pointer 0x1000 at 0x14 points past the end of the file"},
       {"broken second sprite", chain, "sprite 2 of the chain (header at 0x1C): width at 0x20 is 0"},
       {"QL sprite in the chain", qlInChain,
-       "sprite 2 of the chain (header at 0x1C): QL mode 4 sprite (format word $0100 at 0x1C): not "
+       "sprite 2 of the chain (header at 0x1C): QL mode 4 sprite: not "
        "supported"},
   };
 }
