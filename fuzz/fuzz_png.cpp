@@ -26,6 +26,7 @@
 
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
+#include "conversion/pixel_values.h"
 #include "output/stream.h"
 #include "png/png_image.h"
 #include "reading/rle_expand.h"
@@ -140,17 +141,18 @@ sprconv::TConvertOptions OptionsOf(const TCase& c, bool rle) {
   o.ColourMode = c.Mode;
   o.MaskMode = c.Mask;
   o.Shadow = c.Shadow;
-  o.OriginXText = "-1";
-  o.OriginYText = "-1";
+  o.OriginX = sprconv::kCentreOrigin;
+  o.OriginY = sprconv::kCentreOrigin;
   o.RLE = rle;
   return o;
 }
 
 void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
   sprconv::TConvertOptions o = OptionsOf(c, false);
+  o.Expand = expand;
   sprconv::TSprite plain;
   try {
-    plain = sprconv::BuildSprite(png, o, expand);
+    plain = sprconv::BuildSprite(png, o);
   } catch (const sprconv::TConvertError&) {
     // Only palette and grey+alpha images may be refused, and only when they
     // are not expanded.
@@ -158,7 +160,7 @@ void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
     return;
   }
   o.RLE = true;
-  const sprconv::TSprite packed = sprconv::BuildSprite(png, o, expand);
+  const sprconv::TSprite packed = sprconv::BuildSprite(png, o);
 
   const sprconv::TSpriteLayout& l = plain.Layout;
   Require(
@@ -191,7 +193,8 @@ void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
     Require(a.Rgba == b.Rgba, "packed and unpacked sprites read back differently");
     Require(a.Rgba.size() == std::size_t(l.Width) * std::size_t(l.Height) * 4, "read back size");
     if (c.Mask == sprconv::mmAlpha && !c.Shadow && !expand) {
-      const std::uint8_t* source = png.Pixels().data();
+      const std::vector<std::uint8_t> values = sprconv::PixelValuesOf(png);
+      const std::uint8_t* source = values.data();
       for (std::size_t i = 3; i < a.Rgba.size(); i += 4)
         Require(a.Rgba[i] == source[i], "alpha mask differs from the image's alpha");
     }
@@ -264,7 +267,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t pixels = std::size_t(png.Width()) * std::size_t(png.Height());
   Require(png.Width() > 0 && png.Height() > 0, "loaded an empty image");
   Require(png.Pixels().size() == pixels * 4, "row data length");
-  Require(png.Rendering().size() == pixels * 4, "rendering length");
   if (pixels > kMaxConvertedPixels) return 0;
 
   ConvertFromDisk(repaired, &png, diskCase);

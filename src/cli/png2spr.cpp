@@ -57,10 +57,12 @@ sprconv::TConvertOptions OptionsOf(const TCommandLine& cl) {
                : cl.Mask == "solid" ? sprconv::mmSolid
                                     : sprconv::mmAlpha;
   o.SpriteName = cl.Name;
-  o.OriginXText = cl.OriginX;
-  o.OriginYText = cl.OriginY;
+  const sprconv::TOrigin origin = sprconv::ParseOriginTexts(cl.OriginX, cl.OriginY);
+  o.OriginX = origin.X;
+  o.OriginY = origin.Y;
   o.RLE = !cl.NoRle;
   o.Shadow = cl.Shadow;
+  o.Expand = cl.Expand;
   return o;
 }
 
@@ -222,10 +224,9 @@ std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l
 
 std::string Describe(const sprconv::TSprite& sprite) {
   const sprconv::TSpriteLayout& l = sprite.Layout;
-  auto block = [](const char* what, std::span<const std::uint8_t> bytes, bool packed) {
-    std::string text =
-        std::string(what) + " " + std::to_string(sprconv::UnpackedSize(bytes, packed));
-    if (packed) text += " -> RLE " + std::to_string(bytes.size());
+  auto block = [](const char* what, std::int32_t unpacked, std::size_t size, bool packed) {
+    std::string text = std::string(what) + " " + std::to_string(unpacked);
+    if (packed) text += " -> RLE " + std::to_string(size);
     return text;
   };
   static constexpr const char* kMasks[] = {"bitmask", "alpha", "solid"};
@@ -236,9 +237,10 @@ std::string Describe(const sprconv::TSprite& sprite) {
                      std::to_string(static_cast<std::int16_t>(l.OriginX)) + "," +
                      std::to_string(static_cast<std::int16_t>(l.OriginY)) + " mode " +
                      std::to_string(l.Mode) + " " + kMasks[l.MaskMode] + " flags " + flags + ", " +
-                     block("pixels", sprite.Pixels, l.PixelsPacked);
-  text += l.MaskMode == sprconv::mmSolid ? std::string(", no mask")
-                                         : ", " + block("mask", sprite.Mask, l.MaskPacked);
+                     block("pixels", l.UnpackedPixelSize, sprite.Pixels.size(), l.PixelsPacked);
+  text += l.MaskMode == sprconv::mmSolid
+              ? std::string(", no mask")
+              : ", " + block("mask", l.UnpackedMaskSize, sprite.Mask.size(), l.MaskPacked);
   return text;
 }
 
@@ -254,7 +256,7 @@ int RunPipe(const TCommandLine& cl, const sprconv::TConvertOptions& options) {
     if (std::ferror(stdin)) throw std::runtime_error("cannot read standard input");
     sprconv::TPngImage png;
     png.LoadFromMemory(bytes);
-    const sprconv::TSprite sprite = sprconv::BuildSprite(png, options, cl.Expand);
+    const sprconv::TSprite sprite = sprconv::BuildSprite(png, options);
     if (!cl.Quiet) {
       std::string text = WarningsFor("-", sprite.Layout, options, cl.Name);
       if (cl.Verbose) text += std::string(kTool) + ": -: " + Describe(sprite) + "\n";
@@ -392,7 +394,7 @@ int main(int argc, char** argv) {
     const std::string& input = inputs[i];
     if (!conflicts[i].empty()) return {false, {}, sccli::ErrorLine(kTool, input, conflicts[i])};
     // Decoded row by row straight into the sprite's blocks.
-    sprconv::TSprite sprite = sprconv::BuildSpriteFromFile(input, options, cl.Expand);
+    sprconv::TSprite sprite = sprconv::BuildSpriteFromFile(input, options);
     const std::string name = sprconv::SpriteNameFor(input, options);
     sccli::TFileOutcome outcome;
     if (!cl.Quiet) outcome.Err = WarningsFor(input, sprite.Layout, options, name);

@@ -8,14 +8,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "conversion/block_memory.h"
 #include "conversion/convert_error.h"
 #include "conversion/fill_buffers.h"
+#include "conversion/pixel_values.h"
 #include "conversion/rle.h"
 #include "conversion/shadow.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "output/output_file.h"
-#include "sprite/block_memory.h"
 
 namespace sprconv {
 namespace {
@@ -61,42 +62,24 @@ void AllocateBlock(TBlock& block, std::size_t size) {
   block.resize(size);
 }
 
-// The pixel and mask blocks of the layout, zero.
-void AllocateBlocks(TSprite& sprite) {
-  const TSpriteLayout& l = sprite.Layout;
-  const std::int64_t pixelSize = std::int64_t{l.PixelStride} * l.Height;
-  const std::int64_t maskSize = l.MaskMode == mmSolid ? 0 : std::int64_t{l.MaskStride} * l.Height;
-  AllocateBlock(sprite.Pixels, static_cast<std::size_t>(pixelSize));
-  AllocateBlock(sprite.Mask, static_cast<std::size_t>(maskSize));
-}
-
-// Lays out the sprite of an image, fills its blocks from the image's rows
-// (nextRow(y) for y from 0 down), adds the shadow and packs the blocks.
-template <typename TNextRow>
-TSprite BuildFromRows(std::int32_t width, std::int32_t height, const TConvertOptions& options,
-                      TNextRow nextRow) {
+// Fills the blocks of a laid-out sprite from the image's rows, adds the
+// shadow and packs the blocks.
+TSprite BuildFromRows(const TSpriteLayout& layout, const TImageInfo& image, TRowSource& rows,
+                      const TConvertOptions& options) {
   TSprite sprite;
   TSpriteLayout& l = sprite.Layout;
-  l = LayOutSprite(width, height, options);
-  AllocateBlocks(sprite);
-  TRowEncoder encoder(sprite.Pixels, sprite.Mask, l, width, height);
-  for (std::int32_t y = 0; y < height; ++y) encoder.PutRow(nextRow(y));
-  encoder.Finish(l);
+  l = layout;
+  AllocateBlock(sprite.Pixels, static_cast<std::size_t>(l.UnpackedPixelSize));
+  AllocateBlock(sprite.Mask, static_cast<std::size_t>(l.UnpackedMaskSize));
+  TPixelValues values(rows, image);
+  FillBuffers(sprite.Pixels, sprite.Mask, l, values, image.Width, image.Height);
 
   if (options.Shadow) AddShadow(sprite.Mask, l);
   l.PixelsPacked = CompressRLE(sprite.Pixels, l.BytesPerPixel, l.PixelSize, options.RLE);
-  if (l.PixelsPacked) {
-    l.PixelPad = 0;
-    l.PixelStride = kPackedStride;
-  }
   l.MaskPacked = false;
   if (l.MaskMode != mmSolid) {
     const std::int32_t itemSize = l.MaskMode == mmAlpha ? 1 : l.BytesPerPixel;
     l.MaskPacked = CompressRLE(sprite.Mask, itemSize, l.MaskSize, options.RLE);
-  }
-  if (l.MaskPacked) {
-    l.MaskPad = 0;
-    l.MaskStride = kPackedStride;
   }
   l.Flags = 0;
   if (l.MaskMode == mmAlpha) l.Flags |= sfAlphaMask;
@@ -185,9 +168,18 @@ std::optional<std::int32_t> ParseOriginText(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+TOrigin ParseOriginTexts(std::string_view xText, std::string_view yText) {
+  TOrigin origin;
+  if (const auto x = ParseOriginText(xText)) {
+    origin.X = *x;
+    if (const auto y = ParseOriginText(yText)) origin.Y = *y;
+  }
+  return origin;
+}
+
 TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
                            const TConvertOptions& options) {
-  if (options.ColourMode != 16 && options.ColourMode != 32 && options.ColourMode != 64)
+  if (!IsHighColourMode(options.ColourMode))
     throw std::invalid_argument("colour mode must be 16, 32 or 64");
   if (options.MaskMode != mmBitmask && options.MaskMode != mmAlpha && options.MaskMode != mmSolid)
     throw std::invalid_argument("unknown mask kind");
@@ -200,8 +192,7 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
   const std::int64_t width = std::int64_t{imageWidth} + (options.Shadow ? 4 : 0);
   const std::int64_t height = std::int64_t{imageHeight} + (options.Shadow ? 3 : 0);
   const std::int64_t bpp = BytesPerPixelOfMode(options.ColourMode);
-  const std::int64_t pixelPad = (4 - (width * bpp) % 4) % 4;
-  const std::int64_t pixelStride = width * bpp + pixelPad;
+  const std::int64_t pixelStride = PaddedRowBytes(width * bpp);
   const std::int64_t pixelSize = pixelStride * height;
   const std::int64_t maskStride = options.MaskMode == mmBitmask ? pixelStride : width;
   const std::int64_t maskSize = options.MaskMode == mmSolid ? 0 : maskStride * height;
@@ -218,63 +209,50 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
   TSpriteLayout l;
   l.Width = static_cast<std::int32_t>(width);
   l.Height = static_cast<std::int32_t>(height);
-  l.ImageX = 0;
-  l.ImageY = 0;
   l.Mode = options.ColourMode;
-  l.FormatWord = 0x0200 + l.Mode;
+  l.FormatWord = FormatWordOfMode(l.Mode);
   l.BytesPerPixel = static_cast<std::int32_t>(bpp);
-  l.PixelPad = static_cast<std::int32_t>(pixelPad);
   l.PixelStride = static_cast<std::int32_t>(pixelStride);
+  l.PixelPad = static_cast<std::int32_t>(pixelStride - width * bpp);
   l.MaskMode = options.MaskMode;
   l.MaskPad = options.MaskMode == mmBitmask ? l.PixelPad : 0;
   l.MaskStride = static_cast<std::int32_t>(maskStride);
-
-  // A text that does not parse centres its coordinate and every one after it;
-  // only -1 means the centre, which is that of the image, not of the sprite.
-  l.OriginX = -1;
-  l.OriginY = -1;
-  if (const auto x = ParseOriginText(options.OriginXText)) {
-    l.OriginX = *x;
-    if (const auto y = ParseOriginText(options.OriginYText)) l.OriginY = *y;
-  }
-  if (l.OriginX == -1) l.OriginX = imageWidth / 2;
-  if (l.OriginY == -1) l.OriginY = imageHeight / 2;
+  l.UnpackedPixelSize = static_cast<std::int32_t>(pixelSize);
+  l.UnpackedMaskSize = static_cast<std::int32_t>(maskSize);
+  // Only kCentreOrigin means the centre, which is that of the image, not of
+  // the sprite the shadow enlarges.
+  l.OriginX = options.OriginX == kCentreOrigin ? imageWidth / 2 : options.OriginX;
+  l.OriginY = options.OriginY == kCentreOrigin ? imageHeight / 2 : options.OriginY;
   return l;
 }
 
-TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options, bool expandIndexed) {
-  LayOutSprite(png.Width(), png.Height(), options);  // refuses what cannot be built, first
-  if (!CanFillFrom(png.ColorType(), expandIndexed))
+TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
+  const TSpriteLayout layout = LayOutSprite(png.Width(), png.Height(), options);
+  if (!CanFillFrom(png.ColorType(), options.Expand))
     throw TConvertError("Image format not supported");
-  return BuildFromRows(png.Width(), png.Height(), options,
-                       [&](std::int32_t y) { return png.Row(y); });
+  TImageRows rows(png);
+  return BuildFromRows(layout, InfoOf(png), rows, options);
 }
 
-TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options,
-                            bool expandIndexed) {
+TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options) {
   TPngRowReader reader(fileName);
-  const std::int32_t width = reader.Width();
-  const std::int32_t height = reader.Height();
-  if (!CanFillFrom(reader.ColorType(), expandIndexed)) {
+  TImageInfo image{reader.Width(), reader.Height(), reader.ColorType()};
+  if (!CanFillFrom(image.ColorType, options.Expand)) {
     // Read to the end first: a damaged file is reported as damaged.
     reader.Start();
-    for (std::int32_t y = 0; y < height; ++y) reader.NextRow();
+    for (std::int32_t y = 0; y < image.Height; ++y) reader.NextRow();
     reader.Finish();
     throw TConvertError("Image format not supported");
   }
-  LayOutSprite(width, height, options);  // refuses what cannot be built, before decoding
+  // Refuses what cannot be built before the image data is decoded.
+  const TSpriteLayout layout = LayOutSprite(image.Width, image.Height, options);
   reader.Start();
-  TSprite sprite =
-      BuildFromRows(width, height, options, [&](std::int32_t) { return reader.NextRow(); });
+  image.Gamma = reader.Gamma();
+  image.HasTrns = reader.HasTrns();
+  TStreamRows rows(reader);
+  TSprite sprite = BuildFromRows(layout, image, rows, options);
   reader.Finish();
   return sprite;
-}
-
-std::int32_t UnpackedSize(std::span<const std::uint8_t> block, bool packed) {
-  if (!packed) return static_cast<std::int32_t>(block.size());
-  return static_cast<std::int32_t>((std::uint32_t{block[4]} << 24) |
-                                   (std::uint32_t{block[5]} << 16) |
-                                   (std::uint32_t{block[6]} << 8) | std::uint32_t{block[7]});
 }
 
 std::string BasePath(std::string_view fileName) {
@@ -332,8 +310,6 @@ TConvertResult WriteOutput(const std::filesystem::path& fileName, const TConvert
   result.SpriteName = SpriteNameFor(fileName, options);
   result.OutputPath = OutputPathFor(fileName, options);
   result.Layout = sprite.Layout;
-  result.UnpackedPixelSize = UnpackedSize(sprite.Pixels, sprite.Layout.PixelsPacked);
-  result.UnpackedMaskSize = UnpackedSize(sprite.Mask, sprite.Layout.MaskPacked);
   TOutputFile file(result.OutputPath);
   WriteSprite(file, std::move(sprite), options, result.SpriteName);
   file.Commit();

@@ -8,19 +8,26 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/block_memory.h"
 #include "output/stream.h"
 #include "png/png_image.h"
 #include "sprite/sprite_types.h"
 
 namespace sprconv {
 
+// A finished sprite: the layout and its two data blocks, each holding exactly
+// PixelSize and MaskSize valid bytes.
+struct TSprite {
+  TSpriteLayout Layout;
+  TBlock Pixels;
+  TBlock Mask;
+};
+
 // What a conversion wrote.
 struct TConvertResult {
   std::filesystem::path OutputPath;
   std::string SpriteName;
-  TSpriteLayout Layout;            // the finished layout, after packing
-  std::int32_t UnpackedPixelSize;  // the blocks' lengths before packing
-  std::int32_t UnpackedMaskSize;
+  TSpriteLayout Layout;    // the finished layout, after packing
   std::uint64_t FileSize;  // bytes written
 };
 
@@ -55,10 +62,7 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
 // TConvertError for an image that cannot be converted or is too large, and
 // std::invalid_argument for a shadow without an alpha mask or a colour mode
 // other than 16, 32 and 64.
-// With expandIndexed, palette and grey+alpha images are converted through
-// their RGBA rendering instead of being refused.
-TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options,
-                    bool expandIndexed = false);
+TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options);
 
 // The same sprite as loading fileName into a TPngImage and calling
 // BuildSprite, built while the file is decoded row by row: the whole decoded
@@ -67,17 +71,21 @@ TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options,
 // file of a kind that is not accepted is reported as damaged, as a load
 // reports it, while options that cannot be built are refused before the image
 // data is read.
-TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options,
-                            bool expandIndexed = false);
+TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options);
 
 // Reads an origin text as a signed 32-bit integer: leading blanks, an optional
 // sign, decimal digits or hexadecimal digits after "$", "0x" or "x", nothing
 // after. Empty if the text does not parse.
 std::optional<std::int32_t> ParseOriginText(std::string_view text);
 
-// Length of a data block before packing: its own length, or the unpacked
-// length from its RLE header.
-std::int32_t UnpackedSize(std::span<const std::uint8_t> block, bool packed);
+// The origin of two typed texts, for TConvertOptions: a text that does not
+// parse centres its coordinate (kCentreOrigin) and every one after it, so a
+// bad x text centres both.
+struct TOrigin {
+  std::int32_t X = kCentreOrigin;
+  std::int32_t Y = kCentreOrigin;
+};
+TOrigin ParseOriginTexts(std::string_view xText, std::string_view yText);
 
 // The file name without a final ".png" in any letter case.
 std::string BasePath(std::string_view fileName);

@@ -97,8 +97,12 @@ void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixel
   EncodeScalar<Mode, Mask>(rgba, count, pixels, mask);
 }
 
+// Encodes count image pixels (R, G, B, A each) into pixel items and mask items.
+using TEncodeRow = void (*)(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
+                            std::uint8_t* mask);
+
 template <int Mode>
-TRowEncoder::TEncodeRow EncoderOfMode(TMaskMode mask) {
+TEncodeRow EncoderOfMode(TMaskMode mask) {
   switch (mask) {
     case mmBitmask:
       return EncodeRun<Mode, mmBitmask>;
@@ -110,7 +114,8 @@ TRowEncoder::TEncodeRow EncoderOfMode(TMaskMode mask) {
   throw std::invalid_argument("unknown mask kind");
 }
 
-TRowEncoder::TEncodeRow EncoderOf(std::int32_t mode, TMaskMode mask) {
+// The encoder for the layout's mode and mask, chosen once per image.
+TEncodeRow EncoderOf(std::int32_t mode, TMaskMode mask) {
   switch (mode) {
     case 16:
       return EncoderOfMode<16>(mask);
@@ -124,87 +129,46 @@ TRowEncoder::TEncodeRow EncoderOf(std::int32_t mode, TMaskMode mask) {
 
 }  // namespace
 
-bool CanFillFrom(std::uint8_t colorType, bool expandIndexed) {
+bool CanFillFrom(std::uint8_t colorType, bool expand) {
   return colorType == 0 || colorType == 2 || colorType == 6 ||
-         (expandIndexed && (colorType == 3 || colorType == 4));
-}
-
-TRowEncoder::TRowEncoder(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
-                         const TSpriteLayout& layout, std::int32_t imageWidth,
-                         std::int32_t imageHeight)
-    : encode_(EncoderOf(layout.Mode, layout.MaskMode)),
-      pixels_(pixels.data()),
-      mask_(mask.data()),
-      spriteHeight_(layout.Height),
-      imageY_(layout.ImageY) {
-  const std::int64_t pixelSize = std::int64_t{layout.Height} * layout.PixelStride;
-  const std::int64_t maskSize =
-      layout.MaskMode == mmSolid ? 0 : std::int64_t{layout.Height} * layout.MaskStride;
-  if (static_cast<std::int64_t>(pixels.size()) < pixelSize ||
-      static_cast<std::int64_t>(mask.size()) < maskSize)
-    throw std::invalid_argument("FillBuffers: buffers too small for the layout");
-
-  const std::int32_t item = layout.Mode == 16 ? 1 : layout.Mode == 32 ? 2 : 4;
-  const std::int32_t maskItem = layout.MaskMode == mmAlpha     ? 1
-                                : layout.MaskMode == mmBitmask ? item
-                                                               : 0;
-  pixelStride_ = static_cast<std::size_t>(layout.PixelStride);
-  maskStride_ = layout.MaskMode == mmSolid ? 0 : static_cast<std::size_t>(layout.MaskStride);
-  // Columns and rows of the sprite that the image covers; the rest (the room
-  // a shadow adds) is fully transparent black, that is all zero.
-  imageColumns_ = std::max(0, std::min(imageWidth, layout.Width - layout.ImageX));
-  imageHeight_ = std::max(0, std::min(imageHeight, layout.Height - layout.ImageY));
-  pixelLead_ = static_cast<std::size_t>(layout.ImageX * item);
-  maskLead_ = static_cast<std::size_t>(layout.ImageX * maskItem);
-  pixelImageEnd_ = pixelLead_ + static_cast<std::size_t>(imageColumns_ * item);
-  maskImageEnd_ = maskLead_ + static_cast<std::size_t>(imageColumns_ * maskItem);
-  pixelUsed_ = static_cast<std::size_t>(layout.Width * item + layout.PixelPad);
-  maskUsed_ = layout.MaskMode == mmSolid
-                  ? 0
-                  : static_cast<std::size_t>(layout.Width * maskItem + layout.MaskPad);
-}
-
-void TRowEncoder::PutEmptyRow() {
-  std::memset(pixels_ + static_cast<std::size_t>(row_) * pixelStride_, 0, pixelUsed_);
-  if (maskUsed_ != 0)
-    std::memset(mask_ + static_cast<std::size_t>(row_) * maskStride_, 0, maskUsed_);
-  ++row_;
-}
-
-void TRowEncoder::PutRow(const std::uint8_t* rgba) {
-  if (imageRow_ >= imageHeight_) return;  // below the sprite
-  while (row_ < imageY_) PutEmptyRow();
-  std::uint8_t* pixelRow = pixels_ + static_cast<std::size_t>(row_) * pixelStride_;
-  std::uint8_t* maskRow =
-      maskUsed_ != 0 ? mask_ + static_cast<std::size_t>(row_) * maskStride_ : mask_;
-  std::memset(pixelRow, 0, pixelLead_);
-  encode_(rgba, imageColumns_, pixelRow + pixelLead_, maskRow + maskLead_);
-  std::memset(pixelRow + pixelImageEnd_, 0, pixelUsed_ - pixelImageEnd_);
-  if (maskUsed_ != 0) {
-    std::memset(maskRow, 0, maskLead_);
-    std::memset(maskRow + maskImageEnd_, 0, maskUsed_ - maskImageEnd_);
-  }
-  ++row_;
-  ++imageRow_;
-}
-
-void TRowEncoder::Finish(TSpriteLayout& layout) {
-  while (row_ < spriteHeight_) PutEmptyRow();
-  layout.PixelSize = static_cast<std::int32_t>(std::int64_t{layout.Height} * layout.PixelStride);
-  layout.MaskSize =
-      layout.MaskMode == mmSolid
-          ? 0
-          : static_cast<std::int32_t>(std::int64_t{layout.Height} * layout.MaskStride);
+         (expand && (colorType == 3 || colorType == 4));
 }
 
 void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
-                 TSpriteLayout& layout, const TPngImage& png, bool expandIndexed) {
-  if (png.Empty() || !CanFillFrom(png.ColorType(), expandIndexed))
-    throw TConvertError("Image format not supported");
-  TRowEncoder encoder(pixels, mask, layout, png.Width(), png.Height());
-  const std::int32_t rows = std::min(png.Height(), layout.Height - layout.ImageY);
-  for (std::int32_t y = 0; y < rows; ++y) encoder.PutRow(png.Row(y));
-  encoder.Finish(layout);
+                 TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
+                 std::int32_t imageHeight) {
+  const TEncodeRow encode = EncoderOf(layout.Mode, layout.MaskMode);
+  const auto pixelSize = static_cast<std::size_t>(layout.UnpackedPixelSize);
+  const auto maskSize = static_cast<std::size_t>(layout.UnpackedMaskSize);
+  if (pixels.size() < pixelSize || mask.size() < maskSize)
+    throw std::invalid_argument("FillBuffers: buffers too small for the layout");
+
+  // The image lies at the sprite's top left; the rest of the sprite (the
+  // room a shadow adds) is fully transparent black, that is all zero.
+  const std::int32_t columns = std::max(0, std::min(imageWidth, layout.Width));
+  const std::int32_t imageRows = std::max(0, std::min(imageHeight, layout.Height));
+  const std::size_t item = static_cast<std::size_t>(layout.BytesPerPixel);
+  const std::size_t maskItem = layout.MaskMode == mmAlpha     ? 1
+                               : layout.MaskMode == mmBitmask ? item
+                                                              : 0;
+  const auto pixelStride = static_cast<std::size_t>(layout.PixelStride);
+  const auto maskStride =
+      layout.MaskMode == mmSolid ? 0 : static_cast<std::size_t>(layout.MaskStride);
+  const std::size_t pixelEnd = static_cast<std::size_t>(columns) * item;
+  const std::size_t maskEnd = static_cast<std::size_t>(columns) * maskItem;
+  for (std::int32_t y = 0; y < imageRows; ++y) {
+    std::uint8_t* pixelRow = pixels.data() + static_cast<std::size_t>(y) * pixelStride;
+    std::uint8_t* maskRow = mask.data() + static_cast<std::size_t>(y) * maskStride;
+    encode(rows.NextRow(), columns, pixelRow, maskRow);
+    std::memset(pixelRow + pixelEnd, 0, pixelStride - pixelEnd);
+    if (maskStride != 0) std::memset(maskRow + maskEnd, 0, maskStride - maskEnd);
+  }
+  const std::size_t done = static_cast<std::size_t>(imageRows);
+  std::memset(pixels.data() + done * pixelStride, 0, pixelSize - done * pixelStride);
+  if (maskStride != 0)
+    std::memset(mask.data() + done * maskStride, 0, maskSize - done * maskStride);
+  layout.PixelSize = layout.UnpackedPixelSize;
+  layout.MaskSize = layout.UnpackedMaskSize;
 }
 
 }  // namespace sprconv

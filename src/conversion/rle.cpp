@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "reading/rle_expand.h"
+#include "sprite/format.h"
 
 namespace sprconv {
 namespace {
@@ -198,15 +198,7 @@ bool Compress(std::uint8_t* buffer, std::size_t length, std::int32_t& newLength)
   TInPlaceWriter<S> writer(buffer);
   Pack<S>(buffer, items, writer);
   std::size_t blockLength = writer.Finish();
-  buffer[0] = 'R';
-  buffer[1] = 'L';
-  buffer[2] = 'E';
-  buffer[3] = static_cast<std::uint8_t>('0' + S);
-  const auto unpacked = static_cast<std::uint32_t>(length);
-  buffer[4] = static_cast<std::uint8_t>(unpacked >> 24);
-  buffer[5] = static_cast<std::uint8_t>(unpacked >> 16);
-  buffer[6] = static_cast<std::uint8_t>(unpacked >> 8);
-  buffer[7] = static_cast<std::uint8_t>(unpacked);
+  PutRLEHeader(buffer, S, static_cast<std::uint32_t>(length));
   if (blockLength % 2 != 0) buffer[blockLength++] = 0;  // blocks are always of even length
   newLength = static_cast<std::int32_t>(blockLength);
   return true;
@@ -217,8 +209,7 @@ bool Compress(std::uint8_t* buffer, std::size_t length, std::int32_t& newLength)
 bool CompressRLE(std::span<std::uint8_t> buffer, std::int32_t itemSize, std::int32_t& length,
                  bool rle) {
   if (!rle) return false;
-  if (itemSize != 1 && itemSize != 2 && itemSize != 4)
-    throw std::invalid_argument("RLE item size must be 1, 2 or 4");
+  if (!IsRLEItemSize(itemSize)) throw std::invalid_argument("RLE item size must be 1, 2 or 4");
   if (length < 0 || length % itemSize != 0 || static_cast<std::size_t>(length) > buffer.size())
     throw std::invalid_argument("RLE data length does not fit the buffer or the item size");
 

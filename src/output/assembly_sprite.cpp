@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "sprite/format.h"
+
 namespace sprconv {
 
 namespace {
@@ -91,7 +93,7 @@ struct TLineFormat {
   std::int32_t ItemSize = 1;
   std::string_view Directive;  // "dc.b", "dc.w" or "dc.l"
   std::int32_t LineLength = 16;
-  std::int64_t Stride = 1;  // a line also ends where the position reaches a multiple
+  std::int64_t Stride = 0;  // a line also ends where the position reaches a multiple; 0: no rows
   bool Bitmask = false;     // items as "x" (any byte set) or "0", else as "$" and hex
 };
 
@@ -103,7 +105,7 @@ void WriteItems(TTextWriter& out, const std::uint8_t* data, const TLineFormat& f
   const std::int64_t stride = format.Stride;
   // The next multiple of the stride after p; p is divided by the stride only
   // when it reaches this, so once per row and not once per item.
-  std::int64_t rowEnd = p < format.Size ? (p / stride + 1) * stride : 0;
+  std::int64_t rowEnd = stride == 0 ? INT64_MAX : (p / stride + 1) * stride;
   const auto itemSize = static_cast<std::size_t>(format.ItemSize);
   while (p < format.Size) {
     out.Reserve();
@@ -148,11 +150,9 @@ std::int64_t WriteRleHeader(TTextWriter& out, const std::uint8_t* block) {
   out.Text("\tdc.b\t'");
   out.Text(std::string_view(reinterpret_cast<const char*>(block), 4));
   out.Text("'\n\tdc.l\t");
-  const std::uint32_t length = std::uint32_t{block[4]} << 24 | std::uint32_t{block[5]} << 16 |
-                               std::uint32_t{block[6]} << 8 | std::uint32_t{block[7]};
-  out.Decimal(static_cast<std::int32_t>(length));
+  out.Decimal(static_cast<std::int32_t>(ReadBE32(block + 4)));
   out.Text("\n");
-  return 8;
+  return static_cast<std::int64_t>(kRLEHeaderSize);
 }
 
 void WritePixelLines(TTextWriter& out, std::span<const std::uint8_t> pixels,
@@ -160,10 +160,12 @@ void WritePixelLines(TTextWriter& out, std::span<const std::uint8_t> pixels,
   TLineFormat format;
   format.Size = layout.PixelSize;
   format.ItemSize = layout.BytesPerPixel;
-  format.Stride = layout.PixelStride;
   if (layout.PixelsPacked) {
+    // Packed data has no rows and goes out byte by byte in every mode.
     format.Start = WriteRleHeader(out, pixels.data());
-    format.ItemSize = 1;  // packed data goes out byte by byte in every mode
+    format.ItemSize = 1;
+  } else {
+    format.Stride = layout.PixelStride;
   }
   format.Directive = DirectiveFor(format.ItemSize);
   format.LineLength = format.ItemSize == 1 ? 16 : 8;
@@ -175,7 +177,7 @@ void WriteMaskLines(TTextWriter& out, std::span<const std::uint8_t> mask, std::s
   if (layout.MaskMode == mmSolid) return;
   TLineFormat format;
   format.Size = layout.MaskSize;
-  format.Stride = layout.MaskStride;
+  if (!layout.MaskPacked) format.Stride = layout.MaskStride;
   if (layout.MaskMode == mmBitmask && !layout.MaskPacked) {
     format.ItemSize = layout.BytesPerPixel;
     format.Directive = DirectiveFor(format.ItemSize);
@@ -235,7 +237,7 @@ void CheckBlock(const char* which, std::int32_t size, std::size_t bufferSize, bo
     LayoutError(block + " size " + std::to_string(size) + " outside a buffer of " +
                 std::to_string(bufferSize) + " bytes");
   }
-  if (size > 0 && stride <= 0) {
+  if (!packed && size > 0 && stride <= 0) {
     LayoutError(block + " stride " + std::to_string(stride) + " is not positive");
   }
   if (!packed) {
@@ -245,12 +247,12 @@ void CheckBlock(const char* which, std::int32_t size, std::size_t bufferSize, bo
     }
     return;
   }
-  if (size < 8) LayoutError("packed " + block + " block shorter than its 8-byte header");
+  if (static_cast<std::size_t>(size) < kRLEHeaderSize)
+    LayoutError("packed " + block + " block shorter than its 8-byte header");
 }
 
 void CheckRleHeader(const char* which, const std::uint8_t* block) {
-  if (std::memcmp(block, "RLE", 3) != 0 ||
-      (block[3] != '1' && block[3] != '2' && block[3] != '4')) {
+  if (std::memcmp(block, "RLE", 3) != 0 || !IsRLEItemSize(block[3] - '0')) {
     LayoutError(std::string("packed ") + which + " block does not start with RLE1, RLE2 or RLE4");
   }
 }

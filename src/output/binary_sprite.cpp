@@ -3,16 +3,14 @@
 namespace sprconv {
 
 void WriteWord(TStream& stream, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  std::uint8_t bytes[2];
+  PutBE16(bytes, static_cast<std::uint32_t>(value));
   stream.Write(bytes, sizeof bytes);
 }
 
 void WriteLong(TStream& stream, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v >> 24),
-                                 static_cast<std::uint8_t>(v >> 16),
-                                 static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+  std::uint8_t bytes[4];
+  PutBE32(bytes, static_cast<std::uint32_t>(value));
   stream.Write(bytes, sizeof bytes);
 }
 
@@ -24,10 +22,12 @@ void WriteBinarySprite(TStream& stream, const TSpriteLayout& layout,
   WriteWord(stream, layout.Height);
   WriteWord(stream, layout.OriginX);
   WriteWord(stream, layout.OriginY);
-  // Pointers count from their own position: 12 + 12 is the pixel block, and
-  // 16 + PixelSize + 8 the mask block.
-  WriteLong(stream, 12);
-  WriteLong(stream, layout.MaskMode == mmSolid ? 0 : layout.PixelSize + 8);
+  // Pointers count from their own fields: the pixel block follows the header,
+  // the mask block the pixel block; no further sprite is chained.
+  WriteLong(stream, kSpriteHeaderSize - kPixelPointerField);
+  WriteLong(stream, layout.MaskMode == mmSolid
+                        ? 0
+                        : kSpriteHeaderSize + layout.PixelSize - kMaskPointerField);
   WriteLong(stream, 0);
   stream.Write(pixels.first(static_cast<std::size_t>(layout.PixelSize)));
   stream.Write(mask.first(static_cast<std::size_t>(layout.MaskSize)));

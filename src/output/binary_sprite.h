@@ -10,9 +10,6 @@
 
 namespace sprconv {
 
-// Length of the header in front of the pixel block.
-inline constexpr std::int32_t kSpriteHeaderSize = 24;
-
 void WriteBinarySprite(TStream& stream, const TSpriteLayout& layout,
                        std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> mask);
 // The low 16 bits of value, high byte first.

@@ -7,19 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "png/spng_context.h"
+#include "sprite/format.h"
+
 namespace sprconv {
 namespace {
-
-struct TSpngCtxDeleter {
-  void operator()(spng_ctx* ctx) const noexcept { spng_ctx_free(ctx); }
-};
-using TSpngCtx = std::unique_ptr<spng_ctx, TSpngCtxDeleter>;
 
 // Ancillary chunks larger than this are refused, and all ancillary chunks
 // together may take at most kChunkCacheLimit bytes of memory; image data is
@@ -109,11 +106,6 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   return bytes;
 }
 
-std::uint32_t ReadBE32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
-}
-
 [[noreturn]] void TooLarge(std::uint64_t width, std::uint64_t height) {
   throw TPngError("Image too large: " + std::to_string(width) + " x " + std::to_string(height) +
                   " pixels (at most " + std::to_string(kMaxPngPixels) + " pixels)");
@@ -175,22 +167,6 @@ spng_ihdr ReadHeader(spng_ctx* ctx, std::uint64_t fileSize) {
   return header;
 }
 
-// Decoder flags for the conversion values: tRNS counts for palette and
-// grey+alpha images only (their rows are their rendering).
-int ValueFlags(const spng_ihdr& header, bool applyTrnsForAll) {
-  const bool indexedOrGreyAlpha = header.color_type == 3 || header.color_type == 4;
-  return (applyTrnsForAll || indexedOrGreyAlpha) ? SPNG_DECODE_TRNS : 0;
-}
-
-// Maps R, G and B of `count` RGBA pixels through the gamma table.
-void MapGamma(std::uint8_t* rgba, std::size_t count, const std::uint8_t* table) {
-  for (std::size_t i = 0; i < count; ++i, rgba += 4) {
-    rgba[0] = table[rgba[0]];
-    rgba[1] = table[rgba[1]];
-    rgba[2] = table[rgba[2]];
-  }
-}
-
 struct TDecoded {
   std::vector<std::uint8_t> Rgba;
   spng_ihdr Header{};
@@ -198,9 +174,8 @@ struct TDecoded {
   bool HasTrns = false;
 };
 
-// Decodes the whole image into 8-bit RGBA. The decoder applies no gamma; with
-// applyTrns the tRNS chunk turns into alpha.
-TDecoded Decode(std::span<const std::uint8_t> bytes, bool applyTrnsForAll) {
+// Decodes the whole image into 8-bit RGBA, tRNS applied, no gamma.
+TDecoded Decode(std::span<const std::uint8_t> bytes) {
   CheckStart(bytes.first(std::min(bytes.size(), kStartSize)));
   TSpngCtx ctx = NewDecoder();
   Check(spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()));
@@ -210,8 +185,7 @@ TDecoded Decode(std::span<const std::uint8_t> bytes, bool applyTrnsForAll) {
   std::size_t size = 0;
   Check(spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size));
   d.Rgba.resize(size);
-  Check(spng_decode_image(ctx.get(), d.Rgba.data(), size, SPNG_FMT_RGBA8,
-                          ValueFlags(d.Header, applyTrnsForAll)));
+  Check(spng_decode_image(ctx.get(), d.Rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
   // Reads the chunks after the image, so a damaged end of file is caught too.
   Check(spng_decode_chunks(ctx.get()));
   RequireCompleteEnd(bytes);
@@ -225,39 +199,22 @@ TDecoded Decode(std::span<const std::uint8_t> bytes, bool applyTrnsForAll) {
 
 }  // namespace
 
-std::vector<std::uint8_t> GammaTable(std::uint32_t gama) {
-  std::vector<std::uint8_t> table(256);
-  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-  if (gama == 0) return table;
-  const double exponent = 1.0 / (2.2 * static_cast<double>(gama) / 100000.0);
-  for (int i = 1; i < 255; ++i) {
-    const double v = std::pow(i / 255.0, exponent) * 255.0;
-    table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(v));
-  }
-  return table;
-}
-
 void TPngImage::LoadFromFile(const std::filesystem::path& path) {
   Clear();
   LoadBytes(ReadWholeFile(path));
 }
 
 void TPngImage::LoadFromMemory(std::span<const std::uint8_t> bytes) {
-  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
   Clear();
-  LoadBytes(std::move(copy));
+  LoadBytes(bytes);
 }
 
-void TPngImage::LoadBytes(std::vector<std::uint8_t> bytes) {
-  TDecoded d = Decode(bytes, false);
-  const std::uint8_t ct = d.Header.color_type;
-  if ((ct == 2 || ct == 6) && d.Gamma != 0)
-    MapGamma(d.Rgba.data(), d.Rgba.size() / 4, GammaTable(d.Gamma).data());
-  file_ = std::move(bytes);
+void TPngImage::LoadBytes(std::span<const std::uint8_t> bytes) {
+  TDecoded d = Decode(bytes);
   pixels_ = std::move(d.Rgba);
   width_ = static_cast<std::int32_t>(d.Header.width);
   height_ = static_cast<std::int32_t>(d.Header.height);
-  colorType_ = ct;
+  colorType_ = d.Header.color_type;
   bitDepth_ = d.Header.bit_depth;
   interlaced_ = d.Header.interlace_method != 0;
   hasTrns_ = d.HasTrns;
@@ -265,24 +222,12 @@ void TPngImage::LoadBytes(std::vector<std::uint8_t> bytes) {
 }
 
 void TPngImage::Clear() noexcept {
-  file_.clear();
-  file_.shrink_to_fit();
   pixels_.clear();
   pixels_.shrink_to_fit();
-  rendering_.clear();
-  rendering_.shrink_to_fit();
   width_ = height_ = 0;
   colorType_ = bitDepth_ = 0;
   interlaced_ = hasTrns_ = false;
   gamma_ = 0;
-}
-
-std::span<const std::uint8_t> TPngImage::Rendering() {
-  const bool sameAsRows =
-      colorType_ == 3 || colorType_ == 4 || (!hasTrns_ && (gamma_ == 0 || colorType_ == 0));
-  if (sameAsRows || Empty()) return pixels_;
-  if (rendering_.empty()) rendering_ = Decode(file_, true).Rgba;
-  return rendering_;
 }
 
 }  // namespace sprconv
@@ -298,7 +243,7 @@ struct TPngRowReader::TState {
   TSpngCtx Ctx;
   spng_ihdr Header{};
   std::uint32_t Gamma = 0;
-  std::vector<std::uint8_t> Table;  // empty when no mapping applies
+  bool HasTrns = false;
   bool Started = false;
   std::uint32_t RowsRead = 0;
   std::size_t RowLength = 0;
@@ -376,12 +321,15 @@ bool TPngRowReader::Interlaced() const {
 std::uint32_t TPngRowReader::Gamma() const {
   return state_->Gamma;
 }
+bool TPngRowReader::HasTrns() const {
+  return state_->HasTrns;
+}
 
 void TPngRowReader::Start() {
   TState& s = *state_;
   if (s.Started) throw std::logic_error("TPngRowReader::Start called twice");
   s.Started = true;
-  const int flags = ValueFlags(s.Header, false);
+  const int flags = SPNG_DECODE_TRNS;
   if (Interlaced()) {
     std::size_t size = 0;
     Check(spng_decoded_image_size(s.Ctx.get(), SPNG_FMT_RGBA8, &size));
@@ -394,8 +342,8 @@ void TPngRowReader::Start() {
   }
   std::uint32_t gama = 0;
   if (spng_get_gama_int(s.Ctx.get(), &gama) == 0) s.Gamma = gama;
-  const std::uint8_t ct = s.Header.color_type;
-  if ((ct == 2 || ct == 6) && s.Gamma != 0) s.Table = GammaTable(s.Gamma);
+  spng_trns trns{};
+  s.HasTrns = spng_get_trns(s.Ctx.get(), &trns) == 0;
 }
 
 const std::uint8_t* TPngRowReader::NextRow() {
@@ -411,7 +359,6 @@ const std::uint8_t* TPngRowReader::NextRow() {
     if (err != 0 && err != SPNG_EOI) Check(err);
   }
   ++s.RowsRead;
-  if (!s.Table.empty()) MapGamma(row, s.Header.width, s.Table.data());
   return row;
 }
 

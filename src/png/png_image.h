@@ -39,27 +39,20 @@ class TPngImage {
   bool Interlaced() const { return interlaced_; }
   // The gAMA value (image gamma x 100000), 0 when the file has none.
   std::uint32_t Gamma() const { return gamma_; }
+  // Whether the file has a tRNS chunk.
+  bool HasTrns() const { return hasTrns_; }
 
-  // Row y (0 at the top) as R, G, B, A per pixel: the values the sprite
-  // encoders see. 16-bit samples give their high byte; colour types 2 and 6
-  // are mapped through the gamma table of the gAMA chunk; grey is never mapped;
-  // grey of 1, 2 or 4 bits is widened to 8 bits; tRNS has no effect, so colour
-  // types 0 and 2 are opaque. For colour types 3 and 4 the row is the rendering
-  // below (palette colours and transparency, no gamma).
+  // The image as it looks, 8-bit RGBA: 16-bit samples give their high byte,
+  // grey of 1, 2 or 4 bits is widened to 8 bits, palette colours and
+  // transparency (tRNS, grey+alpha) are applied, no gamma mapping. Width x
+  // Height x 4 bytes, rows top to bottom; Row(y) is row y (0 at the top).
+  std::span<const std::uint8_t> Pixels() const { return pixels_; }
   const std::uint8_t* Row(std::int32_t y) const {
     return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4;
   }
-  std::span<const std::uint8_t> Pixels() const { return pixels_; }
-
-  // The image as it looks: 8-bit RGBA of any PNG, palette colours and
-  // transparency (tRNS, grey+alpha) applied, no gamma mapping. Width x Height
-  // x 4 bytes, rows top to bottom.
-  std::span<const std::uint8_t> Rendering();
 
  private:
-  std::vector<std::uint8_t> file_;    // the encoded file, kept for Rendering
-  std::vector<std::uint8_t> pixels_;  // conversion values, 4 bytes a pixel
-  std::vector<std::uint8_t> rendering_;
+  std::vector<std::uint8_t> pixels_;  // 4 bytes a pixel
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::uint8_t colorType_ = 0;
@@ -68,12 +61,12 @@ class TPngImage {
   bool hasTrns_ = false;
   std::uint32_t gamma_ = 0;
 
-  void LoadBytes(std::vector<std::uint8_t> bytes);
+  void LoadBytes(std::span<const std::uint8_t> bytes);
 };
 
 // Decodes a PNG file row by row, top to bottom, without holding the whole
 // image: for the conversion of large files straight into sprite buffers.
-// Each row holds exactly the values of TPngImage::Row for the same file. An
+// Each row holds exactly the pixels of TPngImage::Row for the same file. An
 // interlaced image delivers its rows in passes, so it is decoded whole by
 // Start and then handed out row by row.
 class TPngRowReader {
@@ -96,6 +89,8 @@ class TPngRowReader {
   void Start();
   // The gAMA value (known after Start), 0 when the file has none.
   std::uint32_t Gamma() const;
+  // Whether the file has a tRNS chunk (known after Start).
+  bool HasTrns() const;
   // Decodes the next row: Width x 4 bytes, valid until the next call. Throws
   // TPngError when the image data is damaged or truncated.
   const std::uint8_t* NextRow();
@@ -107,8 +102,5 @@ class TPngRowReader {
   struct TState;
   std::unique_ptr<TState> state_;
 };
-
-// The 256-entry gamma table for a gAMA value: the identity for 0.
-std::vector<std::uint8_t> GammaTable(std::uint32_t gama);
 
 }  // namespace sprconv

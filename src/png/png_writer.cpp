@@ -9,14 +9,10 @@
 #include <string>
 
 #include "png/png_image.h"
+#include "png/spng_context.h"
 
 namespace sprconv {
 namespace {
-
-struct TSpngCtxDeleter {
-  void operator()(spng_ctx* ctx) const noexcept { spng_ctx_free(ctx); }
-};
-using TSpngCtx = std::unique_ptr<spng_ctx, TSpngCtxDeleter>;
 
 // The encoder hands over a buffer allocated with malloc.
 struct TFreeDeleter {

@@ -23,13 +23,12 @@ TRLEBlockInfo ReadRLEHeader(std::span<const std::uint8_t> block, std::size_t bas
     Fail("RLE block at " + HexOffset(baseOffset) + " has no \"RLE\" signature (" +
          HexBytes(block.first(3)) + ")");
   const int itemSize = block[3] - '0';
-  if (itemSize != 1 && itemSize != 2 && itemSize != 4)
+  if (!IsRLEItemSize(itemSize))
     Fail("RLE block at " + HexOffset(baseOffset) + " has an invalid item size digit " +
          HexBytes(block.subspan(3, 1)) + " at " + HexOffset(baseOffset + 3));
   TRLEBlockInfo info;
   info.ItemSize = itemSize;
-  info.UnpackedLength = (std::uint32_t{block[4]} << 24) | (std::uint32_t{block[5]} << 16) |
-                        (std::uint32_t{block[6]} << 8) | std::uint32_t{block[7]};
+  info.UnpackedLength = ReadBE32(block.data() + 4);
   return info;
 }
 
@@ -55,7 +54,7 @@ std::uint64_t UnpackRLEGroups(TByteCursor& in, const TRLEBlockInfo& header,
     const std::uint64_t at = bias + in.Position();
     const std::uint8_t c = in.Next();
     const bool literal = c < 128;
-    const std::size_t items = literal ? std::size_t{c} + 1 : 257 - std::size_t{c};
+    const std::size_t items = literal ? std::size_t{c} + 1 : RunItems(c);
     const std::size_t bytes = items * s;
     if (bytes > length - produced)
       Fail("RLE group at " + HexOffset(at) + " runs past the unpacked length " +

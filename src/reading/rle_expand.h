@@ -10,12 +10,9 @@
 
 #include "reading/byte_source.h"
 #include "reading/sprite_format_error.h"
+#include "sprite/format.h"
 
 namespace sprconv {
-
-// Length of the block header: "RLE", the item size digit and the unpacked
-// length.
-inline constexpr std::size_t kRLEHeaderSize = 8;
 
 struct TRLEBlockInfo {
   std::int32_t ItemSize = 0;         // 1, 2 or 4

@@ -11,7 +11,7 @@
 namespace sprconv {
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 24;
+constexpr std::uint64_t kHeaderSize = kSpriteHeaderSize;
 constexpr std::uint8_t kKnownControl =
     sfAlphaMask | sfPixelsRLE | sfMaskRLE | scOptionsField | scSpriteBlockField | scCacheVersion;
 
@@ -41,15 +41,6 @@ std::uint64_t HeaderSizeOf(std::uint8_t control) {
   if ((control & scSpriteBlockField) != 0) return kHeaderSize + 8;
   if ((control & scOptionsField) != 0) return kHeaderSize + 4;
   return kHeaderSize;
-}
-
-std::uint32_t Long(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
-         std::uint32_t{p[3]};
-}
-
-std::uint16_t Word(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
 // The file offset a pointer field leads to: the field's own offset plus the
@@ -123,10 +114,10 @@ TSpriteMember ReadMember(const TByteSource& file, std::uint64_t offset, std::siz
                                 std::to_string(h.Height) + " pixels is larger than the limit of " +
                                 std::to_string(limits.MaxPixels) + " pixels",
                             pixels, limits.MaxPixels);
-  Target(faults, "pixel", offset + 12, h.PixelPointer, size);
+  Target(faults, "pixel", offset + kPixelPointerField, h.PixelPointer, size);
   m.MaskMode = mmSolid;
   if (h.MaskPointer != 0) {
-    Target(faults, "mask", offset + 16, h.MaskPointer, size);
+    Target(faults, "mask", offset + kMaskPointerField, h.MaskPointer, size);
     m.MaskMode = (h.Control & sfAlphaMask) != 0 ? mmAlpha : mmBitmask;
   }
   return m;
@@ -267,18 +258,18 @@ TSpriteHeader ReadSpriteHeader(const TByteSource& file, std::uint64_t offset) {
   const std::uint64_t size = std::min<std::uint64_t>(sizeof b, file.Size() - offset);
   file.ReadAt(offset, std::span<std::uint8_t>(b, static_cast<std::size_t>(size)));
   TSpriteHeader h;
-  h.FormatWord = Word(b);
+  h.FormatWord = ReadBE16(b);
   h.Version = b[2];
   h.Control = b[3];
-  h.Width = Word(b + 4);
-  h.Height = Word(b + 6);
-  h.OriginX = static_cast<std::int16_t>(Word(b + 8));
-  h.OriginY = static_cast<std::int16_t>(Word(b + 10));
-  h.PixelPointer = static_cast<std::int32_t>(Long(b + 12));
-  h.MaskPointer = static_cast<std::int32_t>(Long(b + 16));
-  h.NextPointer = static_cast<std::int32_t>(Long(b + 20));
-  if ((h.Control & scOptionsField) != 0 && size >= 28) h.Options = Long(b + 24);
-  if ((h.Control & scSpriteBlockField) != 0 && size >= 32) h.SpriteBlock = Long(b + 28);
+  h.Width = ReadBE16(b + 4);
+  h.Height = ReadBE16(b + 6);
+  h.OriginX = static_cast<std::int16_t>(ReadBE16(b + 8));
+  h.OriginY = static_cast<std::int16_t>(ReadBE16(b + 10));
+  h.PixelPointer = static_cast<std::int32_t>(ReadBE32(b + 12));
+  h.MaskPointer = static_cast<std::int32_t>(ReadBE32(b + 16));
+  h.NextPointer = static_cast<std::int32_t>(ReadBE32(b + 20));
+  if ((h.Control & scOptionsField) != 0 && size >= 28) h.Options = ReadBE32(b + 24);
+  if ((h.Control & scSpriteBlockField) != 0 && size >= 32) h.SpriteBlock = ReadBE32(b + 28);
   return h;
 }
 
@@ -294,10 +285,10 @@ std::vector<TSpriteMember> ReadSpriteChain(const TByteSource& file,
     if (h.NextPointer == 0) return chain;
     const TFaults faults(chain.size() - 1, offset);
     const std::uint64_t next =
-        Target(faults, "next-sprite", offset + 20, h.NextPointer, file.Size());
+        Target(faults, "next-sprite", offset + kNextPointerField, h.NextPointer, file.Size());
     if (seen.count(next) != 0)
       faults.Fail("next-sprite pointer " + HexOffset(static_cast<std::uint32_t>(h.NextPointer)) +
-                  " at " + HexOffset(offset + 20) + " leads back to the sprite at " +
+                  " at " + HexOffset(offset + kNextPointerField) + " leads back to the sprite at " +
                   HexOffset(next) + ": the chain loops");
     offset = next;
   }
@@ -315,8 +306,8 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
   const std::string size = std::to_string(h.Width) + "x" + std::to_string(h.Height);
   const auto bytesPerPixel = static_cast<std::uint64_t>(BytesPerPixelOfMode(sprite.Mode));
 
-  sprite.PixelBlock.Offset =
-      static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) + 12 + h.PixelPointer);
+  sprite.PixelBlock.Offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) +
+                                                        kPixelPointerField + h.PixelPointer);
   sprite.PixelBlock.Packed = (h.Control & sfPixelsRLE) != 0;
   const TRowShape pixelShape = Shape(h.Width, h.Height, bytesPerPixel, true);
   const std::vector<std::uint8_t> pixelRows =
@@ -327,8 +318,8 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
   std::vector<std::uint8_t> maskRows;
   if (sprite.MaskMode != mmSolid) {
     const bool alpha = sprite.MaskMode == mmAlpha;
-    sprite.MaskBlock.Offset =
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) + 16 + h.MaskPointer);
+    sprite.MaskBlock.Offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) +
+                                                         kMaskPointerField + h.MaskPointer);
     sprite.MaskBlock.Packed = (h.Control & sfMaskRLE) != 0;
     maskShape = Shape(h.Width, h.Height, alpha ? 1 : bytesPerPixel, !alpha);
     maskRows = BlockRows(file, faults, sprite.MaskBlock, maskShape, "mask",

@@ -29,12 +29,6 @@ struct TSpriteReadLimits {
   std::uint64_t MaxPixels = kDefaultMaxSpritePixels;
 };
 
-// Control byte bits beyond the sprite flags: the optional long at $18 and the
-// one at $1C are present, and the cache version.
-inline constexpr std::uint8_t scOptionsField = 0x08;
-inline constexpr std::uint8_t scSpriteBlockField = 0x04;
-inline constexpr std::uint8_t scCacheVersion = 0x03;
-
 // The header of one sprite, as stored (big-endian in the file).
 struct TSpriteHeader {
   std::uint16_t FormatWord = 0;  // form byte (2 high-colour, 1 QL, 0 system), mode byte

@@ -1,12 +1,11 @@
-// The records shared by every stage of a conversion: the user's options, the
-// layout of the sprite under construction and the sprite flags.
+// The records shared by every stage of a conversion: the user's options and
+// the layout of the sprite under construction.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "sprite/block_memory.h"
+#include "sprite/format.h"
 
 namespace sprconv {
 
@@ -17,14 +16,8 @@ enum TMaskMode : std::uint8_t {
   mmSolid = 2,    // no mask data
 };
 
-// Sprite flags, the low byte of the second header word.
-inline constexpr std::uint8_t sfAlphaMask = 0x20;
-inline constexpr std::uint8_t sfPixelsRLE = 0x40;
-inline constexpr std::uint8_t sfMaskRLE = 0x80;
-
-// Stride of a packed block: it has no rows, and no byte position inside a
-// buffer reaches this value, so row-end tests never fire inside packed data.
-inline constexpr std::int32_t kPackedStride = 0x0FFFFFFF;
+// An origin coordinate that stands for the centre of the image.
+inline constexpr std::int32_t kCentreOrigin = -1;
 
 // The user's choices for one conversion. Texts are UTF-8, passed as typed.
 struct TConvertOptions {
@@ -33,10 +26,15 @@ struct TConvertOptions {
   bool UnderscoreSeparator = false;
   TMaskMode MaskMode = mmAlpha;
   std::string SpriteName;  // empty: derived from the file name
-  std::string OriginXText = "0";
-  std::string OriginYText = "0";
+  // The origin; kCentreOrigin (-1) means the image's centre. Front ends read
+  // typed texts with ParseOriginTexts.
+  std::int32_t OriginX = 0;
+  std::int32_t OriginY = 0;
   bool RLE = true;
   bool Shadow = false;
+  // Palette and grey+alpha images are converted through their RGBA
+  // rendering; otherwise they are refused.
+  bool Expand = false;
 };
 
 // The sprite under construction.
@@ -47,32 +45,22 @@ struct TSpriteLayout {
   std::int32_t Height = 0;
   std::int32_t OriginX = 0;
   std::int32_t OriginY = 0;
-  std::int32_t ImageX = 0;
-  std::int32_t ImageY = 0;
   std::int32_t BytesPerPixel = 2;
-  std::int32_t PixelSize = 0;  // valid bytes at the start of the pixel buffer
-  std::int32_t MaskSize = 0;   // valid bytes at the start of the mask buffer
+  std::int32_t PixelSize = 0;  // valid bytes at the start of the pixel block
+  std::int32_t MaskSize = 0;   // valid bytes at the start of the mask block
+  // The blocks' lengths as rows: Height x PixelStride and Height x MaskStride
+  // (0 without a mask), also once a block is packed.
+  std::int32_t UnpackedPixelSize = 0;
+  std::int32_t UnpackedMaskSize = 0;
+  // The rows: zero bytes after each row, bytes from one row to the next.
   std::int32_t PixelPad = 0;
   std::int32_t MaskPad = 0;
   std::int32_t PixelStride = 0;
   std::int32_t MaskStride = 0;
-  bool PixelsPacked = false;
+  bool PixelsPacked = false;  // the pixel block is an RLE block without rows
   bool MaskPacked = false;
   TMaskMode MaskMode = mmAlpha;
   std::uint8_t Flags = 0;
 };
-
-// A finished sprite: the layout and its two data blocks, each holding exactly
-// PixelSize and MaskSize valid bytes at its start.
-struct TSprite {
-  TSpriteLayout Layout;
-  TBlock Pixels;
-  TBlock Mask;
-};
-
-// Size in bytes of one pixel item in a colour mode: 1, 2 or 4.
-constexpr std::int32_t BytesPerPixelOfMode(std::int32_t mode) {
-  return mode == 16 ? 1 : mode == 32 ? 2 : 4;
-}
 
 }  // namespace sprconv

@@ -307,7 +307,7 @@ void TForm1::FilesChange(QObject* sender) {
     const int height = PNG->Height();
     // The picture at its own size, centred; C++ division truncates toward zero.
     DrawRgba(canvas, (Img.width() - width) / 2, (Img.height() - height) / 2, width, height,
-             PNG->Rendering());
+             PNG->Pixels());
   } catch (...) {
     // A file that cannot be shown leaves the preview white; nobody is told.
   }
@@ -341,8 +341,9 @@ TConvertOptions TForm1::Options() const {
                      : AlphaButton.isChecked() ? mmAlpha
                                                : mmSolid;
   options.SpriteName = NameEdit.text().toStdString();
-  options.OriginXText = XOEdit.text().toStdString();
-  options.OriginYText = YOEdit.text().toStdString();
+  const TOrigin origin = ParseOriginTexts(XOEdit.text().toStdString(), YOEdit.text().toStdString());
+  options.OriginX = origin.X;
+  options.OriginY = origin.Y;
   options.RLE = RLECheck.isChecked();
   options.Shadow = ShadowCheck.isEnabled() && ShadowCheck.isChecked();
   return options;

@@ -196,14 +196,15 @@ sprconv::TConvertOptions Asm(sprconv::TConvertOptions o, std::string name, bool 
 
 sprconv::TConvertOptions Shadow(sprconv::TConvertOptions o) {
   o.Shadow = true;
-  o.OriginXText = "-1";
-  o.OriginYText = "-1";
+  o.OriginX = sprconv::kCentreOrigin;
+  o.OriginY = sprconv::kCentreOrigin;
   return o;
 }
 
 sprconv::TConvertOptions Origin(sprconv::TConvertOptions o, std::string x, std::string y) {
-  o.OriginXText = std::move(x);
-  o.OriginYText = std::move(y);
+  const sprconv::TOrigin origin = sprconv::ParseOriginTexts(x, y);
+  o.OriginX = origin.X;
+  o.OriginY = origin.Y;
   return o;
 }
 

@@ -37,7 +37,7 @@ const TBytes kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 TBytes LoadRgba(const fs::path& path) {
   sprconv::TPngImage png;
   png.LoadFromFile(path);
-  const auto rgba = png.Rendering();
+  const auto rgba = png.Pixels();
   return TBytes(rgba.begin(), rgba.end());
 }
 

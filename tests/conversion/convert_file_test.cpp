@@ -85,8 +85,9 @@ TEST(BuildSpriteTest, OriginFromTextsOrCentre) {
   const TPngImage png = Opaque(9, 5);
   for (const TCase& c : cases) {
     TConvertOptions o;
-    o.OriginXText = c.X;
-    o.OriginYText = c.Y;
+    const TOrigin origin = ParseOriginTexts(c.X, c.Y);
+    o.OriginX = origin.X;
+    o.OriginY = origin.Y;
     const TSprite s = BuildSprite(png, o);
     EXPECT_EQ(s.Layout.OriginX, c.OriginX) << '"' << c.X << "\" \"" << c.Y << '"';
     EXPECT_EQ(s.Layout.OriginY, c.OriginY) << '"' << c.X << "\" \"" << c.Y << '"';
@@ -95,7 +96,7 @@ TEST(BuildSpriteTest, OriginFromTextsOrCentre) {
 
 TEST(BuildSpriteTest, ShadowEnlargesTheSpriteButCentresOnTheImage) {
   TConvertOptions o;
-  o.OriginXText = o.OriginYText = "-1";
+  o.OriginX = o.OriginY = kCentreOrigin;
   o.Shadow = true;
   TSprite s = BuildSprite(Opaque(10, 10), o);
   EXPECT_EQ(s.Layout.Width, 14);
@@ -132,15 +133,18 @@ TEST(BuildSpriteTest, FlagsAndStridesFollowPacking) {
     EXPECT_EQ(s.Layout.Flags, c.Flags);
     EXPECT_EQ(s.Layout.PixelsPacked, (c.Flags & sfPixelsRLE) != 0);
     EXPECT_EQ(s.Layout.MaskPacked, (c.Flags & sfMaskRLE) != 0);
-    EXPECT_EQ(s.Layout.PixelStride,
-              s.Layout.PixelsPacked ? kPackedStride
-                                    : static_cast<std::int32_t>(c.Width * 2 + (c.Width % 2) * 2));
+    // The rows stay described when a block is packed: its unpacked size is
+    // what the RLE header says.
+    const auto stride = static_cast<std::int32_t>(c.Width * 2 + (c.Width % 2) * 2);
+    EXPECT_EQ(s.Layout.PixelStride, stride);
+    EXPECT_EQ(s.Layout.UnpackedPixelSize, stride);
+    EXPECT_EQ(s.Layout.PixelSize,
+              s.Layout.PixelsPacked ? static_cast<std::int32_t>(s.Pixels.size()) : stride);
     if (s.Layout.PixelsPacked) {
-      EXPECT_EQ(s.Layout.PixelPad, 0);
+      EXPECT_EQ(ReadBE32(s.Pixels.data() + 4), std::uint32_t(stride));
     }
     if (s.Layout.MaskPacked) {
-      EXPECT_EQ(s.Layout.MaskStride, kPackedStride);
-      EXPECT_EQ(s.Layout.MaskPad, 0);
+      EXPECT_EQ(ReadBE32(s.Mask.data() + 4), std::uint32_t(s.Layout.UnpackedMaskSize));
     }
   }
 }
@@ -237,7 +241,9 @@ TEST(NamingTest, OutputPathAndSpriteName) {
   }
 }
 
-// The two worked examples of the binary file, written by ConvertFile itself.
+// The worked examples of the binary file, written by ConvertFile itself: the
+// 2 x 1 sprite, whose blocks stay unpacked whether RLE is chosen or not, and
+// the 16 x 1 sprite with both blocks packed.
 TEST(ConvertFileTest, WritesTheWorkedBinaryExamples) {
   struct TCase {
     const char* Name;
@@ -247,7 +253,7 @@ TEST(ConvertFileTest, WritesTheWorkedBinaryExamples) {
     std::string File;
   };
   const std::vector<TCase> cases = {
-      {"2 x 1 unpacked",
+      {"2 x 1, RLE chosen but not paying",
        2,
        {255, 255, 255, 255, 0, 0, 0, 128},
        true,
@@ -398,8 +404,8 @@ TEST(ConvertFileTest, WorkedExamplesFromTheirImages) {
   o.ColourMode = 16;
   o.MaskMode = mmBitmask;
   o.Binary = false;
-  o.OriginXText = "2";
-  o.OriginYText = "1";
+  o.OriginX = 2;
+  o.OriginY = 1;
   o.RLE = false;
   ConvertFile(dir / "gem.png", o);
   const std::vector<std::uint8_t> text = sctest::ReadFile(dir / "gem.asm");

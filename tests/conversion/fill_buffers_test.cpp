@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "png_builder.h"
 #include "sprite/mode16_table.h"
@@ -144,7 +145,7 @@ TEST(FillBuffersTest, RowsArePaddedToFourBytes) {
   }
 }
 
-TEST(FillBuffersTest, RefusesPaletteAndGreyAlphaBeforeWriting) {
+TEST(FillBuffersTest, PaletteAndGreyAlphaOnlyWhenExpanded) {
   sctest::TPngSpec palette;
   palette.ColorType = 3;
   palette.Samples = {0};
@@ -152,24 +153,20 @@ TEST(FillBuffersTest, RefusesPaletteAndGreyAlphaBeforeWriting) {
   sctest::TPngSpec greyAlpha;
   greyAlpha.ColorType = 4;
   greyAlpha.Samples = {128, 255};
-  for (const auto& spec : {palette, greyAlpha}) {
+  for (const auto& [spec, item] :
+       {std::pair{palette, "00 F8 00 00"}, std::pair{greyAlpha, "10 84 00 00"}}) {
     TPngImage png;
     png.LoadFromMemory(sctest::BuildPng(spec));
-    TSpriteLayout layout;
-    layout.Mode = 32;
-    layout.Width = layout.Height = 1;
-    layout.PixelStride = 4;
-    layout.MaskStride = 1;
-    layout.PixelSize = layout.MaskSize = -7;
-    std::vector<std::uint8_t> pixels(4, 0xAA), mask(4, 0xAA);
+    TConvertOptions o;
+    o.RLE = false;
     try {
-      FillBuffers(pixels, mask, layout, png);
+      BuildSprite(png, o);
       ADD_FAILURE() << "colour type " << int(spec.ColorType) << " was accepted";
     } catch (const TConvertError& e) {
       EXPECT_STREQ(e.what(), "Image format not supported");
     }
-    EXPECT_EQ(pixels, std::vector<std::uint8_t>(4, 0xAA));
-    EXPECT_EQ(layout.PixelSize, -7);
+    o.Expand = true;
+    EXPECT_EQ(sctest::Hex(BuildSprite(png, o).Pixels), item);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
+#include "conversion/pixel_values.h"
 #include "output/stream.h"
 #include "png/png_image.h"
 #include "png_builder.h"
@@ -73,8 +74,6 @@ sprconv::TConvertOptions OptionsOf(const TVariant& v, bool rle) {
   o.Shadow = v.Shadow;
   o.RLE = rle;
   o.Binary = true;
-  o.OriginXText = "0";
-  o.OriginYText = "0";
   return o;
 }
 
@@ -95,6 +94,7 @@ void ExpectReadsBackAsImage(const sprconv::TPngImage& png, const TVariant& v,
   const std::int32_t w = png.Width(), h = png.Height();
   const std::int32_t sw = sprite.Header.Width, sh = sprite.Header.Height;
   ASSERT_EQ(sw, w + (v.Shadow ? 4 : 0));
+  const std::vector<std::uint8_t> values = sprconv::PixelValuesOf(png);  // what the encoders took
   ASSERT_EQ(sh, h + (v.Shadow ? 3 : 0));
   int faults = 0;
   for (std::int32_t y = 0; y < sh && faults < 3; ++y) {
@@ -105,7 +105,10 @@ void ExpectReadsBackAsImage(const sprconv::TPngImage& png, const TVariant& v,
                                    4;
       std::uint8_t r = 0, g = 0, b = 0, a = 0;
       if (x < w && y < h) {
-        const std::uint8_t* p = png.Row(y) + static_cast<std::size_t>(x) * 4;
+        const std::uint8_t* p =
+            values.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                             static_cast<std::size_t>(x)) *
+                                4;
         a = p[3];
         if (a != 0) r = p[0], g = p[1], b = p[2];
       }
@@ -143,7 +146,7 @@ TEST(PngSuiteTest, EveryFileConvertsIsRefusedOrFailsToLoadAsItShould) {
     ASSERT_NO_THROW(png.LoadFromFile(file));
     const int colourType = ColourTypeOfName(file);
     ASSERT_EQ(png.ColorType(), colourType);
-    const auto rendering = png.Rendering();
+    const auto rendering = png.Pixels();
     EXPECT_EQ(rendering.size(),
               static_cast<std::size_t>(png.Width()) * static_cast<std::size_t>(png.Height()) * 4);
 
@@ -191,8 +194,8 @@ TEST(PngSuiteTest, InterlacedFilesGiveTheSpritesOfTheirPlainTwins) {
     ASSERT_NO_THROW(a.LoadFromFile(plain));
     ASSERT_NO_THROW(b.LoadFromFile(interlaced));
     ASSERT_TRUE(b.Interlaced());
-    const auto ra = a.Rendering();
-    const auto rb = b.Rendering();
+    const auto ra = a.Pixels();
+    const auto rb = b.Pixels();
     EXPECT_TRUE(std::equal(ra.begin(), ra.end(), rb.begin(), rb.end())) << "renderings differ";
     if (a.ColorType() == 3 || a.ColorType() == 4) continue;
     for (const TVariant& v : kVariants) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -91,6 +92,15 @@ void PutLong(Bytes& out, std::int32_t v) {
   PutWord(out, v);
 }
 
+// The value the encoders take of a sample of the image as it looks: for
+// colour types 2 and 6 mapped through the gamma of the file's gAMA chunk,
+// (v / 255) ^ (100000 / (2.2 g)) x 255 rounded.
+int Gamma(const sprconv::TPngImage& png, int v) {
+  const std::uint8_t type = png.ColorType();
+  if ((type != 2 && type != 6) || png.Gamma() == 0 || v == 0 || v == 255) return v;
+  return static_cast<int>(std::lround(std::pow(v / 255.0, 100000.0 / (2.2 * png.Gamma())) * 255.0));
+}
+
 // The whole binary sprite file of the loaded image.
 Bytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
   TReference s;
@@ -108,7 +118,10 @@ Bytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
         continue;
       }
       const std::uint8_t* p = png.Row(y) + static_cast<std::size_t>(x) * 4;
-      PutPixel(s, o.ColourMode, p[0], p[1], p[2], p[3]);
+      // A tRNS chunk has no effect on grey and truecolour images.
+      const bool opaque = png.ColorType() == 0 || png.ColorType() == 2;
+      PutPixel(s, o.ColourMode, Gamma(png, p[0]), Gamma(png, p[1]), Gamma(png, p[2]),
+               opaque ? 255 : p[3]);
     }
     s.Pixels.insert(s.Pixels.end(), static_cast<std::size_t>(s.PixelPad), 0);
     s.Mask_.insert(s.Mask_.end(), static_cast<std::size_t>(s.MaskPad), 0);
@@ -288,11 +301,12 @@ TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
 
     for (const TVariant& v : variants) {
       SCOPED_TRACE(NameOf(v));
-      const TConvertOptions o = OptionsOf(v);
+      TConvertOptions o = OptionsOf(v);
+      o.Expand = kind.Expand;
       const Bytes expected = ReferenceFile(png, o);
-      const Bytes whole = FileOf(sprconv::BuildSprite(png, o, kind.Expand));
+      const Bytes whole = FileOf(sprconv::BuildSprite(png, o));
       ASSERT_TRUE(whole == expected) << "BuildSprite: " << Difference(whole, expected);
-      const Bytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o, kind.Expand));
+      const Bytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
       ASSERT_TRUE(rows == expected) << "BuildSpriteFromFile: " << Difference(rows, expected);
       if (!kind.Expand) {
         const sprconv::TConvertResult result = sprconv::ConvertFile(path, o);
@@ -300,6 +314,7 @@ TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
         ASSERT_TRUE(written == expected) << "ConvertFile: " << Difference(written, expected);
       } else {
         // Without expansion both paths refuse the image after reading it.
+        o.Expand = false;
         for (const TOutcome& refused :
              {Try([&] { return FileOf(sprconv::BuildSprite(png, o)); }),
               Try([&] { return FileOf(sprconv::BuildSpriteFromFile(path, o)); })})

@@ -153,8 +153,8 @@ void CheckAllOptions(const std::string& imageName, const Bytes& png) {
           options.MaskMode = mask;
           options.RLE = rle;
           options.Shadow = shadow;
-          options.OriginXText = "-1";  // the centre
-          options.OriginYText = "3";
+          options.OriginX = sprconv::kCentreOrigin;
+          options.OriginY = 3;
           const std::string name = "m" + std::to_string(mode) + "_" + "bas"[mask] +
                                    (rle ? "_rle" : "") + (shadow ? "_sh" : "");
           TWritten written = WriteBoth(sprconv::BuildSprite(image, options), options, name);

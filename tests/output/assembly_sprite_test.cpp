@@ -45,15 +45,11 @@ TSpriteLayout MakeLayout(std::int32_t mode, std::int32_t width, std::int32_t hei
 void PackPixels(TSpriteLayout& layout, std::int32_t blockSize) {
   layout.PixelsPacked = true;
   layout.PixelSize = blockSize;
-  layout.PixelPad = 0;
-  layout.PixelStride = sprconv::kPackedStride;
   layout.Flags |= sprconv::sfPixelsRLE;
 }
 void PackMask(TSpriteLayout& layout, std::int32_t blockSize) {
   layout.MaskPacked = true;
   layout.MaskSize = blockSize;
-  layout.MaskPad = 0;
-  layout.MaskStride = sprconv::kPackedStride;
   layout.Flags |= sprconv::sfMaskRLE;
 }
 

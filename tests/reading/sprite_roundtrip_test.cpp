@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/convert_file.h"
+#include "conversion/pixel_values.h"
 #include "output/stream.h"
 #include "png/png_image.h"
 #include "png/png_writer.h"
@@ -110,8 +111,9 @@ TBytes SpriteFile(const TPngImage& png, const TConvertOptions& options) {
 void CheckDecodedPixels(const TPngImage& png, const sprconv::TSpriteImage& sprite,
                         const TOptionSet& o) {
   const std::size_t spriteWidth = sprite.Header.Width;
+  const std::vector<std::uint8_t> values = sprconv::PixelValuesOf(png);
   for (std::int32_t y = 0; y < png.Height(); ++y) {
-    const std::uint8_t* in = png.Row(y);
+    const std::uint8_t* in = values.data() + static_cast<std::size_t>(y) * png.Width() * 4;
     for (std::int32_t x = 0; x < png.Width(); ++x, in += 4) {
       const std::uint8_t* out =
           sprite.Rgba.data() + (static_cast<std::size_t>(y) * spriteWidth + x) * 4;
@@ -139,8 +141,8 @@ TEST(SpriteRoundTrip, ReconvertingTheDecodedImageGivesTheSameFile) {
       options.MaskMode = set.Mask;
       options.RLE = set.Rle;
       options.Shadow = set.Shadow;
-      options.OriginXText = "3";
-      options.OriginYText = "-2";
+      options.OriginX = 3;
+      options.OriginY = -2;
       const TBytes first = SpriteFile(source.Png, options);
 
       const sprconv::TSpriteImage sprite = sprconv::ReadSprite(first);

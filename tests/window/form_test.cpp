@@ -204,8 +204,8 @@ void TForm1Test::Window() {
   QVERIFY(!options.UnderscoreSeparator);
   QCOMPARE(options.MaskMode, sprconv::mmAlpha);
   QCOMPARE(options.SpriteName, std::string());
-  QCOMPARE(options.OriginXText, std::string("0"));
-  QCOMPARE(options.OriginYText, std::string("0"));
+  QCOMPARE(options.OriginX, 0);
+  QCOMPARE(options.OriginY, 0);
   QVERIFY(options.RLE);
   QVERIFY(!options.Shadow);
 }

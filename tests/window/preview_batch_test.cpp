@@ -356,8 +356,10 @@ void TPreviewBatchTest::Batch() {
   options.UnderscoreSeparator = underscore;
   options.MaskMode = static_cast<sprconv::TMaskMode>(mask);
   options.SpriteName = name.toStdString();
-  options.OriginXText = originX.toStdString();
-  options.OriginYText = originY.toStdString();
+  const sprconv::TOrigin origin =
+      sprconv::ParseOriginTexts(originX.toStdString(), originY.toStdString());
+  options.OriginX = origin.X;
+  options.OriginY = origin.Y;
   options.RLE = rle;
   options.Shadow = shadowTick && mask == sprconv::mmAlpha;
   QStringList expectedContents = before;

@@ -1,0 +1,65 @@
+#include "conversion/pixel_values.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace sprconv {
+
+TImageInfo InfoOf(const TPngImage& png) {
+  return {png.Width(), png.Height(), png.ColorType(), png.Gamma(), png.HasTrns()};
+}
+
+std::vector<std::uint8_t> GammaTable(std::uint32_t gama) {
+  std::vector<std::uint8_t> table(256);
+  for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  if (gama == 0) return table;
+  const double exponent = 1.0 / (2.2 * static_cast<double>(gama) / 100000.0);
+  for (int i = 1; i < 255; ++i) {
+    const double v = std::pow(i / 255.0, exponent) * 255.0;
+    table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(v));
+  }
+  return table;
+}
+
+TPixelValues::TPixelValues(TRowSource& rows, const TImageInfo& image)
+    : rows_(rows),
+      width_(static_cast<std::size_t>(image.Width)),
+      opaque_(image.HasTrns && (image.ColorType == 0 || image.ColorType == 2)) {
+  if ((image.ColorType == 2 || image.ColorType == 6) && image.Gamma != 0)
+    gamma_ = GammaTable(image.Gamma);
+  if (!gamma_.empty() || opaque_) row_.resize(width_ * 4);
+}
+
+std::vector<std::uint8_t> PixelValuesOf(const TPngImage& png) {
+  TImageRows rows(png);
+  TPixelValues values(rows, InfoOf(png));
+  std::vector<std::uint8_t> all;
+  all.reserve(png.Pixels().size());
+  const std::size_t rowBytes = static_cast<std::size_t>(png.Width()) * 4;
+  for (std::int32_t y = 0; y < png.Height(); ++y) {
+    const std::uint8_t* row = values.NextRow();
+    all.insert(all.end(), row, row + rowBytes);
+  }
+  return all;
+}
+
+const std::uint8_t* TPixelValues::NextRow() {
+  const std::uint8_t* in = rows_.NextRow();
+  if (row_.empty()) return in;
+  std::memcpy(row_.data(), in, row_.size());
+  std::uint8_t* p = row_.data();
+  if (!gamma_.empty()) {
+    const std::uint8_t* table = gamma_.data();
+    for (std::size_t i = 0; i < width_; ++i, p += 4) {
+      p[0] = table[p[0]];
+      p[1] = table[p[1]];
+      p[2] = table[p[2]];
+    }
+    p = row_.data();
+  }
+  if (opaque_)
+    for (std::size_t i = 0; i < width_; ++i) p[i * 4 + 3] = 0xFF;
+  return row_.data();
+}
+
+}  // namespace sprconv
