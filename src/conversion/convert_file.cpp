@@ -71,8 +71,8 @@ TSprite BuildFromRows(const TSpriteLayout& layout, const TImageInfo& image, TRow
   l = layout;
   AllocateBlock(sprite.Pixels, static_cast<std::size_t>(l.UnpackedPixelSize));
   AllocateBlock(sprite.Mask, static_cast<std::size_t>(l.UnpackedMaskSize));
-  TPixelValues values(rows, image);
-  FillBuffers(sprite.Pixels, sprite.Mask, l, values, image.Width, image.Height);
+  TPixelValues values(rows, image, TransparencyOf(options));
+  FillBuffers(sprite.Pixels, sprite.Mask, l, values, image.Width, image.Height, options.Dither);
 
   if (options.Shadow) AddShadow(sprite.Mask, l);
   l.PixelsPacked = CompressRLE(sprite.Pixels, l.BytesPerPixel, l.PixelSize, options.RLE);
@@ -226,12 +226,16 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
   return l;
 }
 
-TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
-  const TSpriteLayout layout = LayOutSprite(png.Width(), png.Height(), options);
-  if (!CanFillFrom(png.ColorType(), options.Expand))
+TSprite BuildSprite(TRowSource& rows, const TImageInfo& image, const TConvertOptions& options) {
+  const TSpriteLayout layout = LayOutSprite(image.Width, image.Height, options);
+  if (!CanFillFrom(image.ColorType, options.Expand))
     throw TConvertError("Image format not supported");
+  return BuildFromRows(layout, image, rows, options);
+}
+
+TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
   TImageRows rows(png);
-  return BuildFromRows(layout, InfoOf(png), rows, options);
+  return BuildSprite(rows, InfoOf(png), options);
 }
 
 TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options) {

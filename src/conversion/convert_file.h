@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "conversion/block_memory.h"
+#include "conversion/pixel_values.h"
 #include "output/stream.h"
 #include "png/png_image.h"
 #include "sprite/sprite_types.h"
@@ -63,6 +64,10 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
 // std::invalid_argument for a shadow without an alpha mask or a colour mode
 // other than 16, 32 and 64.
 TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options);
+
+// The same for an image given as its rows (as it looks) and what else the
+// conversion needs to know of it.
+TSprite BuildSprite(TRowSource& rows, const TImageInfo& image, const TConvertOptions& options);
 
 // The same sprite as loading fileName into a TPngImage and calling
 // BuildSprite, built while the file is decoded row by row: the whole decoded

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "conversion/dither.h"
+#include "sprite/colours.h"
 #include "sprite/mode16_table.h"
 
 namespace sprconv {
@@ -127,6 +131,16 @@ TEncodeRow EncoderOf(std::int32_t mode, TMaskMode mask) {
   throw std::invalid_argument("colour mode must be 16, 32 or 64");
 }
 
+// The colour the system shows for a pixel's item in mode 16 or 32.
+TRgb ShownMode16(int r, int g, int b) {
+  return Mode16SystemColour(
+      Mode16Table[static_cast<std::size_t>((r >> 5) << 6 | (g >> 5) << 3 | (b >> 5))]);
+}
+TRgb ShownMode32(int r, int g, int b) {
+  return Mode32SystemColour(static_cast<std::uint8_t>(((g >> 2) & 7) << 5 | (b >> 3)),
+                            static_cast<std::uint8_t>((r >> 3) << 3 | (g >> 5)));
+}
+
 }  // namespace
 
 bool CanFillFrom(std::uint8_t colorType, bool expand) {
@@ -136,8 +150,12 @@ bool CanFillFrom(std::uint8_t colorType, bool expand) {
 
 void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
                  TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
-                 std::int32_t imageHeight) {
+                 std::int32_t imageHeight, bool dither) {
   const TEncodeRow encode = EncoderOf(layout.Mode, layout.MaskMode);
+  std::optional<TDitherer> ditherer;
+  if (dither && layout.Mode != 64)
+    ditherer.emplace(layout.Mode == 16 ? ShownMode16 : ShownMode32,
+                     std::min(imageWidth, layout.Width));
   const auto pixelSize = static_cast<std::size_t>(layout.UnpackedPixelSize);
   const auto maskSize = static_cast<std::size_t>(layout.UnpackedMaskSize);
   if (pixels.size() < pixelSize || mask.size() < maskSize)
@@ -159,7 +177,8 @@ void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
   for (std::int32_t y = 0; y < imageRows; ++y) {
     std::uint8_t* pixelRow = pixels.data() + static_cast<std::size_t>(y) * pixelStride;
     std::uint8_t* maskRow = mask.data() + static_cast<std::size_t>(y) * maskStride;
-    encode(rows.NextRow(), columns, pixelRow, maskRow);
+    const std::uint8_t* rgba = rows.NextRow();
+    encode(ditherer ? ditherer->Apply(rgba) : rgba, columns, pixelRow, maskRow);
     std::memset(pixelRow + pixelEnd, 0, pixelStride - pixelEnd);
     if (maskStride != 0) std::memset(maskRow + maskEnd, 0, maskStride - maskEnd);
   }

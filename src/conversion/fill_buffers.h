@@ -16,9 +16,13 @@ namespace sprconv {
 // shadow adds) are fully transparent black. Every byte of the blocks'
 // UnpackedPixelSize and UnpackedMaskSize is written, pads included. The
 // buffers must hold that much (std::invalid_argument otherwise).
+// With dither, in modes 16 and 32 each pixel's colour error (against the
+// colour the system shows for its item) is spread to its neighbours as
+// Floyd and Steinberg do, row by row in alternate directions; fully
+// transparent pixels neither take nor pass error. Mode 64 is exact.
 void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
                  TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
-                 std::int32_t imageHeight);
+                 std::int32_t imageHeight, bool dither = false);
 
 // Whether FillBuffers encodes images of this colour type: grey (0),
 // truecolour (2) and truecolour with alpha (6), and with expand palette (3)

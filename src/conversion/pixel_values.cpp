@@ -21,18 +21,29 @@ std::vector<std::uint8_t> GammaTable(std::uint32_t gama) {
   return table;
 }
 
-TPixelValues::TPixelValues(TRowSource& rows, const TImageInfo& image)
-    : rows_(rows),
-      width_(static_cast<std::size_t>(image.Width)),
-      opaque_(image.HasTrns && (image.ColorType == 0 || image.ColorType == 2)) {
-  if ((image.ColorType == 2 || image.ColorType == 6) && image.Gamma != 0)
-    gamma_ = GammaTable(image.Gamma);
-  if (!gamma_.empty() || opaque_) row_.resize(width_ * 4);
+TTransparency TransparencyOf(const TConvertOptions& options) {
+  TTransparency t;
+  t.ColourKey = options.TransparentColour;
+  t.Threshold = options.MaskMode == mmAlpha ? 1 : options.AlphaThreshold;
+  return t;
 }
 
-std::vector<std::uint8_t> PixelValuesOf(const TPngImage& png) {
+TPixelValues::TPixelValues(TRowSource& rows, const TImageInfo& image,
+                           const TTransparency& transparency)
+    : rows_(rows),
+      width_(static_cast<std::size_t>(image.Width)),
+      opaque_(image.HasTrns && (image.ColorType == 0 || image.ColorType == 2)),
+      transparency_(transparency) {
+  if ((image.ColorType == 2 || image.ColorType == 6) && image.Gamma != 0)
+    gamma_ = GammaTable(image.Gamma);
+  if (!gamma_.empty() || opaque_ || transparency_.ColourKey != kNoColourKey ||
+      transparency_.Threshold > 1)
+    row_.resize(width_ * 4);
+}
+
+std::vector<std::uint8_t> PixelValuesOf(const TPngImage& png, const TTransparency& transparency) {
   TImageRows rows(png);
-  TPixelValues values(rows, InfoOf(png));
+  TPixelValues values(rows, InfoOf(png), transparency);
   std::vector<std::uint8_t> all;
   all.reserve(png.Pixels().size());
   const std::size_t rowBytes = static_cast<std::size_t>(png.Width()) * 4;
@@ -47,18 +58,21 @@ const std::uint8_t* TPixelValues::NextRow() {
   const std::uint8_t* in = rows_.NextRow();
   if (row_.empty()) return in;
   std::memcpy(row_.data(), in, row_.size());
+  const bool keyed = transparency_.ColourKey != kNoColourKey;
+  const auto key = static_cast<std::uint32_t>(transparency_.ColourKey);
+  const std::uint8_t* table = gamma_.empty() ? nullptr : gamma_.data();
   std::uint8_t* p = row_.data();
-  if (!gamma_.empty()) {
-    const std::uint8_t* table = gamma_.data();
-    for (std::size_t i = 0; i < width_; ++i, p += 4) {
+  for (std::size_t i = 0; i < width_; ++i, p += 4) {
+    if (opaque_) p[3] = 0xFF;
+    // The colour key compares the image's own colours, before gamma.
+    if (keyed && (std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]) == key) p[3] = 0;
+    if (table != nullptr) {
       p[0] = table[p[0]];
       p[1] = table[p[1]];
       p[2] = table[p[2]];
     }
-    p = row_.data();
+    if (p[3] < transparency_.Threshold) p[3] = 0;
   }
-  if (opaque_)
-    for (std::size_t i = 0; i < width_; ++i) p[i * 4 + 3] = 0xFF;
   return row_.data();
 }
 

@@ -7,16 +7,6 @@
 namespace sprconv {
 namespace {
 
-constexpr std::uint8_t Level(int v) {
-  return static_cast<std::uint8_t>((v * 255 + 3) / 7);
-}
-
-constexpr TRgb SystemColour(int value) {
-  const auto bit = [value](int n) { return (value >> n) & 1; };
-  return {Level(bit(6) << 2 | bit(3) << 1 | bit(0)), Level(bit(7) << 2 | bit(4) << 1 | bit(1)),
-          Level(bit(5) << 2 | bit(2) << 1 | bit(0))};
-}
-
 // The point of the cell [32c, 32c + 31] nearest to v.
 constexpr int Clamp(int v, int cell) {
   const int low = cell * 32;
@@ -31,7 +21,7 @@ constexpr std::array<TRgb, 256> BuildMode16Colours() {
   // nearest to what the system shows for that byte.
   for (int i = 0; i < 512; ++i) {
     const std::size_t v = Mode16Table[static_cast<std::size_t>(i)];
-    const TRgb shown = SystemColour(static_cast<int>(v));
+    const TRgb shown = Mode16SystemColour(static_cast<std::uint8_t>(v));
     const int r = Clamp(shown.R, i >> 6), g = Clamp(shown.G, (i >> 3) & 7),
               b = Clamp(shown.B, i & 7);
     const long dr = r - shown.R, dg = g - shown.G, db = b - shown.B;
@@ -59,22 +49,12 @@ static_assert(EveryByteReached());
 
 }  // namespace
 
-TRgb Mode16SystemColour(std::uint8_t value) {
-  return SystemColour(value);
-}
-
 TRgb Mode16Colour(std::uint8_t value) {
   return kMode16Colours[value];
 }
 
 TRgb Mode32Colour(std::uint8_t first, std::uint8_t second) {
-  const unsigned v = unsigned{first} | unsigned{second} << 8;
-  const unsigned r5 = v >> 11;
-  const unsigned g6 = (v >> 5) & 63;
-  const unsigned b5 = v & 31;
-  return {static_cast<std::uint8_t>(r5 << 3 | r5 >> 2),
-          static_cast<std::uint8_t>(g6 << 2 | g6 >> 4),
-          static_cast<std::uint8_t>(b5 << 3 | b5 >> 2)};
+  return Mode32SystemColour(first, second);
 }
 
 }  // namespace sprconv

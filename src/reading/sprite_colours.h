@@ -4,20 +4,9 @@
 
 #include <cstdint>
 
+#include "sprite/colours.h"
+
 namespace sprconv {
-
-struct TRgb {
-  std::uint8_t R = 0;
-  std::uint8_t G = 0;
-  std::uint8_t B = 0;
-  friend bool operator==(const TRgb&, const TRgb&) = default;
-};
-
-// The colour SMSQ/E shows for a mode 16 (Aurora) byte g2 r2 b2 g1 r1 b1 g0 x:
-// red is the level (bit 6, bit 3, bit 0), green (bit 7, bit 4, bit 1), blue
-// (bit 5, bit 2, bit 0), each level v of 0 to 7 shown as v * 255 / 7,
-// rounded.
-TRgb Mode16SystemColour(std::uint8_t value);
 
 // A mode 16 byte read back: the colour the system shows, moved to the nearest
 // colour (by squared distance, the first cell of Mode16Table in index order
@@ -26,8 +15,8 @@ TRgb Mode16SystemColour(std::uint8_t value);
 // ($FF) read as themselves.
 TRgb Mode16Colour(std::uint8_t value);
 
-// A mode 32 item: the 16-bit value R5 << 11 | G6 << 5 | B5 stored low byte
-// first, each field widened to 8 bits by repeating its top bits.
+// A mode 32 item read back: the colour the system shows (every value has a
+// colour of its own).
 TRgb Mode32Colour(std::uint8_t first, std::uint8_t second);
 
 }  // namespace sprconv

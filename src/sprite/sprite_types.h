@@ -18,6 +18,8 @@ enum TMaskMode : std::uint8_t {
 
 // An origin coordinate that stands for the centre of the image.
 inline constexpr std::int32_t kCentreOrigin = -1;
+// No colour becomes transparent.
+inline constexpr std::int32_t kNoColourKey = -1;
 
 // The user's choices for one conversion. Texts are UTF-8, passed as typed.
 struct TConvertOptions {
@@ -33,8 +35,17 @@ struct TConvertOptions {
   bool RLE = true;
   bool Shadow = false;
   // Palette and grey+alpha images are converted through their RGBA
-  // rendering; otherwise they are refused.
-  bool Expand = false;
+  // rendering; when false they are refused.
+  bool Expand = true;
+  // With a bitmask or no mask, a pixel whose alpha is below this counts as
+  // fully transparent (1: only alpha 0 does).
+  std::uint8_t AlphaThreshold = 1;
+  // Pixels of exactly this colour, $RRGGBB as the image shows it, become
+  // fully transparent before anything else; kNoColourKey for none.
+  std::int32_t TransparentColour = kNoColourKey;
+  // Modes 16 and 32: Floyd-Steinberg error diffusion (serpentine), the error
+  // measured against the colour the system shows for each item.
+  bool Dither = false;
 };
 
 // The sprite under construction.
@@ -61,6 +72,9 @@ struct TSpriteLayout {
   bool MaskPacked = false;
   TMaskMode MaskMode = mmAlpha;
   std::uint8_t Flags = 0;
+  // The dynamic version (header byte 2): the frames of an animated pointer
+  // carry increasing versions; 0 for a still sprite.
+  std::uint8_t Version = 0;
 };
 
 }  // namespace sprconv

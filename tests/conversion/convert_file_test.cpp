@@ -327,15 +327,12 @@ TEST(ConvertFileTest, AFailureLeavesTheOlderOutputAsItWas) {
          return dir / "m.png";
        },
        false},
-      {"palette PNG",
+      {"image wider than the header holds",
        [&] {
-         sctest::TPngSpec spec;
-         spec.ColorType = 3;
-         spec.Samples = {0};
-         spec.Palette = {1, 2, 3};
-         sctest::WriteFile(dir / "p.png", sctest::BuildPng(spec));
-         sctest::WriteFile(dir / "p.spr", older);
-         return dir / "p.png";
+         sctest::WriteFile(dir / "w.png",
+                           sctest::BuildRgbaPng(70000, 1, std::vector<std::uint8_t>(280000, 9)));
+         sctest::WriteFile(dir / "w.spr", older);
+         return dir / "w.png";
        },
        false},
       {"read-only older output",

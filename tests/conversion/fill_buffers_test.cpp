@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "png_builder.h"
+#include "sprite/colours.h"
 #include "sprite/mode16_table.h"
 
 namespace sprconv {
@@ -145,7 +148,7 @@ TEST(FillBuffersTest, RowsArePaddedToFourBytes) {
   }
 }
 
-TEST(FillBuffersTest, PaletteAndGreyAlphaOnlyWhenExpanded) {
+TEST(FillBuffersTest, PaletteAndGreyAlphaConvertUnlessRefused) {
   sctest::TPngSpec palette;
   palette.ColorType = 3;
   palette.Samples = {0};
@@ -159,6 +162,7 @@ TEST(FillBuffersTest, PaletteAndGreyAlphaOnlyWhenExpanded) {
     png.LoadFromMemory(sctest::BuildPng(spec));
     TConvertOptions o;
     o.RLE = false;
+    o.Expand = false;
     try {
       BuildSprite(png, o);
       ADD_FAILURE() << "colour type " << int(spec.ColorType) << " was accepted";
@@ -168,6 +172,100 @@ TEST(FillBuffersTest, PaletteAndGreyAlphaOnlyWhenExpanded) {
     o.Expand = true;
     EXPECT_EQ(sctest::Hex(BuildSprite(png, o).Pixels), item);
   }
+}
+
+// With a bitmask or no mask, alpha below the threshold is fully transparent;
+// an alpha mask keeps every alpha. The colour key clears its colour first.
+TEST(FillBuffersTest, ThresholdAndColourKey) {
+  // Alpha 0, alpha 100, opaque magenta, alpha 200.
+  const TPngImage png =
+      ImageOf(4, 1, {10, 20, 30, 0, 10, 20, 30, 100, 255, 0, 255, 255, 1, 2, 3, 200});
+  struct TCase {
+    const char* Name;
+    TMaskMode Mask;
+    std::uint8_t Threshold;
+    std::int32_t Key;
+    const char* Pixels;
+    const char* Mask_;
+  };
+  const TCase cases[] = {
+      {"default bitmask", mmBitmask, 1, kNoColourKey,
+       "00 00 00 00 0A 14 1E 00 FF 00 FF 00 01 02 03 00",
+       "00 00 00 00 FF FF FF FF FF FF FF FF FF FF FF FF"},
+      {"bitmask from alpha 128", mmBitmask, 128, kNoColourKey,
+       "00 00 00 00 00 00 00 00 FF 00 FF 00 01 02 03 00",
+       "00 00 00 00 00 00 00 00 FF FF FF FF FF FF FF FF"},
+      {"no mask from alpha 128", mmSolid, 128, kNoColourKey,
+       "00 00 00 00 00 00 00 00 FF 00 FF 00 01 02 03 00", ""},
+      {"an alpha mask keeps every alpha", mmAlpha, 128, kNoColourKey,
+       "00 00 00 00 0A 14 1E 00 FF 00 FF 00 01 02 03 00", "00 64 FF C8"},
+      {"magenta is the colour key", mmBitmask, 1, 0xFF00FF,
+       "00 00 00 00 0A 14 1E 00 00 00 00 00 01 02 03 00",
+       "00 00 00 00 FF FF FF FF 00 00 00 00 FF FF FF FF"},
+      {"the colour key with an alpha mask", mmAlpha, 1, 0xFF00FF,
+       "00 00 00 00 0A 14 1E 00 00 00 00 00 01 02 03 00", "00 64 00 C8"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TConvertOptions o;
+    o.ColourMode = 64;
+    o.MaskMode = c.Mask;
+    o.AlphaThreshold = c.Threshold;
+    o.TransparentColour = c.Key;
+    o.RLE = false;
+    const TSprite s = BuildSprite(png, o);
+    EXPECT_EQ(sctest::Hex(s.Pixels), c.Pixels);
+    EXPECT_EQ(sctest::Hex(s.Mask), c.Mask_);
+  }
+}
+
+// The colours the system shows for a mode 16 sprite's pixels, row by row.
+std::vector<TRgb> ShownMode16(const TSprite& s) {
+  std::vector<TRgb> shown;
+  for (std::int32_t y = 0; y < s.Layout.Height; ++y)
+    for (std::int32_t x = 0; x < s.Layout.Width; ++x)
+      shown.push_back(
+          Mode16SystemColour(s.Pixels[static_cast<std::size_t>(y * s.Layout.PixelStride + x)]));
+  return shown;
+}
+
+TEST(FillBuffersTest, DitheringKeepsTheMeanColour) {
+  // A mid grey between the levels mode 16 shows: without dithering every
+  // pixel is one colour 20 levels off; dithered, a block averages within a
+  // few levels of the grey.
+  const int grey = 128;
+  std::vector<std::uint8_t> rgba;
+  for (int i = 0; i < 16 * 16; ++i) rgba.insert(rgba.end(), {128, 128, 128, 255});
+  const TPngImage png = ImageOf(16, 16, rgba);
+  TConvertOptions o;
+  o.ColourMode = 16;
+  o.RLE = false;
+  const std::vector<TRgb> plain = ShownMode16(BuildSprite(png, o));
+  EXPECT_EQ(plain.front(), (TRgb{146, 146, 146}));
+  o.Dither = true;
+  const std::vector<TRgb> dithered = ShownMode16(BuildSprite(png, o));
+  double r = 0, g = 0, b = 0;
+  for (const TRgb& c : dithered) r += c.R, g += c.G, b += c.B;
+  const double n = static_cast<double>(dithered.size());
+  EXPECT_NEAR(r / n, grey, 3);
+  EXPECT_NEAR(g / n, grey, 3);
+  EXPECT_NEAR(b / n, grey, 3);
+
+  // A gradient: each column, over its rows, averages close to its grey.
+  rgba.clear();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 256; ++x)
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x),
+                               static_cast<std::uint8_t>(x), 255});
+  const std::vector<TRgb> ramp = ShownMode16(BuildSprite(ImageOf(256, 8, rgba), o));
+  double worst = 0;
+  for (int x = 8; x < 248; x += 8) {
+    double sum = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int dx = 0; dx < 8; ++dx) sum += ramp[static_cast<std::size_t>(y * 256 + x + dx)].G;
+    worst = std::max(worst, std::abs(sum / 64 - (x + 3.5)));
+  }
+  EXPECT_LT(worst, 8);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ void ExpectReadsBackAsImage(const sprconv::TPngImage& png, const TVariant& v,
 TEST(PngSuiteTest, EveryFileConvertsIsRefusedOrFailsToLoadAsItShould) {
   const std::vector<fs::path> files = SuiteFiles();
   ASSERT_GE(files.size(), 150u) << "PngSuite not found in " << kSuite;
-  int converted = 0, refused = 0, damaged = 0;
+  int converted = 0, indexedOrGreyAlpha = 0, damaged = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     sprconv::TPngImage png;
@@ -150,18 +150,18 @@ TEST(PngSuiteTest, EveryFileConvertsIsRefusedOrFailsToLoadAsItShould) {
     EXPECT_EQ(rendering.size(),
               static_cast<std::size_t>(png.Width()) * static_cast<std::size_t>(png.Height()) * 4);
 
+    // Palette and grey+alpha images convert through the image as it looks;
+    // asked not to, they are refused.
     if (colourType == 3 || colourType == 4) {
-      ++refused;
-      for (const TVariant& v : kVariants) {
-        SCOPED_TRACE(v.Name);
-        try {
-          static_cast<void>(sprconv::BuildSprite(png, OptionsOf(v, true)));
-          ADD_FAILURE() << "converted";
-        } catch (const sprconv::TConvertError& e) {
-          EXPECT_STREQ(e.what(), "Image format not supported");
-        }
+      ++indexedOrGreyAlpha;
+      sprconv::TConvertOptions refuse = OptionsOf(kVariants[0], true);
+      refuse.Expand = false;
+      try {
+        static_cast<void>(sprconv::BuildSprite(png, refuse));
+        ADD_FAILURE() << "converted without expansion";
+      } catch (const sprconv::TConvertError& e) {
+        EXPECT_STREQ(e.what(), "Image format not supported");
       }
-      continue;
     }
     ++converted;
     for (const TVariant& v : kVariants) {
@@ -176,8 +176,8 @@ TEST(PngSuiteTest, EveryFileConvertsIsRefusedOrFailsToLoadAsItShould) {
     }
   }
   EXPECT_EQ(damaged, 14);
-  EXPECT_GT(converted, 80);
-  EXPECT_GT(refused, 50);
+  EXPECT_GT(converted, 140);
+  EXPECT_GT(indexedOrGreyAlpha, 50);
 }
 
 TEST(PngSuiteTest, InterlacedFilesGiveTheSpritesOfTheirPlainTwins) {
@@ -197,7 +197,6 @@ TEST(PngSuiteTest, InterlacedFilesGiveTheSpritesOfTheirPlainTwins) {
     const auto ra = a.Pixels();
     const auto rb = b.Pixels();
     EXPECT_TRUE(std::equal(ra.begin(), ra.end(), rb.begin(), rb.end())) << "renderings differ";
-    if (a.ColorType() == 3 || a.ColorType() == 4) continue;
     for (const TVariant& v : kVariants) {
       SCOPED_TRACE(v.Name);
       const Bytes fa = SpriteFile(a, OptionsOf(v, true));
