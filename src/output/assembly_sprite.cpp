@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "output/binary_sprite.h"
 #include "sprite/format.h"
 
 namespace sprconv {
@@ -155,11 +156,13 @@ std::int64_t WriteRleHeader(TTextWriter& out, const std::uint8_t* block) {
   return static_cast<std::int64_t>(kRLEHeaderSize);
 }
 
+bool IsQLForm(const TSpriteLayout& layout);
+
 void WritePixelLines(TTextWriter& out, std::span<const std::uint8_t> pixels,
                      const TSpriteLayout& layout) {
   TLineFormat format;
   format.Size = layout.PixelSize;
-  format.ItemSize = layout.BytesPerPixel;
+  format.ItemSize = IsQLForm(layout) ? 2 : layout.BytesPerPixel;
   if (layout.PixelsPacked) {
     // Packed data has no rows and goes out byte by byte in every mode.
     format.Start = WriteRleHeader(out, pixels.data());
@@ -172,18 +175,32 @@ void WritePixelLines(TTextWriter& out, std::span<const std::uint8_t> pixels,
   WriteItems(out, pixels.data(), format);
 }
 
+// A QL-form sprite (QL colour mode 4 or 8): its pattern and mask are words of
+// two bitplane bytes, written as such.
+bool IsQLForm(const TSpriteLayout& layout) {
+  return (layout.FormatWord >> 8) == kQLSpriteForm;
+}
+
 void WriteMaskLines(TTextWriter& out, std::span<const std::uint8_t> mask, std::string_view label,
-                    const TSpriteLayout& layout) {
+                    const TSpriteLayout& layout, bool& xDefined) {
   if (layout.MaskMode == mmSolid) return;
   TLineFormat format;
   format.Size = layout.MaskSize;
   if (!layout.MaskPacked) format.Stride = layout.MaskStride;
-  if (layout.MaskMode == mmBitmask && !layout.MaskPacked) {
+  if (IsQLForm(layout)) {
+    format.ItemSize = 2;
+    format.Directive = "dc.w";
+    format.LineLength = 8;
+    out.Text(label);
+    out.Text("\n");
+  } else if (layout.MaskMode == mmBitmask && !layout.MaskPacked) {
     format.ItemSize = layout.BytesPerPixel;
     format.Directive = DirectiveFor(format.ItemSize);
     format.LineLength = 32;
     format.Bitmask = true;
-    out.Text("\nx\tequ\t-1\n\n");
+    // The assembler takes the symbol's definition once per file.
+    out.Text(xDefined ? "\n" : "\nx\tequ\t-1\n\n");
+    xDefined = true;
     out.Text(label);
     out.Text("\n");
   } else {
@@ -330,23 +347,31 @@ bool IsValidLabelName(std::string_view name) {
   return true;
 }
 
-void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
-                         std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> mask,
-                         std::string_view name) {
-  CheckName(name);
-  CheckLayout(layout, pixels, mask);
+namespace {
 
-  const std::string bits = std::to_string(layout.BytesPerPixel * 8);
-  const std::string pixelLabel = "s" + bits + "p_" + std::string(name);
-  const std::string maskLabel = "s" + bits + "m_" + std::string(name);
+struct TLabels {
+  std::string Header, Pixels, Mask;
+};
 
-  TTextWriter out(stream);
-  out.Text("sp_");
-  out.Text(name);
+// sp_NAME for the header; s8p_NAME and s8m_NAME for the blocks of a mode 16
+// sprite (s16, s32 for modes 32 and 64), q4p_ and q4m_ (q8) for QL mode 4
+// (mode 8).
+TLabels LabelsOf(const TSpriteLayout& layout, std::string_view name) {
+  const std::string prefix = IsQLForm(layout) ? ((layout.FormatWord & 0xFF) == 0 ? "q4" : "q8")
+                                              : "s" + std::to_string(layout.BytesPerPixel * 8);
+  return {"sp_" + std::string(name), prefix + "p_" + std::string(name),
+          prefix + "m_" + std::string(name)};
+}
+
+void WriteOne(TTextWriter& out, const TChainSprite& sprite, const std::string& nextLabel,
+              bool& xDefined) {
+  const TSpriteLayout& layout = *sprite.Layout;
+  const TLabels labels = LabelsOf(layout, sprite.Name);
+  out.Text(labels.Header);
   out.Text("\n\tdc.w\t$");
   out.Text(HexDigits(layout.FormatWord, 4));
   out.Text(",$");
-  out.Text(HexDigits(layout.Flags, 4));
+  out.Text(HexDigits(layout.Version << 8 | layout.Flags, 4));
   out.Text("\n\tdc.w\t");
   // In full, not cut to the 16 bits the binary header keeps.
   for (const std::int32_t number : {layout.Width, layout.Height, layout.OriginX}) {
@@ -356,21 +381,62 @@ void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
   out.Decimal(layout.OriginY);
   // Pointers relative to their own position, as the binary header holds them.
   out.Text("\n\tdc.l\t");
-  out.Text(pixelLabel);
+  out.Text(labels.Pixels);
   out.Text("-*\n");
   if (layout.MaskMode == mmSolid) {
     out.Text("\tdc.l\t0\n");
   } else {
     out.Text("\tdc.l\t");
-    out.Text(maskLabel);
+    out.Text(labels.Mask);
     out.Text("-*\n");
   }
-  out.Text("\tdc.l\t0\n");
-  out.Text(pixelLabel);
+  if (nextLabel.empty()) {
+    out.Text("\tdc.l\t0\n");
+  } else {
+    out.Text("\tdc.l\t");
+    out.Text(nextLabel);
+    out.Text("-*\n");
+  }
+  out.Text(labels.Pixels);
   out.Text("\n");
 
-  WritePixelLines(out, pixels, layout);
-  WriteMaskLines(out, mask, maskLabel, layout);
+  WritePixelLines(out, sprite.Pixels, layout);
+  WriteMaskLines(out, sprite.Mask, labels.Mask, layout, xDefined);
+}
+
+}  // namespace
+
+void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
+                         std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> mask,
+                         std::string_view name) {
+  const TChainSprite sprite{&layout, pixels, mask, name};
+  WriteAssemblySprites(stream, std::span(&sprite, 1), false);
+}
+
+void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites, bool chained,
+                          std::string_view chainName) {
+  CheckName(chainName);
+  for (const TChainSprite& sprite : sprites) {
+    CheckName(sprite.Name);
+    CheckLayout(*sprite.Layout, sprite.Pixels, sprite.Mask);
+  }
+  TTextWriter out(stream);
+  if (!chainName.empty()) {
+    out.Text("sp_");
+    out.Text(chainName);
+    out.Text("\n");
+  }
+  bool xDefined = false;
+  for (std::size_t i = 0; i < sprites.size(); ++i) {
+    const bool last = i + 1 == sprites.size();
+    const std::string next =
+        chained && !last ? LabelsOf(*sprites[i + 1].Layout, sprites[i + 1].Name).Header : "";
+    WriteOne(out, sprites[i], next, xDefined);
+    // The next header starts on a word, as in the binary chain.
+    if (!last &&
+        ChainMemberLength(*sprites[i].Layout, false) != ChainMemberLength(*sprites[i].Layout, true))
+      out.Text("\tdc.b\t0\n");
+  }
   out.Flush();
 }
 

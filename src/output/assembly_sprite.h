@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/binary_sprite.h"
 #include "output/stream.h"
 #include "sprite/sprite_types.h"
 
@@ -20,6 +21,17 @@ namespace sprconv {
 void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
                          std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> mask,
                          std::string_view name);
+
+// Writes sprites into one source, each with labels of its own name, and a
+// $00 byte after a sprite of odd length that another follows, so that every
+// header starts on a word. When chained, the next-sprite pointer of each is
+// its successor's header label minus the current location, and the source
+// assembles into exactly WriteBinaryChain's bytes; otherwise every pointer is
+// 0. The bitmask symbol x is defined once.
+// A chain name, when given, labels the first header too (sp_ + chainName).
+// Throws as WriteAssemblySprite does, before writing anything.
+void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites, bool chained,
+                          std::string_view chainName = {});
 
 // The last count hexadecimal digits (1 to 8) of the 32-bit pattern of value,
 // upper case, with leading zeros: HexDigits(-2, 4) is "FFFE".

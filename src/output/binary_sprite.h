@@ -4,14 +4,34 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "output/stream.h"
 #include "sprite/sprite_types.h"
 
 namespace sprconv {
 
+// One sprite of a file: its layout and the valid bytes of its blocks, and
+// the name its assembler labels take.
+struct TChainSprite {
+  const TSpriteLayout* Layout = nullptr;
+  std::span<const std::uint8_t> Pixels;
+  std::span<const std::uint8_t> Mask;
+  std::string_view Name;
+};
+
 void WriteBinarySprite(TStream& stream, const TSpriteLayout& layout,
                        std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> mask);
+
+// Writes the sprites one after another as a chain: the next-sprite pointer
+// of each leads to the header of the one after it (0 in the last). A sprite
+// that another follows is padded to an even length, so that every header
+// starts on a word. One sprite gives exactly WriteBinarySprite's bytes.
+void WriteBinaryChain(TStream& stream, std::span<const TChainSprite> chain);
+
+// Bytes of one sprite in a chain: header, blocks, and the pad byte when
+// another sprite follows.
+std::int64_t ChainMemberLength(const TSpriteLayout& layout, bool last);
 // The low 16 bits of value, high byte first.
 void WriteWord(TStream& stream, std::int32_t value);
 // The 32 bits of value, most significant byte first.

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "conversion/convert_file.h"
+#include "conversion/frames.h"
 #include "output/assembly_sprite.h"
+#include "output/binary_sprite.h"
 #include "png/png_image.h"
 #include "png_builder.h"
 #include "temp_dir.h"
@@ -337,6 +339,60 @@ TEST(AssemblerLabels, NamesThatPassAssembleAndOthersMayNot) {
         CheckTogether(dir.Path(), "bad" + std::to_string(i), {WriteBoth(sprite, options, bad[i])}),
         "")
         << "the assembler took the name \"" << bad[i] << "\"";
+  }
+}
+
+// Several sprites in one source: a sheet's frames, each followed by its QL
+// versions, chained into one sprite or each on its own. Chained, the source
+// assembles into exactly the binary chain; unchained, into the sprites' own
+// files one after another, each starting on a word. The bitmask symbol x is
+// defined once in either.
+TEST(AssemblerChains, ChainsAndSheetsAssembleToTheirBinaryFiles) {
+  REQUIRE_ASSEMBLER();
+  sprconv::TPngImage image;
+  image.LoadFromMemory(Holes3x2());
+  sctest::TTempDir dir;
+  for (const sprconv::TMaskMode mask : {sprconv::mmBitmask, sprconv::mmAlpha}) {
+    SCOPED_TRACE(mask == sprconv::mmBitmask ? "bitmask" : "alpha mask");
+    sprconv::TConvertOptions options;
+    options.ColourMode = 16;
+    options.MaskMode = mask;
+    options.RLE = false;
+    sprconv::TMemberPlan plan;
+    plan.Frames = {1, 1, true};  // an alpha mask of 1 byte: odd sprites
+    plan.Ql4 = plan.Ql8 = true;
+    plan.FramePolls = 2;
+    const std::vector<sprconv::TNamedSprite> members =
+        sprconv::BuildMembers(image, options, plan, "walk");
+    ASSERT_EQ(members.size(), 18u);
+    std::vector<sprconv::TChainSprite> chain;
+    Bytes separate;
+    for (const sprconv::TNamedSprite& m : members) {
+      chain.push_back({&m.Sprite.Layout, m.Sprite.Pixels, m.Sprite.Mask, m.Name});
+      if (separate.size() % 2 != 0) separate.push_back(0);
+      sprconv::TMemoryStream one;
+      sprconv::WriteBinarySprite(one, m.Sprite.Layout, m.Sprite.Pixels, m.Sprite.Mask);
+      separate.insert(separate.end(), one.Bytes.begin(), one.Bytes.end());
+    }
+    sprconv::TMemoryStream binary;
+    sprconv::WriteBinaryChain(binary, chain);
+
+    for (const bool chained : {true, false}) {
+      SCOPED_TRACE(chained ? "chained" : "one after another");
+      sprconv::TMemoryStream source;
+      sprconv::WriteAssemblySprites(source, chain, chained, chained ? "walk" : "");
+      const std::string text(source.Bytes.begin(), source.Bytes.end());
+      std::size_t definitions = 0;
+      for (std::size_t at = text.find("x\tequ\t-1"); at != std::string::npos;
+           at = text.find("x\tequ\t-1", at + 1))
+        ++definitions;
+      EXPECT_EQ(definitions, mask == sprconv::mmBitmask ? 1u : 0u);
+      Bytes assembled;
+      ASSERT_EQ(Assemble(dir.Path(), chained ? "chain" : "sheet", text, assembled), "");
+      const Bytes& expected = chained ? binary.Bytes : separate;
+      EXPECT_EQ(sctest::FirstDifference(assembled, expected), -1)
+          << assembled.size() << " bytes assembled, " << expected.size() << " expected";
+    }
   }
 }
 
