@@ -7,6 +7,7 @@
 #include "reading/hex_text.h"
 #include "reading/rle_expand.h"
 #include "reading/sprite_colours.h"
+#include "sprite/colours.h"
 
 namespace sprconv {
 namespace {
@@ -90,19 +91,23 @@ TSpriteMember ReadMember(const TByteSource& file, std::uint64_t offset, std::siz
       m.Mode = h.ModeByte();
       break;
     case 1:
-      if (h.ModeByte() == 0 || h.ModeByte() == 1)
-        faults.Fail(std::string("QL mode ") + (h.ModeByte() == 0 ? "4" : "8") +
-                    " sprite: not supported");
-      faults.Fail("QL sprite of mode byte " + HexValue(h.ModeByte(), 2) + ": not supported");
+      // QL colour mode 4 ($0100) or 8 ($0101).
+      if (h.ModeByte() > 1)
+        faults.Fail("QL sprite of mode byte " + HexValue(h.ModeByte(), 2) + ": not supported");
+      m.Mode = h.ModeByte() == 0 ? 4 : 8;
+      break;
     default:
       faults.Fail("format word " + HexValue(h.FormatWord, 4) + " at " + HexOffset(offset) +
                   ": form byte " + HexValue(h.Form(), 2) +
                   " is no sprite form (0 system, 1 QL, 2 high-colour)");
   }
-  if ((h.Control & ~kKnownControl) != 0)
+  // The QL-mode drivers never read the control byte: no packing, no alpha
+  // channel, no optional fields.
+  const bool ql = h.Form() == kQLSpriteForm;
+  if (!ql && (h.Control & ~kKnownControl) != 0)
     faults.Fail("control byte " + HexValue(h.Control, 2) + " at " + HexOffset(offset + 3) +
                 " has unknown bits " + HexValue(h.Control & ~kKnownControl, 2));
-  if (HeaderSizeOf(h.Control) > left)
+  if (!ql && HeaderSizeOf(h.Control) > left)
     faults.Fail("control byte " + HexValue(h.Control, 2) + " at " + HexOffset(offset + 3) +
                 " announces a " + std::to_string(HeaderSizeOf(h.Control)) +
                 "-byte header, which runs past the end of the file");
@@ -118,7 +123,7 @@ TSpriteMember ReadMember(const TByteSource& file, std::uint64_t offset, std::siz
   m.MaskMode = mmSolid;
   if (h.MaskPointer != 0) {
     Target(faults, "mask", offset + kMaskPointerField, h.MaskPointer, size);
-    m.MaskMode = (h.Control & sfAlphaMask) != 0 ? mmAlpha : mmBitmask;
+    m.MaskMode = !ql && (h.Control & sfAlphaMask) != 0 ? mmAlpha : mmBitmask;
   }
   return m;
 }
@@ -226,6 +231,54 @@ void DecodePixels(const TSpriteImage& sprite, const std::vector<std::uint8_t>& r
   }
 }
 
+// A QL sprite's colour number and mask of unit x of a row: mode 4 has 16
+// pixels in 4 bytes (green bits, red bits of pixels 0-7, then of 8-15), mode
+// 8 has 8 pixels of two units each in 4 bytes (GFGFGFGF and RBRBRBRB of
+// pixels 0-3, then of 4-7; the flash bit is left alone). A mask bit set in
+// either byte makes the pixel opaque.
+struct TQLPixel {
+  int Colour;
+  bool Opaque;
+};
+
+TQLPixel QLPixel(std::int32_t mode, const std::uint8_t* pattern, const std::uint8_t* mask,
+                 std::size_t x) {
+  if (mode == 4) {
+    const std::size_t at = x / 16 * 4 + (x % 16) / 8 * 2;
+    const int shift = 7 - static_cast<int>(x % 8);
+    const int green = (pattern[at] >> shift) & 1, red = (pattern[at + 1] >> shift) & 1;
+    const bool opaque = mask == nullptr || (((mask[at] | mask[at + 1]) >> shift) & 1) != 0;
+    return {green << 1 | red, opaque};
+  }
+  const std::size_t pixel = x / 2;
+  const std::size_t at = pixel / 8 * 4 + (pixel % 8) / 4 * 2;
+  const int shift = 6 - static_cast<int>(pixel % 4) * 2;
+  const int g = (pattern[at] >> (shift + 1)) & 1;
+  const int r = (pattern[at + 1] >> (shift + 1)) & 1, b = (pattern[at + 1] >> shift) & 1;
+  const bool opaque = mask == nullptr || (((mask[at] | mask[at + 1]) >> shift) & 3) != 0;
+  return {g << 2 | r << 1 | b, opaque};
+}
+
+void DecodeQL(const TSpriteImage& sprite, const std::vector<std::uint8_t>& pattern,
+              const std::vector<std::uint8_t>& mask, std::uint64_t rowBytes,
+              std::vector<std::uint8_t>& rgba) {
+  const std::size_t width = sprite.Header.Width;
+  for (std::size_t y = 0; y < sprite.Header.Height; ++y) {
+    const std::uint8_t* in = pattern.data() + y * rowBytes;
+    const std::uint8_t* bits = mask.empty() ? nullptr : mask.data() + y * rowBytes;
+    std::uint8_t* out = rgba.data() + y * width * 4;
+    for (std::size_t x = 0; x < width; ++x, out += 4) {
+      const TQLPixel p = QLPixel(sprite.Mode, in, bits, x);
+      const TRgb c = sprite.Mode == 4 ? kQLMode4Colours[static_cast<std::size_t>(p.Colour)]
+                                      : kQLMode8Colours[static_cast<std::size_t>(p.Colour)];
+      out[0] = c.R;
+      out[1] = c.G;
+      out[2] = c.B;
+      out[3] = p.Opaque ? 0xFF : 0x00;
+    }
+  }
+}
+
 void DecodeMask(const TSpriteImage& sprite, const std::vector<std::uint8_t>& rows,
                 const TRowShape& shape, std::vector<std::uint8_t>& rgba) {
   const std::size_t width = sprite.Header.Width;
@@ -304,6 +357,24 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
   const TSpriteHeader& h = sprite.Header;
   const TFaults faults(member.Index, member.Offset);
   const std::string size = std::to_string(h.Width) + "x" + std::to_string(h.Height);
+  if (h.Form() == kQLSpriteForm) {
+    sprite.PixelBlock.Offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) +
+                                                          kPixelPointerField + h.PixelPointer);
+    // Rows of 4 bytes for every 16 units of width, pattern and mask alike.
+    const TRowShape shape = Shape((h.Width + 15) / 16 * 4, h.Height, 1, true);
+    const std::string what = "a " + size + " QL mode " + std::to_string(sprite.Mode) + " sprite";
+    const std::vector<std::uint8_t> pattern =
+        BlockRows(file, faults, sprite.PixelBlock, shape, "pixel", what);
+    std::vector<std::uint8_t> mask;
+    if (sprite.MaskMode != mmSolid) {
+      sprite.MaskBlock.Offset = static_cast<std::uint64_t>(
+          static_cast<std::int64_t>(member.Offset) + kMaskPointerField + h.MaskPointer);
+      mask = BlockRows(file, faults, sprite.MaskBlock, shape, "mask", what + "'s mask");
+    }
+    sprite.Rgba.resize(static_cast<std::size_t>(pixels) * 4);
+    DecodeQL(sprite, pattern, mask, shape.RowBytes, sprite.Rgba);
+    return sprite;
+  }
   const auto bytesPerPixel = static_cast<std::uint64_t>(BytesPerPixelOfMode(sprite.Mode));
 
   sprite.PixelBlock.Offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) +

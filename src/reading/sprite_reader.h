@@ -1,5 +1,6 @@
 // Reading binary sprite files back into 8-bit RGBA pixels, as SMSQ/E reads
-// them: high-colour sprites of modes 16, 32 and 64, alone or in chains.
+// them: high-colour sprites of modes 16, 32 and 64 and QL sprites of colour
+// modes 4 and 8, alone or in chains.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +63,7 @@ struct TSpriteMember {
   std::size_t Index = 0;     // place in the chain, 0 for the first
   std::uint64_t Offset = 0;  // file offset of the header
   TSpriteHeader Header;
-  std::int32_t Mode = 0;         // 16, 32 or 64
+  std::int32_t Mode = 0;         // 16, 32 or 64; 4 or 8 for a QL sprite
   TMaskMode MaskMode = mmSolid;  // from the mask pointer and the alpha flag
 };
 
@@ -73,19 +74,19 @@ struct TSpriteImage : TSpriteMember {
   // Width x Height pixels as R, G, B, A, rows top to bottom, Width * 4 bytes a
   // row, in the colours the system shows. A solid sprite is opaque; a bitmask
   // item of all zero bits is transparent, any other opaque. Fully transparent
-  // pixels keep their stored colour.
+  // pixels keep their stored colour. A QL sprite's width counts units: a
+  // mode 8 pixel is two of them wide, as high-colour screens draw it.
   std::vector<std::uint8_t> Rgba;
 };
 
 // The sprites of the chain that starts at the beginning of file, in chain
 // order, with their headers checked: the form and mode (high-colour modes 16,
-// 32 and 64; any other form or mode is refused with a message that names
-// it), the size (not 0, at most limits.MaxPixels pixels, else
-// TSpriteLimitError), pointers inside the file, a chain that neither loops
-// nor leaves the file. The file is untrusted: any fault throws
-// TSpriteFormatError with a message that names it and its file offset (and
-// which sprite of the chain it is in, from the second on). Only the headers
-// are read.
+// 32 and 64, QL modes 4 and 8, whose control byte is not looked at; any other
+// form or mode is refused with a message that names it), the size (not 0, at most limits.MaxPixels
+// pixels, else TSpriteLimitError), pointers inside the file, a chain that neither loops nor leaves
+// the file. The file is untrusted: any fault throws TSpriteFormatError with a message that names it
+// and its file offset (and which sprite of the chain it is in, from the second on). Only the
+// headers are read.
 std::vector<TSpriteMember> ReadSpriteChain(const TByteSource& file,
                                            const TSpriteReadLimits& limits = {});
 

@@ -258,13 +258,13 @@ TEST_F(Spr2PngCli, ChainsGiveOnePngPerSprite) {
 TEST_F(Spr2PngCli, RefusesWhatItCannotRead) {
   TBytes ql = kAlphaExample;
   ql[0] = 0x01;
-  ql[1] = 0x00;
+  ql[1] = 0x05;
   Write("ql.spr", ql);
   Write("big.spr", kPackedExample);
   const TRun run = Spr2Png({"--max-pixels", "15", "ql.spr", "big.spr"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err,
-            "spr2png: ql.spr: QL mode 4 sprite: not supported\n"
+            "spr2png: ql.spr: QL sprite of mode byte $05: not supported\n"
             "spr2png: big.spr: sprite of 16x1 pixels is larger than the limit of 15 pixels "
             "(--max-pixels N raises the limit)\n"
             "converted 0 of 2 files\n");

@@ -240,6 +240,23 @@ std::vector<TSystemCase> SystemCases() {
        Concat({Header(0x0240, 0x0000, 1, 1, 12, 0, 8), FromHex("FF 00 00 00"),
                Header(0x0210, 0x0100, 1, 1, 12, 12, 0), FromHex("92 00 00 00 FF 00 00 00")}),
        {FromHex("FF 00 00 FF"), FromHex("00 FF 00 FF")}},
+      {"QL mode 4: black, red, green, white over white, green, red, black",
+       FromHex("01 00 00 00 00 04 00 02 00 00 00 00 00 00 00 0C 00 00 00 10 00 00 00 00 "
+               "30 50 00 00 C0 A0 00 00 F0 F0 00 00 F0 F0 00 00"),
+       {FromHex("00 00 00 FF FF 00 00 FF 00 FF 00 FF FF FF FF FF "
+                "FF FF FF FF 00 FF 00 FF FF 00 00 FF 00 00 00 FF")}},
+      {"QL mode 8: pixels two units wide, flash bits set, the last one not in the mask",
+       Concat({Header(0x0101, 0x0000, 16, 1, 12, 12, 0), FromHex("55 1B AA 1B FF FF FC FC")}),
+       {FromHex("00 00 00 FF 00 00 00 FF 00 00 FF FF 00 00 FF FF FF 00 00 FF FF 00 00 FF "
+                "FF 00 FF FF FF 00 FF FF 00 FF 00 FF 00 FF 00 FF 00 FF FF FF 00 FF FF FF "
+                "FF FF 00 FF FF FF 00 FF FF FF FF 00 FF FF FF 00")}},
+      {"a QL sprite's control byte is not read",
+       Concat({Header(0x0100, 0x00FF, 2, 1, 12, 0, 0), FromHex("40 80 00 00")}),
+       {FromHex("FF 00 00 FF 00 FF 00 FF")}},
+      {"a high-colour sprite with its QL mode 4 version",
+       Concat({Header(0x0220, 0x0000, 1, 1, 12, 0, 8), FromHex("00 F8 00 00"),
+               Header(0x0100, 0x0000, 1, 1, 12, 0, 0), FromHex("00 80 00 00")}),
+       {FromHex("FF 00 00 FF"), FromHex("FF 00 00 FF")}},
   };
 }
 
@@ -326,18 +343,12 @@ std::vector<TBrokenCase> BrokenCases() {
   // A chain whose second sprite is broken.
   const TBytes chain = Concat({Header(0x0240, 0, 1, 1, 12, 0, 8), FromHex("FF 00 00 00"),
                                Header(0x0240, 0, 0, 1, 12, 0, 0), FromHex("FF 00 00 00")});
-  const TBytes qlInChain = Concat({Header(0x0240, 0, 1, 1, 12, 0, 8), FromHex("FF 00 00 00"),
-                                   Header(0x0100, 0, 1, 1, 12, 0, 0), FromHex("00 00 00 00")});
 
   return {
       {"empty file", {}, "file is 0 bytes long, shorter than the 24-byte sprite header"},
       {"header cut short", TBytes(a.begin(), a.begin() + 23), "file is 23 bytes long"},
       {"GD2 mode 48", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0230); }),
        "GD2 mode 48 sprite: not supported"},
-      {"QL mode 4", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0100); }),
-       "QL mode 4 sprite: not supported"},
-      {"QL mode 8", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0101); }),
-       "QL mode 8 sprite: not supported"},
       {"QL form, other mode", Changed(a, [](TBytes& f) { PutWord(f, 0, 0x0105); }),
        "QL sprite of mode byte $05: not supported"},
       {"system sprite", FromHex("00 05"), "system sprite $05: not supported"},
@@ -396,9 +407,6 @@ std::vector<TBrokenCase> BrokenCases() {
       {"chain that leaves the file", Changed(a, [](TBytes& f) { PutLong(f, 20, 0x1000); }),
        "next-sprite pointer 0x1000 at 0x14 points past the end of the file"},
       {"broken second sprite", chain, "sprite 2 of the chain (header at 0x1C): width at 0x20 is 0"},
-      {"QL sprite in the chain", qlInChain,
-       "sprite 2 of the chain (header at 0x1C): QL mode 4 sprite: not "
-       "supported"},
   };
 }
 
