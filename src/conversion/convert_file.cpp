@@ -338,8 +338,9 @@ TConvertResult WriteOutput(const std::filesystem::path& fileName, const TConvert
 
 }  // namespace
 
-TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options) {
-  return WriteOutput(fileName, options, BuildSpriteFromFile(fileName, options));
+TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,
+                           bool expandIndexed) {
+  return WriteOutput(fileName, options, BuildSpriteFromFile(fileName, options, expandIndexed));
 }
 
 TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,

@@ -27,9 +27,11 @@ struct TConvertResult {
 // Loads fileName, converts it with options and writes the sprite file beside
 // it (OutputPath). The file appears whole or not at all; every failure is an
 // exception whose message says what went wrong. The first form decodes the
-// file row by row (BuildSpriteFromFile); the second loads it into the given
-// image object, which keeps the image afterwards.
-TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options);
+// file row by row (BuildSpriteFromFile), with expandIndexed as there; the
+// second loads it into the given image object, which keeps the image
+// afterwards.
+TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,
+                           bool expandIndexed = false);
 TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,
                            TPngImage& png);
 
