@@ -297,6 +297,7 @@ struct TPngRowReader::TState {
   bool ShortRead = false;  // the decoder asked for bytes past the end
   TSpngCtx Ctx;
   spng_ihdr Header{};
+  TRowValues Values = TRowValues::Conversion;
   std::uint32_t Gamma = 0;
   std::vector<std::uint8_t> Table;  // empty when no mapping applies
   bool Started = false;
@@ -335,9 +336,10 @@ struct TPngRowReader::TState {
   }
 };
 
-TPngRowReader::TPngRowReader(const std::filesystem::path& path)
+TPngRowReader::TPngRowReader(const std::filesystem::path& path, TRowValues values)
     : state_(std::make_unique<TState>()) {
   TState& s = *state_;
+  s.Values = values;
   s.File = OpenFile(path);
   // A small file is read whole at once; a large one in pieces of 64 KiB.
   const std::size_t fileSize = FileSize(s.File->Get());
@@ -381,7 +383,8 @@ void TPngRowReader::Start() {
   TState& s = *state_;
   if (s.Started) throw std::logic_error("TPngRowReader::Start called twice");
   s.Started = true;
-  const int flags = ValueFlags(s.Header, false);
+  const bool rendering = s.Values == TRowValues::Rendering;
+  const int flags = ValueFlags(s.Header, rendering);
   if (Interlaced()) {
     std::size_t size = 0;
     Check(spng_decoded_image_size(s.Ctx.get(), SPNG_FMT_RGBA8, &size));
@@ -395,7 +398,7 @@ void TPngRowReader::Start() {
   std::uint32_t gama = 0;
   if (spng_get_gama_int(s.Ctx.get(), &gama) == 0) s.Gamma = gama;
   const std::uint8_t ct = s.Header.color_type;
-  if ((ct == 2 || ct == 6) && s.Gamma != 0) s.Table = GammaTable(s.Gamma);
+  if ((ct == 2 || ct == 6) && s.Gamma != 0 && !rendering) s.Table = GammaTable(s.Gamma);
 }
 
 const std::uint8_t* TPngRowReader::NextRow() {

@@ -71,17 +71,23 @@ class TPngImage {
   void LoadBytes(std::vector<std::uint8_t> bytes);
 };
 
+// What the rows of a TPngRowReader hold: the values the sprite encoders see
+// (TPngImage::Row) or the image as it looks (TPngImage::Rendering).
+enum class TRowValues { Conversion, Rendering };
+
 // Decodes a PNG file row by row, top to bottom, without holding the whole
-// image: for the conversion of large files straight into sprite buffers.
-// Each row holds exactly the values of TPngImage::Row for the same file. An
-// interlaced image delivers its rows in passes, so it is decoded whole by
+// image: for the conversion of large files straight into sprite buffers, and
+// for pictures of them. Each row holds exactly the values of TPngImage::Row
+// (or, for TRowValues::Rendering, of TPngImage::Rendering) for the same file.
+// An interlaced image delivers its rows in passes, so it is decoded whole by
 // Start and then handed out row by row.
 class TPngRowReader {
  public:
   // Opens the file and reads its header. Throws TPngError like
   // TPngImage::LoadFromFile: missing or unreadable file, not a PNG, bad
   // header, or an image larger than kMaxPngPixels.
-  explicit TPngRowReader(const std::filesystem::path& path);
+  explicit TPngRowReader(const std::filesystem::path& path,
+                         TRowValues values = TRowValues::Conversion);
   ~TPngRowReader();
   TPngRowReader(const TPngRowReader&) = delete;
   TPngRowReader& operator=(const TPngRowReader&) = delete;

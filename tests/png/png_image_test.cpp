@@ -297,7 +297,22 @@ struct TRenderCase {
   const char* Rendering;  // Rendering() values
 };
 
+// Every row of the file from a row reader with the given values.
+Bytes ReadRows(const std::filesystem::path& path, sprconv::TRowValues values) {
+  sprconv::TPngRowReader reader(path, values);
+  reader.Start();
+  Bytes all;
+  for (std::int32_t y = 0; y < reader.Height(); ++y) {
+    const std::uint8_t* row = reader.NextRow();
+    all.insert(all.end(), row, row + std::size_t{4} * static_cast<std::size_t>(reader.Width()));
+  }
+  reader.Finish();
+  return all;
+}
+
+// The whole image and the row reader agree on both kinds of values.
 TEST(PngImageTest, RenderingAppliesTransparencyAndPaletteWithoutGamma) {
+  const sctest::TTempDir dir;
   const Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
   const TRenderCase cases[] = {
       {"palette with tRNS", WithTrns(WithPalette(Spec(3, 1, 3, 8, {0, 1, 2}), palette), {0, 0x80}),
@@ -339,6 +354,14 @@ TEST(PngImageTest, RenderingAppliesTransparencyAndPaletteWithoutGamma) {
     EXPECT_EQ(Bytes(again.begin(), again.end()), Bytes(rendering.begin(), rendering.end()));
     const auto rowsAfter = image.Pixels();
     EXPECT_EQ(Hex(Bytes(rowsAfter.begin(), rowsAfter.end())), Hex(FromHex(c.Rows)));
+    for (const bool interlaced : {false, true}) {
+      TPngSpec spec = c.Spec;
+      spec.Interlaced = interlaced;
+      const std::filesystem::path path = dir / "image.png";
+      sctest::WriteFile(path, BuildPng(spec));
+      EXPECT_EQ(Hex(ReadRows(path, sprconv::TRowValues::Conversion)), Hex(FromHex(c.Rows)));
+      EXPECT_EQ(Hex(ReadRows(path, sprconv::TRowValues::Rendering)), Hex(FromHex(c.Rendering)));
+    }
   }
 }
 
