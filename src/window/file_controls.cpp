@@ -124,8 +124,12 @@ void TDirectoryListBox::Fill() {
     entry->setData(kDepthRole, depth++);
   }
   setCurrentRow(depth - 1);
-  QStringList children =
-      QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+  // Qt lists a link to a FIFO or a device among the folders; only what leads
+  // to a folder is kept.
+  QStringList children;
+  for (const QFileInfo& child :
+       QDir(directory_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort))
+    if (child.isDir()) children << child.fileName();
   SortNames(children);
   for (const QString& child : children) {
     auto* entry = new QListWidgetItem(closedIcon, child, this);
@@ -232,9 +236,14 @@ void TFileListBox::ReadDirectory() {
         // "*.*" means every file, also those without a dot in their name.
         patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
       }
-      // Without QDir::Hidden and QDir::System only plain, visible files are
-      // listed; without QDir::CaseSensitive the patterns ignore letter case.
-      QStringList names = QDir(directory_).entryList(patterns, QDir::Files, QDir::NoSort);
+      // Without QDir::Hidden and QDir::System only visible files are listed;
+      // without QDir::CaseSensitive the patterns ignore letter case. Qt lets a
+      // link to a FIFO or a device through; isFile() follows the link and
+      // keeps plain files only.
+      QStringList names;
+      for (const QFileInfo& entry :
+           QDir(directory_).entryInfoList(patterns, QDir::Files, QDir::NoSort))
+        if (entry.isFile()) names << entry.fileName();
       SortNames(names);
       addItems(names);
     }
