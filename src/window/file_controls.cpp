@@ -322,6 +322,7 @@ void TFileListBox::ReadDirectory() {
       addItems(names);
     }
   }
+  emit DirectoryRead();
   emit Change();
 }
 

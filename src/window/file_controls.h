@@ -87,9 +87,9 @@ class TFilterComboBox : public QComboBox {
 // The file list: the plain, non-hidden files of a folder that match a pattern,
 // sorted, with extended selection and a current entry apart from the selection.
 // A link counts as the file it leads to: a link to a plain file is listed, one
-// to a FIFO, a device or nothing is not. Change is signalled after the folder
-// has been read again and when the current entry moves; Click when the user
-// clicks in the list or the selection changes.
+// to a FIFO, a device or nothing is not. DirectoryRead and then Change are
+// signalled after the folder has been read again; Change also when the current
+// entry moves; Click when the user clicks in the list or the selection changes.
 class TFileListBox : public QListWidget {
   Q_OBJECT
 
@@ -112,6 +112,7 @@ class TFileListBox : public QListWidget {
   QString FileName() const;
 
  signals:
+  void DirectoryRead();
   void Change();
   void Click();
 
