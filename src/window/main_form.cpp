@@ -478,7 +478,7 @@ void TForm1::ReportBatch(const TBatchRun& run) {
                      .arg(run.Count())
                      .arg(QDir::toNativeSeparators(batchFolder_));
   if (started < run.Count())
-    text += QStringLiteral(" Cancelled before the last %1.").arg(run.Count() - started);
+    text += QStringLiteral(" Cancelled: %1 not started.").arg(run.Count() - started);
   const bool failed = converted < started;
   auto* box = new QMessageBox(failed ? QMessageBox::Warning : QMessageBox::Information,
                               QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, this);

@@ -187,6 +187,7 @@ class TPreviewBatchTest : public QObject {
   void SecondRunOverwrites();
   void FailureReport_data();
   void FailureReport();
+  void CancelKeepsFinishedFilesWhole_data();
   void CancelKeepsFinishedFilesWhole();
 
  private:
@@ -786,11 +787,26 @@ void TPreviewBatchTest::FailureReport() {
   QTRY_VERIFY(form.BatchReport() == nullptr);
 }
 
+void TPreviewBatchTest::CancelKeepsFinishedFilesWhole_data() {
+  QTest::addColumn<bool>("failureFirst");  // a fake PNG before the others
+
+  QTest::newRow("nothing fails") << false;
+  QTest::newRow("a failure first") << true;
+}
+
 void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
+  QFETCH(bool, failureFirst);
   const sctest::TTempDir& dir = *dir_;
   QStringList names;
-  for (int i = 0; i < 8; ++i) {
-    names << QStringLiteral("f%1.png").arg(i);
+  if (failureFirst) {
+    names << QStringLiteral("bad.png");
+    sctest::WriteBrokenPng(dir / "bad.png");
+  }
+  // More files than worker threads, so that some are still to start.
+  const int threads = std::max(1, QThread::idealThreadCount());
+  const int count = 2 * threads + 4;
+  for (int i = 0; i < count; ++i) {
+    names << QStringLiteral("f%1.png").arg(i, 3, 10, QLatin1Char('0'));
     sctest::WritePatternPng(dir / names.last().toStdString(), 300, 200);
   }
   const QStringList inputs = FolderContents(dir.Path());
@@ -799,14 +815,17 @@ void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
   QVERIFY(SelectFiles(form, names));
   const sprconv::TConvertOptions options = form.Options();
 
-  // Cancel as soon as the first file is done, from the thread that did it:
-  // no file is started after that, the ones in hand are finished.
+  // Cancel as soon as the first file is converted, from the thread that did
+  // it: no file is started after that, the ones in hand are finished.
   std::atomic<int> finished{0};
+  std::atomic<int> converted{0};
   connect(&form, &TForm1::BatchStarted, this, [&] {
+    sprconv::TBatchRun* run = form.Batch();
     connect(
-        form.Batch(), &sprconv::TBatchRun::FileFinished, form.Batch(),
-        [&form, &finished](std::size_t) {
-          if (finished++ == 0) form.Batch()->Cancel();
+        run, &sprconv::TBatchRun::FileFinished, run,
+        [run, &finished, &converted](std::size_t index) {
+          ++finished;
+          if (run->Outcomes()[index].Converted && converted++ == 0) run->Cancel();
         },
         Qt::DirectConnection);
   });
@@ -819,18 +838,31 @@ void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
   QStringList outputs;
   for (const QString& name : contents)
     if (!inputs.contains(name)) outputs << name;
-  QVERIFY2(!outputs.isEmpty() && outputs.size() <= std::max(1, QThread::idealThreadCount()) &&
-               outputs.size() < names.size(),
+  QVERIFY2(!outputs.isEmpty() && outputs.size() <= threads && outputs.size() < count,
            qPrintable(outputs.join(", ")));
-  QCOMPARE(finished.load(), static_cast<int>(outputs.size()));
+  QCOMPARE(converted.load(), static_cast<int>(outputs.size()));
   for (const QString& output : outputs) {
     QVERIFY2(output.endsWith(".spr") && names.contains(output.chopped(4) + ".png"),
              qPrintable(output));
     QCOMPARE(ToBytes(sctest::ReadFile(dir / output.toStdString())),
              ToBytes(ExpectedSprite(dir / (output.chopped(4) + ".png").toStdString(), options)));
   }
-  // Cancelling is no failure: nothing to report.
-  QCOMPARE(form.BatchReport(), nullptr);
+
+  // Cancelling is no failure: without one nothing is reported; with one the
+  // report says how many files were not started.
+  QMessageBox* report = form.BatchReport();
+  if (!failureFirst) {
+    QCOMPARE(report, nullptr);
+    return;
+  }
+  QVERIFY(report != nullptr);
+  QCOMPARE(report->text(), QStringLiteral("Converted %1 of %2 files in %3. Cancelled: %4 not "
+                                          "started.")
+                               .arg(outputs.size())
+                               .arg(names.size())
+                               .arg(ToQString(dir.Path()))
+                               .arg(names.size() - finished.load()));
+  QCOMPARE(report->informativeText(), QStringLiteral("bad.png: not a PNG file"));
 }
 
 QTEST_MAIN(TPreviewBatchTest)
