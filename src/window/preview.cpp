@@ -24,18 +24,23 @@ std::span<const std::uint8_t> RowSpan(const std::uint8_t* rgba, std::int32_t wid
   return {rgba, static_cast<std::size_t>(width) * 4};
 }
 
+// Refuses, from the header alone, an image that the preview would hold whole
+// and that is larger than kMaxHeldPreviewPixels.
+void RequireHoldable(const TPngRowReader& header, const char* what) {
+  const std::uint64_t pixels =
+      std::uint64_t(header.Width()) * static_cast<std::uint64_t>(header.Height());
+  if (pixels <= kMaxHeldPreviewPixels) return;
+  std::string message("too large to show ");
+  message.append(what).append(": ").append(std::to_string(header.Width())).append(" x ");
+  message.append(std::to_string(header.Height())).append(" pixels (at most ");
+  message.append(std::to_string(kMaxHeldPreviewPixels)).append(")");
+  throw std::runtime_error(message);
+}
+
 // The picture of the sprite the options make of the file: built, written in
 // the binary form and read back as SMSQ/E would read the file.
 TSpriteImage ReadBackSprite(const TPreviewRequest& request, const std::function<void()>& check) {
-  {
-    const TPngRowReader header(request.Path);
-    const std::uint64_t pixels =
-        std::uint64_t(header.Width()) * static_cast<std::uint64_t>(header.Height());
-    if (pixels > kMaxSpritePreviewPixels)
-      throw std::runtime_error("too large to show as a sprite: " + std::to_string(header.Width()) +
-                               " x " + std::to_string(header.Height()) + " pixels (at most " +
-                               std::to_string(kMaxSpritePreviewPixels) + ")");
-  }
+  RequireHoldable(TPngRowReader(request.Path), "as a sprite");
   // The assembler form holds the same bytes; the binary form is the one to read.
   TConvertOptions options = request.Options;
   options.Binary = true;
@@ -149,6 +154,7 @@ QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& 
   RequireRegularFile(request.Path);
   if (request.Kind == TPreviewKind::Image) {
     TPngRowReader reader(request.Path, TRowValues::Rendering);
+    if (reader.Interlaced()) RequireHoldable(reader, "interlaced");
     TPictureFitter fitter(canvas, reader.Width(), reader.Height(), request.Background);
     reader.Start();
     for (std::int32_t y = 0; y < reader.Height(); ++y) {

@@ -34,10 +34,12 @@ struct TPreviewRequest {
   QRgb Background = 0xFFFFFFFFu;  // what transparent pixels let through
 };
 
-// Largest image shown as a sprite, in pixels. The sprite view holds the
-// sprite's blocks, its file and the pixels read back from it, several times
-// the image's size, where the image view holds one row.
-inline constexpr std::uint64_t kMaxSpritePreviewPixels = std::uint64_t{1} << 26;
+// Largest image the preview holds whole, in pixels (8192 x 8192). The image
+// view of a plain image holds one row at a time, whatever its size (the
+// decoder's own limit applies); an interlaced image is decoded whole before
+// its first row, and the sprite view holds the sprite's blocks, its file and
+// the pixels read back from it, several times the image's size.
+inline constexpr std::uint64_t kMaxHeldPreviewPixels = std::uint64_t{1} << 26;
 
 // Thrown by MakePreview when its cancelled() turns true.
 struct TPreviewCancelled {};
@@ -79,7 +81,7 @@ class TPictureFitter {
 // background and the picture fitted onto it. Asks cancelled() between rows and
 // steps and throws TPreviewCancelled when it turns true. Throws what loading,
 // converting or reading the sprite throws, and std::runtime_error for a file
-// that is no regular file or an image too large to show as a sprite.
+// that is no regular file or an image too large to hold (kMaxHeldPreviewPixels).
 QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled);
 
 // Makes preview pictures on a thread of its own. The newest request wins: a
