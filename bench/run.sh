@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, makes their inputs and prints the figures:
 # conversion against decoding alone, whole png2spr runs against a process that
-# only decodes, peak memory, growth with the image size, and a batch of 1000
-# small sprites on 1 and 2 threads.
+# only decodes, peak memory, growth with the image size, a batch of 1000
+# small sprites on 1 and 2 threads, and the window's preview and batches with
+# the longest time its event loop waited.
 #
-#   bench/run.sh            full run: 4096 x 4096 inputs, about 12 minutes
+#   bench/run.sh            full run: 4096 x 4096 inputs, about 14 minutes
 #   bench/run.sh --smoke    tiny inputs and one repetition: checks that it all runs
 #
 # Environment: SC_BENCH_BUILD  build folder (default: build/bench)
@@ -37,9 +38,10 @@ else
   "$root/scripts/install-deps.sh" >&2
   build="${SC_BENCH_BUILD:-$root/build/bench}"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC_BUILD_BENCH=ON \
-    -DSC_BUILD_TESTS=OFF -DSC_BUILD_WINDOW=OFF >/dev/null
+    -DSC_BUILD_TESTS=OFF -DSC_BUILD_WINDOW=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" \
-    --target png2spr sc_bench_inputs sc_decode_only sc_bench_time sc_bench_convert >&2
+    --target png2spr sc_bench_inputs sc_decode_only sc_bench_time sc_bench_convert \
+    sc_bench_window >&2
   bin="$build/bench"
   png2spr="$build/src/cli/png2spr"
   data="$build/bench-data-$mode"
@@ -123,3 +125,18 @@ gbench=(--benchmark_repetitions="$((2 * reps))" --benchmark_enable_random_interl
 [ "$mode" = smoke ] && gbench+=(--benchmark_min_time=0.01)
 "$bin/sc_bench_convert" "$data" "${gbench[@]}" >"$out/gbench.txt" 2>&1
 sed -n '/^Summary/,$p' "$out/gbench.txt"
+
+echo
+echo "== The window (offscreen): preview against decoding alone, and batches"
+echo "   (targets: preview of the 4096² photo and 16-bit image <= 1.5 x decode;"
+echo "    the event loop never waits more than about 100 ms)"
+if [ -x "$bin/sc_bench_window" ]; then
+  quickWindow=()
+  [ "$mode" = smoke ] && quickWindow=(--quick)
+  runtime="$(mktemp -d)"
+  XDG_RUNTIME_DIR="$runtime" QT_FONT_DPI=96 \
+    "$bin/sc_bench_window" "${quickWindow[@]}" "$data" "$out" "$reps"
+  rm -rf "$runtime"
+else
+  echo "(not built: the window is off in this build)"
+fi

@@ -3,7 +3,7 @@
 # the window (Release, in build-release), makes a folder of sample sprites,
 # shows the window in that folder on a virtual X server with one sprite
 # selected so the preview shows it, and saves the window as the screen shows
-# it. Not part of CI.
+# it. The preview shows the sprite, with the shadow ticked. Not part of CI.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -124,6 +124,6 @@ mkdir -p docs
   cd "$samples"
   XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 QT_SCALE_FACTOR=1 \
     xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
-    "$root/build-release/tests/window/window-shot" "$root/docs/window.png" ball.png
+    "$root/build-release/tests/window/window-shot" --sprite "$root/docs/window.png" ball.png
 )
 echo "Wrote docs/window.png" >&2

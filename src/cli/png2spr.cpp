@@ -15,7 +15,7 @@
 
 #include "cli/batch.h"
 #include "conversion/convert_file.h"
-#include "output/assembly_sprite.h"
+#include "conversion/sprite_warnings.h"
 #include "output/output_file.h"
 #include "version.h"
 
@@ -187,38 +187,12 @@ std::vector<std::string> ExpandInputs(std::vector<std::string> inputs, std::stri
   return files;
 }
 
-std::string Warning(const std::string& file, const std::string& message) {
-  return sccli::ErrorLine(kTool, file, "warning: " + message);
-}
-
-// Warnings for output that the format forces but that is surely not what the
-// user wants: sizes SMSQ/E reads as negative, origins cut to 16 bits, and
-// assembler names that are no label.
+// The warnings for a finished sprite, one "png2spr: FILE: warning: ..." line each.
 std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l,
                         const sprconv::TConvertOptions& options, const std::string& name) {
   std::string text;
-  auto checkSize = [&](const char* what, std::int32_t v) {
-    if (v >= sprconv::kSignedSpriteSide)
-      text += Warning(file, std::string(what) + " " + std::to_string(v) +
-                                " is above 32767: SMSQ/E reads sizes as signed words and takes "
-                                "it as " +
-                                std::to_string(static_cast<std::int16_t>(v)));
-  };
-  auto checkSigned = [&](const char* what, std::int32_t v) {
-    if (v < -32768 || v > 32767)
-      text += Warning(file, std::string(what) + " " + std::to_string(v) +
-                                " does not fit the 16-bit header word; only its low 16 bits are "
-                                "kept (" +
-                                std::to_string(static_cast<std::int16_t>(v)) + ")");
-  };
-  checkSize("width", l.Width);
-  checkSize("height", l.Height);
-  checkSigned("origin x", l.OriginX);
-  checkSigned("origin y", l.OriginY);
-  if (!options.Binary && !sprconv::IsValidLabelName(name))
-    text += Warning(file, "sprite name \"" + name +
-                              "\" is not a valid assembler label; the assembler will reject or "
-                              "misread it");
+  for (const std::string& warning : sprconv::SpriteWarnings(l, options, name))
+    text += sccli::ErrorLine(kTool, file, "warning: " + warning);
   return text;
 }
 

@@ -327,10 +327,4 @@ TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvert
   return WriteOutput(fileName, options, BuildSpriteFromFile(fileName, options));
 }
 
-TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,
-                           TPngImage& png) {
-  png.LoadFromFile(fileName);
-  return WriteOutput(fileName, options, BuildSprite(png, options));
-}
-
 }  // namespace sprconv

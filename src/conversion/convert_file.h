@@ -34,12 +34,9 @@ struct TConvertResult {
 
 // Loads fileName, converts it with options and writes the sprite file beside
 // it (OutputPath). The file appears whole or not at all; every failure is an
-// exception whose message says what went wrong. The first form decodes the
-// file row by row (BuildSpriteFromFile); the second loads it into the given
-// image object, which keeps the image afterwards.
+// exception whose message says what went wrong. The file is decoded row by
+// row (BuildSpriteFromFile).
 TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options);
-TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options,
-                           TPngImage& png);
 
 // The steps ConvertFile is made of, for front ends that route the output
 // elsewhere (another folder, standard output, nowhere).

@@ -1,13 +1,22 @@
 #include "file_controls.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace sprconv {
 namespace {
@@ -64,13 +73,93 @@ QStringList FolderChain(const QString& folder) {
   return chain;
 }
 
-// Sorts names without regard to letter case, ties broken by case.
+// Sorts names without regard to letter case, ties broken by case. Each name
+// is case-folded once, not in every comparison.
 void SortNames(QStringList& names) {
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
-  });
+  std::vector<std::pair<QString, QString>> keyed;
+  keyed.reserve(static_cast<std::size_t>(names.size()));
+  for (QString& name : names) keyed.emplace_back(name.toCaseFolded(), std::move(name));
+  std::sort(keyed.begin(), keyed.end());
+  names.clear();
+  for (auto& [key, name] : keyed) names << std::move(name);
 }
+
+// What a folder entry is, after following links.
+enum class TEntryKind { File, Folder, Other };
+
+// The visible entries of folder (names not beginning with ".") that are of
+// the wanted kind and that accept takes, in the listing's order. One pass of
+// readdir: the kind comes from the listing where it tells, and from stat,
+// which follows links, only for links and entries of unknown kind. So a link
+// to a FIFO or a device is no file and no folder, and a folder of 20,000
+// files is listed in milliseconds, a fraction of what a QFileInfo for every
+// entry costs on the event thread.
+QStringList ListFolder(const QString& folder, TEntryKind wanted,
+                       const std::function<bool(const QString&)>& accept) {
+  QStringList names;
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (dir == nullptr) return names;
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+    TEntryKind kind = TEntryKind::Other;
+    const bool look = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+    if (entry->d_type == DT_REG) kind = TEntryKind::File;
+    if (entry->d_type == DT_DIR) kind = TEntryKind::Folder;
+    if (!look && kind != wanted) continue;
+    const QString name = QFile::decodeName(entry->d_name);
+    if (!accept(name)) continue;
+    if (look) {
+      struct stat st {};
+      if (::fstatat(fd, entry->d_name, &st, 0) != 0) continue;  // a dangling link
+      kind = S_ISREG(st.st_mode)   ? TEntryKind::File
+             : S_ISDIR(st.st_mode) ? TEntryKind::Folder
+                                   : TEntryKind::Other;
+    }
+    if (kind == wanted) names << name;
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// File name patterns separated by ";", matched without regard to letter
+// case; "*" and "*.*" match every name. A pattern "*" followed by plain text
+// is a test of the name's end; others become regular expressions.
+class TNameFilter {
+ public:
+  explicit TNameFilter(const QString& mask) {
+    for (QString pattern : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      pattern = pattern.trimmed();
+      if (pattern.isEmpty()) continue;
+      const QString rest = pattern.mid(1);
+      const bool plainRest = !rest.contains(QLatin1Char('*')) && !rest.contains(QLatin1Char('?')) &&
+                             !rest.contains(QLatin1Char('['));
+      if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*")) {
+        all_ = true;
+      } else if (pattern.startsWith(QLatin1Char('*')) && plainRest) {
+        endings_ << rest;
+      } else {
+        others_.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
+                             QRegularExpression::CaseInsensitiveOption);
+      }
+    }
+    if (endings_.isEmpty() && others_.empty()) all_ = true;
+  }
+
+  bool Matches(const QString& name) const {
+    if (all_) return true;
+    for (const QString& ending : endings_)
+      if (name.endsWith(ending, Qt::CaseInsensitive)) return true;
+    for (const QRegularExpression& pattern : others_)
+      if (pattern.match(name).hasMatch()) return true;
+    return false;
+  }
+
+ private:
+  bool all_ = false;
+  QStringList endings_;
+  std::vector<QRegularExpression> others_;
+};
 
 }  // namespace
 
@@ -125,7 +214,7 @@ void TDirectoryListBox::Fill() {
   }
   setCurrentRow(depth - 1);
   QStringList children =
-      QDir(directory_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+      ListFolder(directory_, TEntryKind::Folder, [](const QString&) { return true; });
   SortNames(children);
   for (const QString& child : children) {
     auto* entry = new QListWidgetItem(closedIcon, child, this);
@@ -226,19 +315,14 @@ void TFileListBox::ReadDirectory() {
     const QSignalBlocker blocker(this);
     clear();
     if (!directory_.isEmpty()) {
-      QStringList patterns;
-      for (QString pattern : mask_.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        pattern = pattern.trimmed();
-        // "*.*" means every file, also those without a dot in their name.
-        patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
-      }
-      // Without QDir::Hidden and QDir::System only plain, visible files are
-      // listed; without QDir::CaseSensitive the patterns ignore letter case.
-      QStringList names = QDir(directory_).entryList(patterns, QDir::Files, QDir::NoSort);
+      const TNameFilter filter(mask_);
+      QStringList names = ListFolder(directory_, TEntryKind::File,
+                                     [&](const QString& name) { return filter.Matches(name); });
       SortNames(names);
       addItems(names);
     }
   }
+  emit DirectoryRead();
   emit Change();
 }
 

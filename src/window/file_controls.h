@@ -18,7 +18,8 @@ class TDirectoryListBox;
 QString JoinPath(const QString& folder, const QString& name);
 
 // The folder list: one entry for every folder on the path from the root to the
-// current folder, then the current folder's subfolders, indented by depth.
+// current folder, then the current folder's subfolders (links to folders
+// among them, but no link to anything else), indented by depth.
 // Activating an entry (double-click or Enter) moves there.
 class TDirectoryListBox : public QListWidget {
   Q_OBJECT
@@ -85,7 +86,9 @@ class TFilterComboBox : public QComboBox {
 
 // The file list: the plain, non-hidden files of a folder that match a pattern,
 // sorted, with extended selection and a current entry apart from the selection.
-// Change is signalled after the folder has been read again and when the current
+// A link counts as the file it leads to: a link to a plain file is listed, one
+// to a FIFO, a device or nothing is not. DirectoryRead and then Change are
+// signalled after the folder has been read again; Change also when the current
 // entry moves; Click when the user clicks in the list or the selection changes.
 class TFileListBox : public QListWidget {
   Q_OBJECT
@@ -109,6 +112,7 @@ class TFileListBox : public QListWidget {
   QString FileName() const;
 
  signals:
+  void DirectoryRead();
   void Change();
   void Click();
 

@@ -12,13 +12,14 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(false);
 }
 
-QImage& TImage::Canvas() {
-  if (bitmap_.isNull()) {
-    bitmap_ = QImage(size(), QImage::Format_RGB32);
-    bitmap_.fill(Qt::white);
-  }
+void TImage::Show(const QImage& picture) {
+  bitmap_ = picture.convertToFormat(QImage::Format_RGB32);
   update();
-  return bitmap_;
+}
+
+void TImage::Clear() {
+  bitmap_ = QImage();
+  update();
 }
 
 void TImage::paintEvent(QPaintEvent* /*event*/) {

@@ -1,5 +1,5 @@
-// The preview control: blank until something is drawn, then a bitmap that
-// keeps the last picture.
+// The preview control: blank until a picture is shown, then the picture
+// until another one comes or the control is cleared.
 #pragma once
 
 #include <QImage>
@@ -16,11 +16,11 @@ class TImage : public QWidget {
  public:
   explicit TImage(QWidget* parent = nullptr);
 
-  // The drawing surface. Its first use creates a white bitmap of the control's
-  // size at that moment; the control shows the bitmap from then on.
-  QImage& Canvas();
-  // True until the canvas is first used: the control then shows nothing and
-  // its holder's face shows through.
+  // Shows the picture, drawn at the control's top-left corner.
+  void Show(const QImage& picture);
+  // Shows nothing again: the holder's face shows through.
+  void Clear();
+  // True while nothing is shown.
   bool Blank() const { return bitmap_.isNull(); }
   // The bitmap shown, a null image while blank.
   const QImage& PreviewImage() const { return bitmap_; }

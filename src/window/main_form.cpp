@@ -1,8 +1,9 @@
 #include "main_form.h"
 
 #include <qdrawutil.h>
+#include <QApplication>
+#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFont>
 #include <QListWidgetItem>
 #include <QPainter>
@@ -10,24 +11,26 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "conversion/convert_file.h"
+#include "window_files.h"
 
 namespace sprconv {
 namespace {
 
-// A path for the file system from a path as the controls show it.
-std::filesystem::path ToPath(const QString& path) {
-#ifdef _WIN32
-  return std::filesystem::path(path.toStdWString());
-#else
-  const QByteArray bytes = QFile::encodeName(path);
-  return std::filesystem::path(
-      std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-#endif
+// Whether two requests ask for the same picture.
+bool SamePicture(const TPreviewRequest& a, const TPreviewRequest& b) {
+  if (a.Path != b.Path || a.Kind != b.Kind || a.Size != b.Size || a.Background != b.Background)
+    return false;
+  if (a.Kind == TPreviewKind::Image) return true;
+  const TConvertOptions& x = a.Options;
+  const TConvertOptions& y = b.Options;
+  return x.ColourMode == y.ColourMode && x.MaskMode == y.MaskMode && x.Shadow == y.Shadow &&
+         x.RLE == y.RLE && x.OriginX == y.OriginX && x.OriginY == y.OriginY;
 }
 
 // Group boxes with the title standing on the frame line, so that the frame's
@@ -123,6 +126,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+  // A running batch finishes the files in hand first; nothing is reported.
+  if (batch_) {
+    disconnect(batch_.get(), nullptr, this, nullptr);
+    batch_.reset();
+    QApplication::restoreOverrideCursor();
+  }
   // The controls go before the window itself; on the way no event of theirs
   // may reach a handler, nor may the linked controls call each other.
   for (QRadioButton* button : findChildren<QRadioButton*>()) button->removeEventFilter(this);
@@ -208,12 +217,22 @@ void TForm1::CreateControls() {
 void TForm1::ConnectEvents() {
   connect(&ConvertButton, &QPushButton::clicked, this,
           [this] { ConvertButtonClick(&ConvertButton); });
+  connect(&Files, &TFileListBox::DirectoryRead, this, [this] { FilesDirectoryRead(&Files); });
   connect(&Files, &TFileListBox::Change, this, [this] { FilesChange(&Files); });
   connect(&Files, &TFileListBox::Click, this, [this] { FilesChange(&Files); });
   for (QRadioButton* button : {&BitmaskButton, &AlphaButton, &SolidButton}) {
     connect(button, &QRadioButton::clicked, this, [this, button] { MaskChange(button); });
     connect(button, &QRadioButton::toggled, this, [this, button] { MaskChange(button); });
   }
+  // What the sprite looks like depends on these (after MaskChange has set the
+  // shadow's state). A radio group toggles twice per change; the timer makes
+  // one picture of both.
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           &Mode16Button, &Mode32Button, &Mode64Button, &BitmaskButton, &AlphaButton, &SolidButton,
+           &ShadowCheck})
+    connect(button, &QAbstractButton::toggled, this, [this, button] { ViewChange(button); });
+  for (QAction* item : {&ShowImageItem, &ShowSpriteItem})
+    connect(item, &QAction::triggered, this, [this, item] { ViewChange(item); });
   // Focus gained and lost: MaskChange, and the tab stops of every radio group,
   // which Qt otherwise hands to the button that last had the focus.
   for (QGroupBox* group : {&GroupBox1, &GroupBox2, &GroupBox3}) {
@@ -291,7 +310,23 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::FormCreate(QObject* /*sender*/) {
-  PNG = std::make_unique<TPngImage>();
+  // The context menu of the preview: the image (at start) or the sprite.
+  ShowImageItem.setText(QStringLiteral("Show image"));
+  ShowSpriteItem.setText(QStringLiteral("Show sprite"));
+  for (QAction* item : {&ShowImageItem, &ShowSpriteItem}) {
+    item->setCheckable(true);
+    viewGroup_.addAction(item);
+    Img.addAction(item);
+  }
+  ShowImageItem.setChecked(true);
+  Img.setContextMenuPolicy(Qt::ActionsContextMenu);
+
+  connect(&preview_, &TPreviewLoader::Ready, this, &TForm1::PreviewReady);
+  viewTimer_.setSingleShot(true);
+  viewTimer_.setInterval(0);
+  connect(&viewTimer_, &QTimer::timeout, this, &TForm1::RequestPreview);
+  progressTimer_.setInterval(100);
+  connect(&progressTimer_, &QTimer::timeout, this, &TForm1::ShowProgress);
 }
 
 void TForm1::FilesChange(QObject* sender) {
@@ -299,33 +334,166 @@ void TForm1::FilesChange(QObject* sender) {
   if (list == nullptr) list = &Files;
   const QString fileName = list->FileName();
   if (fileName.isEmpty()) return;
-  try {
-    QImage& canvas = Img.Canvas();
-    canvas.fill(Qt::white);
-    PNG->LoadFromFile(ToPath(fileName));
-    const int width = PNG->Width();
-    const int height = PNG->Height();
-    // The picture at its own size, centred; C++ division truncates toward zero.
-    DrawRgba(canvas, (Img.width() - width) / 2, (Img.height() - height) / 2, width, height,
-             PNG->Pixels());
-  } catch (...) {
-    // A file that cannot be shown leaves the preview white; nobody is told.
+  previewPath_ = fileName;
+  RequestPreview();
+}
+
+void TForm1::FilesDirectoryRead(QObject* sender) {
+  const auto* list = qobject_cast<const TFileListBox*>(sender);
+  if (list == nullptr) list = &Files;
+  if (list->FileName().isEmpty()) ClearPreview();
+}
+
+void TForm1::ViewChange(QObject* sender) {
+  // A radio button that went off is followed by the one that came on.
+  if (const auto* button = qobject_cast<const QRadioButton*>(sender);
+      button && !button->isChecked())
+    return;
+  if (sender == &ShowImageItem || ShowSpriteItem.isChecked()) viewTimer_.start();
+}
+
+void TForm1::RequestPreview() {
+  viewTimer_.stop();
+  if (previewPath_.isEmpty()) return;
+  TPreviewRequest request;
+  request.Path = ToPath(previewPath_);
+  request.Size = Img.size();
+  if (ShowSpriteItem.isChecked()) {
+    // The sprite as the system draws it: over what lies behind it, here the
+    // panel's face.
+    request.Kind = TPreviewKind::Sprite;
+    request.Options = Options();
+    request.Background = Panel1.palette().color(QPalette::Window).rgb();
   }
+  // A click raises two events for one file: the picture is asked for once.
+  if (preview_.Busy() && SamePicture(preview_.Last(), request)) return;
+  preview_.Request(request);
+  Img.setCursor(Qt::BusyCursor);
+}
+
+void TForm1::ClearPreview() {
+  viewTimer_.stop();
+  previewPath_.clear();
+  preview_.Drop();
+  Img.Clear();
+  Img.setToolTip(QString());
+  Img.unsetCursor();
+}
+
+void TForm1::PreviewReady(const QImage& picture, const QString& error) {
+  // A file that cannot be shown leaves the preview white; its tooltip says why.
+  Img.Show(picture);
+  Img.setToolTip(error);
+  Img.unsetCursor();
 }
 
 void TForm1::ConvertButtonClick(QObject* /*sender*/) {
+  if (batch_) return;
+  std::vector<TBatchFile> files;
   const int count = Files.count();
   for (int i = 0; i < count; ++i) {
     const QListWidgetItem* entry = Files.item(i);
     if (!entry->isSelected()) continue;
-    try {
-      // At the root this gives "//name", which the file system reads as "/name".
-      const QString path = Dirs.Directory() + QLatin1Char('/') + entry->text();
-      ConvertFile(ToPath(path), Options(), *PNG);
-    } catch (...) {
-      // A file that cannot be converted is skipped without a word.
-    }
+    // At the root this gives "//name", which the file system reads as "/name".
+    const QString path = Dirs.Directory() + QLatin1Char('/') + entry->text();
+    files.push_back({entry->text(), ToPath(path)});
   }
+  if (files.empty()) return;
+
+  batchFolder_ = Dirs.Directory();
+  batch_ = std::make_unique<TBatchRun>(std::move(files), Options());
+  connect(batch_.get(), &TBatchRun::Finished, this, &TForm1::BatchFinished, Qt::QueuedConnection);
+  SetBatchControls(false);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+
+  // The progress dialog comes only for a batch that takes a while.
+  const int total = static_cast<int>(batch_->Count());
+  progress_ = new QProgressDialog(this);  // the window owns it; BatchFinished deletes it
+  progress_->setWindowTitle(QStringLiteral("Convert"));
+  progress_->setAutoClose(false);
+  progress_->setAutoReset(false);
+  progress_->setRange(0, total);
+  progress_->setMinimumDuration(kProgressDelayMs);
+  progress_->setValue(0);
+  progress_->setLabelText(QStringLiteral("%1 of %2 files done").arg(0).arg(total));
+  connect(progress_, &QProgressDialog::canceled, this, &TForm1::CancelBatch);
+  progressTimer_.start();
+  emit BatchStarted();
+  batch_->Start();
+}
+
+void TForm1::CancelBatch() {
+  if (TBatchRun* run = batch_.get()) run->Cancel();
+}
+
+void TForm1::ShowProgress() {
+  if (!batch_ || !progress_) return;
+  const auto done = static_cast<int>(batch_->Done());
+  if (batch_->Cancelled()) {
+    progress_->setLabelText(QStringLiteral("Cancelling after the files in hand"));
+    return;
+  }
+  progress_->setValue(done);
+  progress_->setLabelText(
+      QStringLiteral("%1 of %2 files done").arg(done).arg(static_cast<int>(batch_->Count())));
+}
+
+void TForm1::BatchFinished() {
+  if (!batch_) return;
+  progressTimer_.stop();
+  delete progress_.data();
+  const std::unique_ptr<TBatchRun> run = std::move(batch_);
+  QApplication::restoreOverrideCursor();
+  SetBatchControls(true);
+  ReportBatch(*run);
+}
+
+void TForm1::SetBatchControls(bool enabled) {
+  // What chooses the files or the options of a batch stays as it was while
+  // the batch runs; the preview and its menu stay usable.
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           &ConvertButton, &Dirs, &DriveComboBox1, &FilterComboBox1, &Files, &GroupBox1, &GroupBox2,
+           &GroupBox3, &GroupBox4, &GroupBox5})
+    control->setEnabled(enabled);
+  if (enabled &&
+      (QApplication::focusWidget() == nullptr || !isAncestorOf(QApplication::focusWidget())))
+    ConvertButton.setFocus();
+}
+
+void TForm1::ReportBatch(const TBatchRun& run) {
+  // One line per message, as png2spr prints it after its name.
+  QStringList lines;
+  std::size_t converted = 0;
+  std::size_t started = 0;
+  for (std::size_t i = 0; i < run.Count(); ++i) {
+    const TBatchOutcome& outcome = run.Outcomes()[i];
+    if (outcome.Started) ++started;
+    if (outcome.Converted) ++converted;
+    for (const std::string& message : outcome.Messages)
+      lines << run.Files()[i].Name + QStringLiteral(": ") + QString::fromStdString(message);
+  }
+  if (lines.isEmpty()) return;
+
+  QString text = QStringLiteral("Converted %1 of %2 files in %3.")
+                     .arg(converted)
+                     .arg(run.Count())
+                     .arg(QDir::toNativeSeparators(batchFolder_));
+  if (started < run.Count())
+    text += QStringLiteral(" Cancelled: %1 not started.").arg(run.Count() - started);
+  const bool failed = converted < started;
+  auto* box = new QMessageBox(failed ? QMessageBox::Warning : QMessageBox::Information,
+                              QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setTextFormat(Qt::PlainText);
+  QStringList shown = lines.mid(0, kReportLines);
+  if (lines.size() > kReportLines) {
+    shown << QStringLiteral("\u2026 and %1 more (Show Details)").arg(lines.size() - kReportLines);
+    box->setDetailedText(lines.join(QLatin1Char('\n')));
+  }
+  box->setInformativeText(shown.join(QLatin1Char('\n')));
+  box->setWindowModality(Qt::WindowModal);
+  report_ = box;
+  box->open();
 }
 
 void TForm1::MaskChange(QObject* /*sender*/) {
@@ -345,7 +513,9 @@ TConvertOptions TForm1::Options() const {
   options.OriginX = origin.X;
   options.OriginY = origin.Y;
   options.RLE = RLECheck.isChecked();
-  options.Shadow = ShadowCheck.isEnabled() && ShadowCheck.isChecked();
+  // Enabled by the mask alone: a batch that disables the group box for a
+  // while does not turn the shadow off.
+  options.Shadow = ShadowCheck.isEnabledTo(&GroupBox5) && ShadowCheck.isChecked();
   return options;
 }
 

@@ -1,24 +1,33 @@
 // The program's one window: a folder list, a drive and a file-type selector,
 // a file list with a preview of its current file, the conversion options and
-// the "Convert" button that converts every selected file.
+// the "Convert" button that converts every selected file. Pictures for the
+// preview and the conversions are made on worker threads, so the window
+// answers at all times.
 #pragma once
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
+#include "batch_run.h"
 #include "file_controls.h"
 #include "image_control.h"
-#include "png/png_image.h"
+#include "preview.h"
 #include "sprite/sprite_types.h"
 #include "version.h"
 
@@ -75,15 +84,52 @@ class TForm1 : public QWidget {
   QCheckBox RLECheck{&GroupBox5};
   QCheckBox ShadowCheck{&GroupBox5};
 
+  // The preview's context menu: what it shows of the file, one of the two.
+ private:
+  QActionGroup viewGroup_{this};  // made before its items and gone after them
+
+ public:
+  QAction ShowImageItem{this};
+  QAction ShowSpriteItem{this};
+
   // The event handlers. Sender is the control that raised the event.
-  // Creates the image object shared by the preview and the conversions.
+  // Sets up the preview: its context menu and the loader of its pictures.
   void FormCreate(QObject* sender);
-  // Shows the file list's current file, when it is selected, in the preview.
+  // Asks for the picture of the file list's current file, when it is
+  // selected; the preview shows it when it is ready.
   void FilesChange(QObject* sender);
-  // Converts every selected file of the list, skipping those that fail.
+  // After the file list read its folder again: clears the preview, which
+  // shows no file of the list any more.
+  void FilesDirectoryRead(QObject* sender);
+  // Converts every selected file of the list on worker threads. A busy
+  // cursor shows meanwhile, and a progress dialog with Cancel when it takes
+  // longer than kProgressDelayMs; afterwards one message lists every file
+  // that failed or warned.
   void ConvertButtonClick(QObject* sender);
   // Offers the shadow only with the alpha mask; its tick is left alone.
   void MaskChange(QObject* sender);
+  // A menu item of the preview chosen, or an option that the sprite's look
+  // depends on changed: the preview is made again when it shows the sprite.
+  void ViewChange(QObject* sender);
+
+  // Stops the running batch before its next file (the progress dialog's
+  // Cancel).
+  void CancelBatch();
+  // Whether a batch is running.
+  bool BatchRunning() const { return batch_ != nullptr; }
+  // The running batch, null when none runs.
+  TBatchRun* Batch() const { return batch_.get(); }
+  // The message that lists the failures and warnings of the last batch, while
+  // it is open.
+  QMessageBox* BatchReport() const { return report_; }
+  // Whether a picture for the preview is asked for, or about to be, and has
+  // not come yet.
+  bool PreviewBusy() const { return preview_.Busy() || viewTimer_.isActive(); }
+
+  // A batch that runs longer than this shows its progress dialog.
+  static constexpr int kProgressDelayMs = 500;
+  // The report lists this many files in its text; all of them in its details.
+  static constexpr int kReportLines = 20;
 
   // Whether every caption of a check box, radio button and label fits inside
   // its control in the window's font.
@@ -91,8 +137,10 @@ class TForm1 : public QWidget {
 
   // The options the controls give for one conversion.
   TConvertOptions Options() const;
-  // The image last loaded by the preview or a conversion.
-  const TPngImage& Png() const { return *PNG; }
+
+ signals:
+  // A batch is about to start its worker threads; Batch() is the run.
+  void BatchStarted();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -107,8 +155,24 @@ class TForm1 : public QWidget {
   void ChooseFont();
   void ConnectEvents();
   bool IsMaskButton(const QObject* object) const;
+  void RequestPreview();
+  void ClearPreview();
+  void PreviewReady(const QImage& picture, const QString& error);
+  void SetBatchControls(bool enabled);
+  void ShowProgress();
+  void BatchFinished();
+  void ReportBatch(const TBatchRun& run);
 
-  std::unique_ptr<TPngImage> PNG;
+  // The file the preview shows or is making a picture of; empty when cleared.
+  QString previewPath_;
+  TPreviewLoader preview_{this};
+  // Gathers option changes of one event into one new picture.
+  QTimer viewTimer_;
+  std::unique_ptr<TBatchRun> batch_;
+  QString batchFolder_;
+  QPointer<QProgressDialog> progress_;
+  QTimer progressTimer_;
+  QPointer<QMessageBox> report_;
 };
 
 }  // namespace sprconv

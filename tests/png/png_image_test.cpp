@@ -112,6 +112,7 @@ TEST(PngImageTest, InterlacedImagesGiveTheSameValues) {
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
       {1, 1}, {3, 2}, {8, 8}, {13, 11}, {1, 17}};
   std::mt19937 random(20240611);
+  const sctest::TTempDir dir;
   for (const TKind& k : kinds) {
     for (const auto& [w, h] : sizes) {
       SCOPED_TRACE("colour type " + std::to_string(k.ColorType) + ", depth " +
@@ -132,6 +133,20 @@ TEST(PngImageTest, InterlacedImagesGiveTheSameValues) {
       const Bytes a(plain.Pixels().begin(), plain.Pixels().end());
       const Bytes b(interlaced.Pixels().begin(), interlaced.Pixels().end());
       EXPECT_EQ(sctest::FirstDifference(a, b), -1) << Hex(a) << "\n" << Hex(b);
+      // The row reader gives the same rows, interlaced or not.
+      for (const bool interlace : {false, true}) {
+        spec.Interlaced = interlace;
+        sctest::WriteFile(dir / "image.png", BuildPng(spec));
+        sprconv::TPngRowReader reader(dir / "image.png");
+        reader.Start();
+        Bytes rows;
+        for (std::int32_t y = 0; y < reader.Height(); ++y) {
+          const std::uint8_t* row = reader.NextRow();
+          rows.insert(rows.end(), row, row + std::size_t{w} * 4);
+        }
+        reader.Finish();
+        EXPECT_EQ(sctest::FirstDifference(rows, a), -1) << "row reader";
+      }
     }
   }
 }

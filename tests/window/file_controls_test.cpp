@@ -1,6 +1,8 @@
 // The window's file-system controls and how they are linked: the folder list,
 // the drive selector, the file-type selector and the file list with its
 // full-path value and its events.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
@@ -85,6 +87,15 @@ void TFileControlsTest::MakeFixtures() {
   std::filesystem::create_directory(d / ".config");
   std::filesystem::create_symlink(d / "missing.png", d / "dangling.png");
   std::filesystem::create_symlink(d / "b.png", d / "link.png");
+  // Nothing that would hang a reader: a FIFO, links to it and to a device,
+  // as files and as would-be folders.
+  QCOMPARE(::mkfifo((d / "pipe.png").c_str(), 0600), 0);
+  std::filesystem::create_symlink(d / "pipe.png", d / "to-pipe.png");
+  std::filesystem::create_symlink("/dev/zero", d / "zero.png");
+  std::filesystem::create_symlink("/dev/zero", d / "zero");
+  std::filesystem::create_symlink(d / "pipe.png", d / "pipe-folder");
+  // A link to a folder is a folder.
+  std::filesystem::create_directory_symlink(d / "beta", d / "gamma");
 }
 
 void TFileControlsTest::StartsInWorkingFolder() {
@@ -105,7 +116,7 @@ void TFileControlsTest::FolderList() {
   // The path from the root, then the subfolders sorted regardless of case;
   // hidden folders are left out.
   const QStringList chain = ChainTo(folder_);
-  QCOMPARE(Entries(form.Dirs), chain + QStringList({"Alpha", "beta", "folder.png"}));
+  QCOMPARE(Entries(form.Dirs), chain + QStringList({"Alpha", "beta", "folder.png", "gamma"}));
   QCOMPARE(form.Dirs.currentRow(), static_cast<int>(chain.size()) - 1);
   QCOMPARE(form.Dirs.EntryPath(0), QStringLiteral("/"));
   QCOMPARE(form.Dirs.EntryPath(static_cast<int>(chain.size())), folder_ + "/Alpha");
@@ -184,8 +195,9 @@ void TFileControlsTest::FileList_data() {
   QTest::addColumn<QString>("mask");
   QTest::addColumn<QStringList>("names");
 
-  // Plain files only, hidden ones and folders left out, a dangling link too;
-  // sorted regardless of case; patterns ignore case.
+  // Plain files only (a link to one counts), hidden ones and folders left out,
+  // a dangling link, a FIFO and links to it or to a device too; sorted
+  // regardless of case; patterns ignore case.
   QTest::newRow("png") << "*.png" << QStringList{"A.PNG", "b.png", "c.Png", "link.png"};
   QTest::newRow("all, without a dot too")
       << "*.*" << QStringList{"A.PNG",     "b.png",           "c.Png", "link.png",

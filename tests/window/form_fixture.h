@@ -61,6 +61,18 @@ inline int RowOf(const sprconv::TFileListBox& files, const QString& name) {
   return true;
 }
 
+// Lets the event loop run until the preview has shown the picture asked for
+// last. False if it takes longer than a minute.
+[[nodiscard]] inline bool WaitForPreview(const sprconv::TForm1& form) {
+  return QTest::qWaitFor([&] { return !form.PreviewBusy(); }, 60000);
+}
+
+// Lets the event loop run until the batch has ended and reported. False if it
+// takes longer than two minutes.
+[[nodiscard]] inline bool WaitForBatch(const sprconv::TForm1& form) {
+  return QTest::qWaitFor([&] { return !form.BatchRunning(); }, 120000);
+}
+
 // The centre of an entry of a list, in its viewport's coordinates.
 inline QPoint EntryCentre(const QListWidget& list, int row) {
   return list.visualItemRect(list.item(row)).center();

@@ -364,6 +364,7 @@ void TForm1Test::ShadowOnlyWithAlpha() {
   QTest::mouseClick(&form.ShadowCheck, Qt::LeftButton);
   QTest::mouseClick(Button(mask), Qt::LeftButton);
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
   QVERIFY(form.ShadowCheck.isChecked());
   QCOMPARE(SpriteSize(dir / "ten.spr"), spriteSize);
 }

@@ -1,12 +1,22 @@
-// The preview of the file list's current file, and the batch conversion of
-// the selected files with the options of the controls.
+// The preview of the file list's current file, as the image or as the
+// sprite, made off the event thread; and the batch conversion of the selected
+// files with the options of the controls, on worker threads, with its report
+// of failures and its cancel.
+#include <sys/stat.h>
+
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <memory>
+#include <set>
 
 #include "conversion/convert_file.h"
+#include "conversion/sprite_warnings.h"
 #include "form_fixture.h"
+#include "reading/sprite_reader.h"
 #include "temp_dir.h"
 
 using sctest::ToQString;
@@ -40,15 +50,16 @@ std::vector<std::uint8_t> MaskedRgba(std::uint32_t width, std::uint32_t height) 
   return rgba;
 }
 
-// Compares the preview bitmap with a picture expected at topLeft on white;
-// names the first pixel that differs.
-void ComparePreview(const QImage& bitmap, QPoint topLeft, QSize size, const QByteArray& rgb) {
+// Compares the preview bitmap with a picture expected at topLeft on the
+// background (white unless given); names the first pixel that differs.
+void ComparePreview(const QImage& bitmap, QPoint topLeft, QSize size, const QByteArray& rgb,
+                    QRgb background = kWhite) {
   QCOMPARE(bitmap.size(), QSize(167, 151));
   for (int y = 0; y < bitmap.height(); ++y) {
     for (int x = 0; x < bitmap.width(); ++x) {
       const int px = x - topLeft.x();
       const int py = y - topLeft.y();
-      QRgb expected = kWhite;
+      QRgb expected = background & 0xFFFFFF;
       if (px >= 0 && py >= 0 && px < size.width() && py < size.height()) {
         const auto* c = reinterpret_cast<const std::uint8_t*>(rgb.constData()) +
                         (static_cast<qsizetype>(py) * size.width() + px) * 3;
@@ -66,7 +77,7 @@ void ComparePreview(const QImage& bitmap, QPoint topLeft, QSize size, const QByt
 }
 
 // The sprite file the options give for a PNG file, built by the conversion's
-// own steps.
+// own steps; palette and grey+alpha images through their rendering.
 std::vector<std::uint8_t> ExpectedSprite(const std::filesystem::path& png,
                                          const sprconv::TConvertOptions& options) {
   sprconv::TPngImage image;
@@ -92,6 +103,71 @@ QList<int> SelectedRows(const QListWidget& list) {
   return rows;
 }
 
+// Selects the named entries of the file list, the first of them made current.
+[[nodiscard]] bool SelectFiles(TForm1& form, const QStringList& names) {
+  form.Files.clearSelection();
+  for (qsizetype i = names.size() - 1; i >= 0; --i) {
+    const int row = sctest::RowOf(form.Files, names[i]);
+    if (row < 0) return false;
+    form.Files.setCurrentRow(row, QItemSelectionModel::Select);
+  }
+  return true;
+}
+
+// The picture of one colour, width x height pixels of R, G, B, A.
+std::vector<std::uint8_t> Flat(std::uint32_t width, std::uint32_t height,
+                               std::array<std::uint8_t, 4> colour) {
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t i = 0; i < width * height; ++i)
+    rgba.insert(rgba.end(), colour.begin(), colour.end());
+  return rgba;
+}
+
+// Every pixel of the picture as a block of 2 x 2 pixels.
+std::vector<std::uint8_t> Doubled(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                  std::uint32_t height) {
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t y = 0; y < height * 2; ++y)
+    for (std::uint32_t x = 0; x < width * 2; ++x)
+      for (int c = 0; c < 4; ++c) out.push_back(rgba[(y / 2 * width + x / 2) * 4 + c]);
+  return out;
+}
+
+// The sprite the options make of a PNG file, read back from its binary file
+// by the sprite reader: what SMSQ/E gets.
+sprconv::TSpriteImage ReadBack(const std::filesystem::path& png,
+                               const sprconv::TConvertOptions& options) {
+  sprconv::TConvertOptions binary = options;
+  binary.Binary = true;
+  return sprconv::ReadSprite(ExpectedSprite(png, binary));
+}
+
+// The picture of a sprite read back, blended over the background the way the
+// preview blends: (c * a + background * (255 - a) + 127) / 255.
+QByteArray OverBackground(const sprconv::TSpriteImage& sprite, QRgb background) {
+  QByteArray rgb;
+  const int back[3] = {qRed(background), qGreen(background), qBlue(background)};
+  for (std::size_t i = 0; i < sprite.Rgba.size(); i += 4) {
+    const unsigned a = sprite.Rgba[i + 3];
+    for (int c = 0; c < 3; ++c)
+      rgb.append(static_cast<char>((sprite.Rgba[i + static_cast<std::size_t>(c)] * a +
+                                    static_cast<unsigned>(back[c]) * (255 - a) + 127) /
+                                   255));
+  }
+  return rgb;
+}
+
+// The message the core gives for a file it cannot convert: what png2spr
+// prints after "png2spr: FILE: ".
+QString FailureOf(const std::filesystem::path& path, const sprconv::TConvertOptions& options) {
+  try {
+    sprconv::BuildSpriteFromFile(path, options);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return {};
+}
+
 }  // namespace
 
 class TPreviewBatchTest : public QObject {
@@ -104,9 +180,15 @@ class TPreviewBatchTest : public QObject {
   void Preview_data();
   void Preview();
   void PreviewStates();
+  void NewestSelectionWins();
+  void ShowSprite();
   void Batch_data();
   void Batch();
   void SecondRunOverwrites();
+  void FailureReport_data();
+  void FailureReport();
+  void CancelKeepsFinishedFilesWhole_data();
+  void CancelKeepsFinishedFilesWhole();
 
  private:
   std::unique_ptr<sctest::TTempDir> dir_;
@@ -131,19 +213,16 @@ void TPreviewBatchTest::Preview_data() {
   QTest::addColumn<QPoint>("topLeft");
   QTest::addColumn<QByteArray>("rgb");  // what the picture shows over white
 
-  // Opaque pictures, centred by ((167 - w) / 2, (151 - h) / 2) truncated
-  // toward zero, cut off at the edges.
+  // Opaque pictures that fit, centred by ((167 - w) / 2, (151 - h) / 2).
   const struct {
     const char* tag;
     std::uint32_t width, height;
     QPoint topLeft;
   } opaque[] = {
       {"10 x 10", 10, 10, {78, 70}},
-      {"200 x 100, middle shows", 200, 100, {-16, 25}},
       {"167 x 151 fills it", 167, 151, {0, 0}},
-      {"168 x 152, -1/2 is 0", 168, 152, {0, 0}},
-      {"169 x 153", 169, 153, {-1, -1}},
       {"1 x 1", 1, 1, {83, 75}},
+      {"166 x 150, 1/2 is 0", 166, 150, {0, 0}},
   };
   for (const auto& row : opaque) {
     const std::vector<std::uint8_t> rgba = sctest::PatternRgba(row.width, row.height);
@@ -151,6 +230,24 @@ void TPreviewBatchTest::Preview_data() {
                            << QSize(static_cast<int>(row.width), static_cast<int>(row.height))
                            << row.topLeft << RgbOf(rgba);
   }
+
+  // Larger pictures are scaled down to fit, proportions kept, and centred;
+  // each preview pixel is the mean of the pixels that fall on it.
+  const std::vector<std::uint8_t> pattern = sctest::PatternRgba(167, 151);
+  QTest::newRow("334 x 302, every 2 x 2 block one pixel")
+      << ToBytes(sctest::BuildRgbaPng(334, 302, Doubled(pattern, 167, 151))) << QSize(167, 151)
+      << QPoint(0, 0) << RgbOf(pattern);
+  // 100 * 167 / 200 = 83.5 rows, rounded to 84; (151 - 84) / 2 = 33.
+  QTest::newRow("200 x 100, as wide as the preview")
+      << ToBytes(sctest::BuildRgbaPng(200, 100, Flat(200, 100, {10, 200, 30, 255})))
+      << QSize(167, 84) << QPoint(0, 33) << RgbOf(Flat(167, 84, {10, 200, 30, 255}));
+  QTest::newRow("1 x 1000, one column")
+      << ToBytes(sctest::BuildRgbaPng(1, 1000, Flat(1, 1000, {200, 10, 90, 255}))) << QSize(1, 151)
+      << QPoint(83, 0) << RgbOf(Flat(1, 151, {200, 10, 90, 255}));
+  // Blended over white as when drawn at its own size: alpha 128 black is 127.
+  QTest::newRow("400 x 400 half transparent")
+      << ToBytes(sctest::BuildRgbaPng(400, 400, Flat(400, 400, {0, 0, 0, 128}))) << QSize(151, 151)
+      << QPoint(8, 0) << RgbOf(Flat(151, 151, {127, 127, 127, 255}));
 
   // Transparency blended over white: out = (src * a + 255 * (255 - a) + 127) / 255,
   // the exact blend rounded to the nearest integer.
@@ -169,8 +266,7 @@ void TPreviewBatchTest::Preview_data() {
   QTest::newRow("alpha blended") << ToBytes(sctest::BuildRgbaPng(7, 1, blended)) << QSize(7, 1)
                                  << QPoint(80, 75) << blendedRgb;
 
-  // A palette with tRNS (index 2 transparent, 3 half) and grey with alpha:
-  // they do not convert, but they show.
+  // A palette with tRNS (index 2 transparent, 3 half) and grey with alpha.
   sctest::TPngSpec palette;
   palette.Width = 3;
   palette.Height = 2;
@@ -189,6 +285,17 @@ void TPreviewBatchTest::Preview_data() {
   greyAlpha.Samples = {100, 255, 0, 128};
   QTest::newRow("grey with alpha") << ToBytes(sctest::BuildPng(greyAlpha)) << QSize(2, 1)
                                    << QPoint(82, 75) << QByteArray("\x64\x64\x64\x7F\x7F\x7F", 6);
+  // Interlaced and with gAMA: shown as it looks, without the gamma mapping.
+  sctest::TPngSpec gamma;
+  gamma.Width = 2;
+  gamma.Height = 2;
+  gamma.ColorType = 2;
+  gamma.Interlaced = true;
+  gamma.Gamma = 100000;
+  gamma.Samples = {128, 64, 1, 0, 0, 0, 255, 255, 255, 9, 8, 7};
+  QTest::newRow("interlaced, gAMA not applied")
+      << ToBytes(sctest::BuildPng(gamma)) << QSize(2, 2) << QPoint(82, 74)
+      << QByteArray("\x80\x40\x01\x00\x00\x00\xFF\xFF\xFF\x09\x08\x07", 12);
 }
 
 void TPreviewBatchTest::Preview() {
@@ -201,8 +308,10 @@ void TPreviewBatchTest::Preview() {
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir_->Path())));
   QVERIFY(form.Img.Blank());
   QVERIFY(sctest::ChooseFile(form, "picture.png"));
+  QVERIFY(sctest::WaitForPreview(form));
   QVERIFY(!form.Img.Blank());
   ComparePreview(form.Img.PreviewImage(), topLeft, size, rgb);
+  QCOMPARE(form.Img.toolTip(), QString());
 }
 
 void TPreviewBatchTest::PreviewStates() {
@@ -222,42 +331,210 @@ void TPreviewBatchTest::PreviewStates() {
   // Blank until a selected current entry is previewed.
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
   files.setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  QVERIFY(!form.PreviewBusy());
   QVERIFY(form.Img.Blank());
 
   click(0);
+  QVERIFY(sctest::WaitForPreview(form));
   ComparePreview(form.Img.PreviewImage(), {78, 70}, {10, 10}, RgbOf(ten));
 
-  // A file that cannot be loaded turns the preview white.
+  // A file that cannot be loaded turns the preview white; the tooltip says why.
   click(1);
+  QVERIFY(sctest::WaitForPreview(form));
   ComparePreview(form.Img.PreviewImage(), {}, {}, {});
+  QCOMPARE(form.Img.toolTip(), QStringLiteral("not a PNG file"));
 
   click(2);
+  QVERIFY(sctest::WaitForPreview(form));
   ComparePreview(form.Img.PreviewImage(), {73, 73}, {20, 5}, RgbOf(wide));
+  QCOMPARE(form.Img.toolTip(), QString());
   const QImage shown = form.Img.PreviewImage().copy();
 
   // The current entry moved without selecting it: the picture stays.
   files.setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  QVERIFY(!form.PreviewBusy());
   QCOMPARE(form.Img.PreviewImage(), shown);
   click(2);
+  QVERIFY(sctest::WaitForPreview(form));
   QCOMPARE(form.Img.PreviewImage(), shown);
 
   // The current entry taken out of the selection: the picture stays.
   click(2, Qt::ControlModifier);
   QCOMPARE(files.currentRow(), 2);
   QVERIFY(!files.item(2)->isSelected());
+  QVERIFY(!form.PreviewBusy());
   QCOMPARE(form.Img.PreviewImage(), shown);
 
   // Another entry selected while the current one is not: still the same.
   files.item(0)->setSelected(true);
+  QVERIFY(!form.PreviewBusy());
   QCOMPARE(form.Img.PreviewImage(), shown);
 
-  // The list read again, for a new pattern or folder: the picture stays.
+  // The list read again for a new pattern: it shows no file any more.
   form.FilterComboBox1.setCurrentIndex(1);
-  QCOMPARE(form.Img.PreviewImage(), shown);
+  QVERIFY(form.Img.Blank());
+  QCOMPARE(form.Img.toolTip(), QString());
+
+  // And for a new folder.
+  click(2);
+  QVERIFY(sctest::WaitForPreview(form));
+  QVERIFY(!form.Img.Blank());
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir / "sub")));
   QCOMPARE(files.count(), 0);
-  QCOMPARE(form.Img.PreviewImage(), shown);
-  QVERIFY(!form.Img.Blank());
+  QVERIFY(form.Img.Blank());
+}
+
+void TPreviewBatchTest::NewestSelectionWins() {
+  const sctest::TTempDir& dir = *dir_;
+  sctest::WritePatternPng(dir / "large.png", 1200, 900);
+  const std::vector<std::uint8_t> small = sctest::PatternRgba(10, 10);
+  sctest::WriteFile(dir / "small.png", sctest::BuildRgbaPng(10, 10, small));
+  std::filesystem::create_directory(dir / "sub");
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
+  auto* loader = form.findChild<sprconv::TPreviewLoader*>();
+  QVERIFY(loader != nullptr);
+  QSignalSpy ready(loader, &sprconv::TPreviewLoader::Ready);
+
+  // Choosing the large file comes back before anything is drawn: the picture
+  // is made off the event thread.
+  QVERIFY(sctest::ChooseFile(form, "large.png"));
+  QVERIFY(form.PreviewBusy());
+  QVERIFY(form.Img.Blank());
+  QCOMPARE(form.Img.cursor().shape(), Qt::BusyCursor);
+  // The small file chosen at once: it is the one shown, the only picture
+  // that came.
+  QVERIFY(sctest::ChooseFile(form, "small.png"));
+  QVERIFY(sctest::WaitForPreview(form));
+  ComparePreview(form.Img.PreviewImage(), {78, 70}, {10, 10}, RgbOf(small));
+  QCOMPARE(ready.count(), 1);
+  QCOMPARE(form.Img.cursor().shape(), Qt::ArrowCursor);
+
+  // The large one again, then another folder: the work is dropped, the
+  // preview cleared, and no picture of the old folder comes later. The
+  // loader works one picture at a time, so when the next one has come the
+  // dropped one has ended.
+  QVERIFY(sctest::ChooseFile(form, "large.png"));
+  QVERIFY(form.PreviewBusy());
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir / "sub")));
+  QVERIFY(!form.PreviewBusy());
+  QVERIFY(form.Img.Blank());
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
+  QVERIFY(sctest::ChooseFile(form, "small.png"));
+  QVERIFY(sctest::WaitForPreview(form));
+  QCOMPARE(ready.count(), 2);
+  ComparePreview(form.Img.PreviewImage(), {78, 70}, {10, 10}, RgbOf(small));
+}
+
+void TPreviewBatchTest::ShowSprite() {
+  // Opaque colours that mode 16 cannot hold, and alphas from 0 to 255.
+  constexpr std::uint32_t kWidth = 8, kHeight = 6;
+  std::vector<std::uint8_t> rgba;
+  for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
+    static constexpr std::uint8_t kAlphas[] = {255, 200, 100, 0, 255, 1};
+    rgba.insert(rgba.end(),
+                {static_cast<std::uint8_t>(200 - i * 3), static_cast<std::uint8_t>(100 + i),
+                 static_cast<std::uint8_t>(50 + i * 4), kAlphas[i % 6]});
+  }
+  const std::filesystem::path png = *dir_ / "sprite.png";
+  sctest::WriteFile(png, sctest::BuildRgbaPng(kWidth, kHeight, rgba));
+  TForm1& form = *form_;
+  const QRgb face = form.Panel1.palette().color(QPalette::Window).rgb();
+  QVERIFY((face & 0xFFFFFF) != kWhite);
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir_->Path())));
+  QVERIFY(sctest::ChooseFile(form, "sprite.png"));
+  QVERIFY(sctest::WaitForPreview(form));
+
+  // The menu offers both views, the image chosen; options change nothing in it.
+  const QList<QAction*> menu = form.Img.actions();
+  QCOMPARE(menu.size(), 2);
+  QCOMPARE(menu[0]->text(), QStringLiteral("Show image"));
+  QCOMPARE(menu[1]->text(), QStringLiteral("Show sprite"));
+  QVERIFY(menu[0]->isChecked() && !menu[1]->isChecked());
+  QCOMPARE(form.Img.contextMenuPolicy(), Qt::ActionsContextMenu);
+  const QImage image = form.Img.PreviewImage().copy();
+  form.Mode16Button.click();
+  form.BitmaskButton.click();
+  QTest::qWait(20);
+  QVERIFY(!form.PreviewBusy());
+  QCOMPARE(form.Img.PreviewImage(), image);
+
+  // The mode 16 bitmask sprite over the panel's face.
+  menu[1]->trigger();
+  QVERIFY(menu[1]->isChecked() && !menu[0]->isChecked());
+  QVERIFY(sctest::WaitForPreview(form));
+  QCOMPARE(form.Img.toolTip(), QString());
+  const sprconv::TSpriteImage bitmask = ReadBack(png, form.Options());
+  QCOMPARE(bitmask.Mode, 16);
+  QCOMPARE(bitmask.MaskMode, sprconv::mmBitmask);
+  const QPoint topLeft(79, 72);
+  ComparePreview(form.Img.PreviewImage(), topLeft, {8, 6}, OverBackground(bitmask, face), face);
+  // Hard edges: every pixel is the face or a sprite colour in full, none a
+  // blend; and the colours are mode 16's, not the image's.
+  int quantised = 0;
+  for (std::uint32_t i = 0; i < kWidth * kHeight; ++i) {
+    const QRgb shown = form.Img.PreviewImage().pixel(topLeft.x() + static_cast<int>(i % kWidth),
+                                                     topLeft.y() + static_cast<int>(i / kWidth));
+    const std::uint8_t* s = &bitmask.Rgba[i * 4];
+    const QRgb solid = qRgb(s[0], s[1], s[2]);
+    QVERIFY2(s[3] == 0 || s[3] == 255, qPrintable(QString::number(i)));
+    QCOMPARE(shown & 0xFFFFFF, (s[3] == 0 ? face : solid) & 0xFFFFFF);
+    QCOMPARE(s[3] == 0, rgba[i * 4 + 3] == 0);
+    if (s[3] == 255 &&
+        (shown & 0xFFFFFF) != (qRgb(rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2]) & 0xFFFFFF))
+      ++quantised;
+  }
+  QVERIFY2(quantised >= 30, qPrintable(QString::number(quantised)));
+
+  // An option changed: the sprite is made again. Mode 64 with the alpha mask
+  // blends; the shadow adds 4 columns and 3 rows.
+  form.Mode64Button.click();
+  form.AlphaButton.click();
+  QVERIFY(sctest::WaitForPreview(form));
+  const sprconv::TSpriteImage alpha = ReadBack(png, form.Options());
+  QCOMPARE(alpha.MaskMode, sprconv::mmAlpha);
+  ComparePreview(form.Img.PreviewImage(), topLeft, {8, 6}, OverBackground(alpha, face), face);
+  form.ShadowCheck.click();
+  QVERIFY(sctest::WaitForPreview(form));
+  const sprconv::TSpriteImage shadow = ReadBack(png, form.Options());
+  QCOMPARE(QSize(shadow.Header.Width, shadow.Header.Height), QSize(12, 9));
+  ComparePreview(form.Img.PreviewImage(), {77, 71}, {12, 9}, OverBackground(shadow, face), face);
+
+  // Back to the image.
+  menu[0]->trigger();
+  QVERIFY(sctest::WaitForPreview(form));
+  QCOMPARE(form.Img.PreviewImage(), image);
+
+  // An image of more than 8192 x 8192 pixels is not held for the sprite
+  // view: refused from its header, before anything is decoded.
+  const std::uint32_t width = 8193, height = 8192;
+  std::vector<std::uint8_t> huge = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const std::vector<std::uint8_t> ihdr = {0,
+                                          0,
+                                          static_cast<std::uint8_t>(width >> 8),
+                                          static_cast<std::uint8_t>(width),
+                                          0,
+                                          0,
+                                          static_cast<std::uint8_t>(height >> 8),
+                                          static_cast<std::uint8_t>(height),
+                                          8,
+                                          0,
+                                          0,
+                                          0,
+                                          0};
+  for (const std::vector<std::uint8_t>& chunk :
+       {sctest::Chunk("IHDR", ihdr),
+        sctest::Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(height, width, 0))),
+        sctest::Chunk("IEND", {})})
+    huge.insert(huge.end(), chunk.begin(), chunk.end());
+  sctest::WriteFile(*dir_ / "huge.png", huge);
+  form.FilterComboBox1.setCurrentIndex(1);  // read again: huge.png is listed
+  menu[1]->trigger();
+  QVERIFY(sctest::ChooseFile(form, "huge.png"));
+  QVERIFY(sctest::WaitForPreview(form));
+  ComparePreview(form.Img.PreviewImage(), {}, {}, {});
+  QCOMPARE(form.Img.toolTip(),
+           QStringLiteral("too large to show as a sprite: 8193 x 8192 pixels (at most 67108864)"));
 }
 
 void TPreviewBatchTest::Batch_data() {
@@ -273,29 +550,29 @@ void TPreviewBatchTest::Batch_data() {
   QTest::addColumn<bool>("rle");
   QTest::addColumn<bool>("shadowTick");      // ticked while Alpha is on
   QTest::addColumn<QStringList>("written");  // "source>output", in list order
-  QTest::addColumn<int>("lastWidth");        // of the image the batch loaded last; 0: failed
 
   // The folder holds a.png (12 x 8), b.png (broken), c.PNG (7 x 5), d.png
-  // (5 x 3) and notes.txt. The first selected entry is made current last, so
-  // the preview loads it and the image left afterwards is the batch's.
+  // (5 x 3), e.png (a palette) and notes.txt.
   const int bitmask = sprconv::mmBitmask;
   const int alpha = sprconv::mmAlpha;
   const int solid = sprconv::mmSolid;
   // clang-format off
-  //                                    selected                                    all    mode binary under  mask     name    x      y      rle    shadow written                                              last
-  QTest::newRow("nothing selected")  << QStringList{}                            << false << 32 << true << false << alpha << "" << "0" << "0" << true << false << QStringList{}                                      << 0;
+  //                                    selected                                    all    mode binary under  mask     name    x      y      rle    shadow written
+  QTest::newRow("nothing selected")  << QStringList{}                            << false << 32 << true << false << alpha << "" << "0" << "0" << true << false << QStringList{};
   QTest::newRow("defaults, broken file skipped")
                                      << QStringList{"a.png", "b.png", "c.PNG", "d.png"}
-                                                                                 << false << 32 << true << false << alpha << "" << "0" << "0" << true << false << QStringList{"a.png>a.spr", "c.PNG>c.spr", "d.png>d.spr"} << 5;
-  QTest::newRow("broken file last")  << QStringList{"a.png", "b.png"}            << false << 32 << true << false << alpha << "" << "0" << "0" << true << false << QStringList{"a.png>a.spr"}                       << 0;
+                                                                                 << false << 32 << true << false << alpha << "" << "0" << "0" << true << false << QStringList{"a.png>a.spr", "c.PNG>c.spr", "d.png>d.spr"};
+  QTest::newRow("broken file last")  << QStringList{"a.png", "b.png"}            << false << 32 << true << false << alpha << "" << "0" << "0" << true << false << QStringList{"a.png>a.spr"};
   QTest::newRow("mode 16 assembler, bitmask, name, origin")
-                                     << QStringList{"c.PNG", "d.png"}            << false << 16 << false << true << bitmask << "Hero" << "3" << "abc" << false << false << QStringList{"c.PNG>c_asm", "d.png>d_asm"} << 5;
+                                     << QStringList{"c.PNG", "d.png"}            << false << 16 << false << true << bitmask << "Hero" << "3" << "abc" << false << false << QStringList{"c.PNG>c_asm", "d.png>d_asm"};
   QTest::newRow("mode 64 solid, greyed tick gives no shadow")
-                                     << QStringList{"c.PNG"}                     << false << 64 << true << false << solid << "" << "-1" << "$10" << true << true << QStringList{"c.PNG>c.spr"}                   << 7;
+                                     << QStringList{"c.PNG"}                     << false << 64 << true << false << solid << "" << "-1" << "$10" << true << true << QStringList{"c.PNG>c.spr"};
   QTest::newRow("shadow, a text file among them")
-                                     << QStringList{"notes.txt", "d.png", "a.png"} << true << 32 << true << false << alpha << "" << "0" << "0" << true << true  << QStringList{"a.png>a.spr", "d.png>d.spr"}    << 0;
+                                     << QStringList{"notes.txt", "d.png", "a.png"} << true << 32 << true << false << alpha << "" << "0" << "0" << true << true  << QStringList{"a.png>a.spr", "d.png>d.spr"};
   QTest::newRow("assembler, mode 32, no RLE")
-                                     << QStringList{"a.png", "d.png"}            << false << 32 << false << false << alpha << "" << " 2" << "1" << false << false << QStringList{"a.png>a.asm", "d.png>d.asm"}  << 5;
+                                     << QStringList{"a.png", "d.png"}            << false << 32 << false << false << alpha << "" << " 2" << "1" << false << false << QStringList{"a.png>a.asm", "d.png>d.asm"};
+  QTest::newRow("a palette image, mode 16 bitmask")
+                                     << QStringList{"e.png", "d.png"}            << false << 16 << true << false << bitmask << "" << "0" << "0" << true << false << QStringList{"d.png>d.spr", "e.png>e.spr"};
   // clang-format on
 }
 
@@ -312,13 +589,20 @@ void TPreviewBatchTest::Batch() {
   QFETCH(bool, rle);
   QFETCH(bool, shadowTick);
   QFETCH(QStringList, written);
-  QFETCH(int, lastWidth);
 
   const sctest::TTempDir& dir = *dir_;
   sctest::WriteFile(dir / "a.png", sctest::BuildRgbaPng(12, 8, MaskedRgba(12, 8)));
   sctest::WriteBrokenPng(dir / "b.png");
   sctest::WriteFile(dir / "c.PNG", sctest::BuildRgbaPng(7, 5, MaskedRgba(7, 5)));
   sctest::WritePatternPng(dir / "d.png", 5, 3);
+  sctest::TPngSpec palette;
+  palette.Width = 3;
+  palette.Height = 2;
+  palette.ColorType = 3;
+  palette.Palette = {255, 0, 0, 0, 128, 0, 0, 0, 255, 10, 20, 30};
+  palette.Trns = {255, 255, 0, 128};
+  palette.Samples = {0, 1, 2, 3, 0, 1};
+  sctest::WriteFile(dir / "e.png", sctest::BuildPng(palette));
   sctest::WriteFile(dir / "notes.txt", {'h', 'i'});
   const QStringList before = FolderContents(dir.Path());
 
@@ -337,16 +621,15 @@ void TPreviewBatchTest::Batch() {
   form.XOEdit.setText(originX);
   form.YOEdit.setText(originY);
   form.RLECheck.setChecked(rle);
-  for (qsizetype i = selected.size() - 1; i >= 0; --i) {
-    const int row = sctest::RowOf(form.Files, selected[i]);
-    QVERIFY2(row >= 0, qPrintable(selected[i]));
-    form.Files.setCurrentRow(row, QItemSelectionModel::Select);
-  }
+  QVERIFY(SelectFiles(form, selected));
+  QVERIFY(sctest::WaitForPreview(form));
   const QList<int> selection = SelectedRows(form.Files);
   const int count = form.Files.count();
   const QImage preview = form.Img.PreviewImage().copy();
 
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QCOMPARE(form.BatchRunning(), !selected.isEmpty());
+  QVERIFY(sctest::WaitForBatch(form));
 
   // Exactly the expected files were written, each with the bytes the
   // conversion gives for the options set above.
@@ -381,12 +664,14 @@ void TPreviewBatchTest::Batch() {
   expectedContents.sort();
   QCOMPARE(FolderContents(dir.Path()), expectedContents);
 
-  // Nothing else happens: the list is not read again, the selection and the
-  // preview stay; the image object holds the last file loaded.
+  // The list is not read again, the selection, the preview and the controls
+  // are as they were.
   QCOMPARE(form.Files.count(), count);
   QCOMPARE(SelectedRows(form.Files), selection);
   QCOMPARE(form.Img.PreviewImage(), preview);
-  QCOMPARE(form.Png().Width(), lastWidth);
+  QVERIFY(form.ConvertButton.isEnabled() && form.Files.isEnabled() && form.GroupBox1.isEnabled());
+  QCOMPARE(form.ShadowCheck.isEnabled(), mask == sprconv::mmAlpha);
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void TPreviewBatchTest::SecondRunOverwrites() {
@@ -399,14 +684,218 @@ void TPreviewBatchTest::SecondRunOverwrites() {
   const sprconv::TConvertOptions options = form.Options();
 
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
   QCOMPARE(ToBytes(sctest::ReadFile(dir / "a.spr")),
            ToBytes(ExpectedSprite(dir / "a.png", options)));
 
   // The same selection again after the image changed: the file is replaced.
   sctest::WritePatternPng(dir / "a.png", 3, 2);
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
   QCOMPARE(ToBytes(sctest::ReadFile(dir / "a.spr")),
            ToBytes(ExpectedSprite(dir / "a.png", options)));
+}
+
+void TPreviewBatchTest::FailureReport_data() {
+  QTest::addColumn<QStringList>("selected");
+  QTest::addColumn<QString>("originX");
+  QTest::addColumn<int>("converted");
+  QTest::addColumn<QStringList>("failed");  // files with an error, in list order
+  QTest::addColumn<bool>("warned");         // every converted file warns
+  QTest::addColumn<QString>("conflict");    // a further line, when not empty
+
+  // The folder holds fake.png (no PNG), cut.png (cut in the middle),
+  // palette.png, grey-alpha.png, good.png and other.png, and pipe.png, a
+  // plain file while the list is read and then a FIFO in its place.
+  QTest::newRow("mixed") << QStringList{"cut.png",   "fake.png",    "good.png", "grey-alpha.png",
+                                        "other.png", "palette.png", "pipe.png"}
+                         << "0" << 4 << QStringList{"cut.png", "fake.png", "pipe.png"} << false
+                         << "";
+  QTest::newRow("clean") << QStringList{"good.png", "other.png"} << "0" << 2 << QStringList{}
+                         << false << "";
+  QTest::newRow("warnings") << QStringList{"good.png", "palette.png"} << "70000" << 2
+                            << QStringList{} << true << "";
+  QTest::newRow("two files, one output")
+      << QStringList{"other.PNG", "other.png"} << "0" << 1 << QStringList{} << false
+      << "other.png: other.spr is already the output of other.PNG; not converted";
+}
+
+void TPreviewBatchTest::FailureReport() {
+  QFETCH(QStringList, selected);
+  QFETCH(QString, originX);
+  QFETCH(int, converted);
+  QFETCH(QStringList, failed);
+  QFETCH(bool, warned);
+  QFETCH(QString, conflict);
+
+  const sctest::TTempDir& dir = *dir_;
+  sctest::WriteBrokenPng(dir / "fake.png");
+  std::vector<std::uint8_t> cut = sctest::BuildRgbaPng(40, 30, sctest::PatternRgba(40, 30));
+  cut.resize(cut.size() / 2);
+  sctest::WriteFile(dir / "cut.png", cut);
+  sctest::TPngSpec palette;
+  palette.Width = 2;
+  palette.Height = 2;
+  palette.ColorType = 3;
+  palette.BitDepth = 2;
+  palette.Palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+  palette.Trns = {255, 0};
+  palette.Samples = {0, 1, 2, 1};
+  sctest::WriteFile(dir / "palette.png", sctest::BuildPng(palette));
+  sctest::TPngSpec greyAlpha;
+  greyAlpha.Width = 2;
+  greyAlpha.Height = 1;
+  greyAlpha.ColorType = 4;
+  greyAlpha.BitDepth = 16;
+  greyAlpha.Samples = {1000, 65535, 50000, 30000};
+  sctest::WriteFile(dir / "grey-alpha.png", sctest::BuildPng(greyAlpha));
+  sctest::WritePatternPng(dir / "good.png", 9, 7);
+  sctest::WritePatternPng(dir / "other.png", 4, 4);
+  sctest::WritePatternPng(dir / "other.PNG", 5, 5);
+  sctest::WritePatternPng(dir / "pipe.png", 3, 3);
+
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
+  std::filesystem::remove(dir / "pipe.png");
+  QCOMPARE(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+  form.XOEdit.setText(originX);
+  QVERIFY(SelectFiles(form, selected));
+  const sprconv::TConvertOptions options = form.Options();
+
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  // While it runs the choices of the batch are closed, with a busy cursor.
+  QVERIFY(form.BatchRunning());
+  QVERIFY(!form.ConvertButton.isEnabled() && !form.Files.isEnabled() && !form.Dirs.isEnabled() &&
+          !form.GroupBox4.isEnabled());
+  QVERIFY(QApplication::overrideCursor() != nullptr);
+  QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  QVERIFY(sctest::WaitForBatch(form));
+  QVERIFY(form.ConvertButton.isEnabled() && form.Files.isEnabled() && form.GroupBox4.isEnabled());
+
+  // Every converted file has its output; palette and grey+alpha images too.
+  // (The first of two files with one output writes it.)
+  std::set<std::filesystem::path> outputs;
+  for (const QString& name : selected) {
+    const std::filesystem::path output = sprconv::OutputPathFor(dir / name.toStdString(), options);
+    if (failed.contains(name) || !outputs.insert(output).second) continue;
+    QVERIFY2(std::filesystem::exists(output), qPrintable(name));
+    QCOMPARE(ToBytes(sctest::ReadFile(output)),
+             ToBytes(ExpectedSprite(dir / name.toStdString(), options)));
+  }
+  QCOMPARE(static_cast<int>(outputs.size()), converted);
+
+  // The lines png2spr would print, after "png2spr: ".
+  QStringList lines;
+  for (const QString& name : selected) {
+    const std::filesystem::path path = dir / name.toStdString();
+    if (name == QLatin1String("pipe.png")) {
+      lines << name + ": not a regular file: a FIFO";
+    } else if (failed.contains(name)) {
+      lines << name + ": " + FailureOf(path, options);
+      QVERIFY(!FailureOf(path, options).isEmpty());
+    } else if (warned) {
+      const sprconv::TSprite sprite = sprconv::BuildSpriteFromFile(path, options);
+      for (const std::string& w :
+           sprconv::SpriteWarnings(sprite.Layout, options, sprconv::SpriteNameFor(path, options)))
+        lines << name + ": warning: " + QString::fromStdString(w);
+    }
+  }
+  if (!conflict.isEmpty()) lines << conflict;
+
+  QMessageBox* report = form.BatchReport();
+  if (lines.isEmpty()) {
+    QVERIFY2(report == nullptr, qPrintable(report ? report->informativeText() : QString()));
+    return;
+  }
+  QVERIFY(report != nullptr);
+  QVERIFY(report->isVisible());
+  QCOMPARE(report->text(), QStringLiteral("Converted %1 of %2 files in %3.")
+                               .arg(converted)
+                               .arg(selected.size())
+                               .arg(ToQString(dir.Path())));
+  QCOMPARE(report->informativeText().split(QLatin1Char('\n')), lines);
+  QCOMPARE(report->icon(), failed.isEmpty() && conflict.isEmpty() ? QMessageBox::Information
+                                                                  : QMessageBox::Warning);
+  report->accept();
+  QTRY_VERIFY(form.BatchReport() == nullptr);
+}
+
+void TPreviewBatchTest::CancelKeepsFinishedFilesWhole_data() {
+  QTest::addColumn<bool>("failureFirst");  // a fake PNG before the others
+
+  QTest::newRow("nothing fails") << false;
+  QTest::newRow("a failure first") << true;
+}
+
+void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
+  QFETCH(bool, failureFirst);
+  const sctest::TTempDir& dir = *dir_;
+  QStringList names;
+  if (failureFirst) {
+    names << QStringLiteral("bad.png");
+    sctest::WriteBrokenPng(dir / "bad.png");
+  }
+  // More files than worker threads, so that some are still to start.
+  const int threads = std::max(1, QThread::idealThreadCount());
+  const int count = 2 * threads + 4;
+  for (int i = 0; i < count; ++i) {
+    names << QStringLiteral("f%1.png").arg(i, 3, 10, QLatin1Char('0'));
+    sctest::WritePatternPng(dir / names.last().toStdString(), 300, 200);
+  }
+  const QStringList inputs = FolderContents(dir.Path());
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
+  QVERIFY(SelectFiles(form, names));
+  const sprconv::TConvertOptions options = form.Options();
+
+  // Cancel as soon as the first file is converted, from the thread that did
+  // it: no file is started after that, the ones in hand are finished.
+  std::atomic<int> finished{0};
+  std::atomic<int> converted{0};
+  connect(&form, &TForm1::BatchStarted, this, [&] {
+    sprconv::TBatchRun* run = form.Batch();
+    connect(
+        run, &sprconv::TBatchRun::FileFinished, run,
+        [run, &finished, &converted](std::size_t index) {
+          ++finished;
+          if (run->Outcomes()[index].Converted && converted++ == 0) run->Cancel();
+        },
+        Qt::DirectConnection);
+  });
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
+
+  // At least the first file, at most one per worker thread, each whole; no
+  // temporary file anywhere.
+  const QStringList contents = FolderContents(dir.Path());
+  QStringList outputs;
+  for (const QString& name : contents)
+    if (!inputs.contains(name)) outputs << name;
+  QVERIFY2(!outputs.isEmpty() && outputs.size() <= threads && outputs.size() < count,
+           qPrintable(outputs.join(", ")));
+  QCOMPARE(converted.load(), static_cast<int>(outputs.size()));
+  for (const QString& output : outputs) {
+    QVERIFY2(output.endsWith(".spr") && names.contains(output.chopped(4) + ".png"),
+             qPrintable(output));
+    QCOMPARE(ToBytes(sctest::ReadFile(dir / output.toStdString())),
+             ToBytes(ExpectedSprite(dir / (output.chopped(4) + ".png").toStdString(), options)));
+  }
+
+  // Cancelling is no failure: without one nothing is reported; with one the
+  // report says how many files were not started.
+  QMessageBox* report = form.BatchReport();
+  if (!failureFirst) {
+    QCOMPARE(report, nullptr);
+    return;
+  }
+  QVERIFY(report != nullptr);
+  QCOMPARE(report->text(), QStringLiteral("Converted %1 of %2 files in %3. Cancelled: %4 not "
+                                          "started.")
+                               .arg(outputs.size())
+                               .arg(names.size())
+                               .arg(ToQString(dir.Path()))
+                               .arg(names.size() - finished.load()));
+  QCOMPARE(report->informativeText(), QStringLiteral("bad.png: not a PNG file"));
 }
 
 QTEST_MAIN(TPreviewBatchTest)

@@ -1,0 +1,82 @@
+// One run of "Convert": the selected files converted on worker threads, with
+// a count of the files done, a cancel that stops before the next file, and
+// for every file whether it was converted and what went wrong or is doubtful.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sprite/sprite_types.h"
+
+namespace sprconv {
+
+// A file of the batch: its name as the file list shows it and its path.
+struct TBatchFile {
+  QString Name;
+  std::filesystem::path Path;
+};
+
+// What became of one file.
+struct TBatchOutcome {
+  bool Started = false;    // false: the batch was cancelled before it
+  bool Converted = false;  // its output was written
+  // The failure's message, or the warnings ("warning: ..."), as png2spr
+  // gives them after "png2spr: FILE: ".
+  std::vector<std::string> Messages;
+};
+
+class TBatchRun : public QObject {
+  Q_OBJECT
+
+ public:
+  // Converts each file with options into its output beside it, palette and
+  // grey+alpha images through their RGBA rendering. A file whose output is
+  // that of an earlier file of the batch (a.png and a.PNG) is refused as
+  // png2spr refuses it.
+  TBatchRun(std::vector<TBatchFile> files, const TConvertOptions& options,
+            QObject* parent = nullptr);
+  // Cancels and waits for the files in hand.
+  ~TBatchRun() override;
+
+  // Starts the worker threads; returns at once.
+  void Start();
+  // No file is started after this; those in hand are finished. Any thread.
+  void Cancel() { cancelled_ = true; }
+  bool Cancelled() const { return cancelled_; }
+
+  std::size_t Count() const { return files_.size(); }
+  // Files finished so far. Any thread.
+  std::size_t Done() const { return done_; }
+  const std::vector<TBatchFile>& Files() const { return files_; }
+  // Complete once Finished has been emitted.
+  const std::vector<TBatchOutcome>& Outcomes() const { return outcomes_; }
+
+ signals:
+  // A file is finished; emitted on the worker thread that converted it.
+  void FileFinished(std::size_t index);
+  // Every worker has stopped; emitted on the last worker's thread.
+  void Finished();
+
+ private:
+  void Work();
+  TBatchOutcome Convert(std::size_t index) const;
+
+  std::vector<TBatchFile> files_;
+  TConvertOptions options_;
+  std::vector<std::string> conflicts_;  // per file: why it is refused, or empty
+  std::vector<TBatchOutcome> outcomes_;
+  QThreadPool pool_;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> done_{0};
+  std::atomic<int> working_{0};
+};
+
+}  // namespace sprconv

@@ -1,0 +1,230 @@
+#include "preview.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "conversion/convert_file.h"
+#include "image_control.h"
+#include "output/binary_sprite.h"
+#include "output/stream.h"
+#include "png/png_image.h"
+#include "reading/sprite_reader.h"
+#include "window_files.h"
+
+namespace sprconv {
+namespace {
+
+std::span<const std::uint8_t> RowSpan(const std::uint8_t* rgba, std::int32_t width) {
+  return {rgba, static_cast<std::size_t>(width) * 4};
+}
+
+// Refuses, from the header alone, an image that the preview would hold whole
+// and that is larger than kMaxHeldPreviewPixels.
+void RequireHoldable(const TPngRowReader& header, const char* what) {
+  const std::uint64_t pixels =
+      std::uint64_t(header.Width()) * static_cast<std::uint64_t>(header.Height());
+  if (pixels <= kMaxHeldPreviewPixels) return;
+  std::string message("too large to show ");
+  message.append(what).append(": ").append(std::to_string(header.Width())).append(" x ");
+  message.append(std::to_string(header.Height())).append(" pixels (at most ");
+  message.append(std::to_string(kMaxHeldPreviewPixels)).append(")");
+  throw std::runtime_error(message);
+}
+
+// The picture of the sprite the options make of the file: built, written in
+// the binary form and read back as SMSQ/E would read the file.
+TSpriteImage ReadBackSprite(const TPreviewRequest& request, const std::function<void()>& check) {
+  RequireHoldable(TPngRowReader(request.Path), "as a sprite");
+  // The assembler form holds the same bytes; the binary form is the one to read.
+  TConvertOptions options = request.Options;
+  options.Binary = true;
+  TSprite sprite = BuildSpriteFromFile(request.Path, options);
+  check();
+  TMemoryStream file;
+  file.Bytes.reserve(static_cast<std::size_t>(kSpriteHeaderSize) +
+                     static_cast<std::size_t>(sprite.Layout.PixelSize) +
+                     static_cast<std::size_t>(sprite.Layout.MaskSize));
+  WriteSprite(file, std::move(sprite), options, {});
+  check();
+  return ReadSprite(file.Bytes);
+}
+
+}  // namespace
+
+// --- TPictureFitter
+
+TPictureFitter::TPictureFitter(QImage& canvas, std::int32_t width, std::int32_t height,
+                               QRgb background)
+    : canvas_(canvas), width_(std::max(width, 0)), height_(std::max(height, 0)) {
+  background_[0] = static_cast<std::uint32_t>(qRed(background));
+  background_[1] = static_cast<std::uint32_t>(qGreen(background));
+  background_[2] = static_cast<std::uint32_t>(qBlue(background));
+  const std::int64_t canvasWidth = canvas.width();
+  const std::int64_t canvasHeight = canvas.height();
+  scaled_ = width_ > canvasWidth || height_ > canvasHeight;
+  std::int64_t w = width_;
+  std::int64_t h = height_;
+  if (scaled_ && canvasWidth > 0 && canvasHeight > 0) {
+    // The side that is longer for the canvas fills it; the other is rounded.
+    if (w * canvasHeight >= h * canvasWidth) {
+      h = std::clamp<std::int64_t>((2 * h * canvasWidth + w) / (2 * w), 1, canvasHeight);
+      w = canvasWidth;
+    } else {
+      w = std::clamp<std::int64_t>((2 * w * canvasHeight + h) / (2 * h), 1, canvasWidth);
+      h = canvasHeight;
+    }
+  } else if (scaled_) {
+    w = h = 0;  // no canvas to draw on
+  }
+  placement_ =
+      QRect(static_cast<int>((canvasWidth - w) / 2), static_cast<int>((canvasHeight - h) / 2),
+            static_cast<int>(w), static_cast<int>(h));
+  if (!scaled_ || w == 0) return;
+  column_.resize(static_cast<std::size_t>(width_));
+  columnCount_.assign(static_cast<std::size_t>(w), 0);
+  for (std::int64_t x = 0; x < width_; ++x) {
+    const auto c = static_cast<std::int32_t>(x * w / width_);
+    column_[static_cast<std::size_t>(x)] = c;
+    ++columnCount_[static_cast<std::size_t>(c)];
+  }
+  sums_.assign(static_cast<std::size_t>(w) * 4, 0);
+}
+
+void TPictureFitter::PutRow(const std::uint8_t* rgba) {
+  if (y_ >= height_) throw std::logic_error("TPictureFitter: more rows than the picture has");
+  if (!scaled_) {
+    DrawRgba(canvas_, placement_.left(), placement_.top() + y_, width_, 1, RowSpan(rgba, width_));
+    ++y_;
+    return;
+  }
+  if (placement_.isEmpty()) {
+    ++y_;
+    return;
+  }
+  const auto row = static_cast<std::int32_t>(std::int64_t{y_} * placement_.height() / height_);
+  if (rowsInSums_ > 0 && row != sumRow_) FlushRow();
+  sumRow_ = row;
+  std::uint64_t* sums = sums_.data();
+  const std::int32_t* column = column_.data();
+  for (std::int32_t x = 0; x < width_; ++x, rgba += 4) {
+    const std::uint64_t a = rgba[3];
+    std::uint64_t* s = sums + static_cast<std::ptrdiff_t>(column[x]) * 4;
+    s[0] += rgba[0] * a;
+    s[1] += rgba[1] * a;
+    s[2] += rgba[2] * a;
+    s[3] += a;
+  }
+  ++rowsInSums_;
+  if (++y_ == height_) FlushRow();
+}
+
+void TPictureFitter::FlushRow() {
+  // Each channel: (sum of c * a + background * (255 n - sum of a)) / (255 n),
+  // rounded, n the number of source pixels: their colours blended over the
+  // background, then averaged.
+  auto* out =
+      reinterpret_cast<QRgb*>(canvas_.scanLine(placement_.top() + sumRow_)) + placement_.left();
+  for (std::size_t c = 0; c < columnCount_.size(); ++c) {
+    std::uint64_t* s = sums_.data() + c * 4;
+    const std::uint64_t full = std::uint64_t{255} * columnCount_[c] * rowsInSums_;
+    const std::uint64_t rest = full - s[3];
+    int channel[3];
+    for (int i = 0; i < 3; ++i)
+      channel[i] = static_cast<int>((s[i] + background_[i] * rest + full / 2) / full);
+    out[c] = qRgb(channel[0], channel[1], channel[2]);
+    s[0] = s[1] = s[2] = s[3] = 0;
+  }
+  rowsInSums_ = 0;
+}
+
+// --- MakePreview
+
+QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled) {
+  const auto check = [&] {
+    if (cancelled()) throw TPreviewCancelled{};
+  };
+  QImage canvas(request.Size, QImage::Format_RGB32);
+  canvas.fill(request.Background);
+  RequireRegularFile(request.Path);
+  if (request.Kind == TPreviewKind::Image) {
+    TPngRowReader reader(request.Path);
+    if (reader.Interlaced()) RequireHoldable(reader, "interlaced");
+    TPictureFitter fitter(canvas, reader.Width(), reader.Height(), request.Background);
+    reader.Start();
+    for (std::int32_t y = 0; y < reader.Height(); ++y) {
+      check();
+      fitter.PutRow(reader.NextRow());
+    }
+    reader.Finish();
+    return canvas;
+  }
+  const TSpriteImage sprite = ReadBackSprite(request, check);
+  const std::int32_t width = sprite.Header.Width;
+  const std::int32_t height = sprite.Header.Height;
+  TPictureFitter fitter(canvas, width, height, request.Background);
+  for (std::int32_t y = 0; y < height; ++y) {
+    check();
+    fitter.PutRow(sprite.Rgba.data() +
+                  static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
+  }
+  return canvas;
+}
+
+// --- TPreviewLoader
+
+TPreviewLoader::TPreviewLoader(QObject* parent) : QObject(parent) {
+  pool_.setMaxThreadCount(1);
+}
+
+TPreviewLoader::~TPreviewLoader() {
+  Drop();
+  pool_.waitForDone();
+}
+
+void TPreviewLoader::Request(const TPreviewRequest& request) {
+  const std::uint64_t number = ++newest_;
+  busy_ = true;
+  last_ = request;
+  pool_.clear();  // work not begun is dropped at once
+  pool_.start([this, number, request] {
+    if (newest_ != number) return;
+    QImage picture;
+    QString error;
+    try {
+      picture = MakePreview(request, [this, number] { return newest_ != number; });
+    } catch (const TPreviewCancelled&) {
+      return;
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    } catch (...) {
+      error = QStringLiteral("unknown error");
+    }
+    if (!error.isEmpty()) {
+      picture = QImage(request.Size, QImage::Format_RGB32);
+      picture.fill(Qt::white);
+    }
+    // Delivered on the loader's thread; dropped there if a newer request came.
+    QMetaObject::invokeMethod(
+        this,
+        [this, number, picture = std::move(picture), error = std::move(error)] {
+          if (newest_ != number) return;
+          busy_ = false;
+          emit Ready(picture, error);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TPreviewLoader::Drop() {
+  ++newest_;
+  busy_ = false;
+  pool_.clear();
+}
+
+}  // namespace sprconv

@@ -1,0 +1,119 @@
+// The preview's pictures, made off the user-interface thread: a PNG file as it
+// looks, or the sprite the window's options make of it as SMSQ/E draws it,
+// each fitted into the preview and drawn over a background.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "sprite/sprite_types.h"
+
+namespace sprconv {
+
+// What the preview shows of a file.
+enum class TPreviewKind {
+  Image,   // the PNG as it looks
+  Sprite,  // the sprite the options make of it, read back from its file form
+};
+
+struct TPreviewRequest {
+  std::filesystem::path Path;
+  TPreviewKind Kind = TPreviewKind::Image;
+  TConvertOptions Options;        // what the sprite is made with
+  QSize Size;                     // of the picture: the preview control's size
+  QRgb Background = 0xFFFFFFFFu;  // what transparent pixels let through
+};
+
+// Largest image the preview holds whole, in pixels (8192 x 8192). The image
+// view of a plain image holds one row at a time, whatever its size (the
+// decoder's own limit applies); an interlaced image is decoded whole before
+// its first row, and the sprite view holds the sprite's blocks, its file and
+// the pixels read back from it, several times the image's size.
+inline constexpr std::uint64_t kMaxHeldPreviewPixels = std::uint64_t{1} << 26;
+
+// Thrown by MakePreview when its cancelled() turns true.
+struct TPreviewCancelled {};
+
+// Draws a picture of width x height RGBA pixels, row by row from the top,
+// onto a canvas that holds the background. A picture that fits is drawn at
+// its own size, centred with C++'s truncating division, each pixel blended
+// exactly as DrawRgba blends it. A larger one is scaled down to fit, keeping
+// its proportions, and centred: every canvas pixel is the mean of the source
+// pixels that fall on it, blended over the background by their alpha. One
+// row of sums is all it keeps.
+class TPictureFitter {
+ public:
+  TPictureFitter(QImage& canvas, std::int32_t width, std::int32_t height, QRgb background);
+  void PutRow(const std::uint8_t* rgba);
+  // Where the picture lies on the canvas.
+  QRect Placement() const { return placement_; }
+
+ private:
+  void FlushRow();
+
+  QImage& canvas_;
+  std::int32_t width_, height_;
+  QRect placement_;
+  bool scaled_;
+  std::uint32_t background_[3];
+  std::int32_t y_ = 0;
+  // Scaling: the canvas column of every source column, the source columns
+  // of every canvas column, and per canvas column the sums of red, green and
+  // blue times alpha and of alpha, for the canvas row being gathered.
+  std::vector<std::int32_t> column_;
+  std::vector<std::uint32_t> columnCount_;
+  std::vector<std::uint64_t> sums_;
+  std::int32_t sumRow_ = 0;       // the canvas row the sums belong to
+  std::uint32_t rowsInSums_ = 0;  // source rows gathered into it
+};
+
+// Makes the picture for a request: a canvas of request.Size filled with the
+// background and the picture fitted onto it. Asks cancelled() between rows and
+// steps and throws TPreviewCancelled when it turns true. Throws what loading,
+// converting or reading the sprite throws, and std::runtime_error for a file
+// that is no regular file or an image too large to hold (kMaxHeldPreviewPixels).
+QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled);
+
+// Makes preview pictures on a thread of its own. The newest request wins: a
+// new one drops the pictures asked for before, and work on them stops at its
+// next row. Ready is emitted on the thread the loader lives on.
+class TPreviewLoader : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TPreviewLoader(QObject* parent = nullptr);
+  // Drops the work and waits for the row in hand.
+  ~TPreviewLoader() override;
+
+  void Request(const TPreviewRequest& request);
+  // Drops the work asked for: no picture comes for it.
+  void Drop();
+  // Whether a picture asked for has not come yet.
+  bool Busy() const { return busy_; }
+  // The request asked for last.
+  const TPreviewRequest& Last() const { return last_; }
+
+ signals:
+  // The picture for the newest request; on failure a white canvas and the
+  // failure's message.
+  void Ready(const QImage& picture, const QString& error);
+
+ private:
+  QThreadPool pool_;
+  // The number of the newest request; work for any other stops.
+  std::atomic<std::uint64_t> newest_{0};
+  bool busy_ = false;
+  TPreviewRequest last_;
+};
+
+}  // namespace sprconv
