@@ -247,7 +247,12 @@ TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options, bool e
 
 TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options,
                             bool expandIndexed) {
-  TPngRowReader reader(fileName);
+  TPngRowReader reader(fileName, options.MaxPixels);
+  return BuildSpriteFromReader(reader, options, expandIndexed);
+}
+
+TSprite BuildSpriteFromReader(TPngRowReader& reader, const TConvertOptions& options,
+                              bool expandIndexed) {
   const std::int32_t width = reader.Width();
   const std::int32_t height = reader.Height();
   if (!CanFillFrom(reader.ColorType(), expandIndexed)) {

@@ -53,15 +53,19 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
 TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options,
                     bool expandIndexed = false);
 
-// The same sprite as loading fileName into a TPngImage and calling
-// BuildSprite, built while the file is decoded row by row: the whole decoded
-// image is never held (but for an interlaced one), which saves its memory and
-// a pass over it. Throws what the load or BuildSprite would throw; a damaged
-// file of a kind that is not accepted is reported as damaged, as a load
-// reports it, while options that cannot be built are refused before the image
-// data is read.
+// The same sprite as loading fileName into a TPngImage (with the options'
+// MaxPixels) and calling BuildSprite, built while the file is decoded row by
+// row: the whole decoded image is never held (but for an interlaced one),
+// which saves its memory and a pass over it. Throws what the load or
+// BuildSprite would throw; a damaged file of a kind that is not accepted is
+// reported as damaged, as a load reports it, while options that cannot be
+// built are refused before the image data is read.
 TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options,
                             bool expandIndexed = false);
+// The same from a reader whose header has been read, for callers that look at
+// the image's size first (or read standard input).
+TSprite BuildSpriteFromReader(TPngRowReader& reader, const TConvertOptions& options,
+                              bool expandIndexed = false);
 
 // Reads an origin text as a signed 32-bit integer: leading blanks, an optional
 // sign, decimal digits or hexadecimal digits after "$", "0x" or "x", nothing

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sprite/block_memory.h"
+#include "sprite/pixel_limit.h"
 
 namespace sprconv {
 
@@ -37,6 +38,8 @@ struct TConvertOptions {
   std::string OriginYText = "0";
   bool RLE = true;
   bool Shadow = false;
+  // Images of more pixels are refused before they are decoded.
+  std::uint64_t MaxPixels = kDefaultMaxPixels;
 };
 
 // The sprite under construction.
