@@ -325,7 +325,8 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->group(output);
   app.add_option("-n,--name", cl.Name,
-                 "sprite name for assembler output (default: from each file's name, lower case)")
+                 "sprite name for assembler output: letters, digits, _ . and $ (default: from "
+                 "each file's name, lower case, other characters as _)")
       ->group(output);
   app.add_flag("-u,--underscore", cl.Underscore, "join the extension with \"_\" instead of \".\"")
       ->group(output);
@@ -354,6 +355,12 @@ int main(int argc, char** argv) {
   if (cl.Quiet && cl.Verbose) return UsageError("--quiet and --verbose exclude each other");
 
   const sprconv::TConvertOptions options = OptionsOf(cl);
+  // A name the assembler would read in part as something else is refused
+  // before any file is read, as the conversion would refuse it for each.
+  if (!options.Binary && !cl.Name.empty()) {
+    if (const std::string fault = sprconv::LabelNameFault(cl.Name); !fault.empty())
+      return UsageError(fault);
+  }
   const bool pipe = std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end();
   if (pipe) {
     if (cl.Inputs.size() > 1) return UsageError("- (standard input) must be the only input");

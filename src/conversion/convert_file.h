@@ -84,8 +84,15 @@ std::filesystem::path OutputPathFor(const std::filesystem::path& fileName,
 // The same as plain text, for batches of many files.
 std::string OutputPathText(std::string_view fileName, const TConvertOptions& options);
 // The options' SpriteName as typed, or else the last component of the base
-// path, lower-cased (full Unicode lower-casing).
+// path, lower-cased (full Unicode lower-casing) and made a label
+// (LabelNameFrom). For assembler output a typed name that is no valid label
+// (IsValidLabelName) is refused with TConvertError: the assembler would read
+// the rest of the line as something else.
 std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options);
+// text with every character but letters (with their combining marks), digits
+// and "_" replaced by "_": "address-book-new" gives "address_book_new". Text
+// that is not UTF-8 has each byte of a broken sequence replaced.
+std::string LabelNameFrom(std::string_view text);
 
 // Writes the sprite as a binary file or as assembler source under name.
 void WriteSprite(TStream& stream, const TSprite& sprite, const TConvertOptions& options,
