@@ -40,6 +40,7 @@ struct TCommandLine {
   std::string OutputDir;
   bool DryRun = false;
   unsigned Jobs = sccli::DefaultJobs();
+  std::uint64_t MaxPixels = sprconv::kDefaultMaxPixels;
   bool Quiet = false;
   bool Verbose = false;
 };
@@ -61,6 +62,7 @@ sprconv::TConvertOptions OptionsOf(const TCommandLine& cl) {
   o.OriginYText = cl.OriginY;
   o.RLE = !cl.NoRle;
   o.Shadow = cl.Shadow;
+  o.MaxPixels = cl.MaxPixels;
   return o;
 }
 
@@ -190,9 +192,8 @@ std::string Warning(const std::string& file, const std::string& message) {
 }
 
 // Warnings for output that the format forces but that is surely not what the
-// user wants: numbers cut to 16 bits, and assembler names that are no label.
-std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l,
-                        const sprconv::TConvertOptions& options, const std::string& name) {
+// user wants: numbers cut to 16 bits.
+std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l) {
   std::string text;
   auto checkUnsigned = [&](const char* what, std::int32_t v) {
     if (v > 0xFFFF)
@@ -210,10 +211,6 @@ std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l
   checkUnsigned("height", l.Height);
   checkSigned("origin x", l.OriginX);
   checkSigned("origin y", l.OriginY);
-  if (!options.Binary && !sprconv::IsValidLabelName(name))
-    text += Warning(file, "sprite name \"" + name +
-                              "\" is not a valid assembler label; the assembler will reject or "
-                              "misread it");
   return text;
 }
 
@@ -238,20 +235,17 @@ std::string Describe(const sprconv::TSprite& sprite) {
 }
 
 // "-" as the only input: the PNG from standard input, the sprite to standard
-// output, and nothing else on standard output.
+// output, and nothing else on standard output. The PNG is decoded as it comes
+// in: its signature is checked as soon as it is in, and no more is read than
+// an image of its header's size (within the pixel limit) can use.
 int RunPipe(const TCommandLine& cl, const sprconv::TConvertOptions& options) {
   try {
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
-      bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(stdin)) throw std::runtime_error("cannot read standard input");
-    sprconv::TPngImage png;
-    png.LoadFromMemory(bytes);
-    const sprconv::TSprite sprite = sprconv::BuildSprite(png, options, cl.Expand);
+    if (::isatty(STDIN_FILENO) != 0)
+      throw std::runtime_error("standard input is a terminal; give the PNG through a pipe");
+    sprconv::TPngRowReader reader(sprconv::TInputFile::StandardInput(), options.MaxPixels);
+    const sprconv::TSprite sprite = sprconv::BuildSpriteFromReader(reader, options, cl.Expand);
     if (!cl.Quiet) {
-      std::string text = WarningsFor("-", sprite.Layout, options, cl.Name);
+      std::string text = WarningsFor("-", sprite.Layout);
       if (cl.Verbose) text += std::string(kTool) + ": -: " + Describe(sprite) + "\n";
       std::fputs(text.c_str(), stderr);
     }
@@ -261,7 +255,7 @@ int RunPipe(const TCommandLine& cl, const sprconv::TConvertOptions& options) {
       if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write to standard output");
     }
   } catch (const std::exception& e) {
-    std::fputs(sccli::ErrorLine(kTool, "-", e.what()).c_str(), stderr);
+    std::fputs(sccli::ErrorLine(kTool, "-", sccli::MessageOf(e)).c_str(), stderr);
     if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(0, 1).c_str());
     return sccli::kExitFailed;
   }
@@ -316,6 +310,13 @@ int main(int argc, char** argv) {
   app.add_flag("--expand", cl.Expand,
                "convert palette and grey+alpha images through their colours and transparency "
                "(default: refused)")
+      ->group(conversion);
+  app.add_option("--max-pixels", cl.MaxPixels,
+                 "refuse images of more than N pixels, before they are decoded: memory follows "
+                 "the size an image claims")
+      ->type_name("N")
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 32))
+      ->capture_default_str()
       ->group(conversion);
 
   const char* output = "Output";
@@ -373,7 +374,7 @@ int main(int argc, char** argv) {
   std::string listError;
   const std::vector<std::string> inputs = ExpandInputs(std::move(cl.Inputs), listError);
   if (!listError.empty()) {
-    std::fprintf(stderr, "%s: %s\n", kTool, listError.c_str());
+    std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
     return sccli::kExitFailed;
   }
   if (!cl.OutputDir.empty() && !cl.DryRun && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
@@ -390,27 +391,37 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> conflicts = sccli::OutputConflicts(inputs, outputs);
 
+  // Images wait for each other rather than let the batch hold more than one
+  // image at the limit at once.
+  sccli::TPixelBudget budget(options.MaxPixels);
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     const std::string& input = inputs[i];
     if (!conflicts[i].empty()) return {false, {}, sccli::ErrorLine(kTool, input, conflicts[i])};
-    // Decoded row by row straight into the sprite's blocks.
-    sprconv::TSprite sprite = sprconv::BuildSpriteFromFile(input, options, cl.Expand);
     const std::string name = sprconv::SpriteNameFor(input, options);
+    // Decoded row by row straight into the sprite's blocks, once the header
+    // has shown the image's size and there is room for it.
+    sprconv::TPngRowReader reader(input, options.MaxPixels);
+    const sccli::TPixelBudget::THold hold =
+        budget.Acquire(std::uint64_t(reader.Width()) * std::uint64_t(reader.Height()));
+    sprconv::TSprite sprite = sprconv::BuildSpriteFromReader(reader, options, cl.Expand);
     sccli::TFileOutcome outcome;
-    if (!cl.Quiet) outcome.Err = WarningsFor(input, sprite.Layout, options, name);
+    if (!cl.Quiet) outcome.Err = WarningsFor(input, sprite.Layout);
     const std::string described = cl.Verbose ? Describe(sprite) : std::string();
+    const std::string inOut =
+        sccli::TerminalText(input) + " -> " + sccli::TerminalText(outputs[i]) + ": ";
     if (cl.DryRun) {
       TCountingStream counter;
       sprconv::WriteSprite(counter, sprite, options, name);
-      outcome.Out =
-          input + " -> " + outputs[i] + ": " + std::to_string(counter.Bytes) + " bytes (dry run)\n";
+      outcome.Out = inOut + std::to_string(counter.Bytes) + " bytes (dry run)\n";
     } else {
       sprconv::TOutputFile file(outputs[i]);
+      // A signal abandons the file between two writes; its temporary file goes.
+      sccli::TStopOnSignal out(file);
       // The sprite's memory goes back as it is written (see WriteSprite).
-      sprconv::WriteSprite(file, std::move(sprite), options, name);
+      sprconv::WriteSprite(out, std::move(sprite), options, name);
       file.Commit();
     }
-    if (cl.Verbose) outcome.Out += input + " -> " + outputs[i] + ": " + described + "\n";
+    if (cl.Verbose) outcome.Out += inOut + described + "\n";
     return outcome;
   };
   sccli::TBatchOptions batchOptions;
@@ -423,5 +434,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: no PNG files found\n", kTool);
     return sccli::kExitFailed;
   }
-  return done == count ? sccli::kExitOk : sccli::kExitFailed;
+  return sccli::ExitStatus(done, count);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "io/input_file.h"
 #include "output/output_file.h"
 #include "png/png_writer.h"
 #include "reading/sprite_reader.h"
@@ -36,35 +37,19 @@ struct TCommandLine {
   bool Quiet = false;
 };
 
-struct TFileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("is a folder, not a file");
-  errno = 0;
-  std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw std::runtime_error(std::string("cannot open: ") + std::strerror(errno));
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > kMaxFileSize)
+  // Only a regular file, opened without blocking: a FIFO, a device or a
+  // folder is refused at once.
+  sprconv::TInputFile file(path);
+  const std::uint64_t size = file.Size();
+  if (size > kMaxFileSize)
     throw std::runtime_error("file of " + std::to_string(size) +
                              " bytes is larger than any sprite this tool reads");
-  std::vector<std::uint8_t> bytes;
-  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
-  std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
-  for (;;) {
-    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() > kMaxFileSize)
-      throw std::runtime_error("file is larger than any sprite this tool reads");
-    if (got < chunk.size()) {
-      if (std::ferror(file.get()))
-        throw std::runtime_error(std::string("cannot read: ") + std::strerror(errno));
-      break;
-    }
+  try {
+    return file.ReadAll(kMaxFileSize);
+  } catch (const sprconv::TInputTooLarge&) {
+    throw std::runtime_error("file is larger than any sprite this tool reads");
   }
-  return bytes;
 }
 
 std::string FlagsText(std::uint16_t flags) {
@@ -95,7 +80,7 @@ std::string InfoText(const std::string& name, const sprconv::TSpriteImage& sprit
   const auto line = [&text](const char* key, const std::string& value) {
     text.append(key).append(": ").append(value).append("\n");
   };
-  line("file", name);
+  line("file", sccli::TerminalText(name));
   line("mode", std::to_string(sprite.Mode));
   line("size", std::to_string(h.Width) + "x" + std::to_string(h.Height));
   line("origin", std::to_string(h.OriginX) + "," + std::to_string(h.OriginY));
@@ -206,5 +191,5 @@ int main(int argc, char** argv) {
   const std::size_t done = sccli::RunBatch(
       kTool, count, [&](std::size_t i) { return cl.Inputs[i]; }, task, batch);
   if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
-  return done == count ? sccli::kExitOk : sccli::kExitFailed;
+  return sccli::ExitStatus(done, count);
 }
