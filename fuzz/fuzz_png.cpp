@@ -186,7 +186,7 @@ void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
     // Every sprite the writer makes must read back, packed or not, to the
     // same image; the alpha mask holds the image's alpha.
     if (std::uint64_t{static_cast<std::uint32_t>(l.Width)} * static_cast<std::uint32_t>(l.Height) >
-        sprconv::kDefaultMaxSpritePixels)
+        sprconv::kDefaultMaxPixels)
       continue;
     const sprconv::TSpriteImage a = sprconv::ReadSprite(plainFile);
     const sprconv::TSpriteImage b = sprconv::ReadSprite(packedFile);

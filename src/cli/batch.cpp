@@ -1,18 +1,24 @@
 #include "cli/batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <exception>
-#include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "output/assembly_sprite.h"
+#include "sprite/pixel_limit.h"
 
 namespace sccli {
 namespace {
@@ -21,15 +27,65 @@ void Put(std::FILE* stream, const std::string& text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-TFileOutcome RunOne(std::string_view tool, std::size_t index,
-                    const std::function<std::string(std::size_t)>& label,
-                    const std::function<TFileOutcome(std::size_t)>& task) {
+// The signal that stopped the batch; set by the handler, read everywhere.
+std::atomic<int> gSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores into it");
+
+extern "C" void OnStopSignal(int signal) {
+  gSignal.store(signal, std::memory_order_relaxed);
+}
+
+// Catches SIGINT and SIGTERM for as long as it lives, unless they were
+// ignored (a batch started with nohup, or in the background of a shell
+// without job control, stays deaf to them). A second signal ends the program
+// at once: the handler is reset after the first.
+class TSignalCatcher {
+ public:
+  TSignalCatcher() {
+    gSignal.store(0);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      struct sigaction now {};
+      now.sa_handler = OnStopSignal;
+      sigemptyset(&now.sa_mask);
+      now.sa_flags = SA_RESETHAND;
+      installed_[i] = ::sigaction(kSignals[i], nullptr, &old_[i]) == 0 &&
+                      old_[i].sa_handler != SIG_IGN && ::sigaction(kSignals[i], &now, nullptr) == 0;
+    }
+  }
+  ~TSignalCatcher() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      if (installed_[i]) ::sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  TSignalCatcher(const TSignalCatcher&) = delete;
+  TSignalCatcher& operator=(const TSignalCatcher&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM};
+  struct sigaction old_[std::size(kSignals)]{};
+  bool installed_[std::size(kSignals)] = {};
+};
+
+bool Stopped() {
+  return gSignal.load(std::memory_order_relaxed) != 0;
+}
+
+// What a task ended with; Abandoned outcomes are not reported.
+struct TResult {
+  TFileOutcome Outcome;
+  bool Abandoned = false;
+};
+
+TResult RunOne(std::string_view tool, std::size_t index,
+               const std::function<std::string(std::size_t)>& label,
+               const std::function<TFileOutcome(std::size_t)>& task) {
   try {
-    return task(index);
+    return {task(index), false};
+  } catch (const TInterrupted&) {
+    return {{false, {}, {}}, true};
   } catch (const std::exception& e) {
-    return {false, {}, ErrorLine(tool, label(index), e.what())};
+    return {{false, {}, ErrorLine(tool, label(index), MessageOf(e))}, false};
   } catch (...) {
-    return {false, {}, ErrorLine(tool, label(index), "unknown error")};
+    return {{false, {}, ErrorLine(tool, label(index), "unknown error")}, false};
   }
 }
 
@@ -42,7 +98,8 @@ class TProgressLine {
     const std::string count = std::to_string(total_);
     std::string number = std::to_string(done);
     number.insert(0, count.size() - std::min(count.size(), number.size()), ' ');
-    std::fprintf(stderr, "\r\033[K[%s/%s] %s", number.c_str(), count.c_str(), name.c_str());
+    std::fprintf(stderr, "\r\033[K[%s/%s] %s", number.c_str(), count.c_str(),
+                 TerminalText(name).c_str());
     std::fflush(stderr);
     shown_ = true;
   }
@@ -59,12 +116,138 @@ class TProgressLine {
   bool shown_ = false;
 };
 
+// A file as the system knows it, whatever its path.
+struct TFileId {
+  dev_t Device;
+  ino_t Inode;
+  bool operator==(const TFileId&) const = default;
+};
+struct TFileIdHash {
+  std::size_t operator()(const TFileId& id) const noexcept {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.Inode) * 0x9E3779B97F4A7C15ull ^
+                                      static_cast<std::uint64_t>(id.Device));
+  }
+};
+
 }  // namespace
+
+std::string TerminalText(std::string_view text) {
+  std::string safe;
+  safe.reserve(text.size());
+  auto octal = [&safe](unsigned char c) {
+    safe.push_back('\\');
+    safe.push_back(static_cast<char>('0' + (c >> 6)));
+    safe.push_back(static_cast<char>('0' + ((c >> 3) & 7)));
+    safe.push_back(static_cast<char>('0' + (c & 7)));
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      safe.append("\\\\");
+    } else if (c == '\n') {
+      safe.append("\\n");
+    } else if (c == '\t') {
+      safe.append("\\t");
+    } else if (c == '\r') {
+      safe.append("\\r");
+    } else if (c < 0x20 || c == 0x7F) {
+      octal(c);
+    } else if (c >= 0x80) {
+      std::size_t length = 0;
+      const std::int32_t code = sprconv::Utf8CharAt(text.substr(i), length);
+      if (code < 0 || (code >= 0x80 && code <= 0x9F)) {
+        // A stray byte, or a C1 control such as CSI: each byte in octal.
+        for (std::size_t k = 0; k < length; ++k) octal(static_cast<unsigned char>(text[i + k]));
+      } else {
+        safe.append(text.substr(i, length));
+      }
+      i += length;
+      continue;
+    } else {
+      safe.push_back(static_cast<char>(c));
+    }
+    ++i;
+  }
+  return safe;
+}
 
 std::string ErrorLine(std::string_view tool, std::string_view file, std::string_view message) {
   std::string line;
-  line.append(tool).append(": ").append(file).append(": ").append(message).append("\n");
+  line.append(tool).append(": ").append(TerminalText(file)).append(": ");
+  line.append(TerminalText(message)).append("\n");
   return line;
+}
+
+std::string MessageOf(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  std::string text = e.what();
+  if (dynamic_cast<const sprconv::TPixelLimitExceeded*>(&e) != nullptr)
+    text += "; --max-pixels N raises the limit";
+  return text;
+}
+
+int InterruptSignal() {
+  return gSignal.load();
+}
+
+int ExitStatus(std::size_t done, std::size_t total) {
+  if (const int signal = InterruptSignal(); signal != 0) return 128 + signal;
+  return done == total ? kExitOk : kExitFailed;
+}
+
+void ThrowIfInterrupted() {
+  if (Stopped()) throw TInterrupted();
+}
+
+void TStopOnSignal::Write(const void* data, std::size_t size) {
+  ThrowIfInterrupted();
+  out_.Write(data, size);
+}
+
+TPixelBudget::THold::THold(THold&& other) noexcept
+    : budget_(std::exchange(other.budget_, nullptr)), pixels_(other.pixels_) {}
+
+TPixelBudget::THold& TPixelBudget::THold::operator=(THold&& other) noexcept {
+  if (this != &other) {
+    if (budget_ != nullptr) budget_->Release(pixels_);
+    budget_ = std::exchange(other.budget_, nullptr);
+    pixels_ = other.pixels_;
+  }
+  return *this;
+}
+
+TPixelBudget::THold::~THold() {
+  if (budget_ != nullptr) budget_->Release(pixels_);
+}
+
+TPixelBudget::THold TPixelBudget::Acquire(std::uint64_t pixels) {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t ticket = nextTicket_++;
+  auto fits = [&] {
+    return ticket == serving_ && (inUse_ == 0 || pixels <= capacity_ - std::min(inUse_, capacity_));
+  };
+  // A signal cannot wake a waiting thread: it is looked for now and then.
+  while (!fits()) {
+    if (Stopped()) throw TInterrupted();
+    changed_.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  ++serving_;
+  inUse_ += pixels;
+  changed_.notify_all();  // the next ticket may fit as well
+  return THold(this, pixels);
+}
+
+std::uint64_t TPixelBudget::InUse() const {
+  std::lock_guard lock(mutex_);
+  return inUse_;
+}
+
+void TPixelBudget::Release(std::uint64_t pixels) {
+  {
+    std::lock_guard lock(mutex_);
+    inUse_ -= pixels;
+  }
+  changed_.notify_all();
 }
 
 unsigned DefaultJobs() {
@@ -76,7 +259,7 @@ std::string SummaryLine(std::size_t done, std::size_t total) {
 }
 
 int UsageError(std::string_view tool, std::string_view message) {
-  const std::string t(tool), m(message);
+  const std::string t(tool), m = TerminalText(message);
   std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", t.c_str(), m.c_str(),
                t.c_str());
   return kExitUsage;
@@ -143,10 +326,58 @@ std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
                        !key.ends_with("/..") && !key.ends_with("/");
     return plain ? key : std::filesystem::path(key).lexically_normal().native();
   };
+
+  // An output that is an input would replace it before, or after, it is
+  // read. Files are compared as the system knows them: the file a path leads
+  // to, and the entry it names (a link is replaced, not followed, when an
+  // output is renamed over it). Outputs that do not exist yet cannot be an
+  // existing input, so the inputs are looked at only when some output exists.
+  std::vector<std::string> outputKeys(outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i) outputKeys[i] = keyOf(outputs[i]);
+  std::vector<std::string> inputOf(outputs.size());  // the input an output would replace
+  {
+    std::unordered_map<std::string, std::size_t> inputKeys;
+    inputKeys.reserve(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) inputKeys.emplace(keyOf(inputs[i]), i);
+    std::vector<std::size_t> existing;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      if (const auto it = inputKeys.find(outputKeys[i]); it != inputKeys.end()) {
+        inputOf[i] = inputs[it->second];
+        continue;
+      }
+      struct stat st {};
+      if (::lstat(outputs[i].c_str(), &st) == 0) existing.push_back(i);
+    }
+    if (!existing.empty()) {
+      // The entry a path names and, for a link, the file it leads to.
+      auto idsOf = [](const std::string& path, auto&& take) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return;
+        take(TFileId{st.st_dev, st.st_ino});
+        if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0)
+          take(TFileId{st.st_dev, st.st_ino});
+      };
+      std::unordered_map<TFileId, std::size_t, TFileIdHash> inputIds;
+      inputIds.reserve(inputs.size());
+      for (std::size_t i = 0; i < inputs.size(); ++i)
+        idsOf(inputs[i], [&](const TFileId& id) { inputIds.emplace(id, i); });
+      for (const std::size_t o : existing) {
+        idsOf(outputs[o], [&](const TFileId& id) {
+          const auto it = inputIds.find(id);
+          if (it != inputIds.end() && inputOf[o].empty()) inputOf[o] = inputs[it->second];
+        });
+      }
+    }
+  }
+
   std::unordered_map<std::string, std::size_t> firstWriter;
   firstWriter.reserve(outputs.size());
   for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const auto [it, inserted] = firstWriter.emplace(keyOf(outputs[i]), i);
+    if (!inputOf[i].empty()) {
+      conflicts[i] = outputs[i] + " would replace the input " + inputOf[i] + "; not converted";
+      continue;
+    }
+    const auto [it, inserted] = firstWriter.emplace(std::move(outputKeys[i]), i);
     if (!inserted)
       conflicts[i] =
           outputs[i] + " is already the output of " + inputs[it->second] + "; not converted";
@@ -158,14 +389,16 @@ std::size_t RunBatch(std::string_view tool, std::size_t count,
                      const std::function<std::string(std::size_t)>& label,
                      const std::function<TFileOutcome(std::size_t)>& task,
                      const TBatchOptions& options) {
+  const TSignalCatcher signals;
   TProgressLine progress(options.Progress, count);
   std::size_t succeeded = 0;
-  auto report = [&](std::size_t index, const TFileOutcome& outcome) {
+  auto report = [&](std::size_t index, const TResult& result) {
+    const TFileOutcome& outcome = result.Outcome;
     if (outcome.Ok) ++succeeded;
     if (!outcome.Err.empty()) progress.Clear();
     Put(stdout, outcome.Out);
     Put(stderr, outcome.Err);
-    if (index + 1 < count) progress.Show(index + 1, label(index + 1));
+    if (index + 1 < count && !Stopped()) progress.Show(index + 1, label(index + 1));
   };
 
   const unsigned jobs = static_cast<unsigned>(
@@ -174,26 +407,36 @@ std::size_t RunBatch(std::string_view tool, std::size_t count,
   // Every thread, this one included, takes the next file as it comes free.
   // Whichever thread completes the outcome next in input order reports it and
   // any that were waiting behind it, so no thread ever sleeps on another one
-  // and nothing is woken up per file.
-  std::vector<std::optional<TFileOutcome>> outcomes(count);
+  // and nothing is woken up per file. Files are taken in order, so once a
+  // signal stops the batch, every file begun has its outcome when the threads
+  // are done, and all of them are reported.
+  std::vector<std::optional<TResult>> results(count);
   std::mutex mutex;
   std::size_t nextToReport = 0;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < count; i = next++) {
-      TFileOutcome outcome = RunOne(tool, i, label, task);
+    while (!Stopped()) {
+      const std::size_t i = next++;
+      if (i >= count) break;
+      TResult result = RunOne(tool, i, label, task);
       std::lock_guard lock(mutex);
-      outcomes[i] = std::move(outcome);
-      while (nextToReport < count && outcomes[nextToReport].has_value()) {
-        report(nextToReport, *outcomes[nextToReport]);
-        outcomes[nextToReport].reset();
+      results[i] = std::move(result);
+      while (nextToReport < count && results[nextToReport].has_value()) {
+        report(nextToReport, *results[nextToReport]);
+        results[nextToReport].reset();
         ++nextToReport;
       }
     }
   };
   {
+    // A thread that cannot be started (too many processes, too little
+    // address space for its stack) leaves its share to the others.
     std::vector<std::jthread> helpers;
-    for (unsigned w = 1; w < jobs; ++w) helpers.emplace_back(work);
+    try {
+      helpers.reserve(jobs);
+      for (unsigned w = 1; w < jobs; ++w) helpers.emplace_back(work);
+    } catch (const std::exception&) {
+    }
     work();
   }
   progress.Clear();

@@ -1,13 +1,20 @@
 // What png2spr and spr2png share: running one task per file on several
-// threads, reporting in input order, exit statuses.
+// threads, reporting in input order, stopping cleanly on a signal, keeping
+// outputs off inputs, exit statuses and terminal-safe texts.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "output/stream.h"
 
 namespace CLI {
 class App;
@@ -20,6 +27,8 @@ inline constexpr int kExitFailed = 1;  // at least one file failed
 inline constexpr int kExitUsage = 2;   // bad command line
 
 // The result of one file: whether it succeeded and the texts to print for it.
+// File names in the texts are to be made safe with TerminalText (ErrorLine
+// does it for its parts).
 struct TFileOutcome {
   bool Ok = true;
   std::string Out;  // for standard output
@@ -34,15 +43,102 @@ struct TBatchOptions {
 // Runs task(i) for every i below count on up to Jobs threads. Each outcome's
 // texts are written in input order, whatever order the files finish in, so
 // the output is the same for any number of jobs. A task that throws counts as
-// failed with the exception's message as "<tool>: <label>: <message>".
-// Returns the number of files that succeeded.
+// failed with the exception's message (MessageOf) as "<tool>: <label>:
+// <message>". Threads that cannot be started leave the work to fewer, down to
+// the calling thread alone. SIGINT and SIGTERM (unless ignored when the batch
+// began) stop the batch: no further file is begun, a file being written is
+// abandoned (TStopOnSignal), the outcomes of the files done are written, and
+// InterruptSignal tells which signal it was. Returns the number of files that
+// succeeded.
 std::size_t RunBatch(std::string_view tool, std::size_t count,
                      const std::function<std::string(std::size_t)>& label,
                      const std::function<TFileOutcome(std::size_t)>& task,
                      const TBatchOptions& options);
 
-// "tool: file: message\n"
+// The signal that stopped the last batch, 0 if none did.
+int InterruptSignal();
+
+// The exit status of a batch: 128 + the signal when one stopped it (130 for
+// SIGINT, 143 for SIGTERM), else kExitOk when all of total succeeded, else
+// kExitFailed.
+int ExitStatus(std::size_t done, std::size_t total);
+
+// Thrown where work is abandoned because a signal stopped the batch; the file
+// it belonged to is left out of the report.
+class TInterrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
+// Throws TInterrupted when a signal has stopped the batch.
+void ThrowIfInterrupted();
+
+// Passes every write on to another stream, but first throws TInterrupted when
+// a signal has stopped the batch: a large output is abandoned, its temporary
+// file removed, without waiting for its last byte.
+class TStopOnSignal final : public sprconv::TStream {
+ public:
+  explicit TStopOnSignal(sprconv::TStream& out) : out_(out) {}
+  using TStream::Write;
+  void Write(const void* data, std::size_t size) override;
+
+ private:
+  sprconv::TStream& out_;
+};
+
+// Memory for images across the threads of a batch: at most Capacity pixels
+// (the pixel limit: one image at the limit) are held at once. A file takes
+// its image's share once its header is read and gives it back when it is
+// done. Files are let in in the order they ask, so a large image waits for
+// room and the files after it wait behind it; one larger than the capacity
+// is let in alone.
+class TPixelBudget {
+ public:
+  explicit TPixelBudget(std::uint64_t capacity) : capacity_(capacity) {}
+
+  class THold {
+   public:
+    THold() = default;
+    THold(THold&& other) noexcept;
+    THold& operator=(THold&& other) noexcept;
+    ~THold();
+
+   private:
+    friend class TPixelBudget;
+    THold(TPixelBudget* budget, std::uint64_t pixels) : budget_(budget), pixels_(pixels) {}
+    TPixelBudget* budget_ = nullptr;
+    std::uint64_t pixels_ = 0;
+  };
+
+  // Waits until the pixels fit; throws TInterrupted when a signal stops the
+  // batch meanwhile.
+  THold Acquire(std::uint64_t pixels);
+  std::uint64_t InUse() const;
+
+ private:
+  void Release(std::uint64_t pixels);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t capacity_;
+  std::uint64_t inUse_ = 0;
+  std::uint64_t nextTicket_ = 0;  // handed to the next caller of Acquire
+  std::uint64_t serving_ = 0;     // the ticket whose turn it is
+};
+
+// "tool: file: message\n", file and message made safe for a terminal.
 std::string ErrorLine(std::string_view tool, std::string_view file, std::string_view message);
+
+// The text of an exception for a user: its message, with a hint to
+// --max-pixels for an image above the pixel limit, and "out of memory" for
+// a failed allocation.
+std::string MessageOf(const std::exception& e);
+
+// text with control characters (C0, DEL and C1), bytes that are not UTF-8
+// and backslashes escaped as ls does: \n, \t, \r, \\ and \ooo in octal
+// ("\033" for ESC), so that no file name can move the cursor, clear the
+// screen or break a line.
+std::string TerminalText(std::string_view text);
 
 // Number of hardware threads, at least 1.
 unsigned DefaultJobs();
@@ -64,9 +160,11 @@ bool MakeOutputFolder(std::string_view tool, const std::string& dir);
 // The last component of path (what follows its last "/"), placed in dir.
 std::string InFolder(std::string_view dir, std::string_view path);
 
-// For outputs[i], the output of inputs[i]: an empty text where the file is the
-// first to write its output, else why it is refused (two inputs whose outputs
-// are the same file, such as ball.png and ball.PNG).
+// For outputs[i], the output of inputs[i]: an empty text where the file may
+// be written, else why it is refused: the output is one of the run's inputs
+// (the same file by device and inode, however it is spelt: a link, another
+// path, a hard link), which would be lost; or two inputs would write the same
+// output (ball.png and ball.PNG), of which the first is written.
 std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
                                          const std::vector<std::string>& outputs);
 

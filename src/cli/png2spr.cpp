@@ -16,6 +16,7 @@
 #include "cli/batch.h"
 #include "conversion/convert_file.h"
 #include "conversion/sprite_warnings.h"
+#include "output/assembly_sprite.h"
 #include "output/output_file.h"
 #include "version.h"
 
@@ -40,6 +41,7 @@ struct TCommandLine {
   std::string OutputDir;
   bool DryRun = false;
   unsigned Jobs = sccli::DefaultJobs();
+  std::uint64_t MaxPixels = sprconv::kDefaultMaxPixels;
   bool Quiet = false;
   bool Verbose = false;
 };
@@ -63,6 +65,7 @@ sprconv::TConvertOptions OptionsOf(const TCommandLine& cl) {
   o.RLE = !cl.NoRle;
   o.Shadow = cl.Shadow;
   o.Expand = cl.Expand;
+  o.MaxPixels = cl.MaxPixels;
   return o;
 }
 
@@ -188,10 +191,9 @@ std::vector<std::string> ExpandInputs(std::vector<std::string> inputs, std::stri
 }
 
 // The warnings for a finished sprite, one "png2spr: FILE: warning: ..." line each.
-std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l,
-                        const sprconv::TConvertOptions& options, const std::string& name) {
+std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l) {
   std::string text;
-  for (const std::string& warning : sprconv::SpriteWarnings(l, options, name))
+  for (const std::string& warning : sprconv::SpriteWarnings(l))
     text += sccli::ErrorLine(kTool, file, "warning: " + warning);
   return text;
 }
@@ -219,20 +221,17 @@ std::string Describe(const sprconv::TSprite& sprite) {
 }
 
 // "-" as the only input: the PNG from standard input, the sprite to standard
-// output, and nothing else on standard output.
+// output, and nothing else on standard output. The PNG is decoded as it comes
+// in: its signature is checked as soon as it is in, and no more is read than
+// an image of its header's size (within the pixel limit) can use.
 int RunPipe(const TCommandLine& cl, const sprconv::TConvertOptions& options) {
   try {
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
-      bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(stdin)) throw std::runtime_error("cannot read standard input");
-    sprconv::TPngImage png;
-    png.LoadFromMemory(bytes);
-    const sprconv::TSprite sprite = sprconv::BuildSprite(png, options);
+    if (::isatty(STDIN_FILENO) != 0)
+      throw std::runtime_error("standard input is a terminal; give the PNG through a pipe");
+    sprconv::TPngRowReader reader(sprconv::TInputFile::StandardInput(), options.MaxPixels);
+    const sprconv::TSprite sprite = sprconv::BuildSpriteFromReader(reader, options);
     if (!cl.Quiet) {
-      std::string text = WarningsFor("-", sprite.Layout, options, cl.Name);
+      std::string text = WarningsFor("-", sprite.Layout);
       if (cl.Verbose) text += std::string(kTool) + ": -: " + Describe(sprite) + "\n";
       std::fputs(text.c_str(), stderr);
     }
@@ -242,7 +241,7 @@ int RunPipe(const TCommandLine& cl, const sprconv::TConvertOptions& options) {
       if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write to standard output");
     }
   } catch (const std::exception& e) {
-    std::fputs(sccli::ErrorLine(kTool, "-", e.what()).c_str(), stderr);
+    std::fputs(sccli::ErrorLine(kTool, "-", sccli::MessageOf(e)).c_str(), stderr);
     if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(0, 1).c_str());
     return sccli::kExitFailed;
   }
@@ -298,6 +297,13 @@ int main(int argc, char** argv) {
                "convert palette and grey+alpha images through their colours and transparency "
                "(default: refused)")
       ->group(conversion);
+  app.add_option("--max-pixels", cl.MaxPixels,
+                 "refuse images of more than N pixels, before they are decoded: memory follows "
+                 "the size an image claims")
+      ->type_name("N")
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 32))
+      ->capture_default_str()
+      ->group(conversion);
 
   const char* output = "Output";
   app.add_option("-f,--format", cl.Format,
@@ -306,7 +312,8 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->group(output);
   app.add_option("-n,--name", cl.Name,
-                 "sprite name for assembler output (default: from each file's name, lower case)")
+                 "sprite name for assembler output: letters, digits, _ . and $ (default: from "
+                 "each file's name, lower case, other characters as _)")
       ->group(output);
   app.add_flag("-u,--underscore", cl.Underscore, "join the extension with \"_\" instead of \".\"")
       ->group(output);
@@ -335,6 +342,12 @@ int main(int argc, char** argv) {
   if (cl.Quiet && cl.Verbose) return UsageError("--quiet and --verbose exclude each other");
 
   const sprconv::TConvertOptions options = OptionsOf(cl);
+  // A name the assembler would read in part as something else is refused
+  // before any file is read, as the conversion would refuse it for each.
+  if (!options.Binary && !cl.Name.empty()) {
+    if (const std::string fault = sprconv::LabelNameFault(cl.Name); !fault.empty())
+      return UsageError(fault);
+  }
   const bool pipe = std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end();
   if (pipe) {
     if (cl.Inputs.size() > 1) return UsageError("- (standard input) must be the only input");
@@ -347,7 +360,7 @@ int main(int argc, char** argv) {
   std::string listError;
   const std::vector<std::string> inputs = ExpandInputs(std::move(cl.Inputs), listError);
   if (!listError.empty()) {
-    std::fprintf(stderr, "%s: %s\n", kTool, listError.c_str());
+    std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
     return sccli::kExitFailed;
   }
   if (!cl.OutputDir.empty() && !cl.DryRun && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
@@ -364,27 +377,37 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> conflicts = sccli::OutputConflicts(inputs, outputs);
 
+  // Images wait for each other rather than let the batch hold more than one
+  // image at the limit at once.
+  sccli::TPixelBudget budget(options.MaxPixels);
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     const std::string& input = inputs[i];
     if (!conflicts[i].empty()) return {false, {}, sccli::ErrorLine(kTool, input, conflicts[i])};
-    // Decoded row by row straight into the sprite's blocks.
-    sprconv::TSprite sprite = sprconv::BuildSpriteFromFile(input, options);
     const std::string name = sprconv::SpriteNameFor(input, options);
+    // Decoded row by row straight into the sprite's blocks, once the header
+    // has shown the image's size and there is room for it.
+    sprconv::TPngRowReader reader(input, options.MaxPixels);
+    const sccli::TPixelBudget::THold hold =
+        budget.Acquire(std::uint64_t(reader.Width()) * std::uint64_t(reader.Height()));
+    sprconv::TSprite sprite = sprconv::BuildSpriteFromReader(reader, options);
     sccli::TFileOutcome outcome;
-    if (!cl.Quiet) outcome.Err = WarningsFor(input, sprite.Layout, options, name);
+    if (!cl.Quiet) outcome.Err = WarningsFor(input, sprite.Layout);
     const std::string described = cl.Verbose ? Describe(sprite) : std::string();
+    const std::string inOut =
+        sccli::TerminalText(input) + " -> " + sccli::TerminalText(outputs[i]) + ": ";
     if (cl.DryRun) {
       TCountingStream counter;
       sprconv::WriteSprite(counter, sprite, options, name);
-      outcome.Out =
-          input + " -> " + outputs[i] + ": " + std::to_string(counter.Bytes) + " bytes (dry run)\n";
+      outcome.Out = inOut + std::to_string(counter.Bytes) + " bytes (dry run)\n";
     } else {
       sprconv::TOutputFile file(outputs[i]);
+      // A signal abandons the file between two writes; its temporary file goes.
+      sccli::TStopOnSignal out(file);
       // The sprite's memory goes back as it is written (see WriteSprite).
-      sprconv::WriteSprite(file, std::move(sprite), options, name);
+      sprconv::WriteSprite(out, std::move(sprite), options, name);
       file.Commit();
     }
-    if (cl.Verbose) outcome.Out += input + " -> " + outputs[i] + ": " + described + "\n";
+    if (cl.Verbose) outcome.Out += inOut + described + "\n";
     return outcome;
   };
   sccli::TBatchOptions batchOptions;
@@ -397,5 +420,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: no PNG files found\n", kTool);
     return sccli::kExitFailed;
   }
-  return done == count ? sccli::kExitOk : sccli::kExitFailed;
+  return sccli::ExitStatus(done, count);
 }

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "io/input_file.h"
 #include "output/output_file.h"
 #include "png/png_writer.h"
 #include "reading/hex_text.h"
@@ -33,51 +35,25 @@ struct TCommandLine {
   bool Info = false;
   unsigned Jobs = sccli::DefaultJobs();
   bool Quiet = false;
-  std::uint64_t MaxPixels = sprconv::kDefaultMaxSpritePixels;
+  std::uint64_t MaxPixels = sprconv::kDefaultMaxPixels;
 };
 
 // A sprite file read where the reader asks: only the header, the pointers'
 // targets and the blocks are read, never the whole of a file that claims
-// more than it holds.
+// more than it holds. Only a regular file, opened without blocking: a FIFO, a
+// device or a folder is refused at once.
 class TFileSource final : public sprconv::TByteSource {
  public:
-  explicit TFileSource(const std::filesystem::path& path) {
-    errno = 0;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) throw std::runtime_error(std::string("cannot open: ") + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-      const int err = errno;
-      ::close(fd_);
-      throw std::runtime_error(std::string("cannot read: ") + std::strerror(err));
-    }
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd_);
-      throw std::runtime_error(S_ISDIR(st.st_mode) ? "is a folder, not a file"
-                                                   : "not a regular file");
-    }
-    size_ = static_cast<std::uint64_t>(st.st_size);
-  }
-  ~TFileSource() override { ::close(fd_); }
-  TFileSource(const TFileSource&) = delete;
-  TFileSource& operator=(const TFileSource&) = delete;
+  explicit TFileSource(const std::filesystem::path& path) : file_(path) {}
 
-  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Size() const override { return file_.Size(); }
   void ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
-    std::size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n =
-          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::runtime_error(std::string("cannot read: ") + std::strerror(errno));
-      if (n == 0) throw std::runtime_error("the file became shorter while it was read");
-      done += static_cast<std::size_t>(n);
-    }
+    if (file_.ReadAt(offset, out.data(), out.size()) != out.size())
+      throw std::runtime_error("the file became shorter while it was read");
   }
 
  private:
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
+  mutable sprconv::TInputFile file_;
 };
 
 std::string ControlText(std::uint8_t control) {
@@ -203,7 +179,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> conflicts =
       cl.Info ? std::vector<std::string>(count) : sccli::OutputConflicts(cl.Inputs, outputs);
 
-  auto convert = [&](std::size_t i) -> sccli::TFileOutcome {
+  sccli::TPixelBudget budget(cl.MaxPixels);
+  auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     if (!conflicts[i].empty())
       return {false, {}, sccli::ErrorLine(kTool, cl.Inputs[i], conflicts[i])};
     // Checked first so that a file is not decoded for nothing; the output
@@ -220,9 +197,15 @@ int main(int argc, char** argv) {
     sprconv::TSpriteReadLimits limits;
     limits.MaxPixels = cl.MaxPixels;
     const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(file, limits);
+    // Sprites are decoded one at a time; a batch waits rather than hold more
+    // than the limit's worth of pixels at once.
+    std::uint64_t largest = 0;
+    for (const sprconv::TSpriteMember& member : chain)
+      largest = std::max(largest, std::uint64_t{member.Header.Width} * member.Header.Height);
+    const sccli::TPixelBudget::THold hold = budget.Acquire(largest);
     if (cl.Info) {
       std::string text = i > 0 ? "\n" : "";
-      text.append("file: ").append(cl.Inputs[i]).append("\n");
+      text.append("file: ").append(sccli::TerminalText(cl.Inputs[i])).append("\n");
       if (chain.size() > 1) text += "sprites: " + std::to_string(chain.size()) + " in a chain\n";
       for (const sprconv::TSpriteMember& member : chain) {
         if (chain.size() > 1)
@@ -268,21 +251,11 @@ int main(int argc, char** argv) {
     }
     return {};
   };
-  auto task = [&](std::size_t i) -> sccli::TFileOutcome {
-    try {
-      return convert(i);
-    } catch (const sprconv::TSpriteLimitError& e) {
-      return {false,
-              {},
-              sccli::ErrorLine(kTool, cl.Inputs[i],
-                               std::string(e.what()) + " (--max-pixels N raises the limit)")};
-    }
-  };
   sccli::TBatchOptions batch;
   batch.Jobs = cl.Jobs;
   batch.Progress = !cl.Quiet && !cl.Info && count > 3 && ::isatty(STDERR_FILENO) != 0;
   const std::size_t done = sccli::RunBatch(
       kTool, count, [&](std::size_t i) { return cl.Inputs[i]; }, task, batch);
   if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
-  return done == count ? sccli::kExitOk : sccli::kExitFailed;
+  return sccli::ExitStatus(done, count);
 }

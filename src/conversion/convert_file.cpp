@@ -1,6 +1,7 @@
 #include "conversion/convert_file.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <climits>
@@ -122,9 +123,9 @@ class TReleasingStream final : public TStream {
   std::vector<std::span<const std::uint8_t>> blocks_;
 };
 
-// Names, writes and commits the output file of a built sprite.
+// Writes and commits the output file of a built sprite under its name.
 TConvertResult WriteOutput(const std::filesystem::path& fileName, const TConvertOptions& options,
-                           TSprite sprite);
+                           std::string name, TSprite sprite);
 
 }  // namespace
 
@@ -239,7 +240,11 @@ TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options) {
 }
 
 TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options) {
-  TPngRowReader reader(fileName);
+  TPngRowReader reader(fileName, options.MaxPixels);
+  return BuildSpriteFromReader(reader, options);
+}
+
+TSprite BuildSpriteFromReader(TPngRowReader& reader, const TConvertOptions& options) {
   TImageInfo image{reader.Width(), reader.Height(), reader.ColorType()};
   if (!CanFillFrom(image.ColorType, options.Expand)) {
     // Read to the end first: a damaged file is reported as damaged.
@@ -281,12 +286,37 @@ std::filesystem::path OutputPathFor(const std::filesystem::path& fileName,
   return OutputPathText(fileName.native(), options);
 }
 
+std::string LabelNameFrom(std::string_view text) {
+  std::string name;
+  name.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    const std::int32_t c = Utf8CharAt(text.substr(i), length);
+    const bool kept =
+        c == '_' ||
+        (c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0);
+    if (kept)
+      name.append(text.substr(i, length));
+    else
+      name.push_back('_');
+    i += length;
+  }
+  return name;
+}
+
 std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options) {
-  if (!options.SpriteName.empty()) return options.SpriteName;
+  if (!options.SpriteName.empty()) {
+    if (!options.Binary) {
+      if (std::string fault = LabelNameFault(options.SpriteName); !fault.empty())
+        throw TConvertError(fault);
+    }
+    return options.SpriteName;
+  }
   const std::string base = BasePath(fileName.native());
   const std::size_t slash = base.find_last_of('/');
-  return LowerCase(slash == std::string::npos ? std::string_view(base)
-                                              : std::string_view(base).substr(slash + 1));
+  return LabelNameFrom(LowerCase(slash == std::string::npos
+                                     ? std::string_view(base)
+                                     : std::string_view(base).substr(slash + 1)));
 }
 
 void WriteSprite(TStream& stream, const TSprite& sprite, const TConvertOptions& options,
@@ -309,9 +339,9 @@ void WriteSprite(TStream& stream, TSprite&& sprite, const TConvertOptions& optio
 namespace {
 
 TConvertResult WriteOutput(const std::filesystem::path& fileName, const TConvertOptions& options,
-                           TSprite sprite) {
+                           std::string name, TSprite sprite) {
   TConvertResult result;
-  result.SpriteName = SpriteNameFor(fileName, options);
+  result.SpriteName = std::move(name);
   result.OutputPath = OutputPathFor(fileName, options);
   result.Layout = sprite.Layout;
   TOutputFile file(result.OutputPath);
@@ -323,8 +353,10 @@ TConvertResult WriteOutput(const std::filesystem::path& fileName, const TConvert
 
 }  // namespace
 
+// The name is worked out first: a name that is refused costs no decoding.
 TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options) {
-  return WriteOutput(fileName, options, BuildSpriteFromFile(fileName, options));
+  std::string name = SpriteNameFor(fileName, options);
+  return WriteOutput(fileName, options, std::move(name), BuildSpriteFromFile(fileName, options));
 }
 
 }  // namespace sprconv

@@ -66,14 +66,17 @@ TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options);
 // conversion needs to know of it.
 TSprite BuildSprite(TRowSource& rows, const TImageInfo& image, const TConvertOptions& options);
 
-// The same sprite as loading fileName into a TPngImage and calling
-// BuildSprite, built while the file is decoded row by row: the whole decoded
-// image is never held (but for an interlaced one), which saves its memory and
-// a pass over it. Throws what the load or BuildSprite would throw; a damaged
-// file of a kind that is not accepted is reported as damaged, as a load
-// reports it, while options that cannot be built are refused before the image
-// data is read.
+// The same sprite as loading fileName into a TPngImage (with the options'
+// MaxPixels) and calling BuildSprite, built while the file is decoded row by
+// row: the whole decoded image is never held (but for an interlaced one),
+// which saves its memory and a pass over it. Throws what the load or
+// BuildSprite would throw; a damaged file of a kind that is not accepted is
+// reported as damaged, as a load reports it, while options that cannot be
+// built are refused before the image data is read.
 TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options);
+// The same from a reader whose header has been read, for callers that look at
+// the image's size first (or read standard input).
+TSprite BuildSpriteFromReader(TPngRowReader& reader, const TConvertOptions& options);
 
 // Reads an origin text as a signed 32-bit integer: leading blanks, an optional
 // sign, decimal digits or hexadecimal digits after "$", "0x" or "x", nothing
@@ -97,8 +100,15 @@ std::filesystem::path OutputPathFor(const std::filesystem::path& fileName,
 // The same as plain text, for batches of many files.
 std::string OutputPathText(std::string_view fileName, const TConvertOptions& options);
 // The options' SpriteName as typed, or else the last component of the base
-// path, lower-cased (full Unicode lower-casing).
+// path, lower-cased (full Unicode lower-casing) and made a label
+// (LabelNameFrom). For assembler output a typed name that is no valid label
+// (IsValidLabelName) is refused with TConvertError: the assembler would read
+// the rest of the line as something else.
 std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options);
+// text with every character but letters (with their combining marks), digits
+// and "_" replaced by "_": "address-book-new" gives "address_book_new". Text
+// that is not UTF-8 has each byte of a broken sequence replaced.
+std::string LabelNameFrom(std::string_view text);
 
 // Writes the sprite as a binary file or as assembler source under name.
 void WriteSprite(TStream& stream, const TSprite& sprite, const TConvertOptions& options,

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "conversion/convert_file.h"
-#include "output/assembly_sprite.h"
 
 namespace sprconv {
 namespace {
@@ -15,8 +14,7 @@ std::string AsWord(std::int32_t value) {
 
 }  // namespace
 
-std::vector<std::string> SpriteWarnings(const TSpriteLayout& layout, const TConvertOptions& options,
-                                        std::string_view name) {
+std::vector<std::string> SpriteWarnings(const TSpriteLayout& layout) {
   std::vector<std::string> warnings;
   // Sizes above 65535 are refused when the sprite is laid out.
   const auto checkSize = [&](const char* what, std::int32_t value) {
@@ -35,12 +33,6 @@ std::vector<std::string> SpriteWarnings(const TSpriteLayout& layout, const TConv
   checkSize("height", layout.Height);
   checkOrigin("origin x", layout.OriginX);
   checkOrigin("origin y", layout.OriginY);
-  if (!options.Binary && !IsValidLabelName(name)) {
-    std::string text("sprite name \"");
-    text.append(name).append(
-        "\" is not a valid assembler label; the assembler will reject or misread it");
-    warnings.push_back(std::move(text));
-  }
   return warnings;
 }
 

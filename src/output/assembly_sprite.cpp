@@ -1,8 +1,11 @@
 #include "output/assembly_sprite.h"
 
+#include <unicode/uchar.h>
+
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -230,17 +233,6 @@ std::string ControlCharacterName(unsigned char c) {
   }
 }
 
-void CheckName(std::string_view name) {
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || c == 0x7F) {
-      throw std::invalid_argument("sprite name contains a control character (" +
-                                  ControlCharacterName(c) + ") at byte " + std::to_string(i) +
-                                  ", which would break the assembler source apart");
-    }
-  }
-}
-
 [[noreturn]] void LayoutError(const std::string& what) {
   throw std::invalid_argument("sprite layout does not fit its data: " + what);
 }
@@ -289,35 +281,65 @@ void CheckLayout(const TSpriteLayout& layout, std::span<const std::uint8_t> pixe
   if (layout.MaskPacked) CheckRleHeader("mask", mask.data());
 }
 
-// Length of the well-formed UTF-8 sequence at the start of text, 0 if there is
-// none: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-std::size_t Utf8SequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // bounds of the second byte
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
+// What is wrong with the character at the start of text, empty when it may
+// stand in a label; length gets its length in bytes.
+std::string LabelCharacterFault(std::string_view text, std::size_t& length) {
+  const auto c = static_cast<unsigned char>(text[0]);
+  length = 1;
+  if (c < 0x80) {
+    const bool letterOrDigit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (letterOrDigit || c == '_' || c == '.' || c == '$') return {};
+    if (c < 0x20 || c == 0x7F) return "a control character (" + ControlCharacterName(c) + ")";
+    if (c == ' ') return "a blank";
+    return std::string("the character \"") + static_cast<char>(c) + "\"";
   }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
+  const std::int32_t code = Utf8CharAt(text, length);
+  if (code < 0) return "a byte ($" + HexDigits(c, 2) + ") that is not part of a UTF-8 character";
+  // Letters with their marks, and digits: no spaces, no symbols, no format
+  // characters (such as those that turn the direction of text round).
+  if ((U_GET_GC_MASK(code) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0) return {};
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+  return std::string("the character ") + hex;
 }
 
 }  // namespace
+
+std::int32_t Utf8CharAt(std::string_view text, std::size_t& length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  length = 1;
+  if (text.empty()) return -1;
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return lead;
+  std::size_t size = 0;
+  std::int32_t code = 0;
+  unsigned char low = 0x80;  // bounds of the second byte
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return -1;
+  }
+  if (text.size() < size || byte(1) < low || byte(1) > high) return -1;
+  for (std::size_t i = 1; i < size; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return -1;
+    code = code << 6 | (byte(i) & 0x3F);
+  }
+  length = size;
+  return code;
+}
 
 std::string HexDigits(std::int32_t value, std::int32_t count) {
   if (count < 1 || count > 8) {
@@ -330,21 +352,28 @@ std::string HexDigits(std::int32_t value, std::int32_t count) {
   return digits;
 }
 
-bool IsValidLabelName(std::string_view name) {
+std::string LabelNameFault(std::string_view name) {
   for (std::size_t i = 0; i < name.size();) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c >= 0x80) {
-      const std::size_t length = Utf8SequenceLength(name.substr(i));
-      if (length == 0) return false;
-      i += length;
-      continue;
+    std::size_t length = 0;
+    const std::string fault = LabelCharacterFault(name.substr(i), length);
+    if (!fault.empty()) {
+      // The name as a message may show it: on one line, whole.
+      std::string shown(name);
+      for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+      std::string text = "sprite name \"";
+      text.append(shown).append("\" is not a valid assembler label: ").append(fault);
+      text.append(" at byte ").append(std::to_string(i));
+      text.append(" (a label takes letters, digits, \"_\", \".\" and \"$\")");
+      return text;
     }
-    const bool letterOrDigit =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letterOrDigit && c != '_' && c != '.' && c != '$') return false;
-    ++i;
+    i += length;
   }
-  return true;
+  return {};
+}
+
+bool IsValidLabelName(std::string_view name) {
+  return LabelNameFault(name).empty();
 }
 
 namespace {
@@ -415,9 +444,13 @@ void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
 
 void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites, bool chained,
                           std::string_view chainName) {
-  CheckName(chainName);
+  const auto checkName = [](std::string_view name) {
+    if (std::string fault = LabelNameFault(name); !fault.empty())
+      throw std::invalid_argument(fault);
+  };
+  checkName(chainName);
   for (const TChainSprite& sprite : sprites) {
-    CheckName(sprite.Name);
+    checkName(sprite.Name);
     CheckLayout(*sprite.Layout, sprite.Pixels, sprite.Mask);
   }
   TTextWriter out(stream);

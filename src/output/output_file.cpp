@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kInitialBuffer = std::size_t{1} << 16;
 
-// Six letters or digits for a temporary name, different on every call in
+// Eight letters or digits for a temporary name, different on every call in
 // this process and unlikely to repeat in another (the name is created
 // exclusively, so a clash only costs another try).
 std::string TempSuffix() {
@@ -31,7 +31,7 @@ std::string TempSuffix() {
   x ^= x >> 31;
   static constexpr char kDigits[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix(6, 'x');
+  std::string suffix(8, 'x');
   for (char& c : suffix) {
     c = kDigits[x % 62];
     x /= 62;
@@ -68,22 +68,21 @@ TOutputFile::TOutputFile(std::filesystem::path target, bool replace)
   buffer_.reserve(kInitialBuffer);
   // The temporary file is created with the mode the target will have: the
   // system applies the umask to a new file's 0666 as it would to the
-  // target's; a replaced file's own permissions are set explicitly.
-  const mode_t mode = exists ? existing.st_mode & 07777 : 0666;
-  if (!exists && CanLinkUnnamed()) {
-    const std::filesystem::path folder =
-        target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  // target's. A replaced file keeps its permission bits, but never the
+  // set-user-ID, set-group-ID and sticky bits: the new file may have another
+  // owner (the one running this), who is not to be handed them.
+  const mode_t mode = exists ? existing.st_mode & 0777 : 0666;
+  if (CanLinkUnnamed()) {
+    fd_ = ::open(Folder().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       unnamed_ = true;
-      return;
+      replacing_ = exists;
     }
     // Not supported there: a named temporary file, which also reports any
     // other reason why nothing can be created in that folder.
   }
-  const std::string prefix = TempPrefix();
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    std::string name = prefix + TempSuffix();
+    std::string name = TempName();
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ >= 0)
       temp_ = std::move(name);
@@ -97,13 +96,16 @@ TOutputFile::TOutputFile(std::filesystem::path target, bool replace)
   }
 }
 
-// ".NAME." in the target's folder; a temporary name adds six characters.
-std::string TOutputFile::TempPrefix() const {
-  const std::filesystem::path folder =
-      target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-  std::string prefix = (folder / ".").string();
-  prefix.append(target_.filename().string()).push_back('.');
-  return prefix;
+std::filesystem::path TOutputFile::Folder() const {
+  return target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+}
+
+// A short name in the target's folder, not made from the target's name, which
+// may be as long as a name can be: ".sc-" and eight letters or digits.
+std::string TOutputFile::TempName() const {
+  std::string name = (Folder() / ".sc-").string();
+  name.append(TempSuffix());
+  return name;
 }
 
 TOutputFile::~TOutputFile() {
@@ -171,21 +173,26 @@ void TOutputFile::CommitUnnamed() {
   auto linkAs = [&](const std::string& name) {
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   };
-  std::string temp;  // used only when the target has appeared meanwhile
-  if (!linkAs(target_.string())) {
-    const int err = errno;
-    if (err != EEXIST) Fail("cannot create", target_, err);
-    if (!replace_) Fail("will not replace existing file", target_, err);
-    // Created by someone else since the file was opened: replaced as a named
-    // temporary file would replace it.
-    const std::string prefix = TempPrefix();
-    for (int attempt = 0; temp.empty(); ++attempt) {
-      std::string name = prefix + TempSuffix();
-      if (linkAs(name))
-        temp = std::move(name);
-      else if (errno != EEXIST || attempt == 100)
-        Fail("cannot create", target_, errno);
+  // A new target is linked in under its own name, one change to the folder.
+  // An existing one (also one that has appeared since the file was opened)
+  // is replaced: the file gets a short temporary name only now, which is
+  // renamed over the target at once.
+  bool linked = false;
+  if (!replacing_) {
+    linked = linkAs(target_.string());
+    if (!linked) {
+      const int err = errno;
+      if (err != EEXIST) Fail("cannot create", target_, err);
+      if (!replace_) Fail("will not replace existing file", target_, err);
     }
+  }
+  std::string temp;
+  for (int attempt = 0; !linked && temp.empty(); ++attempt) {
+    std::string name = TempName();
+    if (linkAs(name))
+      temp = std::move(name);
+    else if (errno != EEXIST || attempt == 100)
+      Fail("cannot create", target_, errno);
   }
   const int fd = fd_;
   fd_ = -1;

@@ -1,9 +1,6 @@
 #include "png/png_image.h"
 
-#include <fcntl.h>
 #include <spng.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,86 +42,87 @@ void Check(int err) {
   if (err != 0) throw TPngError(SpngMessage(err));
 }
 
-// An open file, closed when it goes.
-class TFd {
- public:
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
+// Opens an input file; its errors are the image's.
+TInputFile OpenFile(const std::filesystem::path& path) {
+  try {
+    return TInputFile(path);
+  } catch (const TInputError& e) {
+    throw TPngError(e.what());
   }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return fd_; }
+}
 
- private:
-  int fd_;
+// Bytes of a file's start that CheckStart looks at: the signature and the
+// header chunk.
+constexpr std::size_t kStartSize = 33;
+constexpr std::size_t kSignatureSize = 8;
+
+void CheckSignature(std::span<const std::uint8_t> start) {
+  static constexpr std::uint8_t kSignature[kSignatureSize] = {0x89, 'P',  'N',  'G',
+                                                              0x0D, 0x0A, 0x1A, 0x0A};
+  if (start.size() < kSignatureSize ||
+      !std::equal(kSignature, kSignature + kSignatureSize, start.begin()))
+    throw TPngError("not a PNG file");
+}
+
+// The header chunk's fields, from the raw bytes of a file's start; false
+// when the start holds no header chunk where it belongs.
+struct TRawHeader {
+  std::uint64_t Width = 0, Height = 0;
+  std::uint8_t BitDepth = 0, ColorType = 0;
 };
-
-std::unique_ptr<TFd> OpenFile(const std::filesystem::path& path) {
-  errno = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw TPngError(std::string("cannot open: ") + std::strerror(errno));
-  return std::make_unique<TFd>(fd);
+bool RawHeader(std::span<const std::uint8_t> start, TRawHeader& header) {
+  if (start.size() < 26 || !std::equal(start.begin() + 12, start.begin() + 16, "IHDR"))
+    return false;
+  header.Width = ReadBE32(start.data() + 16);
+  header.Height = ReadBE32(start.data() + 20);
+  header.BitDepth = start[24];
+  header.ColorType = start[25];
+  return true;
 }
-
-[[noreturn]] void ReadFailed(int err) {
-  throw TPngError(std::string("cannot read: ") + std::strerror(err));
-}
-
-// Size of an open regular file, 0 when unknown; a folder is refused the way
-// reading it would fail.
-std::size_t FileSize(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return 0;
-  if (S_ISDIR(st.st_mode)) ReadFailed(EISDIR);
-  return S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-}
-
-// One read of up to size bytes: the count, 0 at the end of the file, or -1
-// with errno set.
-std::int64_t ReadOnce(int fd, std::uint8_t* out, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, out, size);
-    if (n >= 0 || errno != EINTR) return n;
-  }
-}
-
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  const auto file = OpenFile(path);
-  // The size the file has now; then on to the end, should it have grown or
-  // have no size (a pipe).
-  std::vector<std::uint8_t> bytes(FileSize(file->Get()));
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(have + (std::size_t{1} << 16));
-    const std::int64_t n = ReadOnce(file->Get(), bytes.data() + have, bytes.size() - have);
-    if (n < 0) ReadFailed(errno);
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
-  bytes.resize(have);
-  return bytes;
-}
-
-[[noreturn]] void TooLarge(std::uint64_t width, std::uint64_t height) {
-  throw TPngError("Image too large: " + std::to_string(width) + " x " + std::to_string(height) +
-                  " pixels (at most " + std::to_string(kMaxPngPixels) + " pixels)");
-}
-
-// Bytes of a file's start that CheckStart looks at.
-constexpr std::size_t kStartSize = 24;
 
 // The signature, and the size from the raw header, since the decoder refuses
 // some huge sizes itself with a less telling message. start holds the
 // file's first kStartSize bytes, or all of a shorter file.
-void CheckStart(std::span<const std::uint8_t> start) {
-  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (start.size() < sizeof kSignature || !std::equal(kSignature, kSignature + 8, start.begin()))
-    throw TPngError("not a PNG file");
-  if (start.size() >= kStartSize && std::equal(start.begin() + 12, start.begin() + 16, "IHDR")) {
-    const std::uint64_t w = ReadBE32(start.data() + 16);
-    const std::uint64_t h = ReadBE32(start.data() + 20);
-    if (w != 0 && h != 0 && w * h > kMaxPngPixels) TooLarge(w, h);
+void CheckStart(std::span<const std::uint8_t> start, std::uint64_t maxPixels) {
+  CheckSignature(start);
+  TRawHeader h;
+  if (RawHeader(start, h) && h.Width != 0 && h.Height != 0 && h.Width * h.Height > maxPixels)
+    throw TPngTooLarge(h.Width, h.Height, maxPixels);
+}
+
+std::string ImageOf(std::uint64_t width, std::uint64_t height) {
+  return "an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// A file whose image cannot use all of it, refused before it is read.
+[[noreturn]] void LongerThanItsImage(std::uint64_t fileSize, std::uint64_t width,
+                                     std::uint64_t height) {
+  throw TPngError("file of " + std::to_string(fileSize) + " bytes holds more than " +
+                  ImageOf(width, height) + " can use");
+}
+
+// The whole file, once its start has shown a PNG of an allowed size that can
+// use all of it: nothing is read in vain.
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path,
+                                        std::uint64_t maxPixels) {
+  TInputFile file = OpenFile(path);
+  try {
+    std::uint8_t start[kStartSize];
+    const std::size_t got = file.ReadAt(0, start, kStartSize);
+    CheckStart(std::span<const std::uint8_t>(start, got), maxPixels);
+    // Without a header chunk in its place the decoder fails on the start.
+    TRawHeader h;
+    const std::uint64_t most = RawHeader(std::span<const std::uint8_t>(start, got), h)
+                                   ? MostPngFileBytes(h.Width, h.Height, h.BitDepth, h.ColorType)
+                                   : got;
+    if (file.Size() > most) LongerThanItsImage(file.Size(), h.Width, h.Height);
+    try {
+      return file.ReadAll(most);
+    } catch (const TInputTooLarge&) {  // it grew meanwhile
+      LongerThanItsImage(most + 1, h.Width, h.Height);
+    }
+  } catch (const TInputError& e) {
+    throw TPngError(e.what());
   }
 }
 
@@ -155,11 +153,11 @@ TSpngCtx NewDecoder() {
 // an image too large, and one that a file of fileSize bytes (0: unknown)
 // cannot hold: deflate packs at most 1032 bytes into one (a run of 258 bytes
 // in two bits), so a file that small can never inflate to the image's data.
-spng_ihdr ReadHeader(spng_ctx* ctx, std::uint64_t fileSize) {
+spng_ihdr ReadHeader(spng_ctx* ctx, std::uint64_t fileSize, std::uint64_t maxPixels) {
   spng_ihdr header{};
   Check(spng_get_ihdr(ctx, &header));
   const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
-  if (pixels > kMaxPngPixels) TooLarge(header.width, header.height);
+  if (pixels > maxPixels) throw TPngTooLarge(header.width, header.height, maxPixels);
   static constexpr std::uint8_t kSamples[7] = {1, 0, 3, 1, 2, 0, 4};
   const std::uint64_t bits = std::uint64_t{kSamples[header.color_type % 7]} * header.bit_depth;
   if (fileSize != 0 && pixels * bits / 8 > 1032 * fileSize + 1024)
@@ -175,13 +173,13 @@ struct TDecoded {
 };
 
 // Decodes the whole image into 8-bit RGBA, tRNS applied, no gamma.
-TDecoded Decode(std::span<const std::uint8_t> bytes) {
-  CheckStart(bytes.first(std::min(bytes.size(), kStartSize)));
+TDecoded Decode(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
+  CheckStart(bytes.first(std::min(bytes.size(), kStartSize)), maxPixels);
   TSpngCtx ctx = NewDecoder();
   Check(spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()));
 
   TDecoded d;
-  d.Header = ReadHeader(ctx.get(), bytes.size());
+  d.Header = ReadHeader(ctx.get(), bytes.size(), maxPixels);
   std::size_t size = 0;
   Check(spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size));
   d.Rgba.resize(size);
@@ -199,18 +197,33 @@ TDecoded Decode(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-void TPngImage::LoadFromFile(const std::filesystem::path& path) {
-  Clear();
-  LoadBytes(ReadWholeFile(path));
+std::uint64_t MostPngFileBytes(std::uint64_t width, std::uint64_t height, std::uint8_t bitDepth,
+                               std::uint8_t colorType) {
+  static constexpr std::uint8_t kSamples[7] = {1, 4, 3, 1, 2, 4, 4};
+  const std::uint64_t bits =
+      std::uint64_t{kSamples[colorType % 7]} * std::min<std::uint8_t>(bitDepth, 16);
+  constexpr std::uint64_t kOtherChunks = std::uint64_t{96} << 20;
+  constexpr std::uint64_t kMost = std::uint64_t{1} << 56;
+  if (width == 0 || height == 0) return kOtherChunks;
+  if (width > kMost / height) return UINT64_MAX;
+  // Filtered rows: a filter byte and at most one byte of rounding for each
+  // row of each interlace pass; the passes have at most 15/8 of the rows + 7.
+  const std::uint64_t image = (width * height * bits + 7) / 8 + 4 * height + 16;
+  return 2 * image + kOtherChunks;
 }
 
-void TPngImage::LoadFromMemory(std::span<const std::uint8_t> bytes) {
+void TPngImage::LoadFromFile(const std::filesystem::path& path, std::uint64_t maxPixels) {
   Clear();
-  LoadBytes(bytes);
+  LoadBytes(ReadWholeFile(path, maxPixels), maxPixels);
 }
 
-void TPngImage::LoadBytes(std::span<const std::uint8_t> bytes) {
-  TDecoded d = Decode(bytes);
+void TPngImage::LoadFromMemory(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
+  Clear();
+  LoadBytes(bytes, maxPixels);
+}
+
+void TPngImage::LoadBytes(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
+  TDecoded d = Decode(bytes, maxPixels);
   pixels_ = std::move(d.Rgba);
   width_ = static_cast<std::int32_t>(d.Header.width);
   height_ = static_cast<std::int32_t>(d.Header.height);
@@ -235,11 +248,17 @@ void TPngImage::Clear() noexcept {
 namespace sprconv {
 
 struct TPngRowReader::TState {
-  std::unique_ptr<TFd> File;
+  explicit TState(TInputFile input) : File(std::move(input)) {}
+
+  TInputFile File;
   // Bytes read ahead from the file: [Next, End) of Buffer not yet handed on.
   std::unique_ptr<std::uint8_t[]> Buffer;
   std::size_t Capacity = 0, Next = 0, End = 0;
   bool ShortRead = false;  // the decoder asked for bytes past the end
+  // What has been read from the file, and the most that may be read of it
+  // (0 until the header is known); OverLimit once a read would go beyond.
+  std::uint64_t Consumed = 0, Limit = 0;
+  bool OverLimit = false;
   TSpngCtx Ctx;
   spng_ihdr Header{};
   std::uint32_t Gamma = 0;
@@ -249,55 +268,105 @@ struct TPngRowReader::TState {
   std::size_t RowLength = 0;
   std::unique_ptr<std::uint8_t[]> Row;  // one row, or the whole interlaced image
 
+  // One read from the file of up to size bytes, within the limit: the count,
+  // 0 at the end of the file (or at the limit, with OverLimit set).
+  std::size_t ReadFile(std::uint8_t* out, std::size_t size) {
+    if (Limit != 0) {
+      if (Consumed >= Limit) {
+        OverLimit = true;
+        return 0;
+      }
+      size = static_cast<std::size_t>(std::min<std::uint64_t>(size, Limit - Consumed));
+    }
+    const std::size_t n = File.Read(out, size);
+    Consumed += n;
+    return n;
+  }
+
+  // Fills the buffer up to count bytes, or to the end of the file.
+  void FillTo(std::size_t count) {
+    try {
+      while (End < count) {
+        const std::size_t n = ReadFile(Buffer.get() + End, Capacity - End);
+        if (n == 0) break;
+        End += n;
+      }
+    } catch (const TInputError& e) {
+      throw TPngError(e.what());
+    }
+  }
+
   // The decoder's reads, served from the buffer; large ones go straight on.
-  static int Read(spng_ctx*, void* user, void* data, std::size_t length) {
+  // Nothing may be thrown through the decoder.
+  static int Read(spng_ctx*, void* user, void* data, std::size_t length) noexcept {
     auto& s = *static_cast<TState*>(user);
     auto* out = static_cast<std::uint8_t*>(data);
-    while (length > 0) {
-      if (s.Next == s.End) {
-        const bool direct = length >= s.Capacity;
-        const std::int64_t n =
-            ReadOnce(s.File->Get(), direct ? out : s.Buffer.get(), direct ? length : s.Capacity);
-        if (n <= 0) {
-          s.ShortRead = true;
-          return n == 0 ? SPNG_IO_EOF : SPNG_IO_ERROR;
+    try {
+      while (length > 0) {
+        if (s.Next == s.End) {
+          const bool direct = length >= s.Capacity;
+          const std::size_t n =
+              s.ReadFile(direct ? out : s.Buffer.get(), direct ? length : s.Capacity);
+          if (n == 0) {
+            s.ShortRead = true;
+            return s.OverLimit ? SPNG_IO_ERROR : SPNG_IO_EOF;
+          }
+          if (direct) {
+            out += n;
+            length -= n;
+            continue;
+          }
+          s.Next = 0;
+          s.End = n;
         }
-        if (direct) {
-          out += n;
-          length -= static_cast<std::size_t>(n);
-          continue;
-        }
-        s.Next = 0;
-        s.End = static_cast<std::size_t>(n);
+        const std::size_t k = std::min(length, s.End - s.Next);
+        std::memcpy(out, s.Buffer.get() + s.Next, k);
+        s.Next += k;
+        out += k;
+        length -= k;
       }
-      const std::size_t k = std::min(length, s.End - s.Next);
-      std::memcpy(out, s.Buffer.get() + s.Next, k);
-      s.Next += k;
-      out += k;
-      length -= k;
+    } catch (...) {
+      return SPNG_IO_ERROR;
     }
     return 0;
   }
+
+  // A decoder call's result; reading past the limit is told as such.
+  void Check(int err) const {
+    if (err != 0 && OverLimit)
+      throw TPngError("more data than " + ImageOf(Header.width, Header.height) + " can use");
+    sprconv::Check(err);
+  }
 };
 
-TPngRowReader::TPngRowReader(const std::filesystem::path& path)
-    : state_(std::make_unique<TState>()) {
+TPngRowReader::TPngRowReader(const std::filesystem::path& path, std::uint64_t maxPixels)
+    : TPngRowReader(OpenFile(path), maxPixels) {}
+
+TPngRowReader::TPngRowReader(TInputFile input, std::uint64_t maxPixels)
+    : state_(std::make_unique<TState>(std::move(input))) {
   TState& s = *state_;
-  s.File = OpenFile(path);
-  // A small file is read whole at once; a large one in pieces of 64 KiB.
-  const std::size_t fileSize = FileSize(s.File->Get());
-  s.Capacity = std::clamp(fileSize, std::size_t{4096}, std::size_t{1} << 16);
+  // A small file is read whole at once; a large one, and a pipe, in pieces
+  // of 64 KiB.
+  const std::uint64_t fileSize = s.File.Size();
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  s.Capacity = s.File.IsRegular()
+                   ? static_cast<std::size_t>(std::clamp<std::uint64_t>(fileSize, 4096, kPiece))
+                   : kPiece;
   s.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(s.Capacity);
-  while (s.End < kStartSize) {
-    const std::int64_t n = ReadOnce(s.File->Get(), s.Buffer.get() + s.End, s.Capacity - s.End);
-    if (n < 0) ReadFailed(errno);
-    if (n == 0) break;
-    s.End += static_cast<std::size_t>(n);
-  }
-  CheckStart(std::span<const std::uint8_t>(s.Buffer.get(), std::min(s.End, kStartSize)));
+  // The signature as soon as its bytes are in: from a pipe nothing more is
+  // waited for when they are wrong.
+  s.FillTo(kSignatureSize);
+  CheckSignature(std::span<const std::uint8_t>(s.Buffer.get(), s.End));
+  s.FillTo(kStartSize);
+  CheckStart(std::span<const std::uint8_t>(s.Buffer.get(), std::min(s.End, kStartSize)), maxPixels);
   s.Ctx = NewDecoder();
-  Check(spng_set_png_stream(s.Ctx.get(), &TState::Read, &s));
-  s.Header = ReadHeader(s.Ctx.get(), fileSize);
+  s.Check(spng_set_png_stream(s.Ctx.get(), &TState::Read, &s));
+  s.Header = ReadHeader(s.Ctx.get(), fileSize, maxPixels);
+  const std::uint64_t most =
+      MostPngFileBytes(s.Header.width, s.Header.height, s.Header.bit_depth, s.Header.color_type);
+  if (s.File.IsRegular() && fileSize > most)
+    LongerThanItsImage(fileSize, s.Header.width, s.Header.height);
+  s.Limit = std::max<std::uint64_t>(most, s.Consumed);
   s.RowLength = std::size_t{s.Header.width} * 4;
 }
 
@@ -332,12 +401,12 @@ void TPngRowReader::Start() {
   const int flags = SPNG_DECODE_TRNS;
   if (Interlaced()) {
     std::size_t size = 0;
-    Check(spng_decoded_image_size(s.Ctx.get(), SPNG_FMT_RGBA8, &size));
+    s.Check(spng_decoded_image_size(s.Ctx.get(), SPNG_FMT_RGBA8, &size));
     s.Row = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    Check(spng_decode_image(s.Ctx.get(), s.Row.get(), size, SPNG_FMT_RGBA8, flags));
+    s.Check(spng_decode_image(s.Ctx.get(), s.Row.get(), size, SPNG_FMT_RGBA8, flags));
   } else {
-    Check(spng_decode_image(s.Ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
-                            flags | SPNG_DECODE_PROGRESSIVE));
+    s.Check(spng_decode_image(s.Ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
+                              flags | SPNG_DECODE_PROGRESSIVE));
     s.Row = std::make_unique_for_overwrite<std::uint8_t[]>(s.RowLength);
   }
   std::uint32_t gama = 0;
@@ -356,7 +425,7 @@ const std::uint8_t* TPngRowReader::NextRow() {
   } else {
     // The last row ends the image data: SPNG_EOI.
     const int err = spng_decode_row(s.Ctx.get(), row, s.RowLength);
-    if (err != 0 && err != SPNG_EOI) Check(err);
+    if (err != 0 && err != SPNG_EOI) s.Check(err);
   }
   ++s.RowsRead;
   return row;
@@ -366,7 +435,7 @@ void TPngRowReader::Finish() {
   TState& s = *state_;
   if (!s.Started || s.RowsRead != s.Header.height)
     throw std::logic_error("TPngRowReader::Finish before the last row");
-  Check(spng_decode_chunks(s.Ctx.get()));
+  s.Check(spng_decode_chunks(s.Ctx.get()));
   // The decoder stops at IEND without insisting on its checksum; a file cut
   // inside IEND is truncated all the same.
   if (s.ShortRead) throw TPngError("the file is truncated");

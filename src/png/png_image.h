@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "io/input_file.h"
+#include "sprite/pixel_limit.h"
+
 namespace sprconv {
 
 // A PNG that cannot be read or decoded. The message names the cause.
@@ -17,17 +20,25 @@ class TPngError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Largest image the decoder accepts, in pixels (2 GiB as 8-bit RGBA). Checked
-// against the header before anything is allocated.
-inline constexpr std::uint64_t kMaxPngPixels = std::uint64_t{1} << 29;
+// An image with more pixels than the limit it was loaded with: refused from
+// its header, before anything is allocated for it.
+class TPngTooLarge final : public TPngError, public TPixelLimitExceeded {
+ public:
+  TPngTooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit)
+      : TPngError(PixelLimitMessage(width, height, limit)),
+        TPixelLimitExceeded(width, height, limit) {}
+};
 
 class TPngImage {
  public:
   // Replaces the image held before. Throws TPngError on any failure: missing or
-  // unreadable file, not a PNG, bad checksum, truncated or corrupt data, or an
-  // image larger than kMaxPngPixels. After a failure the image is empty.
-  void LoadFromFile(const std::filesystem::path& path);
-  void LoadFromMemory(std::span<const std::uint8_t> bytes);
+  // unreadable file, anything but a regular file (TInputFile), not a PNG, bad
+  // checksum, truncated or corrupt data, a file longer than its image can use
+  // (MostPngFileBytes), or an image of more than maxPixels pixels
+  // (TPngTooLarge). After a failure the image is empty.
+  void LoadFromFile(const std::filesystem::path& path, std::uint64_t maxPixels = kDefaultMaxPixels);
+  void LoadFromMemory(std::span<const std::uint8_t> bytes,
+                      std::uint64_t maxPixels = kDefaultMaxPixels);
   void Clear() noexcept;
 
   bool Empty() const { return width_ == 0; }
@@ -61,7 +72,7 @@ class TPngImage {
   bool hasTrns_ = false;
   std::uint32_t gamma_ = 0;
 
-  void LoadBytes(std::span<const std::uint8_t> bytes);
+  void LoadBytes(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels);
 };
 
 // Decodes a PNG file row by row, top to bottom, without holding the whole
@@ -69,12 +80,20 @@ class TPngImage {
 // Each row holds exactly the pixels of TPngImage::Row for the same file. An
 // interlaced image delivers its rows in passes, so it is decoded whole by
 // Start and then handed out row by row.
+//
+// Read from a pipe (standard input), the signature is checked as soon as its
+// 8 bytes are in, and no more is read than an image of the header's size can
+// use (MostPngFileBytes); a file longer than that is refused at once.
 class TPngRowReader {
  public:
   // Opens the file and reads its header. Throws TPngError like
-  // TPngImage::LoadFromFile: missing or unreadable file, not a PNG, bad
-  // header, or an image larger than kMaxPngPixels.
-  explicit TPngRowReader(const std::filesystem::path& path);
+  // TPngImage::LoadFromFile: missing or unreadable file, anything but a
+  // regular file, not a PNG, bad header, or an image of more than maxPixels
+  // pixels (TPngTooLarge).
+  explicit TPngRowReader(const std::filesystem::path& path,
+                         std::uint64_t maxPixels = kDefaultMaxPixels);
+  // The same for an open input, such as standard input.
+  explicit TPngRowReader(TInputFile input, std::uint64_t maxPixels = kDefaultMaxPixels);
   ~TPngRowReader();
   TPngRowReader(const TPngRowReader&) = delete;
   TPngRowReader& operator=(const TPngRowReader&) = delete;
@@ -102,5 +121,13 @@ class TPngRowReader {
   struct TState;
   std::unique_ptr<TState> state_;
 };
+
+// The most bytes a PNG file of an image of this header can need: its image
+// data as filtered rows (every interlace pass counted) twice over, for what
+// deflate and the chunk frames add, and 96 MiB for the other chunks, which
+// the decoder keeps or skips within its own limits. Saturates instead of
+// wrapping around.
+std::uint64_t MostPngFileBytes(std::uint64_t width, std::uint64_t height, std::uint8_t bitDepth,
+                               std::uint8_t colorType);
 
 }  // namespace sprconv

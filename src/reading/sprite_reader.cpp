@@ -118,7 +118,7 @@ TSpriteMember ReadMember(const TByteSource& file, std::uint64_t offset, std::siz
     throw TSpriteLimitError(faults.Prefix() + "sprite of " + std::to_string(h.Width) + "x" +
                                 std::to_string(h.Height) + " pixels is larger than the limit of " +
                                 std::to_string(limits.MaxPixels) + " pixels",
-                            pixels, limits.MaxPixels);
+                            h.Width, h.Height, limits.MaxPixels);
   Target(faults, "pixel", offset + kPixelPointerField, h.PixelPointer, size);
   m.MaskMode = mmSolid;
   if (h.MaskPointer != 0) {

@@ -10,24 +10,22 @@
 
 #include "reading/byte_source.h"
 #include "reading/sprite_format_error.h"
+#include "sprite/pixel_limit.h"
 #include "sprite/sprite_types.h"
 
 namespace sprconv {
 
-// Largest sprite the reader decodes by default, in pixels.
-inline constexpr std::uint64_t kDefaultMaxSpritePixels = std::uint64_t{1} << 27;
-
-// A sprite larger than the reader was allowed to decode.
-class TSpriteLimitError : public std::runtime_error {
+// A sprite larger than the reader was allowed to decode, refused from its
+// header.
+class TSpriteLimitError : public std::runtime_error, public TPixelLimitExceeded {
  public:
-  TSpriteLimitError(const std::string& what, std::uint64_t pixels, std::uint64_t limit)
-      : std::runtime_error(what), Pixels(pixels), Limit(limit) {}
-  std::uint64_t Pixels;
-  std::uint64_t Limit;
+  TSpriteLimitError(const std::string& what, std::uint64_t width, std::uint64_t height,
+                    std::uint64_t limit)
+      : std::runtime_error(what), TPixelLimitExceeded(width, height, limit) {}
 };
 
 struct TSpriteReadLimits {
-  std::uint64_t MaxPixels = kDefaultMaxSpritePixels;
+  std::uint64_t MaxPixels = kDefaultMaxPixels;
 };
 
 // The header of one sprite, as stored (big-endian in the file).

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sprite/format.h"
+#include "sprite/pixel_limit.h"
 
 namespace sprconv {
 
@@ -46,6 +47,8 @@ struct TConvertOptions {
   // Modes 16 and 32: Floyd-Steinberg error diffusion (serpentine), the error
   // measured against the colour the system shows for each item.
   bool Dither = false;
+  // Images of more pixels are refused before they are decoded.
+  std::uint64_t MaxPixels = kDefaultMaxPixels;
 };
 
 // The sprite under construction.

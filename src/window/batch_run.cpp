@@ -68,7 +68,7 @@ TBatchOutcome TBatchRun::Convert(std::size_t index) const {
     RequireRegularFile(path);
     const TConvertResult result = ConvertFile(path, options_);
     outcome.Converted = true;
-    for (const std::string& warning : SpriteWarnings(result.Layout, options_, result.SpriteName)) {
+    for (const std::string& warning : SpriteWarnings(result.Layout)) {
       std::string text("warning: ");
       text.append(warning);
       outcome.Messages.push_back(std::move(text));

@@ -265,8 +265,8 @@ TEST_F(Spr2PngCli, RefusesWhatItCannotRead) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err,
             "spr2png: ql.spr: QL sprite of mode byte $05: not supported\n"
-            "spr2png: big.spr: sprite of 16x1 pixels is larger than the limit of 15 pixels "
-            "(--max-pixels N raises the limit)\n"
+            "spr2png: big.spr: sprite of 16x1 pixels is larger than the limit of 15 pixels; "
+            "--max-pixels N raises the limit\n"
             "converted 0 of 2 files\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"big.spr", "ql.spr"}));
 }

@@ -221,15 +221,32 @@ TEST(NamingTest, OutputPathAndSpriteName) {
   const std::vector<TCase> cases = {
       {"/art/Ball.PNG", "", false, true, "/art/Ball.spr", "ball"},
       {"/art/Ball.png", "hero", true, false, "/art/Ball_asm", "hero"},
-      {"/art/logo.gif", "", false, false, "/art/logo.gif.asm", "logo.gif"},
-      {"/art/ship.png.png", "", false, true, "/art/ship.png.spr", "ship.png"},
+      {"/art/logo.gif", "", false, false, "/art/logo.gif.asm", "logo_gif"},
+      {"/art/ship.png.png", "", false, true, "/art/ship.png.spr", "ship_png"},
       {"/art/SHIP.Png", "", true, true, "/art/SHIP_spr", "ship"},
       {"Kugel.pNg", "", false, true, "Kugel.spr", "kugel"},
       {"/art/ÄRGER.png", "", false, true, "/art/ÄRGER.spr", "ärger"},
       {"/art/İSTANBUL.png", "", false, true, "/art/İSTANBUL.spr", "i̇stanbul"},
+      // Not used for a binary file, so not looked at.
       {"/art/Big Ship.png", "Keep AS Typed", false, true, "/art/Big Ship.spr", "Keep AS Typed"},
+      {"/art/Big Ship.png", "Keep.AS$Typed", false, false, "/art/Big Ship.asm", "Keep.AS$Typed"},
       {"/art/png", "", false, true, "/art/png.spr", "png"},
-      {"/art/\xFF\xFEX.png", "", false, true, "/art/\xFF\xFEX.spr", "\xFF\xFEx"},
+      // From a file name: letters (with their marks), digits and "_" only.
+      {"/art/\xFF\xFEX.png", "", false, true, "/art/\xFF\xFEX.spr", "__x"},
+      {"/icons/address-book-new.png", "", false, false, "/icons/address-book-new.asm",
+       "address_book_new"},
+      {"/art/x incbin \"secret.txt\".png", "", false, false, "/art/x incbin \"secret.txt\".asm",
+       "x_incbin__secret_txt_"},
+      {"/art/a;b\tc\nd$e.png", "", false, false, "/art/a;b\tc\nd$e.asm", "a_b_c_d_e"},
+      {"/art/Stra\xC3\x9F"
+       "e_\xD9\xA3.png",
+       "", false, false,
+       "/art/Stra\xC3\x9F"
+       "e_\xD9\xA3.asm",
+       "stra\xC3\x9F"
+       "e_\xD9\xA3"},  // ß, and the Arabic-Indic digit three
+      {"/art/\xE2\x98\x85\xE2\x80\xAEgnp.png", "", false, false,
+       "/art/\xE2\x98\x85\xE2\x80\xAEgnp.asm", "__gnp"},  // a star, a right-to-left override
   };
   for (const TCase& c : cases) {
     TConvertOptions o;
@@ -238,6 +255,31 @@ TEST(NamingTest, OutputPathAndSpriteName) {
     o.Binary = c.Binary;
     EXPECT_EQ(OutputPathFor(c.Path, o).string(), c.Output) << c.Path;
     EXPECT_EQ(SpriteNameFor(c.Path, o), c.Name) << c.Path;
+  }
+}
+
+// A typed name that is no label is refused for assembler output, by naming
+// and by ConvertFile before the image is read; nothing is written.
+TEST(NamingTest, RefusesTypedNamesThatAreNoLabel) {
+  sctest::TTempDir dir;
+  const std::filesystem::path png = dir / "ball.png";
+  sctest::WriteFile(png, sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255}));
+  for (const std::string name : {"x incbin \"secret.txt\"", "a;b", "star\xE2\x98\x85", "a-b"}) {
+    SCOPED_TRACE(name);
+    TConvertOptions o;
+    o.Binary = false;
+    o.SpriteName = name;
+    try {
+      SpriteNameFor(png, o);
+      ADD_FAILURE() << "accepted";
+    } catch (const TConvertError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(
+                    "sprite name \"" + name + "\" is not a valid assembler label: ", 0),
+                0u)
+          << e.what();
+    }
+    EXPECT_THROW(ConvertFile(png, o), TConvertError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ball.asm"));
   }
 }
 

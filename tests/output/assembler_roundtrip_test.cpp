@@ -311,8 +311,9 @@ INSTANTIATE_TEST_SUITE_P(Images, AssemblerRoundTrip, ::testing::ValuesIn(kImages
                          });
 
 // The names that IsValidLabelName passes make labels the assembler takes and
-// resolves: all of them in one file, a UTF-8 name among them. Names it
-// refuses can break the source; each of these fails to assemble on its own.
+// resolves: all of them in one file, UTF-8 names and names made from file
+// names among them. The writer refuses the others; put into the label lines
+// by hand, each of them fails to assemble or gives other bytes.
 TEST(AssemblerLabels, NamesThatPassAssembleAndOthersMayNot) {
   REQUIRE_ASSEMBLER();
   sprconv::TPngImage image;
@@ -322,9 +323,20 @@ TEST(AssemblerLabels, NamesThatPassAssembleAndOthersMayNot) {
   options.MaskMode = sprconv::mmAlpha;
   const sprconv::TSprite sprite = sprconv::BuildSprite(image, options);
   sctest::TTempDir dir;
+  const std::string secret = (dir / "secret.txt").string();
+  sctest::WriteFile(secret, {'s', 'e', 'c', 'r', 'e', 't', '\n'});
 
   const std::vector<std::string> good = {
-      "k\xC3\xBCgel", "Sprite_01", "a.b$c", "$FF", "x", "\xE2\x98\x85\xF0\x9F\x98\x80", ""};
+      "k\xC3\xBCgel",
+      "Sprite_01",
+      "a.b$c",
+      "$FF",
+      "x",
+      "i\xCC\x87stanbul",
+      "",
+      sprconv::LabelNameFrom("address-book-new"),
+      sprconv::LabelNameFrom("x incbin \"" + secret + "\""),
+      sprconv::LabelNameFrom("\xE2\x98\x85 Stern; \xC3\x9F\xE2\x80\xAE")};
   std::vector<TWritten> sprites;
   for (const std::string& name : good) {
     EXPECT_TRUE(sprconv::IsValidLabelName(name)) << name;
@@ -332,13 +344,21 @@ TEST(AssemblerLabels, NamesThatPassAssembleAndOthersMayNot) {
   }
   EXPECT_EQ(CheckTogether(dir.Path(), "good", sprites), "");
 
-  const std::vector<std::string> bad = {"two words", "a-b", "a,b", "it's", "a*b"};
+  const std::string placeholder = "placeholder";
+  const TWritten model = WriteBoth(sprite, options, placeholder);
+  const std::vector<std::string> bad = {
+      "two words", "a-b", "a,b", "it's", "a*b", "a;b", "x incbin \"" + secret + "\""};
   for (std::size_t i = 0; i < bad.size(); ++i) {
-    EXPECT_FALSE(sprconv::IsValidLabelName(bad[i])) << bad[i];
-    EXPECT_NE(
-        CheckTogether(dir.Path(), "bad" + std::to_string(i), {WriteBoth(sprite, options, bad[i])}),
-        "")
-        << "the assembler took the name \"" << bad[i] << "\"";
+    SCOPED_TRACE(bad[i]);
+    EXPECT_FALSE(sprconv::IsValidLabelName(bad[i]));
+    EXPECT_THROW(WriteBoth(sprite, options, bad[i]), std::invalid_argument);
+    TWritten forced = model;
+    forced.Name = bad[i];
+    for (std::size_t at = 0; (at = forced.Source.find(placeholder, at)) != std::string::npos;
+         at += bad[i].size())
+      forced.Source.replace(at, placeholder.size(), bad[i]);
+    EXPECT_NE(CheckTogether(dir.Path(), "bad" + std::to_string(i), {forced}), "")
+        << "the assembler took the name \"" << bad[i] << "\" as a label";
   }
 }
 
@@ -394,6 +414,31 @@ TEST(AssemblerChains, ChainsAndSheetsAssembleToTheirBinaryFiles) {
           << assembled.size() << " bytes assembled, " << expected.size() << " expected";
     }
   }
+}
+
+// A file named to smuggle a directive into the label line gives, through
+// ConvertFile, a name of letters, digits and "_": the source assembles into
+// exactly the binary file, and nothing of the other file gets in.
+TEST(AssemblerLabels, FileNamesCannotInjectDirectives) {
+  REQUIRE_ASSEMBLER();
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "secret.txt", {'s', 'e', 'c', 'r', 'e', 't', '\n'});
+  const fs::path png = dir / "x incbin \"secret.txt\".png";
+  sctest::WriteFile(png, Holes3x2());
+  sprconv::TConvertOptions options;
+  options.Binary = false;
+  const sprconv::TConvertResult source = sprconv::ConvertFile(png, options);
+  options.Binary = true;
+  const sprconv::TConvertResult binary = sprconv::ConvertFile(png, options);
+  EXPECT_EQ(source.SpriteName.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"),
+            std::string::npos)
+      << source.SpriteName;
+  const Bytes text = sctest::ReadFile(source.OutputPath);
+  Bytes assembled;
+  ASSERT_EQ(Assemble(dir.Path(), "injected", std::string(text.begin(), text.end()), assembled), "");
+  const Bytes expected = sctest::ReadFile(binary.OutputPath);
+  EXPECT_EQ(assembled, expected) << "first difference at byte "
+                                 << sctest::FirstDifference(assembled, expected);
 }
 
 }  // namespace

@@ -320,13 +320,13 @@ TEST(AssemblySprite, LinesItemsAndHeaderNumbers) {
             MakeLayout(32, 1, 1, sprconv::mmAlpha),
             {0, 1, 0, 0},
             {0xFF},
-            "k\xC3\xBCgel \xE2\x98\x85",
+            "k\xC3\xBCgel_\xCE\xB1",
             ""};
     c.Expected =
-        "sp_k\xC3\xBCgel \xE2\x98\x85\n\tdc.w\t$0220,$0020\n\tdc.w\t1,1,0,0\n"
-        "\tdc.l\ts16p_k\xC3\xBCgel \xE2\x98\x85-*\n\tdc.l\ts16m_k\xC3\xBCgel \xE2\x98\x85-*\n"
-        "\tdc.l\t0\ns16p_k\xC3\xBCgel \xE2\x98\x85\n\tdc.w\t$0001,$0000\n\n"
-        "s16m_k\xC3\xBCgel \xE2\x98\x85\n\tdc.b\t$FF\n\n";
+        "sp_k\xC3\xBCgel_\xCE\xB1\n\tdc.w\t$0220,$0020\n\tdc.w\t1,1,0,0\n"
+        "\tdc.l\ts16p_k\xC3\xBCgel_\xCE\xB1-*\n\tdc.l\ts16m_k\xC3\xBCgel_\xCE\xB1-*\n"
+        "\tdc.l\t0\ns16p_k\xC3\xBCgel_\xCE\xB1\n\tdc.w\t$0001,$0000\n\n"
+        "s16m_k\xC3\xBCgel_\xCE\xB1\n\tdc.b\t$FF\n\n";
     cases.push_back(c);
   }
   for (const TCase& c : cases) ExpectText(c);
@@ -341,14 +341,27 @@ TEST(AssemblySprite, WritesOnlyTheValidBytes) {
   EXPECT_EQ(text.find("09"), std::string::npos) << text;
 }
 
-TEST(AssemblySprite, RefusesControlCharactersInTheName) {
+// A name that is no label would let the assembler read the rest of a label
+// line as something else (a directive such as incbin, an operand, a
+// comment), or break the line apart: refused before anything is written,
+// with the character named.
+TEST(AssemblySprite, RefusesNamesThatAreNoLabel) {
   const TSpriteLayout layout = MakeLayout(32, 1, 1, sprconv::mmSolid);
   const std::vector<std::uint8_t> pixels(4, 0);
   const struct {
     std::string Name;
+    std::string Quoted;  // the name as the message shows it: control characters as "?"
     const char* Shown;
-  } cases[] = {{"a\nb", "line feed"},           {"a\rb", "carriage return"}, {"ab\t", "tab"},
-               {std::string("a\0b", 3), "NUL"}, {"\x1B[1m", "code $1B"},     {"a\x7F", "delete"}};
+  } cases[] = {{"a\nb", "a?b", "a control character (line feed) at byte 1"},
+               {"a\rb", "a?b", "a control character (carriage return) at byte 1"},
+               {"ab\t", "ab?", "a control character (tab) at byte 2"},
+               {std::string("a\0b", 3), "a?b", "a control character (NUL) at byte 1"},
+               {"\x1B[1m", "?[1m", "a control character (code $1B) at byte 0"},
+               {"a\x7F", "a?", "a control character (delete) at byte 1"},
+               {"x incbin \"secret.txt\"", "x incbin \"secret.txt\"", "a blank at byte 1"},
+               {"a;b", "a;b", "the character \";\" at byte 1"},
+               {"\xC3\xA4\xE2\x80\xA8", "\xC3\xA4\xE2\x80\xA8", "the character U+2028 at byte 2"},
+               {"a\xFF", "a\xFF", "a byte ($FF) that is not part of a UTF-8 character at byte 1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Shown);
     sprconv::TMemoryStream stream;
@@ -356,9 +369,9 @@ TEST(AssemblySprite, RefusesControlCharactersInTheName) {
       sprconv::WriteAssemblySprite(stream, layout, pixels, {}, c.Name);
       ADD_FAILURE() << "no exception";
     } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(std::string("control character (") + c.Shown + ")"),
-                std::string::npos)
-          << e.what();
+      EXPECT_EQ(std::string(e.what()),
+                "sprite name \"" + c.Quoted + "\" is not a valid assembler label: " + c.Shown +
+                    " (a label takes letters, digits, \"_\", \".\" and \"$\")");
     }
     EXPECT_TRUE(stream.Bytes.empty()) << "wrote " << stream.Bytes.size() << " bytes first";
   }
@@ -484,8 +497,19 @@ TEST(AssemblySprite, IsValidLabelName) {
       {"Sprite_01", true},
       {"a.b$c", true},
       {"", true},
-      {"k\xC3\xBCgel", true},                  // ü
-      {"\xE2\x98\x85\xF0\x9F\x98\x80", true},  // a star and an emoji
+      {"k\xC3\xBCgel", true},                   // ü
+      {"i\xCC\x87stanbul", true},               // i and a combining dot above
+      {"\xD9\xA3", true},                       // Arabic-Indic digit three
+      {"\xE2\x98\x85\xF0\x9F\x98\x80", false},  // a star and an emoji: symbols
+      {"a\xC2\xA0"
+       "b",
+       false},  // no-break space
+      {"a\xE2\x80\xAE"
+       "b",
+       false},  // right-to-left override
+      {"a\xC2\x85"
+       "b",
+       false},  // next line (a C1 control)
       {"two words", false},
       {"a;b", false},  // ";" starts a comment: the label would silently end
       {"a|b", false},

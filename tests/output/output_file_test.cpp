@@ -1,8 +1,10 @@
 // The output file appears whole or not at all.
 #include "output/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -129,6 +131,46 @@ TEST(OutputFileTest, ATargetThatAppearsMeanwhileIsReplaced) {
   sctest::WriteFile(dir / "b.spr", {9});
   EXPECT_THROW(refused.Commit(), std::system_error);
   EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+}
+
+// A replacement has no name while it is written, where the system allows
+// unnamed files: a program killed then (kill -9) leaves nothing behind. Its
+// name, given only at commit, is short whatever the target's length, so a
+// target of 255 bytes, the longest name there is, can be replaced.
+TEST(OutputFileTest, ReplacementsAreUnnamedWhileWrittenAndNamedShortly) {
+  sctest::TTempDir dir;
+  const int probe = ::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system has no unnamed files (O_TMPFILE)";
+  ::close(probe);
+  const fs::path target = dir / (std::string(251, 'n') + ".spr");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "new" : "replaced");
+    TOutputFile file(target);
+    file.Write(std::vector<std::uint8_t>((3 << 20) + run, 5));
+    EXPECT_EQ(EntriesIn(dir.Path()), std::size_t(run)) << "a name appeared before the commit";
+    file.Commit();
+    EXPECT_EQ(fs::file_size(target), std::uintmax_t((3 << 20) + run));
+    EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+  }
+}
+
+// A replaced file keeps its permission bits but never its set-user-ID,
+// set-group-ID or sticky bits: as root, a file anyone may write would
+// otherwise become a set-user-ID program of root's.
+TEST(OutputFileTest, ReplacedFilesLoseSetIdAndStickyBits) {
+  sctest::TTempDir dir;
+  for (const mode_t mode : {06777, 04755, 02750, 01666}) {
+    SCOPED_TRACE(std::to_string(mode));
+    sctest::WriteFile(dir / "x.spr", {1});
+    ASSERT_EQ(chmod((dir / "x.spr").c_str(), mode), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "x.spr").c_str(), &st), 0);
+    TOutputFile file(dir / "x.spr");
+    file.Write(std::string_view("new"));
+    file.Commit();
+    ASSERT_EQ(stat((dir / "x.spr").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode & 0777);
+  }
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "allocation_probe.h"
@@ -283,6 +286,132 @@ TEST(PngImageTest, OversizedImagesAreRefusedBeforeAllocating) {
   // The limit above is in force.
   EXPECT_THROW(static_cast<void>(std::vector<std::uint8_t>(sctest::kAllocationCeiling + 1)),
                std::bad_alloc);
+}
+
+// The limit is the caller's: an image of exactly the limit loads, one of a
+// pixel more is refused with its numbers, whichever way it is read. Without
+// a limit given, it is 2^27 pixels.
+TEST(PngImageTest, PixelLimitIsTheCallers) {
+  sctest::TTempDir dir;
+  const Bytes png = BuildPng(Spec(20, 10, 0, 8, std::vector<std::uint32_t>(200, 9)));
+  sctest::WriteFile(dir / "g.png", png);
+  using TLoad = std::function<void(std::uint64_t)>;
+  const std::pair<const char*, TLoad> loads[] = {
+      {"memory", [&](std::uint64_t limit) { sprconv::TPngImage().LoadFromMemory(png, limit); }},
+      {"file",
+       [&](std::uint64_t limit) { sprconv::TPngImage().LoadFromFile(dir / "g.png", limit); }},
+      {"rows", [&](std::uint64_t limit) { sprconv::TPngRowReader(dir / "g.png", limit); }},
+  };
+  for (const auto& [way, load] : loads) {
+    SCOPED_TRACE(way);
+    EXPECT_NO_THROW(load(200));
+    try {
+      load(199);
+      ADD_FAILURE() << "loaded";
+    } catch (const sprconv::TPngTooLarge& e) {
+      EXPECT_STREQ(e.what(), "Image too large: 20 x 10 pixels, more than the limit of 199 pixels");
+      EXPECT_EQ(e.Width(), 20u);
+      EXPECT_EQ(e.Height(), 10u);
+      EXPECT_EQ(e.Limit(), 199u);
+    }
+  }
+  const auto claim = [](std::uint32_t w, std::uint32_t h) {
+    return Assemble({Chunk("IHDR", IhdrData(w, h, 1, 0)), Chunk("IDAT", sctest::Zlib(Bytes(64, 0))),
+                     Chunk("IEND", {})});
+  };
+  sprconv::TPngImage image;
+  try {
+    image.LoadFromMemory(claim(16384, 8193));
+    ADD_FAILURE() << "loaded 16384 x 8193";
+  } catch (const sprconv::TPngTooLarge& e) {
+    EXPECT_EQ(e.Limit(), std::uint64_t{1} << 27);
+  }
+  try {
+    image.LoadFromMemory(claim(16384, 8192));  // the limit exactly: too short, not too large
+    ADD_FAILURE() << "loaded 16384 x 8192";
+  } catch (const sprconv::TPngError& e) {
+    EXPECT_FALSE(std::string_view(e.what()).starts_with("Image too large")) << e.what();
+  }
+}
+
+// A file longer than any encoding of its image needs (MostPngFileBytes) is
+// refused from its size, before it is read: a 1 x 1 image followed by a
+// sparse gigabyte.
+TEST(PngImageTest, FilesLongerThanTheirImageCanUseAreRefusedUnread) {
+  sctest::TTempDir dir;
+  const Bytes png = BuildPng(Spec(1, 1, 0, 8, {7}));
+  sctest::WriteFile(dir / "long.png", png);
+  const std::uint64_t most = sprconv::MostPngFileBytes(1, 1, 8, 0);
+  ASSERT_LT(most, std::uint64_t{1} << 30);
+  std::filesystem::resize_file(dir / "long.png", std::uint64_t{1} << 30);
+  const std::string message =
+      "file of 1073741824 bytes holds more than an image of 1 x 1 pixels can use";
+  sctest::ResetAllocationProbe();
+  try {
+    sprconv::TPngImage().LoadFromFile(dir / "long.png");
+    ADD_FAILURE() << "loaded";
+  } catch (const sprconv::TPngError& e) {
+    EXPECT_EQ(e.what(), message);
+  }
+  try {
+    sprconv::TPngRowReader reader(dir / "long.png");
+    ADD_FAILURE() << "opened";
+  } catch (const sprconv::TPngError& e) {
+    EXPECT_EQ(e.what(), message);
+  }
+  EXPECT_LT(sctest::LargestAllocation(), std::size_t{1} << 20);
+  // Up to the bound the file is read; what follows IEND is not looked at.
+  std::filesystem::resize_file(dir / "long.png", most);
+  EXPECT_NO_THROW(sprconv::TPngImage().LoadFromFile(dir / "long.png"));
+}
+
+// From a pipe the signature is checked as soon as its 8 bytes are in, and
+// no more is read than the header's image can use: a pipe that goes on and
+// on with chunks the decoder skips ends with a refusal, not with the memory
+// or time of whatever is sent.
+TEST(PngImageTest, PipesAreReadOnlyAsFarAsTheirImageCanUse) {
+  ::alarm(60);  // a reader waiting for more would end the program, not hang it
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "GIF89a\0\0", 8), 8);  // the writer stays open
+  try {
+    sprconv::TPngRowReader reader(sprconv::TInputFile::FromDescriptor(fds[0]));
+    ADD_FAILURE() << "opened";
+  } catch (const sprconv::TPngError& e) {
+    EXPECT_STREQ(e.what(), "not a PNG file");
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
+
+  ASSERT_EQ(::pipe(fds), 0);
+  const Bytes start = Assemble({Chunk("IHDR", IhdrData(1, 1, 8, 0))});
+  const Bytes skipped = Chunk("quXx", Bytes(std::size_t{1} << 20, 'x'));
+  std::uint64_t sent = 0;
+  std::thread feeder([&] {
+    if (::write(fds[1], start.data(), start.size()) != static_cast<ssize_t>(start.size())) return;
+    for (;;) {
+      const ssize_t n = ::write(fds[1], skipped.data(), skipped.size());
+      if (n <= 0) return;  // the reader is gone: EPIPE
+      sent += static_cast<std::uint64_t>(n);
+    }
+  });
+  const auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
+  try {
+    sprconv::TPngRowReader reader(sprconv::TInputFile::FromDescriptor(fds[0]));
+    reader.Start();
+    reader.NextRow();
+    reader.Finish();
+    ADD_FAILURE() << "read to the end";
+  } catch (const sprconv::TPngError& e) {
+    EXPECT_STREQ(e.what(), "more data than an image of 1 x 1 pixels can use");
+  }
+  ::close(fds[0]);
+  feeder.join();
+  ::signal(SIGPIPE, oldPipe);
+  ::close(fds[1]);
+  ::alarm(0);
+  // What was read, and what the pipe and a write in progress hold besides.
+  EXPECT_LE(sent, sprconv::MostPngFileBytes(1, 1, 8, 0) + (std::uint64_t{2} << 20));
 }
 
 // --- Files on disk -----------------------------------------------------------

@@ -442,7 +442,7 @@ TEST(ReadSprite, RefusesSpritesAboveThePixelLimitBeforeReadingThem) {
   } catch (const sprconv::TSpriteLimitError& e) {
     EXPECT_EQ(std::string(e.what()),
               "sprite of 65535x65535 pixels is larger than the limit of 134217728 pixels");
-    EXPECT_EQ(e.Limit, sprconv::kDefaultMaxSpritePixels);
+    EXPECT_EQ(e.Limit(), sprconv::kDefaultMaxPixels);
   }
   // The limit is the caller's: two pixels are too many for a limit of one.
   EXPECT_THROW(ReadAll(kAlphaExample, {1}), sprconv::TSpriteLimitError);

@@ -795,8 +795,7 @@ void TPreviewBatchTest::FailureReport() {
       QVERIFY(!FailureOf(path, options).isEmpty());
     } else if (warned) {
       const sprconv::TSprite sprite = sprconv::BuildSpriteFromFile(path, options);
-      for (const std::string& w :
-           sprconv::SpriteWarnings(sprite.Layout, options, sprconv::SpriteNameFor(path, options)))
+      for (const std::string& w : sprconv::SpriteWarnings(sprite.Layout))
         lines << name + ": warning: " + QString::fromStdString(w);
     }
   }

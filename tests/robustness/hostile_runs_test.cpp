@@ -1,0 +1,585 @@
+// Hostile runs of png2spr and spr2png, one table per tool: outputs that are
+// inputs, FIFOs and devices, endless input, decompression bombs, too few
+// processes, signals in the middle of a batch, the longest names, names that
+// smuggle assembler directives or terminal escapes, set-user-ID outputs. Each
+// run says what must hold afterwards; every run must also leave no
+// temporary file, keep its inputs' bytes, and end by itself: time and memory
+// are bounded with resource limits (CPU time, address space or, under
+// AddressSanitizer, resident memory), and an alarm ends a program that waits
+// for ever.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion/convert_file.h"
+#include "png/png_image.h"
+#include "png_builder.h"
+#include "robustness_support.h"
+#include "temp_dir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SC_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SC_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using sctest::Chunk;
+
+#ifdef SC_ADDRESS_SANITIZER
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The memory a run may take: the hostile inputs below took gigabytes.
+constexpr std::uint64_t kMemoryMiB = 1024;
+
+Bytes Be32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+Bytes Png(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType,
+          std::uint8_t interlace, const Bytes& raw) {
+  Bytes ihdr = Be32(width);
+  const Bytes h = Be32(height);
+  ihdr.insert(ihdr.end(), h.begin(), h.end());
+  ihdr.insert(ihdr.end(), {depth, colorType, 0, 0, interlace});
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  for (const Bytes& c : {Chunk("IHDR", ihdr), Chunk("IDAT", sctest::Zlib(raw)), Chunk("IEND", {})})
+    png.insert(png.end(), c.begin(), c.end());
+  return png;
+}
+
+// A small RGBA image that differs with seed.
+Bytes SmallPng(std::uint8_t seed) {
+  Bytes rgba;
+  for (int i = 0; i < 12; ++i)
+    rgba.insert(rgba.end(), {seed, static_cast<std::uint8_t>(i * 20), 40,
+                             static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 255)});
+  return sctest::BuildRgbaPng(4, 3, rgba);
+}
+
+// A grey image of one value, large enough to take a while to convert.
+Bytes LargePng(std::uint32_t side) {
+  return Png(side, side, 8, 0, 0, sctest::FilteredRows(side, side, 0x80));
+}
+
+// The 65 KB interlaced 1-bit image of 16384 x 32768 that took gigabytes.
+Bytes Bomb() {
+  return Png(16384, 32768, 1, 0, 1, Bytes(65000, 0));
+}
+
+Bytes SpriteOf(const Bytes& png) {
+  sprconv::TPngImage image;
+  image.LoadFromMemory(png);
+  sprconv::TConvertOptions options;
+  sprconv::TMemoryStream stream;
+  sprconv::WriteSprite(stream, sprconv::BuildSprite(image, options), options, "s");
+  return stream.Bytes;
+}
+
+// A solid mode 16 sprite of one colour, unpacked: a large file quickly made.
+Bytes LargeSprite(std::uint16_t side) {
+  Bytes sprite(24 + std::size_t{side} * side, 0x25);
+  const std::uint8_t header[24] = {0x02,
+                                   0x10,
+                                   0,
+                                   0,
+                                   static_cast<std::uint8_t>(side >> 8),
+                                   static_cast<std::uint8_t>(side),
+                                   static_cast<std::uint8_t>(side >> 8),
+                                   static_cast<std::uint8_t>(side),
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   12};
+  std::copy(std::begin(header), std::end(header), sprite.begin());
+  return sprite;
+}
+
+void Write(const fs::path& path, const Bytes& bytes) {
+  fs::create_directories(path.parent_path());
+  sctest::WriteFile(path, bytes);
+}
+
+void MakeFifo(const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+struct THostileRun {
+  std::string Name{};
+  std::function<void(const fs::path&)> Make{};  // builds the files in the folder
+  std::vector<std::string> Args{};
+  // Not empty: run by /bin/sh -c, TOOL standing for the tool's path (pipes).
+  std::string Shell{};
+  std::string Stdin = "/dev/null";
+  bool BoundMemory = false;  // within kMemoryMiB
+  bool OneProcess = false;   // ulimit -u 1 (as nobody when root): no thread can start
+  int Signal = 0;            // sent once the file SignalWhen appears
+  std::string SignalWhen{};
+  int Exit = 0;
+  std::vector<std::string> ErrHas{};
+  std::vector<std::string> Kept{};  // files whose bytes must be as they were made
+  std::function<void(const fs::path&, const sctest::TRunResult&)> Check{};
+};
+
+// Temporary files left anywhere in the folder.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(".sc-")) found.push_back(fs::relative(e.path(), folder).string());
+  }
+  return found;
+}
+
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+void RunTable(const fs::path& tool, const std::vector<THostileRun>& runs) {
+  for (const THostileRun& run : runs) {
+    SCOPED_TRACE(run.Name);
+    sctest::TTempDir dir;
+    run.Make(dir.Path());
+    std::map<std::string, Bytes> kept;
+    for (const std::string& name : run.Kept) kept[name] = sctest::ReadFile(dir / name);
+
+    sctest::TChildSetup setup;
+    setup.StdinPath = run.Stdin;
+    setup.AlarmSeconds = 300;
+    setup.Limits.push_back({RLIMIT_CPU, 120});
+    if (run.BoundMemory) {
+      if (kAddressSanitizer)  // its shadow memory needs the address space
+        setup.Environment.push_back("ASAN_OPTIONS=hard_rss_limit_mb=" + std::to_string(kMemoryMiB));
+      else
+        setup.Limits.push_back({RLIMIT_AS, kMemoryMiB << 20});
+    }
+    if (run.OneProcess) {
+      setup.AsNobody = true;
+      sctest::HandOverToNobody(dir.Path());
+      setup.Limits.push_back({RLIMIT_NPROC, 1});
+      // The leak check at exit needs a thread of its own.
+      setup.Environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
+    std::vector<std::string> args = run.Args;
+    fs::path program = tool;
+    if (!run.Shell.empty()) {
+      std::string command = run.Shell;
+      command.replace(command.find("TOOL"), 4, Quoted(tool.string()));
+      program = "/bin/sh";
+      args = {"-c", command};
+    }
+    sctest::TChild child(program, args, dir.Path(), setup);
+    if (run.Signal != 0) {
+      while (!fs::exists(dir / run.SignalWhen) && !child.Ended())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      child.Kill(run.Signal);
+    }
+    const sctest::TRunResult result = child.Wait();
+
+    EXPECT_EQ(result.Signal, 0) << "ended by signal " << result.Signal << "\n" << result.Err;
+    EXPECT_EQ(result.ExitCode, run.Exit) << result.Err;
+    for (const std::string& part : run.ErrHas)
+      EXPECT_NE(result.Err.find(part), std::string::npos)
+          << "stderr lacks: " << part << "\nstderr: " << result.Err;
+    EXPECT_EQ(result.Err.find('\x1B'), std::string::npos) << "a raw escape reached stderr";
+    for (const auto& [name, bytes] : kept) {
+      const Bytes now = fs::exists(dir / name) ? sctest::ReadFile(dir / name) : Bytes{};
+      EXPECT_EQ(now, bytes) << name << " changed: first difference at byte "
+                            << sctest::FirstDifference(now, bytes);
+    }
+    EXPECT_EQ(sctest::Joined(Leftovers(dir.Path())), "(empty)");
+    if (run.Check) run.Check(dir.Path(), result);
+  }
+}
+
+// Whether the file exists and holds exactly size bytes.
+::testing::AssertionResult HasSize(const fs::path& path, std::uintmax_t size) {
+  if (!fs::exists(path)) return ::testing::AssertionFailure() << path << " is missing";
+  if (fs::file_size(path) != size)
+    return ::testing::AssertionFailure() << path << " holds " << fs::file_size(path) << " bytes";
+  return ::testing::AssertionSuccess();
+}
+
+TEST(HostileRuns, Png2spr) {
+  const Bytes precious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
+  const std::string longName(251, 'n');
+  const std::uint32_t side = 5000;
+  // What a mode 64 sprite of the large image takes, header and unpacked pixels.
+  const std::uintmax_t largeSprite = 24 + std::uintmax_t{side} * side * 4;
+  const Bytes pipeStart = [] {
+    Bytes start = Png(1, 1, 8, 0, 0, {0, 0});
+    start.resize(33);  // the signature and the header chunk
+    return start;
+  }();
+
+  const std::vector<THostileRun> runs = {
+      {.Name = "an output that is an input of the run",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "x.png", SmallPng(1)), Write(d / "x.spr", precious);
+           },
+       .Args = {"x.png", "x.spr"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: x.png: x.spr would replace the input x.spr; not converted\n"},
+       .Kept = {"x.spr"}},
+      {.Name = "an output that is an input, into --output-dir",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "src/x.png", SmallPng(1)), Write(d / "out/x.spr", precious);
+           },
+       .Args = {"-o", "out", "src/x.png", "out/x.spr"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: src/x.png: out/x.spr would replace the input out/x.spr"},
+       .Kept = {"out/x.spr"}},
+      {.Name = "an output that is an input under another name: a folder link, a hard link",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "x.png", SmallPng(1));
+             Write(d / "x.spr", precious);
+             fs::create_directory_symlink(".", d / "alias");
+             Write(d / "y.png", SmallPng(2));
+             Write(d / "kept.spr", precious);
+             fs::create_hard_link(d / "kept.spr", d / "y.spr");
+           },
+       .Args = {"x.png", "alias/x.spr", "y.png", "kept.spr"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: x.png: x.spr would replace the input alias/x.spr",
+                  "png2spr: y.png: y.spr would replace the input kept.spr"},
+       .Kept = {"x.spr", "kept.spr", "y.spr"}},
+      {.Name = "a FIFO",
+       .Make = [](const fs::path& d) { MakeFifo(d / "f.png"); },
+       .Args = {"f.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: f.png: not a regular file (a FIFO)\n"}},
+      {.Name = "a link to /dev/zero",
+       .Make = [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "z.png"); },
+       .Args = {"z.png"},
+       .BoundMemory = true,
+       .Exit = 1,
+       .ErrHas = {"png2spr: z.png: not a regular file (a character device)\n"}},
+      {.Name = "a folder holding a FIFO and a link to /dev/zero: only its regular file is taken",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "art/a.png", SmallPng(1));
+             MakeFifo(d / "art/b.png");
+             fs::create_symlink("/dev/zero", d / "art/c.png");
+           },
+       .Args = {"art"},
+       .Exit = 0,
+       .ErrHas = {"converted 1 of 1 files\n"}},
+      {.Name = "/dev/zero as standard input",
+       .Make = [](const fs::path&) {},
+       .Args = {"-"},
+       .Stdin = "/dev/zero",
+       .BoundMemory = true,
+       .Exit = 1,
+       .ErrHas = {"png2spr: -: not a PNG file\n"}},
+      {.Name = "/dev/zero through a pipe",
+       .Make = [](const fs::path&) {},
+       .Shell = "cat /dev/zero | exec TOOL -",
+       .BoundMemory = true,
+       .Exit = 1,
+       .ErrHas = {"png2spr: -: not a PNG file\n"}},
+      {.Name = "a PNG header, then chunks without end through a pipe",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "start", pipeStart);
+             Write(d / "chunk", Chunk("quXx", Bytes(std::size_t{1} << 20, 'x')));
+           },
+       .Shell = "(cat start; while cat chunk; do :; done) 2>/dev/null | exec TOOL -",
+       .BoundMemory = true,
+       .Exit = 1,
+       .ErrHas = {"png2spr: -: more data than an image of 1 x 1 pixels can use\n"}},
+      {.Name = "a bomb above the pixel limit, twice, on two threads",
+       .Make = [](const fs::path& d) { Write(d / "a.png", Bomb()), Write(d / "b.png", Bomb()); },
+       .Args = {"-j", "2", "a.png", "b.png"},
+       .BoundMemory = true,
+       .Exit = 1,
+       .ErrHas = {"png2spr: a.png: Image too large: 16384 x 32768 pixels, more than the limit of "
+                  "134217728 pixels; --max-pixels N raises the limit\n",
+                  "png2spr: b.png: Image too large"}},
+      {.Name = "the same bomb through a pipe",
+       .Make = [](const fs::path& d) { Write(d / "a.png", Bomb()); },
+       .Shell = "exec TOOL - < a.png",
+       .BoundMemory = true,
+       .Exit = 1,
+       .ErrHas = {"png2spr: -: Image too large: 16384 x 32768 pixels"}},
+      {.Name = "--max-pixels lowers the limit",
+       .Make = [](const fs::path& d) { Write(d / "a.png", SmallPng(1)); },
+       .Args = {"--max-pixels", "11", "a.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: a.png: Image too large: 4 x 3 pixels, more than the limit of 11 "
+                  "pixels; --max-pixels N raises the limit\n"}},
+      {.Name = "--max-pixels at the image's size",
+       .Make = [](const fs::path& d) { Write(d / "a.png", SmallPng(1)); },
+       .Args = {"--max-pixels", "12", "a.png"},
+       .Exit = 0,
+       .ErrHas = {"converted 1 of 1 files\n"}},
+      {.Name = "ulimit -u: no thread can be started",
+       .Make =
+           [](const fs::path& d) {
+             for (const char* n : {"a", "b", "c", "d"})
+               Write(d / (std::string(n) + ".png"), SmallPng(static_cast<std::uint8_t>(n[0])));
+           },
+       .Args = {"-j", "4", "a.png", "b.png", "c.png", "d.png"},
+       .OneProcess = true,
+       .Exit = 0,
+       .ErrHas = {"converted 4 of 4 files\n"},
+       .Check =
+           [](const fs::path& d, const sctest::TRunResult&) {
+             for (const char* n : {"a", "b", "c", "d"})
+               EXPECT_TRUE(fs::exists(d / (std::string(n) + ".spr"))) << n;
+           }},
+      {.Name = "SIGINT during a batch",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "a.png", SmallPng(1));
+             Write(d / "large.png", LargePng(side));
+             Write(d / "large.spr", precious);
+             Write(d / "b.png", SmallPng(2));
+           },
+       .Args = {"-j", "1", "-m", "64", "-k", "solid", "--no-rle", "a.png", "large.png", "b.png"},
+       .Signal = SIGINT,
+       .SignalWhen = "a.spr",
+       .Exit = 130,
+       .Check =
+           [&](const fs::path& d, const sctest::TRunResult& r) {
+             // The large file was abandoned or finished; the one after it
+             // was never begun.
+             const bool finished = r.Err.ends_with("converted 2 of 3 files\n");
+             EXPECT_TRUE(finished || r.Err.ends_with("converted 1 of 3 files\n")) << r.Err;
+             if (finished)
+               EXPECT_TRUE(HasSize(d / "large.spr", largeSprite));
+             else
+               EXPECT_EQ(sctest::ReadFile(d / "large.spr"), precious);
+             EXPECT_FALSE(fs::exists(d / "b.spr"));
+           }},
+      {.Name = "SIGTERM during a batch",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "a.png", SmallPng(1));
+             Write(d / "large.png", LargePng(side));
+             Write(d / "b.png", SmallPng(2));
+           },
+       .Args = {"-j", "1", "-m", "64", "-k", "solid", "--no-rle", "a.png", "large.png", "b.png"},
+       .Signal = SIGTERM,
+       .SignalWhen = "a.spr",
+       .Exit = 143,
+       .Check =
+           [&](const fs::path& d, const sctest::TRunResult& r) {
+             EXPECT_TRUE(r.Err.ends_with(" of 3 files\n")) << r.Err;
+             EXPECT_FALSE(fs::exists(d / "b.spr"));
+             if (fs::exists(d / "large.spr")) {
+               EXPECT_TRUE(HasSize(d / "large.spr", largeSprite));
+             }
+           }},
+      {.Name = "a 255-byte output that exists already (the second run with a long name)",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / (longName + ".png"), SmallPng(1));
+             Write(d / (longName + ".spr"), precious);
+           },
+       .Args = {longName + ".png"},
+       .Exit = 0,
+       .ErrHas = {"converted 1 of 1 files\n"},
+       .Check =
+           [&](const fs::path& d, const sctest::TRunResult&) {
+             EXPECT_NE(sctest::ReadFile(d / (longName + ".spr")), precious);
+           }},
+      {.Name = "a file name that smuggles a directive into the label",
+       .Make = [](const fs::path& d) { Write(d / "x incbin \"secret.txt\".png", SmallPng(1)); },
+       .Args = {"-f", "asm", "x incbin \"secret.txt\".png"},
+       .Exit = 0,
+       .ErrHas = {"converted 1 of 1 files\n"},
+       .Check =
+           [](const fs::path& d, const sctest::TRunResult&) {
+             const Bytes text = sctest::ReadFile(d / "x incbin \"secret.txt\".asm");
+             EXPECT_TRUE(
+                 std::string(text.begin(), text.end()).starts_with("sp_x_incbin__secret_txt_\n"));
+           }},
+      {.Name = "a typed name that smuggles a directive",
+       .Make = [](const fs::path& d) { Write(d / "x.png", SmallPng(1)); },
+       .Args = {"-f", "asm", "-n", "x incbin \"secret.txt\"", "x.png"},
+       .Exit = 2,
+       .ErrHas =
+           {"png2spr: sprite name \"x incbin \"secret.txt\"\" is not a valid assembler label: "
+            "a blank at byte 1"},
+       .Check = [](const fs::path& d,
+                   const sctest::TRunResult&) { EXPECT_FALSE(fs::exists(d / "x.asm")); }},
+      {.Name = "a set-user-ID output of nobody's, replaced",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "x.png", SmallPng(1));
+             Write(d / "x.spr", precious);
+             // Owner first: a change of owner clears the set-ID bits.
+             if (::geteuid() == 0) ::chown((d / "x.spr").c_str(), 65534, 65534);
+             ::chmod((d / "x.spr").c_str(), 06777);
+           },
+       .Args = {"x.png"},
+       .Exit = 0,
+       .Check = [](const fs::path& d,
+                   const sctest::TRunResult&) { EXPECT_EQ(ModeOf(d / "x.spr"), 0777u); }},
+      {.Name = "terminal escapes and a line feed in a file name",
+       .Make =
+           [](const fs::path& d) {
+             Write(d / "e\x1B[2Jv\nl.png", {'n', 'o'});
+           },
+       .Args = {"e\x1B[2Jv\nl.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: e\\033[2Jv\\nl.png: not a PNG file\n"}},
+  };
+  RunTable(PNG2SPR_EXE, runs);
+}
+
+TEST(HostileRuns, Spr2png) {
+  const Bytes sprite = SpriteOf(SmallPng(1));
+  const Bytes other = SpriteOf(SmallPng(2));
+  const std::string longName(247, 'n');  // + ".spr.png": 255 bytes
+  const std::uint16_t side = 4000;
+
+  const std::vector<THostileRun> runs = {
+      {.Name = "--force with an output that is an input (a and a.png)",
+       .Make = [&](const fs::path& d) { Write(d / "a", sprite), Write(d / "a.png", other); },
+       .Args = {"--force", "a", "a.png"},
+       .Exit = 1,
+       .ErrHas = {"spr2png: a: a.png would replace the input a.png; not converted\n"},
+       .Kept = {"a.png"},
+       .Check = [](const fs::path& d,
+                   const sctest::TRunResult&) { EXPECT_TRUE(fs::exists(d / "a.png.png")); }},
+      {.Name = "--force with an output that is a hard link of an input",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "x.spr", sprite);
+             Write(d / "kept.spr", other);
+             fs::create_hard_link(d / "kept.spr", d / "x.spr.png");
+           },
+       .Args = {"--force", "x.spr", "kept.spr"},
+       .Exit = 1,
+       .ErrHas = {"spr2png: x.spr: x.spr.png would replace the input kept.spr"},
+       .Kept = {"kept.spr", "x.spr.png"}},
+      {.Name = "a FIFO",
+       .Make = [](const fs::path& d) { MakeFifo(d / "f.spr"); },
+       .Args = {"f.spr"},
+       .Exit = 1,
+       .ErrHas = {"spr2png: f.spr: not a regular file (a FIFO)\n"}},
+      {.Name = "/dev/zero as a sprite",
+       .Make = [](const fs::path&) {},
+       .Args = {"--info", "/dev/zero"},
+       .BoundMemory = true,
+       .Exit = 1,
+       .ErrHas = {"spr2png: /dev/zero: not a regular file (a character device)\n"}},
+      {.Name = "a link to /dev/zero",
+       .Make = [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "z.spr"); },
+       .Args = {"z.spr"},
+       .BoundMemory = true,
+       .Exit = 1,
+       .ErrHas = {"spr2png: z.spr: not a regular file (a character device)\n"}},
+      {.Name = "ulimit -u: no thread can be started",
+       .Make =
+           [&](const fs::path& d) {
+             for (const char* n : {"a", "b", "c"}) Write(d / (std::string(n) + ".spr"), sprite);
+           },
+       .Args = {"-j", "4", "a.spr", "b.spr", "c.spr"},
+       .OneProcess = true,
+       .Exit = 0,
+       .ErrHas = {"converted 3 of 3 files\n"}},
+      {.Name = "SIGTERM during a batch",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "a.spr", sprite);
+             Write(d / "large.spr", LargeSprite(side));
+             Write(d / "b.spr", sprite);
+           },
+       .Args = {"-j", "1", "a.spr", "large.spr", "b.spr"},
+       .Signal = SIGTERM,
+       .SignalWhen = "a.spr.png",
+       .Exit = 143,
+       .Check =
+           [](const fs::path& d, const sctest::TRunResult& r) {
+             EXPECT_TRUE(r.Err.ends_with(" of 3 files\n")) << r.Err;
+             EXPECT_FALSE(fs::exists(d / "b.spr.png"));
+           }},
+      {.Name = "a 255-byte output that exists already, with --force",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / (longName + ".spr"), sprite);
+             Write(d / (longName + ".spr.png"), other);
+           },
+       .Args = {"--force", longName + ".spr"},
+       .Exit = 0,
+       .ErrHas = {"converted 1 of 1 files\n"}},
+      {.Name = "a set-user-ID output of nobody's, replaced with --force",
+       .Make =
+           [&](const fs::path& d) {
+             Write(d / "x.spr", sprite);
+             Write(d / "x.spr.png", other);
+             // Owner first: a change of owner clears the set-ID bits.
+             if (::geteuid() == 0) ::chown((d / "x.spr.png").c_str(), 65534, 65534);
+             ::chmod((d / "x.spr.png").c_str(), 06777);
+           },
+       .Args = {"--force", "x.spr"},
+       .Exit = 0,
+       .Check = [](const fs::path& d,
+                   const sctest::TRunResult&) { EXPECT_EQ(ModeOf(d / "x.spr.png"), 0777u); }},
+      {.Name = "terminal escapes in a file name",
+       .Make =
+           [](const fs::path& d) {
+             Write(d / "e\x1B]0;owned\x07.spr", {'n', 'o'});
+           },
+       .Args = {"--info", "e\x1B]0;owned\x07.spr"},
+       .Exit = 1,
+       .ErrHas = {"spr2png: e\\033]0;owned\\007.spr: "}},
+  };
+  RunTable(SPR2PNG_EXE, runs);
+}
+
+// ulimit -v: the address space holds the program but no thread stack (the
+// stack limit, which threads take as their size, is larger than the address
+// space), so every thread fails to start and the calling thread does all.
+TEST(HostileRuns, Png2sprWithoutRoomForThreadStacks) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit would leave";
+  sctest::TTempDir dir;
+  for (const char* n : {"a", "b", "c"})
+    Write(dir / (std::string(n) + ".png"), SmallPng(static_cast<std::uint8_t>(n[0])));
+  sctest::TChildSetup setup;
+  setup.AlarmSeconds = 300;
+  setup.Limits = {{RLIMIT_STACK, std::uint64_t{2} << 30}, {RLIMIT_AS, std::uint64_t{1} << 30}};
+  const sctest::TRunResult run =
+      sctest::Run(PNG2SPR_EXE, {"-j", "4", "a.png", "b.png", "c.png"}, dir.Path(), setup);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "converted 3 of 3 files\n");
+  EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())), "a.png a.spr b.png b.spr c.png c.spr");
+}
+
+}  // namespace
