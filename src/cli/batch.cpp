@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <thread>
@@ -265,17 +267,53 @@ int UsageError(std::string_view tool, std::string_view message) {
   return kExitUsage;
 }
 
-int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv) {
+void PrepareCommandLine(CLI::App& app) {
+  // Every option is let through as often as it is given, and unknown ones
+  // too: ParseCommandLine says what is wrong in its own words.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.allow_extras();
+}
+
+int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv,
+                     std::string_view inputs) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
+  } catch (const CLI::RequiredError&) {
+    return UsageError(tool, "nothing to do: " + std::string(inputs));
+  } catch (const CLI::ArgumentMismatch& e) {
+    // "--output-dir: 1 required TEXT missing": an option without its value.
+    const std::string what = e.what();
+    const std::size_t colon = what.find(':');
+    if (colon != std::string::npos && what.starts_with("-"))
+      return UsageError(tool, "option " + what.substr(0, colon) + " needs a value");
+    return UsageError(tool, what);
   } catch (const CLI::ParseError& e) {
     return UsageError(tool, e.what());
   }
+  if (!app.remaining().empty()) {
+    const std::string extra = app.remaining().front();
+    return UsageError(
+        tool, (extra.starts_with("-") ? "unknown option " : "unexpected argument ") + extra);
+  }
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->count() > 1 && option->get_items_expected_max() <= 1)
+      return UsageError(tool, "option " + option->get_name() + " is given more than once");
+  }
   return -1;
+}
+
+std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low,
+                                         std::uint64_t high) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
+      value > high)
+    return std::nullopt;
+  return value;
 }
 
 bool MakeOutputFolder(std::string_view tool, const std::string& dir) {
@@ -301,31 +339,49 @@ std::string InFolder(std::string_view dir, std::string_view path) {
   return joined;
 }
 
+namespace {
+
+// A key for comparing paths by spelling: absolute and free of "." and ".."
+// components and of doubled slashes. Most paths already are once made
+// absolute; only the others go through the (much slower) general
+// normalisation. Where the working folder cannot be named (cwd empty: it was
+// removed), relative paths are compared among themselves only.
+std::string KeyOf(const std::string& cwd, const std::string& path) {
+  std::string key;
+  const bool relative = path.empty() || path.front() != '/';
+  if (relative && cwd.empty()) return std::filesystem::path(path).lexically_normal().native();
+  if (relative) {
+    key.reserve(cwd.size() + 1 + path.size());
+    key.append(cwd).append("/");
+  }
+  key.append(path);
+  const bool plain = key.find("//") == std::string::npos && key.find("/./") == std::string::npos &&
+                     key.find("/../") == std::string::npos && !key.ends_with("/.") &&
+                     !key.ends_with("/..") && !key.ends_with("/");
+  return plain ? key : std::filesystem::path(key).lexically_normal().native();
+}
+
+std::string WorkingFolder() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).native();
+}
+
+// The entry a path names and, for a link, the file it leads to.
+template <typename TTake>
+void IdsOf(const std::string& path, TTake&& take) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return;
+  take(TFileId{st.st_dev, st.st_ino});
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0) take(TFileId{st.st_dev, st.st_ino});
+}
+
+}  // namespace
+
 std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
                                          const std::vector<std::string>& outputs) {
   std::vector<std::string> conflicts(outputs.size());
-  std::error_code ec;
-  const std::string cwd = std::filesystem::current_path(ec).native();
-  // Keys are absolute and free of "." and ".." components and of doubled
-  // slashes. Most paths already are once made absolute; only the others go
-  // through the (much slower) general normalisation. Where the working folder
-  // cannot be named (it was removed), relative paths are compared among
-  // themselves only.
-  auto keyOf = [&](const std::string& out) {
-    std::string key;
-    const bool relative = out.empty() || out.front() != '/';
-    if (relative && cwd.empty()) return std::filesystem::path(out).lexically_normal().native();
-    if (relative) {
-      key.reserve(cwd.size() + 1 + out.size());
-      key.append(cwd).append("/");
-    }
-    key.append(out);
-    const bool plain = key.find("//") == std::string::npos &&
-                       key.find("/./") == std::string::npos &&
-                       key.find("/../") == std::string::npos && !key.ends_with("/.") &&
-                       !key.ends_with("/..") && !key.ends_with("/");
-    return plain ? key : std::filesystem::path(key).lexically_normal().native();
-  };
+  const std::string cwd = WorkingFolder();
+  auto keyOf = [&](const std::string& path) { return KeyOf(cwd, path); };
 
   // An output that is an input would replace it before, or after, it is
   // read. Files are compared as the system knows them: the file a path leads
@@ -349,14 +405,7 @@ std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
       if (::lstat(outputs[i].c_str(), &st) == 0) existing.push_back(i);
     }
     if (!existing.empty()) {
-      // The entry a path names and, for a link, the file it leads to.
-      auto idsOf = [](const std::string& path, auto&& take) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) return;
-        take(TFileId{st.st_dev, st.st_ino});
-        if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0)
-          take(TFileId{st.st_dev, st.st_ino});
-      };
+      const auto idsOf = [](const std::string& path, auto&& take) { IdsOf(path, take); };
       std::unordered_map<TFileId, std::size_t, TFileIdHash> inputIds;
       inputIds.reserve(inputs.size());
       for (std::size_t i = 0; i < inputs.size(); ++i)
@@ -383,6 +432,54 @@ std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
           outputs[i] + " is already the output of " + inputs[it->second] + "; not converted";
   }
   return conflicts;
+}
+
+struct TOutputClaims::TState {
+  std::mutex Mutex;
+  std::string Cwd = WorkingFolder();
+  std::vector<std::string> Inputs;
+  std::unordered_map<std::string, std::size_t> InputKeys;
+  std::unordered_map<TFileId, std::size_t, TFileIdHash> InputIds;  // made when first needed
+  bool IdsKnown = false;
+  std::unordered_map<std::string, std::string> Writers;  // output key -> input
+};
+
+TOutputClaims::TOutputClaims(const std::vector<std::string>& inputs,
+                             const std::vector<std::string>& outputs)
+    : state_(std::make_unique<TState>()) {
+  TState& s = *state_;
+  s.Inputs = inputs;
+  for (std::size_t i = 0; i < inputs.size(); ++i) s.InputKeys.emplace(KeyOf(s.Cwd, inputs[i]), i);
+  for (std::size_t i = 0; i < outputs.size() && i < inputs.size(); ++i)
+    s.Writers.emplace(KeyOf(s.Cwd, outputs[i]), inputs[i]);
+}
+
+TOutputClaims::~TOutputClaims() = default;
+
+std::string TOutputClaims::Claim(const std::string& output, const std::string& input) {
+  TState& s = *state_;
+  std::lock_guard lock(s.Mutex);
+  const std::string key = KeyOf(s.Cwd, output);
+  if (const auto it = s.InputKeys.find(key); it != s.InputKeys.end())
+    return output + " would replace the input " + s.Inputs[it->second] + "; not written";
+  struct stat st {};
+  if (::lstat(output.c_str(), &st) == 0) {
+    if (!s.IdsKnown) {
+      for (std::size_t i = 0; i < s.Inputs.size(); ++i)
+        IdsOf(s.Inputs[i], [&](const TFileId& id) { s.InputIds.emplace(id, i); });
+      s.IdsKnown = true;
+    }
+    std::string replaced;
+    IdsOf(output, [&](const TFileId& id) {
+      if (const auto it = s.InputIds.find(id); it != s.InputIds.end() && replaced.empty())
+        replaced = s.Inputs[it->second];
+    });
+    if (!replaced.empty()) return output + " would replace the input " + replaced + "; not written";
+  }
+  const auto [it, inserted] = s.Writers.emplace(key, input);
+  if (!inserted && it->second != input)
+    return output + " is already the output of " + it->second + "; not written";
+  return {};
 }
 
 std::size_t RunBatch(std::string_view tool, std::size_t count,

@@ -9,7 +9,9 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,9 +151,19 @@ std::string SummaryLine(std::size_t done, std::size_t total);
 // Prints "tool: message" and a hint to --help on standard error; returns kExitUsage.
 int UsageError(std::string_view tool, std::string_view message);
 
+// Sets the app up for ParseCommandLine; called before any option is added.
+void PrepareCommandLine(CLI::App& app);
+
 // Parses the command line. Returns -1 when the program should go on, else the
-// exit status: 0 after --help or --version, kExitUsage after a usage error.
-int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv);
+// exit status: 0 after --help or --version, kExitUsage after a usage error,
+// told in the tool's own words: an unknown option, an option given more than
+// once or without its value, and no input at all (inputs says what to give).
+int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv,
+                     std::string_view inputs);
+
+// text as a whole number from low to high, or nothing.
+std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low,
+                                         std::uint64_t high);
 
 // Creates the output folder (and its parents) unless it is there. False, with
 // "tool: dir: cannot create the output folder: reason" printed, on failure.
@@ -167,5 +179,25 @@ std::string InFolder(std::string_view dir, std::string_view path);
 // output (ball.png and ball.PNG), of which the first is written.
 std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
                                          const std::vector<std::string>& outputs);
+
+// The further outputs of a run that were not known when it began (the files
+// of a sheet's frames): each is refused, with the reason, when it is one of
+// the run's inputs (as OutputConflicts compares them) or when another input
+// of the run writes it too, the outputs given at the start included.
+// Thread-safe.
+class TOutputClaims {
+ public:
+  TOutputClaims(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+  ~TOutputClaims();
+  TOutputClaims(const TOutputClaims&) = delete;
+  TOutputClaims& operator=(const TOutputClaims&) = delete;
+
+  // "" when output may be written for input, else why not.
+  std::string Claim(const std::string& output, const std::string& input);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
 
 }  // namespace sccli

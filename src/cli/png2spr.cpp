@@ -1,6 +1,4 @@
 // png2spr: converts PNG images into SMSQ/E sprite files or assembler source.
-#include <dirent.h>
-#include <glob.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -8,27 +6,29 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/inputs.h"
+#include "cli/option_texts.h"
 #include "conversion/convert_file.h"
+#include "conversion/frames.h"
 #include "conversion/sprite_warnings.h"
 #include "output/assembly_sprite.h"
+#include "output/binary_sprite.h"
 #include "output/output_file.h"
 #include "version.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kTool = "png2spr";
 
+// The command line as typed; Settings turns it into what a run needs.
 struct TCommandLine {
   std::vector<std::string> Inputs;
-  int Mode = 32;
+  std::string Mode = "32";
   std::string Format = "spr";
   std::string Mask = "alpha";
   std::string Name;
@@ -36,37 +36,110 @@ struct TCommandLine {
   std::string OriginY = "0";
   bool NoRle = false;
   bool Shadow = false;
-  bool Expand = false;
+  bool Expand = false;  // accepted: every PNG converts
+  std::string AlphaThreshold = "1";
+  std::string Transparent;
+  bool Dither = false;
+  std::string Frames;
+  bool KeepEmpty = false;
+  bool Chain = false;
+  std::string Animate;
+  std::string Ql;
   bool Underscore = false;
   std::string OutputDir;
   bool DryRun = false;
-  unsigned Jobs = sccli::DefaultJobs();
-  std::uint64_t MaxPixels = sprconv::kDefaultMaxPixels;
+  std::string Jobs = std::to_string(sccli::DefaultJobs());
+  std::string MaxPixels = std::to_string(sprconv::kDefaultMaxPixels);
   bool Quiet = false;
   bool Verbose = false;
 };
 
-int UsageError(const std::string& message) {
-  return sccli::UsageError(kTool, message);
-}
+// What a run does to each file.
+struct TSettings {
+  sprconv::TConvertOptions Options;
+  sprconv::TMemberPlan Plan;
+  bool Members = false;  // frames or QL versions: more than one sprite may come of a file
+  bool Chained = false;  // all of a file's sprites linked into one sprite
+  unsigned Jobs = 1;
+};
 
-sprconv::TConvertOptions OptionsOf(const TCommandLine& cl) {
-  sprconv::TConvertOptions o;
-  o.ColourMode = cl.Mode;
-  o.Binary = cl.Format == "spr";
-  o.UnderscoreSeparator = cl.Underscore;
+// The command line's values checked; a text that says what is wrong, or
+// nothing.
+std::optional<std::string> Settle(const TCommandLine& cl, TSettings& s) {
+  sprconv::TConvertOptions& o = s.Options;
+  const auto mode = sccli::WholeNumber(cl.Mode, 16, 64);
+  if (!mode || (*mode != 16 && *mode != 32 && *mode != 64))
+    return "--mode must be 16, 32 or 64, not " + cl.Mode;
+  o.ColourMode = static_cast<std::int32_t>(*mode);
+  if (cl.Mask != "alpha" && cl.Mask != "bitmask" && cl.Mask != "solid")
+    return "--mask must be alpha, bitmask or solid, not " + cl.Mask;
   o.MaskMode = cl.Mask == "bitmask" ? sprconv::mmBitmask
                : cl.Mask == "solid" ? sprconv::mmSolid
                                     : sprconv::mmAlpha;
+  if (cl.Format != "spr" && cl.Format != "asm")
+    return "--format must be spr or asm, not " + cl.Format;
+  o.Binary = cl.Format == "spr";
+  o.UnderscoreSeparator = cl.Underscore;
   o.SpriteName = cl.Name;
   const sprconv::TOrigin origin = sprconv::ParseOriginTexts(cl.OriginX, cl.OriginY);
   o.OriginX = origin.X;
   o.OriginY = origin.Y;
   o.RLE = !cl.NoRle;
   o.Shadow = cl.Shadow;
-  o.Expand = cl.Expand;
-  o.MaxPixels = cl.MaxPixels;
-  return o;
+  if (cl.Shadow && o.MaskMode != sprconv::mmAlpha)
+    return std::string("--shadow needs the alpha mask (--mask alpha)");
+  const auto threshold = sccli::WholeNumber(cl.AlphaThreshold, 1, 255);
+  if (!threshold)
+    return "--alpha-threshold must be a whole number from 1 to 255, not " + cl.AlphaThreshold;
+  o.AlphaThreshold = static_cast<std::uint8_t>(*threshold);
+  if (!cl.Transparent.empty()) {
+    const auto colour = sccli::ParseColour(cl.Transparent);
+    if (!colour)
+      return "--transparent takes a colour as RRGGBB in hexadecimal, not " + cl.Transparent;
+    o.TransparentColour = *colour;
+  }
+  o.Dither = cl.Dither;
+  const auto maxPixels = sccli::WholeNumber(cl.MaxPixels, 1, std::uint64_t{1} << 32);
+  if (!maxPixels)
+    return "--max-pixels must be a whole number from 1 to 4294967296, not " + cl.MaxPixels;
+  o.MaxPixels = *maxPixels;
+  const auto jobs = sccli::WholeNumber(cl.Jobs, 1, 1024);
+  if (!jobs) return "--jobs must be a whole number from 1 to 1024, not " + cl.Jobs;
+  s.Jobs = static_cast<unsigned>(*jobs);
+
+  sprconv::TMemberPlan& plan = s.Plan;
+  if (!cl.Frames.empty()) {
+    const auto size = sccli::ParseSize(cl.Frames);
+    if (!size) return "--frames takes the size of a frame as WxH (16x16), not " + cl.Frames;
+    plan.Frames.Width = size->Width;
+    plan.Frames.Height = size->Height;
+  }
+  if (cl.KeepEmpty && cl.Frames.empty()) return std::string("--keep-empty goes with --frames");
+  plan.Frames.KeepEmpty = cl.KeepEmpty;
+  if (!cl.Ql.empty()) {
+    const auto modes = sccli::ParseQlModes(cl.Ql);
+    if (!modes) return "--ql takes 4, 8 or 4,8, not " + cl.Ql;
+    plan.Ql4 = modes->Mode4;
+    plan.Ql8 = modes->Mode8;
+  }
+  if (!cl.Animate.empty()) {
+    if (cl.Frames.empty()) return std::string("--animate needs --frames: the frames it shows");
+    const auto ms = sccli::WholeNumber(cl.Animate, 1, 255 * 20);
+    if (!ms)
+      return "--animate takes the milliseconds a frame shows, from 1 to 5100, not " + cl.Animate;
+    plan.FramePolls = sprconv::PollsForMilliseconds(static_cast<std::int32_t>(*ms));
+  }
+  s.Members = !cl.Frames.empty() || plan.Ql4 || plan.Ql8;
+  // A sprite and its QL versions are one sprite for the system: linked.
+  s.Chained = cl.Chain || !cl.Animate.empty() || (cl.Frames.empty() && (plan.Ql4 || plan.Ql8));
+
+  if (cl.Quiet && cl.Verbose) return std::string("--quiet and --verbose exclude each other");
+  // A name the assembler would read in part as something else is refused
+  // before any file is read, as the conversion would refuse it for each.
+  if (!o.Binary && !cl.Name.empty()) {
+    if (std::string fault = sprconv::LabelNameFault(cl.Name); !fault.empty()) return fault;
+  }
+  return std::nullopt;
 }
 
 // Counts what a sprite would take on disk (dry runs).
@@ -86,109 +159,6 @@ class TStdoutStream final : public sprconv::TStream {
       throw std::runtime_error("cannot write to standard output");
   }
 };
-
-bool HasPngExtension(const fs::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return ext == ".png";
-}
-
-// What each input is, as fs::status would say (as far as the expansion below
-// needs it). Inputs that share a folder, as the shell's expansion of
-// "art/*.png" does, are looked up in one listing of that folder, whose
-// entries carry their type, instead of with one status call each: on long
-// batches those calls add up. Folders, links, entries of unknown type and
-// names the listing lacks still get their own call.
-std::vector<fs::file_status> StatusOf(const std::vector<std::string>& inputs) {
-  constexpr std::size_t kListFrom = 32;  // inputs from one folder worth its listing
-  std::vector<fs::file_status> status(inputs.size());
-  std::vector<bool> known(inputs.size());
-  // Inputs by folder: (folder, name, index), sorted.
-  struct TEntry {
-    std::string_view Folder, Name;
-    std::size_t Index;
-    auto operator<=>(const TEntry&) const = default;
-  };
-  std::vector<TEntry> entries;
-  entries.reserve(inputs.size());
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const std::string_view input = inputs[i];
-    const std::size_t slash = input.find_last_of('/');
-    const std::string_view folder = slash == std::string_view::npos ? std::string_view(".")
-                                    : slash == 0                    ? input.substr(0, 1)
-                                                                    : input.substr(0, slash);
-    const std::string_view name = slash == std::string_view::npos ? input : input.substr(slash + 1);
-    if (!name.empty() && name != "." && name != "..") entries.push_back({folder, name, i});
-  }
-  std::sort(entries.begin(), entries.end());
-  for (auto first = entries.begin(); first != entries.end();) {
-    const auto last = std::find_if(first, entries.end(),
-                                   [&](const TEntry& e) { return e.Folder != first->Folder; });
-    if (last - first >= static_cast<std::ptrdiff_t>(kListFrom)) {
-      const std::string folder(first->Folder);
-      if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* d = ::readdir(dir)) {
-          if (d->d_type != DT_REG) continue;  // folders are few: they get a call of their own
-          const std::string_view name = d->d_name;
-          auto match = std::lower_bound(
-              first, last, name, [](const TEntry& e, std::string_view n) { return e.Name < n; });
-          for (; match != last && match->Name == name; ++match) {
-            status[match->Index] = fs::file_status(fs::file_type::regular);
-            known[match->Index] = true;
-          }
-        }
-        ::closedir(dir);
-      }
-    }
-    first = last;
-  }
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    std::error_code ec;
-    if (!known[i]) status[i] = fs::status(inputs[i], ec);
-  }
-  return status;
-}
-
-// Expands the command line's inputs: a folder stands for the PNG files
-// directly in it (any letter case of .png), sorted; a pattern that names no
-// file ("*.png" passed on by a shell that did not expand it) is expanded
-// here. Everything else is taken as it is and fails later if it must.
-std::vector<std::string> ExpandInputs(std::vector<std::string> inputs, std::string& error) {
-  const std::vector<fs::file_status> statuses = StatusOf(inputs);
-  std::vector<std::string> files;
-  files.reserve(inputs.size());
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    std::string& input = inputs[i];
-    const fs::file_status status = statuses[i];
-    std::error_code ec;
-    if (fs::is_directory(status)) {
-      std::vector<std::string> found;
-      for (const auto& entry : fs::directory_iterator(input, ec)) {
-        if (entry.is_regular_file(ec) && HasPngExtension(entry.path()))
-          found.push_back(entry.path().string());
-      }
-      if (ec) {
-        error = input + ": cannot list the folder: " + ec.message();
-        return {};
-      }
-      std::sort(found.begin(), found.end());
-      files.insert(files.end(), found.begin(), found.end());
-    } else if (!fs::exists(status) && input.find_first_of("*?[") != std::string::npos) {
-      glob_t matches{};
-      const int rc = ::glob(input.c_str(), 0, nullptr, &matches);
-      if (rc == 0) {
-        for (std::size_t m = 0; m < matches.gl_pathc; ++m) files.emplace_back(matches.gl_pathv[m]);
-      } else {
-        files.push_back(input);  // reported as a missing file
-      }
-      ::globfree(&matches);
-    } else {
-      files.push_back(std::move(input));
-    }
-  }
-  return files;
-}
 
 // The warnings for a finished sprite, one "png2spr: FILE: warning: ..." line each.
 std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l) {
@@ -211,33 +181,107 @@ std::string Describe(const sprconv::TSprite& sprite) {
   // The origin as the header holds it: signed 16-bit words.
   std::string text = std::to_string(l.Width) + "x" + std::to_string(l.Height) + " origin " +
                      std::to_string(static_cast<std::int16_t>(l.OriginX)) + "," +
-                     std::to_string(static_cast<std::int16_t>(l.OriginY)) + " mode " +
-                     std::to_string(l.Mode) + " " + kMasks[l.MaskMode] + " flags " + flags + ", " +
-                     block("pixels", l.UnpackedPixelSize, sprite.Pixels.size(), l.PixelsPacked);
-  text += l.MaskMode == sprconv::mmSolid
-              ? std::string(", no mask")
-              : ", " + block("mask", l.UnpackedMaskSize, sprite.Mask.size(), l.MaskPacked);
+                     std::to_string(static_cast<std::int16_t>(l.OriginY));
+  if ((l.FormatWord >> 8) == sprconv::kQLSpriteForm) {
+    text += (l.FormatWord & 0xFF) == 0 ? " QL mode 4" : " QL mode 8";
+  } else {
+    text += " mode " + std::to_string(l.Mode) + " " + kMasks[l.MaskMode] + " flags " + flags +
+            ", " + block("pixels", l.UnpackedPixelSize, sprite.Pixels.size(), l.PixelsPacked);
+    text += l.MaskMode == sprconv::mmSolid
+                ? std::string(", no mask")
+                : ", " + block("mask", l.UnpackedMaskSize, sprite.Mask.size(), l.MaskPacked);
+  }
+  if (l.Version != 0) text += ", version " + std::to_string(l.Version);
   return text;
+}
+
+// One file to write: its sprites, in file order.
+struct TFileToWrite {
+  std::string Path;
+  std::vector<const sprconv::TNamedSprite*> Sprites;
+};
+
+// Where the sprites of a file go: all of them into one file when they are
+// chained or written as assembler source; else the file of each frame (its
+// high-colour sprite and its QL versions) is NAME_N.spr, N its place in the
+// sheet.
+std::vector<TFileToWrite> OutputFilesOf(const std::vector<sprconv::TNamedSprite>& sprites,
+                                        const std::string& output, const TSettings& s) {
+  if (s.Chained || !s.Options.Binary || s.Plan.Frames.Width == 0) {
+    TFileToWrite file{output, {}};
+    for (const sprconv::TNamedSprite& sprite : sprites) file.Sprites.push_back(&sprite);
+    return {file};
+  }
+  // NAME.spr (or NAME_spr) becomes NAME_N.spr (NAME_N_spr).
+  const std::string stem = output.substr(0, output.size() - 4);
+  const std::string tail = output.substr(output.size() - 4);
+  std::vector<TFileToWrite> files;
+  for (const sprconv::TNamedSprite& sprite : sprites) {
+    if (files.empty() || files.back().Sprites.front()->Frame != sprite.Frame)
+      files.push_back({stem + "_" + std::to_string(sprite.Frame) + tail, {}});
+    files.back().Sprites.push_back(&sprite);
+  }
+  return files;
+}
+
+// Writes the sprites of one file: a binary chain (a single sprite is a chain
+// of one), or assembler source where each frame is its own sprite, linked to
+// its QL versions, or all linked when chained.
+void WriteOutput(sprconv::TStream& stream, const TFileToWrite& file, const std::string& name,
+                 const TSettings& s) {
+  std::vector<sprconv::TChainSprite> chain;
+  for (std::size_t i = 0; i < file.Sprites.size(); ++i) {
+    const sprconv::TNamedSprite& m = *file.Sprites[i];
+    const bool sameFrame = i + 1 < file.Sprites.size() && file.Sprites[i + 1]->Frame == m.Frame;
+    chain.push_back(
+        {&m.Sprite.Layout, m.Sprite.Pixels, m.Sprite.Mask, m.Name, s.Chained || sameFrame});
+  }
+  if (s.Options.Binary) {
+    sprconv::WriteBinaryChain(stream, chain);
+  } else {
+    // A chained sheet is one sprite: its head carries the file's name too.
+    const bool alias = s.Chained && !chain.empty() && chain.front().Name != name;
+    sprconv::WriteAssemblySprites(stream, chain, alias ? name : std::string());
+  }
 }
 
 // "-" as the only input: the PNG from standard input, the sprite to standard
 // output, and nothing else on standard output. The PNG is decoded as it comes
 // in: its signature is checked as soon as it is in, and no more is read than
 // an image of its header's size (within the pixel limit) can use.
-int RunPipe(const TCommandLine& cl, const sprconv::TConvertOptions& options) {
+int RunPipe(const TCommandLine& cl, const TSettings& s) {
+  const sprconv::TConvertOptions& options = s.Options;
   try {
     if (::isatty(STDIN_FILENO) != 0)
       throw std::runtime_error("standard input is a terminal; give the PNG through a pipe");
+    if (options.Binary && ::isatty(STDOUT_FILENO) != 0)
+      throw std::runtime_error("standard output is a terminal; redirect it");
     sprconv::TPngRowReader reader(sprconv::TInputFile::StandardInput(), options.MaxPixels);
-    const sprconv::TSprite sprite = sprconv::BuildSpriteFromReader(reader, options);
+    std::vector<sprconv::TNamedSprite> sprites;
+    if (s.Members) {
+      reader.Start();
+      sprconv::TPngImage png;
+      png.LoadFromReader(reader);
+      sprites = sprconv::BuildMembers(png, options, s.Plan, cl.Name);
+    } else {
+      sprites.push_back({cl.Name, 0, sprconv::BuildSpriteFromReader(reader, options)});
+    }
+    const std::vector<TFileToWrite> files = OutputFilesOf(sprites, "-.spr", s);
+    if (files.size() > 1)
+      throw std::runtime_error(
+          "the frames of standard input go to one output only with --chain "
+          "or --format asm");
     if (!cl.Quiet) {
-      std::string text = WarningsFor("-", sprite.Layout);
-      if (cl.Verbose) text += std::string(kTool) + ": -: " + Describe(sprite) + "\n";
+      std::string text;
+      for (const sprconv::TNamedSprite& sprite : sprites) {
+        text += WarningsFor("-", sprite.Sprite.Layout);
+        if (cl.Verbose) text += std::string(kTool) + ": -: " + Describe(sprite.Sprite) + "\n";
+      }
       std::fputs(text.c_str(), stderr);
     }
     if (!cl.DryRun) {
       TStdoutStream out;
-      sprconv::WriteSprite(out, sprite, options, cl.Name);
+      WriteOutput(out, files.front(), cl.Name, s);
       if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write to standard output");
     }
   } catch (const std::exception& e) {
@@ -256,9 +300,10 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Converts PNG images into SMSQ/E sprites: binary sprite files (.spr) or assembler\n"
       "source (.asm), written beside each image (or into --output-dir) under the image's\n"
-      "name with .png replaced. Every file is converted on its own with the same options.\n"
-      "A folder converts the *.png files directly in it; - reads one PNG from standard\n"
-      "input and writes the sprite to standard output.",
+      "name with .png replaced. Every file is converted on its own with the same options;\n"
+      "every kind of PNG converts (palette and grey+alpha images as they look).\n"
+      "A folder converts the *.png files directly in it, in natural order; - reads one PNG\n"
+      "from standard input and writes the sprite to standard output.",
       kTool};
   app.footer(
       "Examples:\n"
@@ -266,19 +311,25 @@ int main(int argc, char** argv) {
       "      every PNG in art/ as a mode 16 sprite with a bitmask, into build/sprites/\n"
       "  png2spr -f asm -n ship -x -1 -y -1 - < ship.png > ship.asm\n"
       "      assembler source for the sprite 'ship' with its origin at the centre\n"
+      "  png2spr --frames 16x16 -k bitmask --transparent FF00FF walk.png\n"
+      "      walk_0.spr, walk_1.spr ...: the frames of a strip on a magenta background\n"
+      "  png2spr --frames 16x16 --animate 100 --ql 4,8 pointer.png\n"
+      "      pointer.spr: an animated pointer of 10 frames a second, for every screen\n"
       "\n"
-      "Exit status: 0 all converted, 1 some failed, 2 usage error.\n");
+      "Exit status: 0 all converted, 1 some failed, 2 usage error, 130 or 143 when\n"
+      "stopped by SIGINT or SIGTERM.\n");
+  sccli::PrepareCommandLine(app);
   app.set_version_flag("--version", std::string(kTool) + " " + sprconv::kVersion);
   app.add_option("PNG", cl.Inputs, "PNG files or folders to convert, or - for standard input")
       ->required();
 
   const char* conversion = "Conversion";
   app.add_option("-m,--mode", cl.Mode, "colour mode: 16 (8-bit Aurora), 32 (16-bit), 64 (32-bit)")
-      ->check(CLI::IsMember({16, 32, 64}))
+      ->type_name("16|32|64")
       ->capture_default_str()
       ->group(conversion);
   app.add_option("-k,--mask", cl.Mask, "mask kind: alpha, bitmask or solid (no mask)")
-      ->check(CLI::IsMember({"alpha", "bitmask", "solid"}))
+      ->type_name("KIND")
       ->capture_default_str()
       ->group(conversion);
   app.add_option("-x,--origin-x", cl.OriginX,
@@ -293,78 +344,114 @@ int main(int argc, char** argv) {
       ->group(conversion);
   app.add_flag("-s,--shadow", cl.Shadow, "add the drop shadow (alpha mask only; default: off)")
       ->group(conversion);
-  app.add_flag("--expand", cl.Expand,
-               "convert palette and grey+alpha images through their colours and transparency "
-               "(default: refused)")
-      ->group(conversion);
-  app.add_option("--max-pixels", cl.MaxPixels,
-                 "refuse images of more than N pixels, before they are decoded: memory follows "
-                 "the size an image claims")
+  app.add_option("--alpha-threshold", cl.AlphaThreshold,
+                 "with a bitmask or no mask, alpha below N counts as fully transparent")
       ->type_name("N")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 32))
       ->capture_default_str()
       ->group(conversion);
+  app.add_option("--transparent", cl.Transparent,
+                 "pixels of exactly this colour (hexadecimal) become fully transparent first")
+      ->type_name("RRGGBB")
+      ->group(conversion);
+  app.add_flag("--dither", cl.Dither,
+               "spread each pixel's colour error to its neighbours (modes 16 and 32, QL "
+               "versions; default: off)")
+      ->group(conversion);
+  app.add_flag("--expand", cl.Expand,
+               "accepted for old scripts: every PNG converts, palette and grey+alpha ones too")
+      ->group(conversion);
+
+  const char* frames = "Frames and chains";
+  app.add_option("--frames", cl.Frames,
+                 "cut each image into frames of W x H pixels, left to right, then top to "
+                 "bottom: one sprite each, NAME_N (N the frame's place from 0)")
+      ->type_name("WxH")
+      ->group(frames);
+  app.add_flag("--keep-empty", cl.KeepEmpty,
+               "keep the frames that are fully transparent (default: left out)")
+      ->group(frames);
+  app.add_flag("--chain", cl.Chain,
+               "link a file's sprites through the next-sprite pointer into one file (or one "
+               "assembler sprite)")
+      ->group(frames);
+  app.add_option("--animate", cl.Animate,
+                 "an animated pointer: the frames chained, each shown about MS milliseconds "
+                 "(the system polls 50 times a second; a cycle has at most 255 polls)")
+      ->type_name("MS")
+      ->group(frames);
+  app.add_option("--ql", cl.Ql,
+                 "follow each sprite by its version for QL colour mode 4 and/or 8 screens, "
+                 "linked into one sprite")
+      ->type_name("4|8|4,8")
+      ->group(frames);
 
   const char* output = "Output";
   app.add_option("-f,--format", cl.Format,
                  "output form: spr (binary sprite) or asm (assembler source)")
-      ->check(CLI::IsMember({"spr", "asm"}))
+      ->type_name("spr|asm")
       ->capture_default_str()
       ->group(output);
   app.add_option("-n,--name", cl.Name,
-                 "sprite name for assembler output: letters, digits, _ . and $ (default: from "
-                 "each file's name, lower case, other characters as _)")
+                 "sprite name for assembler output, a valid label (default: from each file's "
+                 "name, lower case, other characters than letters, digits and _ as _)")
       ->group(output);
   app.add_flag("-u,--underscore", cl.Underscore, "join the extension with \"_\" instead of \".\"")
       ->group(output);
   app.add_option("-o,--output-dir", cl.OutputDir,
                  "write each output into DIR under the name it would get beside its PNG "
                  "(default: beside the PNG)")
+      ->type_name("DIR")
       ->group(output);
 
   const char* batch = "Batch";
   app.add_option("-j,--jobs", cl.Jobs,
                  "convert up to N files at once (default: the number of cores)")
-      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N")
+      ->capture_default_str()
+      ->group(batch);
+  app.add_option("--max-pixels", cl.MaxPixels,
+                 "refuse images of more than N pixels, before they are decoded: memory follows "
+                 "the size an image claims")
+      ->type_name("N")
       ->capture_default_str()
       ->group(batch);
   app.add_flag("--dry-run", cl.DryRun,
                "convert everything but write nothing; print what would be written")
       ->group(batch);
-  app.add_flag("-v,--verbose", cl.Verbose, "print one line per file describing the sprite")
-      ->group(batch);
+  app.add_flag("-v,--verbose", cl.Verbose, "print one line per sprite describing it")->group(batch);
   app.add_flag("-q,--quiet", cl.Quiet, "print errors only")->group(batch);
 
-  if (const int status = sccli::ParseCommandLine(app, kTool, argc, argv); status >= 0)
+  if (const int status = sccli::ParseCommandLine(
+          app, kTool, argc, argv, "name PNG files or folders to convert, or - for standard input");
+      status >= 0)
     return status;
-  if (cl.Shadow && cl.Mask != "alpha")
-    return UsageError("--shadow needs the alpha mask (--mask alpha)");
-  if (cl.Quiet && cl.Verbose) return UsageError("--quiet and --verbose exclude each other");
+  TSettings settings;
+  if (const auto fault = Settle(cl, settings)) return sccli::UsageError(kTool, *fault);
+  const sprconv::TConvertOptions& options = settings.Options;
 
-  const sprconv::TConvertOptions options = OptionsOf(cl);
-  // A name the assembler would read in part as something else is refused
-  // before any file is read, as the conversion would refuse it for each.
-  if (!options.Binary && !cl.Name.empty()) {
-    if (const std::string fault = sprconv::LabelNameFault(cl.Name); !fault.empty())
-      return UsageError(fault);
-  }
   const bool pipe = std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end();
   if (pipe) {
-    if (cl.Inputs.size() > 1) return UsageError("- (standard input) must be the only input");
-    if (!cl.OutputDir.empty()) return UsageError("--output-dir does not apply to standard input");
+    if (cl.Inputs.size() > 1)
+      return sccli::UsageError(kTool, "- (standard input) must be the only input");
+    if (!cl.OutputDir.empty())
+      return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
     if (!options.Binary && cl.Name.empty())
-      return UsageError("assembler output from standard input needs --name");
-    return RunPipe(cl, options);
+      return sccli::UsageError(kTool, "assembler output from standard input needs --name");
+    return RunPipe(cl, settings);
   }
 
   std::string listError;
-  const std::vector<std::string> inputs = ExpandInputs(std::move(cl.Inputs), listError);
+  const std::vector<std::string> inputs =
+      sccli::ExpandInputs(std::move(cl.Inputs), ".png", listError);
   if (!listError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
     return sccli::kExitFailed;
   }
   if (!cl.OutputDir.empty() && !cl.DryRun && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
     return sccli::kExitFailed;
+  if (!cl.Name.empty() && inputs.size() > 1 && cl.Frames.empty() && !cl.Quiet)
+    std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",
+                 kTool, inputs.size());
 
   // Where each file goes. Two inputs that would write the same output (ball.png
   // and ball.PNG, or equal names from two folders into one --output-dir) are a
@@ -376,6 +463,9 @@ int main(int argc, char** argv) {
     if (!cl.OutputDir.empty()) outputs[i] = sccli::InFolder(cl.OutputDir, outputs[i]);
   }
   const std::vector<std::string> conflicts = sccli::OutputConflicts(inputs, outputs);
+  // The files of frames, known only once a sheet is cut, are claimed as they
+  // come: never an input, never the output of another file.
+  sccli::TOutputClaims claims(inputs, outputs);
 
   // Images wait for each other rather than let the batch hold more than one
   // image at the limit at once.
@@ -384,34 +474,62 @@ int main(int argc, char** argv) {
     const std::string& input = inputs[i];
     if (!conflicts[i].empty()) return {false, {}, sccli::ErrorLine(kTool, input, conflicts[i])};
     const std::string name = sprconv::SpriteNameFor(input, options);
-    // Decoded row by row straight into the sprite's blocks, once the header
-    // has shown the image's size and there is room for it.
+    // Decoded row by row, once the header has shown the image's size and
+    // there is room for it: a single sprite straight into its blocks, a
+    // sheet or a sprite with QL versions whole.
     sprconv::TPngRowReader reader(input, options.MaxPixels);
     const sccli::TPixelBudget::THold hold =
         budget.Acquire(std::uint64_t(reader.Width()) * std::uint64_t(reader.Height()));
-    sprconv::TSprite sprite = sprconv::BuildSpriteFromReader(reader, options);
-    sccli::TFileOutcome outcome;
-    if (!cl.Quiet) outcome.Err = WarningsFor(input, sprite.Layout);
-    const std::string described = cl.Verbose ? Describe(sprite) : std::string();
-    const std::string inOut =
-        sccli::TerminalText(input) + " -> " + sccli::TerminalText(outputs[i]) + ": ";
-    if (cl.DryRun) {
-      TCountingStream counter;
-      sprconv::WriteSprite(counter, sprite, options, name);
-      outcome.Out = inOut + std::to_string(counter.Bytes) + " bytes (dry run)\n";
+    std::vector<sprconv::TNamedSprite> sprites;
+    if (settings.Members) {
+      reader.Start();
+      sprconv::TPngImage png;
+      png.LoadFromReader(reader);
+      sprites = sprconv::BuildMembers(png, options, settings.Plan, name);
     } else {
-      sprconv::TOutputFile file(outputs[i]);
-      // A signal abandons the file between two writes; its temporary file goes.
-      sccli::TStopOnSignal out(file);
-      // The sprite's memory goes back as it is written (see WriteSprite).
-      sprconv::WriteSprite(out, std::move(sprite), options, name);
-      file.Commit();
+      sprites.push_back({name, 0, sprconv::BuildSpriteFromReader(reader, options)});
     }
-    if (cl.Verbose) outcome.Out += inOut + described + "\n";
+
+    sccli::TFileOutcome outcome;
+    for (const TFileToWrite& file : OutputFilesOf(sprites, outputs[i], settings)) {
+      if (file.Path != outputs[i]) {
+        if (const std::string refusal = claims.Claim(file.Path, input); !refusal.empty()) {
+          outcome.Ok = false;
+          outcome.Err += sccli::ErrorLine(kTool, input, refusal);
+          continue;
+        }
+      }
+      const std::string inOut =
+          sccli::TerminalText(input) + " -> " + sccli::TerminalText(file.Path) + ": ";
+      for (const sprconv::TNamedSprite* sprite : file.Sprites) {
+        if (!cl.Quiet) outcome.Err += WarningsFor(input, sprite->Sprite.Layout);
+        if (cl.Verbose) {
+          outcome.Out += inOut;
+          if (file.Sprites.size() > 1) outcome.Out += sccli::TerminalText(sprite->Name) + ": ";
+          outcome.Out += Describe(sprite->Sprite) + "\n";
+        }
+      }
+      if (cl.DryRun) {
+        TCountingStream counter;
+        WriteOutput(counter, file, name, settings);
+        outcome.Out += inOut + std::to_string(counter.Bytes) + " bytes (dry run)\n";
+      } else {
+        sprconv::TOutputFile out(file.Path);
+        // A signal abandons the file between two writes; its temporary file goes.
+        sccli::TStopOnSignal guarded(out);
+        if (!settings.Members && options.Binary) {
+          // The sprite's memory goes back as it is written (see WriteSprite).
+          sprconv::WriteSprite(guarded, std::move(sprites.front().Sprite), options, name);
+        } else {
+          WriteOutput(guarded, file, name, settings);
+        }
+        out.Commit();
+      }
+    }
     return outcome;
   };
   sccli::TBatchOptions batchOptions;
-  batchOptions.Jobs = cl.Jobs;
+  batchOptions.Jobs = settings.Jobs;
   batchOptions.Progress = !cl.Quiet && count > 3 && ::isatty(STDERR_FILENO) != 0;
   const std::size_t done = sccli::RunBatch(
       kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batchOptions);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/inputs.h"
 #include "io/input_file.h"
 #include "output/output_file.h"
 #include "png/png_writer.h"
@@ -33,9 +34,9 @@ struct TCommandLine {
   std::string OutputDir;
   bool Force = false;
   bool Info = false;
-  unsigned Jobs = sccli::DefaultJobs();
+  std::string Jobs = std::to_string(sccli::DefaultJobs());
   bool Quiet = false;
-  std::uint64_t MaxPixels = sprconv::kDefaultMaxPixels;
+  std::string MaxPixels = std::to_string(sprconv::kDefaultMaxPixels);
 };
 
 // A sprite file read where the reader asks: only the header, the pointers'
@@ -87,13 +88,18 @@ std::string InfoText(const sprconv::TSpriteImage& sprite) {
   const auto line = [&text](const char* key, const std::string& value) {
     text.append(key).append(": ").append(value).append("\n");
   };
-  line("mode", std::to_string(sprite.Mode));
+  const bool ql = h.Form() == sprconv::kQLSpriteForm;
+  line("form", sprconv::HexValue(h.FormatWord, 4) +
+                   (ql ? " (QL mode " + std::to_string(sprite.Mode) + ")"
+                       : " (high-colour, mode " + std::to_string(sprite.Mode) + ")"));
   line("size", std::to_string(h.Width) + "x" + std::to_string(h.Height));
   line("origin", std::to_string(h.OriginX) + "," + std::to_string(h.OriginY));
   line("version", std::to_string(h.Version));
-  line("flags", ControlText(h.Control));
-  if ((h.Control & sprconv::scOptionsField) != 0) line("options", sprconv::HexValue(h.Options, 8));
-  if ((h.Control & sprconv::scSpriteBlockField) != 0)
+  line("flags",
+       ql ? sprconv::HexValue(h.Control, 2) + " (not read in QL sprites)" : ControlText(h.Control));
+  if (!ql && (h.Control & sprconv::scOptionsField) != 0)
+    line("options", sprconv::HexValue(h.Options, 8));
+  if (!ql && (h.Control & sprconv::scSpriteBlockField) != 0)
     line("sprite block", sprconv::HexValue(h.SpriteBlock, 8));
   line("pixels", BlockText(sprite.PixelBlock));
   switch (sprite.MaskMode) {
@@ -121,81 +127,192 @@ bool IsExistsError(const std::system_error& e) {
   return e.code() == std::errc::file_exists;
 }
 
+// Refuses a PNG given by mistake with a hint, before the sprite reader says
+// that its first word is no sprite form.
+void RefusePng(const sprconv::TByteSource& file) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::uint8_t start[8] = {};
+  if (file.Size() < sizeof start) return;
+  file.ReadAt(0, start);
+  if (std::equal(start, start + 8, kSignature))
+    throw std::runtime_error("is a PNG image; png2spr converts PNG images into sprites");
+}
+
+// The --info text of a file's sprites.
+std::string InfoOf(const std::string& name, const sprconv::TByteSource& file,
+                   const std::vector<sprconv::TSpriteMember>& chain,
+                   const sprconv::TSpriteReadLimits& limits) {
+  std::string text = "file: " + sccli::TerminalText(name) + "\n";
+  if (chain.size() > 1) text += "sprites: " + std::to_string(chain.size()) + " in a chain\n";
+  for (const sprconv::TSpriteMember& member : chain) {
+    if (chain.size() > 1)
+      text += "sprite: " + std::to_string(member.Index + 1) + " of " +
+              std::to_string(chain.size()) + ", header at " + sprconv::HexOffset(member.Offset) +
+              "\n";
+    text += InfoText(sprconv::ReadSpriteImage(file, member, limits));
+  }
+  text += "file size: " + std::to_string(file.Size()) + " bytes\n";
+  return text;
+}
+
+// The PNG files of a file's sprites. Every sprite is decoded before anything
+// is written: a chain whose last sprite is damaged leaves no PNG of its first.
+std::vector<std::vector<std::uint8_t>> PngsOf(const sprconv::TByteSource& file,
+                                              const std::vector<sprconv::TSpriteMember>& chain,
+                                              const sprconv::TSpriteReadLimits& limits) {
+  std::vector<std::vector<std::uint8_t>> pngs;
+  for (const sprconv::TSpriteMember& member : chain) {
+    const sprconv::TSpriteImage sprite = sprconv::ReadSpriteImage(file, member, limits);
+    pngs.push_back(sprconv::EncodeRgbaPng(sprite.Header.Width, sprite.Header.Height, sprite.Rgba));
+  }
+  return pngs;
+}
+
+// "-": a sprite file from standard input, its PNG to standard output.
+int RunPipe(const TCommandLine& cl, const sprconv::TSpriteReadLimits& limits) {
+  try {
+    if (::isatty(STDIN_FILENO) != 0)
+      throw std::runtime_error("standard input is a terminal; give the sprite through a pipe");
+    if (!cl.Info && ::isatty(STDOUT_FILENO) != 0)
+      throw std::runtime_error("standard output is a terminal; redirect it");
+    // No sprite within the limit takes more than its header, pattern and
+    // bitmask of 4 bytes a pixel each, and an RLE block can take twice that.
+    const std::uint64_t most = 64 + 16 * limits.MaxPixels;
+    std::vector<std::uint8_t> bytes;
+    try {
+      bytes = sprconv::TInputFile::StandardInput().ReadAll(most);
+    } catch (const sprconv::TInputTooLarge&) {
+      throw std::runtime_error("more data than a sprite within the pixel limit can use");
+    }
+    const sprconv::TMemorySource file(bytes);
+    RefusePng(file);
+    const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(file, limits);
+    if (cl.Info) {
+      std::fputs(InfoOf("-", file, chain, limits).c_str(), stdout);
+    } else {
+      if (chain.size() > 1)
+        throw std::runtime_error("a chain of " + std::to_string(chain.size()) +
+                                 " sprites: give the file by its name for a PNG of each");
+      const std::vector<std::uint8_t> png = PngsOf(file, chain, limits).front();
+      if (std::fwrite(png.data(), 1, png.size(), stdout) != png.size() || std::fflush(stdout) != 0)
+        throw std::runtime_error("cannot write to standard output");
+    }
+  } catch (const std::exception& e) {
+    std::fputs(sccli::ErrorLine(kTool, "-", sccli::MessageOf(e)).c_str(), stderr);
+    if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(0, 1).c_str());
+    return sccli::kExitFailed;
+  }
+  if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(1, 1).c_str());
+  return sccli::kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   TCommandLine cl;
   CLI::App app{
-      "Turns SMSQ/E binary sprite files (high-colour modes 16, 32 and 64; alpha mask,\n"
-      "bitmask or solid; packed or not) back into PNG images of 8-bit RGBA, in the colours\n"
-      "SMSQ/E shows. Each sprite's PNG is written beside it (or into --output-dir) under the\n"
-      "sprite's file name with .png appended, so the PNG it was made from is never touched;\n"
-      "the further sprites of a chain go to NAME.spr.2.png, NAME.spr.3.png and so on.\n"
+      "Turns SMSQ/E sprite files (high-colour modes 16, 32 and 64 and QL modes 4 and 8;\n"
+      "alpha mask, bitmask or solid; packed or not; alone or in chains) back into PNG\n"
+      "images of 8-bit RGBA, in the colours SMSQ/E shows. Each sprite's PNG is written\n"
+      "beside it (or into --output-dir) under the sprite's file name with .png appended,\n"
+      "so the PNG it was made from is never touched; the further sprites of a chain go to\n"
+      "NAME.spr.2.png, NAME.spr.3.png and so on. A folder reads the *.spr files directly\n"
+      "in it; - reads a sprite from standard input and writes its PNG to standard output.\n"
       "Existing files are kept unless --force is given.",
       kTool};
   app.footer(
       "Examples:\n"
       "  spr2png ball.spr                 writes ball.spr.png\n"
-      "  spr2png -o previews *.spr        writes previews/<name>.spr.png for each sprite\n"
+      "  spr2png -o previews sprites/     writes previews/<name>.spr.png for each sprite\n"
       "  spr2png --info ball.spr          shows the header and the block sizes of every\n"
       "                                   sprite in the file\n"
+      "  spr2png - < ball.spr > ball.png  a sprite through a pipe\n"
       "\n"
-      "Exit status: 0 all done, 1 some failed, 2 usage error.");
+      "Exit status: 0 all done, 1 some failed, 2 usage error, 130 or 143 when stopped by\n"
+      "SIGINT or SIGTERM.");
+  sccli::PrepareCommandLine(app);
   app.set_version_flag("--version", std::string(kTool) + " " + sprconv::kVersion);
-  app.add_option("SPRITE", cl.Inputs, "binary sprite files to read")->required();
+  app.add_option("SPRITE", cl.Inputs, "sprite files or folders to read, or - for standard input")
+      ->required();
   app.add_option("-o,--output-dir", cl.OutputDir,
                  "write each PNG into DIR instead of beside its sprite")
       ->type_name("DIR");
-  app.add_flag("-f,--force", cl.Force, "replace existing PNG files");
+  app.add_flag("-f,--force", cl.Force, "replace existing PNG files (never an input)");
   app.add_flag("--info", cl.Info,
-               "print each sprite's header fields and block sizes instead of writing a PNG");
+               "print each sprite's form, size, origin, version, flags and blocks instead of "
+               "writing a PNG");
   app.add_option("-j,--jobs", cl.Jobs,
                  "convert up to N files at once (default: the number of cores)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 1024u))
       ->capture_default_str();
   app.add_flag("-q,--quiet", cl.Quiet, "print errors (and --info) only");
   app.add_option("--max-pixels", cl.MaxPixels,
                  "refuse sprites of more than N pixels (width x height) before decoding them")
       ->type_name("N")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{65535} * 65535))
       ->capture_default_str();
 
-  if (const int status = sccli::ParseCommandLine(app, kTool, argc, argv); status >= 0)
+  constexpr const char* kInputs = "name sprite files or folders, or - for standard input";
+  if (const int status = sccli::ParseCommandLine(app, kTool, argc, argv, kInputs); status >= 0)
     return status;
+  const auto jobs = sccli::WholeNumber(cl.Jobs, 1, 1024);
+  if (!jobs)
+    return sccli::UsageError(kTool, "--jobs must be a whole number from 1 to 1024, not " + cl.Jobs);
+  const auto maxPixels = sccli::WholeNumber(cl.MaxPixels, 1, std::uint64_t{65535} * 65535);
+  if (!maxPixels)
+    return sccli::UsageError(
+        kTool, "--max-pixels must be a whole number from 1 to 4294836225, not " + cl.MaxPixels);
+  sprconv::TSpriteReadLimits limits;
+  limits.MaxPixels = *maxPixels;
 
+  if (std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end()) {
+    if (cl.Inputs.size() > 1)
+      return sccli::UsageError(kTool, "- (standard input) must be the only input");
+    if (!cl.OutputDir.empty())
+      return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
+    return RunPipe(cl, limits);
+  }
+
+  std::string listError;
+  const std::vector<std::string> inputs = sccli::ExpandInputs(cl.Inputs, ".spr", listError);
+  if (!listError.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
+    return sccli::kExitFailed;
+  }
   if (!cl.Info && !cl.OutputDir.empty() && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
     return sccli::kExitFailed;
 
   // Where each PNG goes. Two sprites of the same name from two folders into
   // one --output-dir (or one sprite named twice) would write the same file:
   // the first is converted, the others are refused.
-  const std::size_t count = cl.Inputs.size();
+  const std::size_t count = inputs.size();
   std::vector<std::string> outputs(count);
   for (std::size_t i = 0; !cl.Info && i < count; ++i) {
-    outputs[i] = cl.Inputs[i] + ".png";
+    outputs[i] = inputs[i] + ".png";
     if (!cl.OutputDir.empty()) outputs[i] = sccli::InFolder(cl.OutputDir, outputs[i]);
   }
   const std::vector<std::string> conflicts =
-      cl.Info ? std::vector<std::string>(count) : sccli::OutputConflicts(cl.Inputs, outputs);
+      cl.Info ? std::vector<std::string>(count) : sccli::OutputConflicts(inputs, outputs);
+  // The PNGs of a chain's further sprites are claimed as they come: never an
+  // input, never the output of another file.
+  sccli::TOutputClaims claims(inputs, outputs);
 
-  sccli::TPixelBudget budget(cl.MaxPixels);
+  sccli::TPixelBudget budget(limits.MaxPixels);
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
-    if (!conflicts[i].empty())
-      return {false, {}, sccli::ErrorLine(kTool, cl.Inputs[i], conflicts[i])};
+    const std::string& input = inputs[i];
+    if (!conflicts[i].empty()) return {false, {}, sccli::ErrorLine(kTool, input, conflicts[i])};
+    const auto exists = [&](const std::string& path) {
+      std::error_code ec;
+      return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    };
+    const auto existsLine = [&](const std::string& path) {
+      return sccli::ErrorLine(kTool, input, path + " exists (use --force to replace it)");
+    };
     // Checked first so that a file is not decoded for nothing; the output
     // file checks again when it is created and committed.
-    std::error_code ec;
-    if (!cl.Info && !cl.Force &&
-        std::filesystem::exists(std::filesystem::symlink_status(outputs[i], ec)))
-      return {false,
-              {},
-              sccli::ErrorLine(kTool, cl.Inputs[i],
-                               outputs[i] + " exists (use --force to replace it)")};
+    if (!cl.Info && !cl.Force && exists(outputs[i])) return {false, {}, existsLine(outputs[i])};
 
-    const TFileSource file(cl.Inputs[i]);
-    sprconv::TSpriteReadLimits limits;
-    limits.MaxPixels = cl.MaxPixels;
+    const TFileSource file(input);
+    RefusePng(file);
     const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(file, limits);
     // Sprites are decoded one at a time; a batch waits rather than hold more
     // than the limit's worth of pixels at once.
@@ -203,36 +320,17 @@ int main(int argc, char** argv) {
     for (const sprconv::TSpriteMember& member : chain)
       largest = std::max(largest, std::uint64_t{member.Header.Width} * member.Header.Height);
     const sccli::TPixelBudget::THold hold = budget.Acquire(largest);
-    if (cl.Info) {
-      std::string text = i > 0 ? "\n" : "";
-      text.append("file: ").append(sccli::TerminalText(cl.Inputs[i])).append("\n");
-      if (chain.size() > 1) text += "sprites: " + std::to_string(chain.size()) + " in a chain\n";
-      for (const sprconv::TSpriteMember& member : chain) {
-        if (chain.size() > 1)
-          text += "sprite: " + std::to_string(member.Index + 1) + " of " +
-                  std::to_string(chain.size()) + ", header at " +
-                  sprconv::HexOffset(member.Offset) + "\n";
-        text += InfoText(sprconv::ReadSpriteImage(file, member, limits));
-      }
-      text += "file size: " + std::to_string(file.Size()) + " bytes\n";
-      return {true, std::move(text), {}};
-    }
+    if (cl.Info)
+      return {true,
+              (i > 0 ? std::string("\n") : std::string()) + InfoOf(input, file, chain, limits),
+              {}};
 
-    // Every sprite is decoded before anything is written: a chain whose last
-    // sprite is damaged leaves no PNG of its first.
-    std::vector<std::vector<std::uint8_t>> pngs;
-    for (const sprconv::TSpriteMember& member : chain) {
-      const sprconv::TSpriteImage sprite = sprconv::ReadSpriteImage(file, member, limits);
-      pngs.push_back(
-          sprconv::EncodeRgbaPng(sprite.Header.Width, sprite.Header.Height, sprite.Rgba));
-    }
-    for (std::size_t n = 1; !cl.Force && n < pngs.size(); ++n) {
+    const std::vector<std::vector<std::uint8_t>> pngs = PngsOf(file, chain, limits);
+    for (std::size_t n = 1; n < pngs.size(); ++n) {
       const std::string path = MemberOutput(outputs[i], n);
-      if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
-        return {
-            false,
-            {},
-            sccli::ErrorLine(kTool, cl.Inputs[i], path + " exists (use --force to replace it)")};
+      if (const std::string refusal = claims.Claim(path, input); !refusal.empty())
+        return {false, {}, sccli::ErrorLine(kTool, input, refusal)};
+      if (!cl.Force && exists(path)) return {false, {}, existsLine(path)};
     }
     for (std::size_t n = 0; n < pngs.size(); ++n) {
       const std::string path = MemberOutput(outputs[i], n);
@@ -241,21 +339,21 @@ int main(int argc, char** argv) {
         out.Write(pngs[n]);
         out.Commit();
       } catch (const std::system_error& e) {
-        if (!cl.Force && IsExistsError(e))
-          return {
-              false,
-              {},
-              sccli::ErrorLine(kTool, cl.Inputs[i], path + " exists (use --force to replace it)")};
+        if (!cl.Force && IsExistsError(e)) return {false, {}, existsLine(path)};
         throw;
       }
     }
     return {};
   };
   sccli::TBatchOptions batch;
-  batch.Jobs = cl.Jobs;
+  batch.Jobs = static_cast<unsigned>(*jobs);
   batch.Progress = !cl.Quiet && !cl.Info && count > 3 && ::isatty(STDERR_FILENO) != 0;
   const std::size_t done = sccli::RunBatch(
-      kTool, count, [&](std::size_t i) { return cl.Inputs[i]; }, task, batch);
+      kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batch);
   if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
+  if (count == 0) {
+    std::fprintf(stderr, "%s: no sprite files found\n", kTool);
+    return sccli::kExitFailed;
+  }
   return sccli::ExitStatus(done, count);
 }

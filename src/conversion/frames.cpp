@@ -62,12 +62,13 @@ std::vector<TNamedSprite> BuildMembers(const TPngImage& png, const TConvertOptio
       TImageRows source(png, left, top);
       TSprite sprite = BuildSprite(source, frame, options);
       const std::int32_t originX = sprite.Layout.OriginX, originY = sprite.Layout.OriginY;
-      members.push_back({name, std::move(sprite)});
+      const std::int32_t place = r * columns + c;
+      members.push_back({name, place, std::move(sprite)});
       frameOf.push_back(kept);
       for (const std::int32_t mode : {4, 8}) {
         if (mode == 4 ? !plan.Ql4 : !plan.Ql8) continue;
         TImageRows again(png, left, top);
-        members.push_back({name + "_ql" + std::to_string(mode),
+        members.push_back({name + "_ql" + std::to_string(mode), place,
                            BuildQLSprite(again, frame, mode, options, originX, originY)});
         frameOf.push_back(kept);
       }

@@ -22,7 +22,8 @@ struct TFrameCut {
 // One sprite of a file: the high-colour sprite of an image or of a frame,
 // or a QL version of it.
 struct TNamedSprite {
-  std::string Name;  // the assembler name: NAME, NAME_3, NAME_3_ql4
+  std::string Name;        // the assembler name: NAME, NAME_3, NAME_3_ql4
+  std::int32_t Frame = 0;  // the frame's place in the sheet (0 for a whole image)
   TSprite Sprite;
 };
 

@@ -439,10 +439,10 @@ void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
                          std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> mask,
                          std::string_view name) {
   const TChainSprite sprite{&layout, pixels, mask, name};
-  WriteAssemblySprites(stream, std::span(&sprite, 1), false);
+  WriteAssemblySprites(stream, std::span(&sprite, 1));
 }
 
-void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites, bool chained,
+void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites,
                           std::string_view chainName) {
   const auto checkName = [](std::string_view name) {
     if (std::string fault = LabelNameFault(name); !fault.empty())
@@ -462,8 +462,9 @@ void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites
   bool xDefined = false;
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     const bool last = i + 1 == sprites.size();
-    const std::string next =
-        chained && !last ? LabelsOf(*sprites[i + 1].Layout, sprites[i + 1].Name).Header : "";
+    const std::string next = sprites[i].LinksNext && !last
+                                 ? LabelsOf(*sprites[i + 1].Layout, sprites[i + 1].Name).Header
+                                 : "";
     WriteOne(out, sprites[i], next, xDefined);
     // The next header starts on a word, as in the binary chain.
     if (!last &&

@@ -24,13 +24,13 @@ void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
 
 // Writes sprites into one source, each with labels of its own name, and a
 // $00 byte after a sprite of odd length that another follows, so that every
-// header starts on a word. When chained, the next-sprite pointer of each is
-// its successor's header label minus the current location, and the source
-// assembles into exactly WriteBinaryChain's bytes; otherwise every pointer is
-// 0. The bitmask symbol x is defined once.
-// A chain name, when given, labels the first header too (sp_ + chainName).
-// Throws as WriteAssemblySprite does, before writing anything.
-void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites, bool chained,
+// header starts on a word. The next-sprite pointer of a sprite that LinksNext
+// is its successor's header label minus the current location, of any other
+// 0: all linked, the source assembles into exactly WriteBinaryChain's bytes.
+// The bitmask symbol x is defined once. A chain name, when given, labels the
+// first header too (sp_ + chainName). Throws as WriteAssemblySprite does,
+// before writing anything.
+void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites,
                           std::string_view chainName = {});
 
 // The last count hexadecimal digits (1 to 8) of the 32-bit pattern of value,

@@ -11,13 +11,15 @@
 
 namespace sprconv {
 
-// One sprite of a file: its layout and the valid bytes of its blocks, and
-// the name its assembler labels take.
+// One sprite of a file: its layout and the valid bytes of its blocks, the
+// name its assembler labels take, and whether its next-sprite pointer leads
+// to the sprite after it in assembler source (a binary chain links them all).
 struct TChainSprite {
   const TSpriteLayout* Layout = nullptr;
   std::span<const std::uint8_t> Pixels;
   std::span<const std::uint8_t> Mask;
   std::string_view Name;
+  bool LinksNext = false;
 };
 
 void WriteBinarySprite(TStream& stream, const TSpriteLayout& layout,

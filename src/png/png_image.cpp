@@ -234,6 +234,23 @@ void TPngImage::LoadBytes(std::span<const std::uint8_t> bytes, std::uint64_t max
   gamma_ = d.Gamma;
 }
 
+void TPngImage::LoadFromReader(TPngRowReader& reader) {
+  Clear();
+  const std::size_t rowBytes = static_cast<std::size_t>(reader.Width()) * 4;
+  std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(reader.Height()));
+  for (std::int32_t y = 0; y < reader.Height(); ++y)
+    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * rowBytes, reader.NextRow(), rowBytes);
+  reader.Finish();
+  pixels_ = std::move(pixels);
+  width_ = reader.Width();
+  height_ = reader.Height();
+  colorType_ = reader.ColorType();
+  bitDepth_ = reader.BitDepth();
+  interlaced_ = reader.Interlaced();
+  hasTrns_ = reader.HasTrns();
+  gamma_ = reader.Gamma();
+}
+
 void TPngImage::Clear() noexcept {
   pixels_.clear();
   pixels_.shrink_to_fit();

@@ -14,6 +14,8 @@
 
 namespace sprconv {
 
+class TPngRowReader;
+
 // A PNG that cannot be read or decoded. The message names the cause.
 class TPngError : public std::runtime_error {
  public:
@@ -39,6 +41,9 @@ class TPngImage {
   void LoadFromFile(const std::filesystem::path& path, std::uint64_t maxPixels = kDefaultMaxPixels);
   void LoadFromMemory(std::span<const std::uint8_t> bytes,
                       std::uint64_t maxPixels = kDefaultMaxPixels);
+  // The whole image from a row reader after its Start (every row, then its
+  // Finish): for callers that have read the header first.
+  void LoadFromReader(TPngRowReader& reader);
   void Clear() noexcept;
 
   bool Empty() const { return width_ == 0; }

@@ -64,14 +64,14 @@ std::string Text(const Bytes& b) {
 }
 
 struct TCase {
-  const char* Name;
-  std::map<std::string, Bytes> Files;  // created in the working folder ("dir/x.png" makes dir)
-  std::vector<std::string> Args;
-  std::string Stdin;
-  int Exit;
-  std::vector<std::string> OutHas, ErrHas, ErrLacks;
-  std::vector<std::string> Written, NotWritten;  // files that must / must not exist afterwards
-  std::function<void(const fs::path&, const sctest::TProcessResult&)> Check;
+  const char* Name = "";
+  std::map<std::string, Bytes> Files{};  // created in the working folder ("dir/x.png" makes dir)
+  std::vector<std::string> Args{};
+  std::string Stdin{};
+  int Exit = 0;
+  std::vector<std::string> OutHas{}, ErrHas{}, ErrLacks{};
+  std::vector<std::string> Written{}, NotWritten{};  // files that must / must not exist afterwards
+  std::function<void(const fs::path&, const sctest::TProcessResult&)> Check{};
 };
 
 TEST(Png2sprFeaturesTest, CommandLineTable) {
@@ -79,18 +79,21 @@ TEST(Png2sprFeaturesTest, CommandLineTable) {
   sprconv::TConvertOptions mode64;
   mode64.ColourMode = 64;
   const std::vector<TCase> cases = {
-      {"palette refused by default",
+      {"palette converted through its colours and tRNS",
        {{"p.png", Palette()}},
-       {"p.png"},
+       {"-m", "64", "p.png"},
        "",
-       1,
+       0,
        {},
-       {"png2spr: p.png: Image format not supported"},
-       {},
+       {"converted 1 of 1 files"},
        {},
        {"p.spr"},
-       {}},
-      {"palette expanded through its colours and tRNS",
+       {},
+       [&](const fs::path& dir, const sctest::TProcessResult&) {
+         EXPECT_EQ(sctest::ReadFile(dir / "p.spr"),
+                   Expected({255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255}, 3, 1, mode64));
+       }},
+      {"--expand is accepted and changes nothing",
        {{"p.png", Palette()}},
        {"--expand", "-m", "64", "p.png"},
        "",
@@ -363,6 +366,174 @@ TEST(Png2sprFeaturesTest, CommandLineTable) {
       EXPECT_EQ(r.Err.find(s), std::string::npos) << "stderr has: " << s;
     for (const std::string& f : c.Written) EXPECT_TRUE(fs::exists(dir / f)) << f;
     for (const std::string& f : c.NotWritten) EXPECT_FALSE(fs::exists(dir / f)) << f;
+    if (c.Check) c.Check(dir.Path(), r);
+  }
+}
+
+// A strip of four 2 x 2 frames: red, green, fully transparent, blue.
+Bytes Strip() {
+  const std::uint8_t colours[4][4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {9, 9, 9, 0}, {0, 0, 255, 255}};
+  Bytes rgba;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 8; ++x) rgba.insert(rgba.end(), colours[x / 2], colours[x / 2] + 4);
+  return sctest::BuildRgbaPng(8, 2, rgba);
+}
+
+TEST(Png2sprFeaturesTest, FramesChainsAndVersionsForOtherScreens) {
+  sprconv::TConvertOptions plain;
+  plain.RLE = false;
+  auto frameOf = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Bytes rgba;
+    for (int i = 0; i < 4; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
+    return rgba;
+  };
+  const std::vector<TCase> cases = {
+      {.Name = "a strip into one sprite a frame, the empty one left out",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--no-rle", "walk.png"},
+       .Exit = 0,
+       .ErrHas = {"converted 1 of 1 files"},
+       .Written = {"walk_0.spr", "walk_1.spr", "walk_3.spr"},
+       .NotWritten = {"walk.spr", "walk_2.spr"},
+       .Check =
+           [&](const fs::path& dir, const sctest::TProcessResult&) {
+             EXPECT_EQ(sctest::ReadFile(dir / "walk_1.spr"),
+                       Expected(frameOf(0, 255, 0), 2, 2, plain));
+             EXPECT_EQ(sctest::ReadFile(dir / "walk_3.spr"),
+                       Expected(frameOf(0, 0, 255), 2, 2, plain));
+           }},
+      {.Name = "kept empty frames, names joined with _",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--keep-empty", "-u", "walk.png"},
+       .Exit = 0,
+       .Written = {"walk_0_spr", "walk_1_spr", "walk_2_spr", "walk_3_spr"}},
+      {.Name = "frames chained into one file",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--chain", "walk.png"},
+       .Exit = 0,
+       .Written = {"walk.spr"},
+       .NotWritten = {"walk_0.spr"}},
+      {.Name = "assembler source: one file, a sprite a frame",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "-f", "asm", "-k", "bitmask", "walk.png"},
+       .Exit = 0,
+       .Written = {"walk.asm"},
+       .Check =
+           [](const fs::path& dir, const sctest::TProcessResult&) {
+             const Bytes text = sctest::ReadFile(dir / "walk.asm");
+             const std::string source(text.begin(), text.end());
+             for (const char* label : {"sp_walk_0\n", "sp_walk_1\n", "sp_walk_3\n"})
+               EXPECT_NE(source.find(label), std::string::npos) << label;
+             EXPECT_EQ(source.find("sp_walk_2"), std::string::npos);
+             EXPECT_EQ(source.find("x\tequ\t-1"), source.rfind("x\tequ\t-1"));
+           }},
+      {.Name = "QL versions chained after the sprite",
+       .Files = {{"ball.png", Rgba(4, 3)}},
+       .Args = {"--ql", "4,8", "-v", "ball.png"},
+       .Exit = 0,
+       .OutHas = {"ball.png -> ball.spr: ball_ql4: 4x3 origin 0,0 QL mode 4",
+                  "ball.png -> ball.spr: ball_ql8: 4x3 origin 0,0 QL mode 8"},
+       .Written = {"ball.spr"}},
+      {.Name = "an animation numbers its frames",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--animate", "100", "-v", "walk.png"},
+       .Exit = 0,
+       .OutHas = {"walk_0: 2x2 origin 0,0 mode 32 alpha flags $20, pixels 8, mask 4, version 5\n",
+                  "walk_3: 2x2 origin 0,0 mode 32 alpha flags $20, pixels 8, mask 4, version 15\n"},
+       .Written = {"walk.spr"}},
+      {.Name = "a sheet that is no whole number of frames",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "3x2", "walk.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: walk.png: an image of 8 x 2 pixels is not a whole number of frames of "
+                  "3 x 2 pixels\n"}},
+      {.Name = "an animation too long for a cycle",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--animate", "2000", "walk.png"},
+       .Exit = 1,
+       .ErrHas = {"an animation of 3 frames at 100 polls a frame needs 300 polls, more than the "
+                  "255 of a cycle"}},
+      {.Name = "a colour key and a threshold",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--transparent", "00FF00", "--alpha-threshold", "255", "-k",
+                "bitmask", "walk.png"},
+       .Exit = 0,
+       .Written = {"walk_0.spr", "walk_3.spr"},
+       .NotWritten = {"walk_1.spr", "walk_2.spr"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sctest::TTempDir dir;
+    for (const auto& [name, bytes] : c.Files) sctest::WriteFile(dir / name, bytes);
+    const sctest::TProcessResult r = sctest::RunProcess(PNG2SPR_EXE, c.Args, dir.Path(), c.Stdin);
+    EXPECT_EQ(r.ExitCode, c.Exit) << r.Err;
+    for (const std::string& s : c.OutHas)
+      EXPECT_NE(r.Out.find(s), std::string::npos) << "stdout lacks: " << s << "\nstdout: " << r.Out;
+    for (const std::string& s : c.ErrHas)
+      EXPECT_NE(r.Err.find(s), std::string::npos) << "stderr lacks: " << s << "\nstderr: " << r.Err;
+    for (const std::string& f : c.Written) EXPECT_TRUE(fs::exists(dir / f)) << f;
+    for (const std::string& f : c.NotWritten) EXPECT_FALSE(fs::exists(dir / f)) << f;
+    if (c.Check) c.Check(dir.Path(), r);
+  }
+}
+
+// Usage errors in the tool's own words, and a folder in natural order.
+TEST(Png2sprFeaturesTest, FriendlyEdges) {
+  const Bytes ball = Rgba(4, 3);
+  const std::vector<TCase> cases = {
+      {.Name = "an option given twice",
+       .Files = {{"a.png", ball}},
+       .Args = {"-j", "2", "-j", "3", "a.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: option --jobs is given more than once\n"}},
+      {.Name = "an unknown option",
+       .Files = {{"a.png", ball}},
+       .Args = {"--fast", "a.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: unknown option --fast\n"}},
+      {.Name = "a colour mode that is none",
+       .Files = {{"a.png", ball}},
+       .Args = {"-m", "24", "a.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --mode must be 16, 32 or 64, not 24\n"}},
+      {.Name = "an animation without frames",
+       .Files = {{"a.png", ball}},
+       .Args = {"--animate", "100", "a.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --animate needs --frames"}},
+      {.Name = "QL modes that are none",
+       .Files = {{"a.png", ball}},
+       .Args = {"--ql", "2", "a.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --ql takes 4, 8 or 4,8, not 2\n"}},
+      {.Name = "one name for several files",
+       .Files = {{"a.png", ball}, {"b.png", ball}},
+       .Args = {"-f", "asm", "-n", "ball", "a.png", "b.png"},
+       .Exit = 0,
+       .ErrHas = {"png2spr: warning: --name gives the sprites of all 2 files the same name\n"}},
+      {.Name = "a folder in natural order",
+       .Files = {{"art/frame10.png", ball}, {"art/frame2.png", ball}, {"art/frame1.png", ball}},
+       .Args = {"--dry-run", "art"},
+       .Exit = 0,
+       .Check =
+           [](const fs::path&, const sctest::TProcessResult& r) {
+             const std::size_t one = r.Out.find("frame1.png"), two = r.Out.find("frame2.png"),
+                               ten = r.Out.find("frame10.png");
+             EXPECT_TRUE(one < two && two < ten) << r.Out;
+           }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sctest::TTempDir dir;
+    for (const auto& [name, bytes] : c.Files) {
+      fs::create_directories((dir / name).parent_path());
+      sctest::WriteFile(dir / name, bytes);
+    }
+    const sctest::TProcessResult r = sctest::RunProcess(PNG2SPR_EXE, c.Args, dir.Path(), c.Stdin);
+    EXPECT_EQ(r.ExitCode, c.Exit) << r.Err;
+    for (const std::string& s : c.ErrHas)
+      EXPECT_NE(r.Err.find(s), std::string::npos) << "stderr lacks: " << s << "\nstderr: " << r.Err;
     if (c.Check) c.Check(dir.Path(), r);
   }
 }

@@ -12,6 +12,7 @@
 
 #include "png/png_image.h"
 #include "png_builder.h"
+#include "process.h"
 #include "reading/sprite_reader.h"
 #include "temp_dir.h"
 #include "version.h"
@@ -107,11 +108,19 @@ TEST_F(Spr2PngCli, ExitStatusesOfTheCommandLine) {
     std::string Err;  // must appear in standard error
   };
   const TCase cases[] = {
-      {{}, 2, "", "spr2png: SPRITE is required\nRun 'spr2png --help' for more information.\n"},
-      {{"--bogus", "a.spr"}, 2, "", "Run 'spr2png --help'"},
-      {{"-j", "0", "a.spr"}, 2, "", "Run 'spr2png --help'"},
-      {{"-j", "many", "a.spr"}, 2, "", "Run 'spr2png --help'"},
-      {{"-o"}, 2, "", "Run 'spr2png --help'"},
+      {{},
+       2,
+       "",
+       "spr2png: nothing to do: name sprite files or folders, or - for standard input\n"
+       "Run 'spr2png --help' for more information.\n"},
+      {{"--bogus", "a.spr"}, 2, "", "spr2png: unknown option --bogus\nRun 'spr2png --help'"},
+      {{"-j", "0", "a.spr"},
+       2,
+       "",
+       "spr2png: --jobs must be a whole number from 1 to 1024, not 0\n"},
+      {{"-j", "many", "a.spr"}, 2, "", "--jobs must be a whole number from 1 to 1024, not many\n"},
+      {{"-j", "2", "-j", "3", "a.spr"}, 2, "", "spr2png: option --jobs is given more than once\n"},
+      {{"-o"}, 2, "", "spr2png: option --output-dir needs a value\n"},
       {{"--help"}, 0, "Usage: spr2png [OPTIONS] SPRITE...", ""},
       {{"--help"}, 0, "spr2png ball.spr", ""},
       {{"--version"}, 0, std::string("spr2png ") + sprconv::kVersion + "\n", ""},
@@ -121,7 +130,7 @@ TEST_F(Spr2PngCli, ExitStatusesOfTheCommandLine) {
        "",
        "spr2png: missing.spr: cannot open: No such file or directory\n"},
       {{"--info", "a.spr", "missing.spr"}, 1, "file: a.spr\n", "converted 1 of 2 files\n"},
-      {{"--info", "."}, 1, "", "spr2png: .: is a folder, not a file\n"},
+      {{"--info", "."}, 0, "file: ./a.spr\n", "converted 1 of 1 files\n"},
   };
   for (const TCase& c : cases) {
     std::string line;
@@ -186,7 +195,7 @@ TEST_F(Spr2PngCli, InfoShowsHeaderAndBlocks) {
   EXPECT_EQ(run.Err, "");
   EXPECT_EQ(run.Out,
             "file: a.spr\n"
-            "mode: 32\n"
+            "form: $0220 (high-colour, mode 32)\n"
             "size: 2x1\n"
             "origin: 0,0\n"
             "version: 0\n"
@@ -196,7 +205,7 @@ TEST_F(Spr2PngCli, InfoShowsHeaderAndBlocks) {
             "file size: 30 bytes\n"
             "\n"
             "file: packed.spr\n"
-            "mode: 32\n"
+            "form: $0220 (high-colour, mode 32)\n"
             "size: 16x1\n"
             "origin: 0,0\n"
             "version: 0\n"
@@ -237,7 +246,7 @@ TEST_F(Spr2PngCli, ChainsGiveOnePngPerSprite) {
             "file: c.spr\n"
             "sprites: 2 in a chain\n"
             "sprite: 1 of 2, header at 0x0\n"
-            "mode: 64\n"
+            "form: $0240 (high-colour, mode 64)\n"
             "size: 1x1\n"
             "origin: 0,0\n"
             "version: 0\n"
@@ -245,7 +254,7 @@ TEST_F(Spr2PngCli, ChainsGiveOnePngPerSprite) {
             "pixels: 4 bytes at 0x18\n"
             "mask: none (solid)\n"
             "sprite: 2 of 2, header at 0x1C\n"
-            "mode: 16\n"
+            "form: $0210 (high-colour, mode 16)\n"
             "size: 1x1\n"
             "origin: -1,3\n"
             "version: 1\n"
@@ -286,6 +295,40 @@ TEST_F(Spr2PngCli, EveryMode16ByteComesBackThroughBothTools) {
   run = Png2Spr({"-q", "-m", "16", "-k", "solid", "--no-rle", "all.spr.png"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(Read("all.spr.spr"), file);
+}
+
+// A folder stands for its sprite files, - for standard input and output; a
+// PNG given by mistake is named as such.
+TEST_F(Spr2PngCli, FoldersPipesAndAPngByMistake) {
+  Write("art/b.spr", kAlphaExample);
+  Write("art/a.SPR", kPackedExample);
+  Write("art/c.txt", kAlphaExample);
+  Write("ball.png", sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255}));
+  TRun run = Spr2Png({"-q", "art"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Names("art"),
+            (std::vector<std::string>{"a.SPR", "a.SPR.png", "b.spr", "b.spr.png", "c.txt"}));
+
+  run = Spr2Png({"ball.png"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "spr2png: ball.png: is a PNG image; png2spr converts PNG images into sprites\n"
+            "converted 0 of 1 files\n");
+
+  const std::string sprite(kAlphaExample.begin(), kAlphaExample.end());
+  const sctest::TProcessResult pipe = sctest::RunProcess(SPR2PNG_EXE, {"-"}, Path("."), sprite);
+  EXPECT_EQ(pipe.ExitCode, 0) << pipe.Err;
+  const sctest::TTempDir out;
+  sctest::WriteFile(out / "piped.png", TBytes(pipe.Out.begin(), pipe.Out.end()));
+  EXPECT_EQ(LoadRgba(out / "piped.png"), FromHex("FF FF FF FF 00 00 00 80"));
+  EXPECT_EQ(pipe.Err, "converted 1 of 1 files\n");
+
+  const TBytes pngBytes = Read("ball.png");
+  const std::string png(pngBytes.begin(), pngBytes.end());
+  const sctest::TProcessResult wrong = sctest::RunProcess(SPR2PNG_EXE, {"-"}, Path("."), png);
+  EXPECT_EQ(wrong.ExitCode, 1);
+  EXPECT_EQ(wrong.Out, "");
+  EXPECT_NE(wrong.Err.find("spr2png: -: is a PNG image"), std::string::npos) << wrong.Err;
 }
 
 TEST_F(Spr2PngCli, ReportsABrokenFileAndConvertsTheOthers) {

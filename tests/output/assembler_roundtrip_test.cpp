@@ -399,8 +399,9 @@ TEST(AssemblerChains, ChainsAndSheetsAssembleToTheirBinaryFiles) {
 
     for (const bool chained : {true, false}) {
       SCOPED_TRACE(chained ? "chained" : "one after another");
+      for (sprconv::TChainSprite& sprite : chain) sprite.LinksNext = chained;
       sprconv::TMemoryStream source;
-      sprconv::WriteAssemblySprites(source, chain, chained, chained ? "walk" : "");
+      sprconv::WriteAssemblySprites(source, chain, chained ? "walk" : "");
       const std::string text(source.Bytes.begin(), source.Bytes.end());
       std::size_t definitions = 0;
       for (std::size_t at = text.find("x\tequ\t-1"); at != std::string::npos;
