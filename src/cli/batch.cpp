@@ -342,23 +342,14 @@ std::string InFolder(std::string_view dir, std::string_view path) {
 namespace {
 
 // A key for comparing paths by spelling: absolute and free of "." and ".."
-// components and of doubled slashes. Most paths already are once made
-// absolute; only the others go through the (much slower) general
-// normalisation. Where the working folder cannot be named (cwd empty: it was
-// removed), relative paths are compared among themselves only.
+// components and of doubled slashes. Where the working folder cannot be
+// named (cwd empty: it was removed), relative paths are compared among
+// themselves only.
 std::string KeyOf(const std::string& cwd, const std::string& path) {
-  std::string key;
   const bool relative = path.empty() || path.front() != '/';
-  if (relative && cwd.empty()) return std::filesystem::path(path).lexically_normal().native();
-  if (relative) {
-    key.reserve(cwd.size() + 1 + path.size());
-    key.append(cwd).append("/");
-  }
-  key.append(path);
-  const bool plain = key.find("//") == std::string::npos && key.find("/./") == std::string::npos &&
-                     key.find("/../") == std::string::npos && !key.ends_with("/.") &&
-                     !key.ends_with("/..") && !key.ends_with("/");
-  return plain ? key : std::filesystem::path(key).lexically_normal().native();
+  const std::filesystem::path full =
+      relative && !cwd.empty() ? std::filesystem::path(cwd) / path : std::filesystem::path(path);
+  return full.lexically_normal().native();
 }
 
 std::string WorkingFolder() {

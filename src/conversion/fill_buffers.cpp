@@ -55,45 +55,27 @@ template <int Mode, TMaskMode Mask>
 void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
                std::uint8_t* mask) {
 #if defined(__SSE2__)
-  // Modes 32 and 64 four pixels at a time, on the pixels as 32-bit words
-  // R | G << 8 | B << 16 | A << 24: the same bytes as EncodeScalar.
-  if constexpr (Mode != 16) {
-    constexpr int kItem = Mode == 32 ? 2 : 4;
+  // Mode 64 four pixels at a time, on the pixels as 32-bit words
+  // R | G << 8 | B << 16 | A << 24: the same bytes as EncodeScalar. (Mode 32
+  // gains nothing from it: see bench/RESULTS.md.)
+  if constexpr (Mode == 64) {
     for (; count >= 4; count -= 4, rgba += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba));
       const __m128i alpha = _mm_srli_epi32(v, 24);
       const __m128i keep =
           _mm_xor_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()), _mm_set1_epi32(-1));
-      if constexpr (Mode == 64) {
-        // R, G, B, 0 in memory: the pixel's own bytes with alpha cleared.
-        const __m128i item = _mm_and_si128(v, _mm_set1_epi32(0x00FFFFFF));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_and_si128(item, keep));
-      } else {
-        const __m128i low = _mm_set1_epi32(0xFF);
-        const __m128i r = _mm_and_si128(v, low);
-        const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), low);
-        const __m128i b = _mm_and_si128(_mm_srli_epi32(v, 16), low);
-        // R >> 3 in bits 15-11, G >> 2 in bits 10-5, B >> 3 in bits 4-0,
-        // sign-extended so that packing to 16 bits keeps every bit.
-        __m128i item = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r, 3), 11),
-                                                 _mm_slli_epi32(_mm_srli_epi32(g, 2), 5)),
-                                    _mm_srli_epi32(b, 3));
-        item = _mm_srai_epi32(_mm_slli_epi32(_mm_and_si128(item, keep), 16), 16);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels), _mm_packs_epi32(item, item));
-      }
-      pixels += 4 * kItem;
+      // R, G, B, 0 in memory: the pixel's own bytes with alpha cleared.
+      const __m128i item = _mm_and_si128(v, _mm_set1_epi32(0x00FFFFFF));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_and_si128(item, keep));
+      pixels += 16;
       if constexpr (Mask == mmAlpha) {
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(alpha, alpha), alpha);
         const auto four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
         std::memcpy(mask, &four, 4);
         mask += 4;
       } else if constexpr (Mask == mmBitmask) {
-        if constexpr (Mode == 64) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(mask), keep);
-        } else {
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(mask), _mm_packs_epi32(keep, keep));
-        }
-        mask += 4 * kItem;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask), keep);
+        mask += 16;
       }
     }
   }
