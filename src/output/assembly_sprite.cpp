@@ -356,11 +356,23 @@ struct TLabels {
 // sp_NAME for the header; s8p_NAME and s8m_NAME for the blocks of a mode 16
 // sprite (s16, s32 for modes 32 and 64), q4p_ and q4m_ (q8) for QL mode 4
 // (mode 8).
+// Built by appending to a string of the right capacity: GCC 12 at -O2/-O3
+// reports false -Wrestrict and -Wmaybe-uninitialized errors for the shorter
+// shapes ("literal" + std::string, or a prefix string assigned first).
 TLabels LabelsOf(const TSpriteLayout& layout, std::string_view name) {
-  const std::string prefix = IsQLForm(layout) ? ((layout.FormatWord & 0xFF) == 0 ? "q4" : "q8")
-                                              : "s" + std::to_string(layout.BytesPerPixel * 8);
-  return {"sp_" + std::string(name), prefix + "p_" + std::string(name),
-          prefix + "m_" + std::string(name)};
+  const std::string_view form = IsQLForm(layout) ? "q" : "s";
+  const std::string bits = IsQLForm(layout) ? ((layout.FormatWord & 0xFF) == 0 ? "4" : "8")
+                                            : std::to_string(layout.BytesPerPixel * 8);
+  TLabels labels;
+  labels.Header.reserve(3 + name.size());
+  labels.Header.append("sp_").append(name);
+  for (std::string* label : {&labels.Pixels, &labels.Mask}) {
+    label->reserve(form.size() + bits.size() + 2 + name.size());
+    label->append(form).append(bits);
+  }
+  labels.Pixels.append("p_").append(name);
+  labels.Mask.append("m_").append(name);
+  return labels;
 }
 
 void WriteOne(TTextWriter& out, const TChainSprite& sprite, const std::string& nextLabel,

@@ -157,8 +157,14 @@ void CheckAllOptions(const std::string& imageName, const Bytes& png) {
           options.Shadow = shadow;
           options.OriginX = sprconv::kCentreOrigin;
           options.OriginY = 3;
-          const std::string name = "m" + std::to_string(mode) + "_" + "bas"[mask] +
-                                   (rle ? "_rle" : "") + (shadow ? "_sh" : "");
+          // Appended, not "m" + std::string: GCC 12 reports a false -Wrestrict
+          // for that at -O2/-O3.
+          std::string name = "m";
+          name += std::to_string(mode);
+          name += '_';
+          name += "bas"[mask];
+          if (rle) name += "_rle";
+          if (shadow) name += "_sh";
           TWritten written = WriteBoth(sprconv::BuildSprite(image, options), options, name);
           std::size_t file = 0;
           if (written.DefinesX) {
