@@ -203,7 +203,10 @@ void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
 
 // Converting the file from disk, row by row, for one of the cases: the same
 // sprite as from the loaded image and the same file as the writer makes in
-// memory; or, when the load failed, the same failure.
+// memory; or, when the load failed, a refusal and no output. The refusal
+// need not be the same one: from disk the header is judged before the image
+// data, so an image too large for a sprite is refused as such even where its
+// data is broken too.
 void ConvertFromDisk(const Bytes& bytes, const sprconv::TPngImage* loaded, const TCase& c) {
   const fs::path input = WorkFolder() / "input.png";
   {
@@ -215,6 +218,9 @@ void ConvertFromDisk(const Bytes& bytes, const sprconv::TPngImage* loaded, const
     try {
       sprconv::ConvertFile(input, o);
     } catch (const sprconv::TPngError&) {
+      Require(!fs::exists(WorkFolder() / "input.spr"), "output left after a failure");
+      return;
+    } catch (const sprconv::TConvertError&) {
       Require(!fs::exists(WorkFolder() / "input.spr"), "output left after a failure");
       return;
     }
