@@ -98,9 +98,14 @@ for t in "${tools[@]}"; do
   [[ -f $page ]] || continue
   documented=$(man_options "$page")
   [[ -n $documented ]] || fail "$t.1 lists no options"
-  for option in $(help_options "$t"); do
+  listed=$(help_options "$t")
+  for option in $listed; do
     grep -qxF -- "$option" <<<"$documented" ||
       fail "$t --help lists $option, but $t.1 does not document it"
+  done
+  for option in $documented; do
+    grep -qxF -- "$option" <<<"$listed" ||
+      fail "$t.1 documents $option, but $t --help does not list it"
   done
 done
 
