@@ -67,12 +67,16 @@ seed_sprite() {
   for mode in 16 32 64; do
     for mask in alpha bitmask solid; do
       for rle in "" --no-rle; do
-        # Palette and damaged images are refused; the rest are the seeds.
+        # Damaged images are refused; the rest are the seeds.
         "$build/src/cli/png2spr" -q -j1 -m "$mode" -k "$mask" $rle \
           -o "$dir.tmp/m$mode-$mask$rle" "$pngsuite"/*.png 2>/dev/null || true
       done
     done
   done
+  # Chains: QL versions, and the frames of an animation with theirs.
+  "$build/src/cli/png2spr" -q -j1 --ql 4,8 -o "$dir.tmp/ql" "$pngsuite"/*.png 2>/dev/null || true
+  "$build/src/cli/png2spr" -q -j1 -m 16 --frames 16x16 --animate 100 --ql 8 \
+    -o "$dir.tmp/animated" "$pngsuite"/*.png 2>/dev/null || true
   mv "$dir.tmp" "$dir"
 }
 
