@@ -11,21 +11,24 @@
 namespace sprconv {
 
 // Writes into a temporary file in the target's folder and renames it over the
-// target only in Commit, once every byte is on disk. Where the system allows
-// it, the temporary file has no name at all (O_TMPFILE) while it is written,
-// so nothing is left behind even if the process is killed: Commit links a
-// new target in under its own name (one change to the folder instead of two;
-// batches of many files into one folder wait on each other for those), and
-// gives a replacement a short temporary name only to rename it over the
-// target at once. Elsewhere the temporary file is named from the start.
-// Temporary names are short (".sc-" and 8 letters or digits), whatever the
-// length of the target's name. With replace false, Commit fails when the
-// target exists instead of replacing it. Destroyed without Commit (an error
-// passed through), it removes the temporary file, so an older output of the
-// same name stays exactly as it was. An existing target that may not be
-// written (no write permission) is refused when the file is opened, as is a
-// target that is a folder. On success a replaced file keeps its permission
-// bits, less the set-user-ID, set-group-ID and sticky bits.
+// target only in Commit, once every byte is on disk.
+//
+// Where the system allows it, the temporary file has no name at all
+// (O_TMPFILE) while it is written, so nothing is left behind even if the
+// process is killed: Commit links a new target in under its own name (one
+// change to the folder instead of two; batches of many files into one folder
+// wait on each other for those), and gives a replacement a short temporary
+// name only to rename it over the target at once. Elsewhere the temporary
+// file is named from the start. Temporary names are short (".sc-" and 8
+// letters or digits), whatever the length of the target's name.
+//
+// With replace false, Commit fails when the target exists instead of
+// replacing it. Destroyed without Commit (an error passed through), it
+// removes the temporary file, so an older output of the same name stays
+// exactly as it was. An existing target that may not be written (no write
+// permission) is refused when the file is opened, as is a target that is a
+// folder. On success a replaced file keeps its permission bits, less the
+// set-user-ID, set-group-ID and sticky bits.
 class TOutputFile final : public TStream {
  public:
   explicit TOutputFile(std::filesystem::path target, bool replace = true);

@@ -394,8 +394,7 @@ void TForm1::ConvertButtonClick(QObject* /*sender*/) {
   for (int i = 0; i < count; ++i) {
     const QListWidgetItem* entry = Files.item(i);
     if (!entry->isSelected()) continue;
-    // At the root this gives "//name", which the file system reads as "/name".
-    const QString path = Dirs.Directory() + QLatin1Char('/') + entry->text();
+    const QString path = JoinPath(Dirs.Directory(), entry->text());
     files.push_back({entry->text(), ToPath(path)});
   }
   if (files.empty()) return;

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "png_builder.h"
+#include "files.h"
 #include "temp_dir.h"
 
 namespace {

@@ -1,164 +1,47 @@
-// png2spr run as a program on files in a temporary folder: exit statuses,
-// error and summary lines, where outputs go, that their bytes are those of the
-// library for the same options, that failures leave nothing behind and older
-// files alone, and that the number of jobs changes nothing.
-#include <fcntl.h>
+// png2spr run as a program on files in a temporary folder, from one table of
+// command lines: exit statuses, error, summary and verbose lines, where
+// outputs go and that their bytes are those of the library for the same
+// options, pipes, dry runs, warnings, folders and patterns, frames, chains
+// and QL versions; failures leave nothing behind and older files alone.
+// Then runs that take more than one table row: a replaced older output,
+// many inputs from one folder, the number of jobs changing nothing, and
+// --expand changing nothing for images that convert anyway.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_cases.h"
 #include "conversion/convert_file.h"
-#include "output/stream.h"
-#include "png/png_image.h"
+#include "files.h"
+#include "library_sprite.h"
 #include "png_builder.h"
+#include "process.h"
 #include "temp_dir.h"
-
-extern char** environ;
+#include "version.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-using sctest::Hex;
-
-struct TRun {
-  int Exit = -1;  // the exit status, or minus the signal that ended the program
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadText(const fs::path& path) {
-  const Bytes bytes = sctest::ReadFile(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-// Runs png2spr in `folder` with `args`, standard input empty, standard output
-// and standard error captured.
-TRun RunPng2spr(const fs::path& folder, const std::vector<std::string>& args) {
-  sctest::TTempDir capture;
-  const std::string outPath = (capture / "stdout").string();
-  const std::string errPath = (capture / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  std::vector<std::string> argv = {PNG2SPR_EXE};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  pid_t pid = 0;
-  const int err = posix_spawn(&pid, PNG2SPR_EXE, &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  TRun run;
-  if (err != 0) {
-    ADD_FAILURE() << "cannot start " << PNG2SPR_EXE << ": error " << err;
-    return run;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  run.Out = ReadText(outPath);
-  run.Err = ReadText(errPath);
-  return run;
-}
+using sctest::TBytes;
+using sctest::TCliCase;
+using sctest::TWritten;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
 }
 
-// Every regular file below folder, as relative paths, sorted.
-std::vector<std::string> FilesIn(const fs::path& folder) {
-  std::vector<std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), folder).generic_string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// What the library writes for the image file with the options.
-Bytes LibraryOutput(const fs::path& png, const std::string& argument,
-                    const sprconv::TConvertOptions& options) {
-  sprconv::TPngImage image;
-  image.LoadFromFile(png);
-  const sprconv::TSprite sprite = sprconv::BuildSprite(image, options);
-  sprconv::TMemoryStream stream;
-  sprconv::WriteSprite(stream, sprite, options, sprconv::SpriteNameFor(argument, options));
-  return stream.Bytes;
-}
-
-// Images of every accepted kind, with odd widths (row pads), transparency,
-// gamma and flat areas (so that packing pays), and files that must fail.
-std::map<std::string, Bytes> Fixtures() {
-  std::map<std::string, Bytes> f;
-  sctest::TPngSpec rgba;
-  rgba.Width = 5;
-  rgba.Height = 3;
-  rgba.ColorType = 6;
-  for (std::uint32_t i = 0; i < 15; ++i)
-    rgba.Samples.insert(rgba.Samples.end(),
-                        {i * 17, 255 - i * 9, (i * 40) % 256, i % 4 == 0 ? 0u : i * 18});
-  f["good.png"] = sctest::BuildPng(rgba);
-
-  sctest::TPngSpec grey;
-  grey.Width = 7;
-  grey.Height = 2;
-  grey.ColorType = 0;
-  grey.BitDepth = 16;
-  grey.Gamma = 100000;
-  for (std::uint32_t i = 0; i < 14; ++i) grey.Samples.push_back(i * 4000 + 255);
-  f["grey.png"] = sctest::BuildPng(grey);
-
-  sctest::TPngSpec flat;
-  flat.Width = 40;
-  flat.Height = 12;
-  flat.ColorType = 2;
-  flat.Gamma = 100000;
-  for (std::uint32_t y = 0; y < flat.Height; ++y)
-    for (std::uint32_t x = 0; x < flat.Width; ++x)
-      flat.Samples.insert(flat.Samples.end(), {x < 20 ? 200u : 30u, y * 10, 128});
-  f["flat.png"] = sctest::BuildPng(flat);
-
-  const Bytes& good = f["good.png"];
-  f["broken.png"] = Bytes(good.begin(), good.end() - 20);
-  f["old.png"] = Bytes(good.begin(), good.begin() + 40);
-  f["old.spr"] = {'O', 'L', 'D', ' ', 'S', 'P', 'R', 'I', 'T', 'E'};
-  const std::string text = "this is not a PNG";
-  f["text.png"] = Bytes(text.begin(), text.end());
-
-  sctest::TPngSpec palette;
-  palette.Width = 2;
-  palette.ColorType = 3;
-  palette.Samples = {0, 1};
-  palette.Palette = {255, 0, 0, 0, 0, 255};
-  f["pal.png"] = sctest::BuildPng(palette);
-
-  f["a.png"] = sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255});
-  f["a.PNG"] = sctest::BuildRgbaPng(1, 1, {9, 9, 9, 9});
-  f["sub/a.png"] = sctest::BuildRgbaPng(2, 1, {1, 1, 1, 1, 2, 2, 2, 2});
-  return f;
-}
-
-void WriteFixtures(const fs::path& folder, const std::map<std::string, Bytes>& fixtures) {
-  for (const auto& [name, bytes] : fixtures) {
-    fs::create_directories((folder / name).parent_path());
-    sctest::WriteFile(folder / name, bytes);
-  }
+std::string Text(const TBytes& bytes) {
+  return {bytes.begin(), bytes.end()};
 }
 
 sprconv::TConvertOptions Options(std::int32_t mode = 32,
@@ -168,24 +51,6 @@ sprconv::TConvertOptions Options(std::int32_t mode = 32,
   o.MaskMode = mask;
   return o;
 }
-
-struct TOutput {
-  const char* Path;    // relative to the folder png2spr runs in
-  const char* Source;  // the argument it was made from
-};
-
-struct TCliCase {
-  const char* Name;
-  std::vector<std::string> Args;
-  int Exit;
-  // Standard error, line by line; a line ending in "..." matches by prefix.
-  std::vector<std::string> Err;
-  // The files written; the folder must afterwards hold exactly these and the
-  // fixtures, unchanged (so no temporary files and no partial outputs).
-  std::vector<TOutput> Written;
-  // The library options the arguments stand for.
-  sprconv::TConvertOptions Options = {};
-};
 
 sprconv::TConvertOptions Asm(sprconv::TConvertOptions o, std::string name, bool underscore) {
   o.Binary = false;
@@ -213,166 +78,523 @@ sprconv::TConvertOptions NoRle(sprconv::TConvertOptions o) {
   return o;
 }
 
-const std::string kUsageHelp = "Run 'png2spr --help' for more information.";
+// Images of every accepted kind, with odd widths (row pads), transparency,
+// gamma and flat areas (so that packing pays), and files that must fail.
+const std::map<std::string, TBytes>& Fixtures() {
+  static const std::map<std::string, TBytes> fixtures = [] {
+    std::map<std::string, TBytes> f;
+    sctest::TPngRecipe rgba = {.Width = 5, .Height = 3, .ColorType = 6};
+    for (std::uint32_t i = 0; i < 15; ++i)
+      rgba.Samples.insert(rgba.Samples.end(),
+                          {i * 17, 255 - i * 9, (i * 40) % 256, i % 4 == 0 ? 0u : i * 18});
+    f["good.png"] = sctest::BuildPng(rgba);
+
+    sctest::TPngRecipe grey = {
+        .Width = 7, .Height = 2, .ColorType = 0, .BitDepth = 16, .Gamma = 100000};
+    for (std::uint32_t i = 0; i < 14; ++i) grey.Samples.push_back(i * 4000 + 255);
+    f["grey.png"] = sctest::BuildPng(grey);
+
+    sctest::TPngRecipe flat = {.Width = 40, .Height = 12, .ColorType = 2, .Gamma = 100000};
+    for (std::uint32_t y = 0; y < flat.Height; ++y)
+      for (std::uint32_t x = 0; x < flat.Width; ++x)
+        flat.Samples.insert(flat.Samples.end(), {x < 20 ? 200u : 30u, y * 10, 128});
+    f["flat.png"] = sctest::BuildPng(flat);
+
+    const TBytes& good = f["good.png"];
+    f["broken.png"] = TBytes(good.begin(), good.end() - 20);
+    f["old.png"] = TBytes(good.begin(), good.begin() + 40);
+    f["old.spr"] = {'O', 'L', 'D', ' ', 'S', 'P', 'R', 'I', 'T', 'E'};
+    const std::string text = "this is not a PNG";
+    f["text.png"] = TBytes(text.begin(), text.end());
+
+    f["pal.png"] = sctest::BuildPng(
+        {.Width = 2, .ColorType = 3, .Samples = {0, 1}, .Palette = {255, 0, 0, 0, 0, 255}});
+
+    f["a.png"] = sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255});
+    f["a.PNG"] = sctest::BuildRgbaPng(1, 1, {9, 9, 9, 9});
+    f["sub/a.png"] = sctest::BuildRgbaPng(2, 1, {1, 1, 1, 1, 2, 2, 2, 2});
+    return f;
+  }();
+  return fixtures;
+}
+
+// The output at path, byte for byte what the library makes of the fixture
+// source with the options, named as png2spr names a sprite made of the
+// argument source.
+TWritten Made(const std::string& path, const std::string& source,
+              const sprconv::TConvertOptions& options = Options()) {
+  return {path, sctest::LibrarySprite(Fixtures().at(source), options,
+                                      sprconv::SpriteNameFor(source, options))};
+}
+
+// An RGBA image of w x h pixels in many colours, every third transparent.
+TBytes Ball(std::uint32_t w, std::uint32_t h) {
+  TBytes rgba;
+  for (std::uint32_t i = 0; i < w * h; ++i)
+    rgba.insert(rgba.end(),
+                {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13),
+                 static_cast<std::uint8_t>(i * 29), static_cast<std::uint8_t>(i % 3 ? 255 : 0)});
+  return sctest::BuildRgbaPng(w, h, rgba);
+}
+
+// Red, green and blue of a palette, green transparent through tRNS.
+TBytes Palette() {
+  return sctest::BuildPng({.Width = 3,
+                           .ColorType = 3,
+                           .Samples = {0, 1, 2},
+                           .Palette = {255, 0, 0, 0, 255, 0, 0, 0, 255},
+                           .Trns = {255, 0}});
+}
+
+TBytes GreyAlpha() {
+  return sctest::BuildPng(
+      {.Width = 2, .ColorType = 4, .BitDepth = 16, .Samples = {0x80FF, 0xFFFF, 0x1234, 0x0000}});
+}
+
+// A strip of four 2 x 2 frames: red, green, fully transparent, blue.
+TBytes Strip() {
+  const std::uint8_t colours[4][4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {9, 9, 9, 0}, {0, 0, 255, 255}};
+  TBytes rgba;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 8; ++x) rgba.insert(rgba.end(), colours[x / 2], colours[x / 2] + 4);
+  return sctest::BuildRgbaPng(8, 2, rgba);
+}
+
+// The sprite the library makes of an RGBA image.
+TBytes SpriteOfRgba(const TBytes& rgba, std::uint32_t w, std::uint32_t h,
+                    const sprconv::TConvertOptions& o) {
+  return sctest::LibrarySprite(sctest::BuildRgbaPng(w, h, rgba), o, "x");
+}
+
+// Four pixels of one opaque colour: a frame of the strip.
+TBytes FrameOf(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  // Filled in place: GCC 12 reports a false -Wstringop-overflow at -O3 for
+  // inserting into a small vector just made.
+  TBytes rgba(4 * 4, 255);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    rgba[i] = r;
+    rgba[i + 1] = g;
+    rgba[i + 2] = b;
+  }
+  return rgba;
+}
+
+// What png2spr prints for a usage error: the line, then where help is.
+std::string UsageError(const std::string& line) {
+  std::string text = line;
+  text += "\nRun 'png2spr --help' for more information.\n";
+  return text;
+}
+
+std::vector<TCliCase> Png2sprCases() {
+  const std::map<std::string, TBytes>& fixtures = Fixtures();
+  const TBytes ball = Ball(4, 3);
+  const sprconv::TConvertOptions mode64 = Options(64);
+  const sprconv::TConvertOptions plain = NoRle(Options());
+  return {
+      // --- Conversions of the fixtures, each output the library's bytes.
+      {.Name = "defaults",
+       .Files = fixtures,
+       .Args = {"good.png", "grey.png", "flat.png"},
+       .Out = "",
+       .Err = "converted 3 of 3 files\n",
+       .Written = {Made("good.spr", "good.png"), Made("grey.spr", "grey.png"),
+                   Made("flat.spr", "flat.png")}},
+      {.Name = "quiet",
+       .Files = fixtures,
+       .Args = {"-q", "good.png"},
+       .Out = "",
+       .Err = "",
+       .Written = {Made("good.spr", "good.png")}},
+      {.Name = "mode 16 with a bitmask",
+       .Files = fixtures,
+       .Args = {"-m", "16", "--mask", "bitmask", "good.png", "flat.png"},
+       .Out = "",
+       .Err = "converted 2 of 2 files\n",
+       .Written = {Made("good.spr", "good.png", Options(16, sprconv::mmBitmask)),
+                   Made("flat.spr", "flat.png", Options(16, sprconv::mmBitmask))}},
+      {.Name = "mode 64 solid unpacked",
+       .Files = fixtures,
+       .Args = {"--mode", "64", "-k", "solid", "--no-rle", "flat.png", "grey.png"},
+       .Out = "",
+       .Err = "converted 2 of 2 files\n",
+       .Written = {Made("flat.spr", "flat.png", NoRle(Options(64, sprconv::mmSolid))),
+                   Made("grey.spr", "grey.png", NoRle(Options(64, sprconv::mmSolid)))}},
+      {.Name = "shadow with the origin at the centre",
+       .Files = fixtures,
+       .Args = {"-s", "-x", "-1", "-y", "-1", "good.png", "flat.png"},
+       .Out = "",
+       .Err = "converted 2 of 2 files\n",
+       .Written = {Made("good.spr", "good.png", Shadow(Options())),
+                   Made("flat.spr", "flat.png", Shadow(Options()))}},
+      {.Name = "origin texts as typed",
+       .Files = fixtures,
+       .Args = {"-x", "$10", "-y", "abc", "good.png"},
+       .Out = "",
+       .Err = "converted 1 of 1 files\n",
+       .Written = {Made("good.spr", "good.png", Origin(Options(), "$10", "abc"))}},
+      {.Name = "assembler source named after the file",
+       .Files = fixtures,
+       .Args = {"-f", "asm", "good.png", "sub/a.png"},
+       .Out = "",
+       .Err = "converted 2 of 2 files\n",
+       .Written = {Made("good.asm", "good.png", Asm(Options(), "", false)),
+                   Made("sub/a.asm", "sub/a.png", Asm(Options(), "", false))}},
+      {.Name = "assembler source with a name and underscore",
+       .Files = fixtures,
+       .Args = {"-f", "asm", "-n", "hero", "-u", "good.png"},
+       .Out = "",
+       .Err = "converted 1 of 1 files\n",
+       .Written = {Made("good_asm", "good.png", Asm(Options(), "hero", true))}},
+      {.Name = "underscore",
+       .Files = fixtures,
+       .Args = {"-u", "good.png"},
+       .Out = "",
+       .Err = "converted 1 of 1 files\n",
+       .Written = {Made("good_spr", "good.png")}},
+      {.Name = "output folder",
+       .Files = fixtures,
+       .Args = {"-o", "out/sprites", "good.png", "sub/a.png"},
+       .Out = "",
+       .Err = "converted 2 of 2 files\n",
+       .Written = {Made("out/sprites/good.spr", "good.png"),
+                   Made("out/sprites/a.spr", "sub/a.png")}},
+      {.Name = "failures among good files, a palette image among the good",
+       .Files = fixtures,
+       .Args = {"good.png", "missing.png", "broken.png", "pal.png", "text.png", "grey.png"},
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: missing.png: ...\npng2spr: broken.png: ...\npng2spr: text.png: ...\n"
+              "converted 3 of 6 files\n",
+       .Written = {Made("good.spr", "good.png"), Made("pal.spr", "pal.png"),
+                   Made("grey.spr", "grey.png")}},
+      {.Name = "quiet keeps the error lines",
+       .Files = fixtures,
+       .Args = {"--quiet", "broken.png", "good.png"},
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: broken.png: ...\n",
+       .Written = {Made("good.spr", "good.png")}},
+      {.Name = "a failed file leaves an older output alone",
+       .Files = fixtures,
+       .Args = {"old.png"},
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: old.png: ...\nconverted 0 of 1 files\n"},
+      {.Name = "two inputs for one output: the second is refused",
+       .Files = fixtures,
+       .Args = {"a.png", "a.PNG"},
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: a.PNG: a.spr is already the output of a.png; not converted\n"
+              "converted 1 of 2 files\n",
+       .Written = {Made("a.spr", "a.png")}},
+      {.Name = "two folders into one output folder",
+       .Files = fixtures,
+       .Args = {"-o", "out", "sub/a.png", "a.png"},
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: a.png: out/a.spr is already the output of sub/a.png; not converted\n"
+              "converted 1 of 2 files\n",
+       .Written = {Made("out/a.spr", "sub/a.png")}},
+
+      // --- Palette and grey+alpha images, --expand.
+      {.Name = "palette converted through its colours and tRNS",
+       .Files = {{"p.png", Palette()}},
+       .Args = {"-m", "64", "p.png"},
+       .ErrHas = {"converted 1 of 1 files"},
+       .Written = {{"p.spr",
+                    SpriteOfRgba({255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255}, 3, 1, mode64)}}},
+      {.Name = "--expand is accepted and changes nothing",
+       .Files = {{"p.png", Palette()}},
+       .Args = {"--expand", "-m", "64", "p.png"},
+       .ErrHas = {"converted 1 of 1 files"},
+       .Written = {{"p.spr",
+                    SpriteOfRgba({255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255}, 3, 1, mode64)}}},
+      {.Name = "grey+alpha expanded, 16-bit by the high byte",
+       .Files = {{"g.png", GreyAlpha()}},
+       .Args = {"--expand", "-m", "64", "g.png"},
+       .Written = {{"g.spr",
+                    SpriteOfRgba({0x80, 0x80, 0x80, 0xFF, 0x12, 0x12, 0x12, 0x00}, 2, 1, mode64)}}},
+
+      // --- Standard input and output.
+      {.Name = "pipe: the sprite alone on stdout",
+       .Args = {"-m", "64", "-"},
+       .Stdin = Text(ball),
+       .ErrHas = {"converted 1 of 1 files"},
+       .Check =
+           [ball, mode64](const fs::path&, const sctest::TProcessResult& r) {
+             EXPECT_EQ(r.Out, Text(sctest::LibrarySprite(ball, mode64)));
+           }},
+      {.Name = "pipe: assembler needs a name",
+       .Args = {"-f", "asm", "-"},
+       .Stdin = Text(ball),
+       .Exit = 2,
+       .ErrHas = {"needs --name"}},
+      {.Name = "pipe: assembler with a name",
+       .Args = {"-f", "asm", "-n", "ship", "-v", "-"},
+       .Stdin = Text(ball),
+       .OutHas = {"sp_ship\n\tdc.w\t$0220"},
+       .OutLacks = {"png2spr"},
+       .ErrHas = {"png2spr: -: 4x3 origin 0,0 mode 32 alpha"}},
+      {.Name = "pipe: a broken PNG fails with nothing on stdout",
+       .Args = {"-"},
+       .Stdin = "not a png",
+       .Exit = 1,
+       .Out = "",
+       .ErrHas = {"png2spr: -: not a PNG file"}},
+      {.Name = "pipe: - must be alone",
+       .Files = {{"a.png", ball}},
+       .Args = {"a.png", "-"},
+       .Exit = 2,
+       .ErrHas = {"only input"}},
+
+      // --- Dry runs, verbose lines and warnings.
+      {.Name = "dry run writes nothing and tells what it would",
+       .Files = {{"a.png", ball}},
+       .Args = {"--dry-run", "-o", "out", "a.png"},
+       .OutHas = {"a.png -> out/a.spr: 60 bytes (dry run)"}},
+      {.Name = "verbose describes each sprite",
+       .Files = {{"a.png", ball}},
+       .Args = {"-v", "-k", "bitmask", "--no-rle", "-x", "1", "-y", "$2", "a.png"},
+       .OutHas = {"a.png -> a.spr: 4x3 origin 1,2 mode 32 bitmask flags $00, pixels 24, mask 24\n"},
+       .Written = {{"a.spr"}}},
+      {.Name = "verbose shows packing",
+       .Files = {{"w.png", sctest::BuildRgbaPng(16, 1, TBytes(64, 255))}},
+       .Args = {"-v", "w.png"},
+       .OutHas = {"w.png -> w.spr: 16x1 origin 0,0 mode 32 alpha flags $E0, pixels 32 -> RLE 12, "
+                  "mask 16 -> RLE 10\n"},
+       .Written = {{"w.spr"}}},
+      {.Name = "warnings for header words",
+       .Files = {{"a.png", ball}},
+       .Args = {"-x", "70000", "-y", "-40000", "-f", "asm", "-n", "my_sprite", "a.png"},
+       .ErrHas = {"png2spr: a.png: warning: origin x 70000 does not fit the 16-bit header word",
+                  "png2spr: a.png: warning: origin y -40000 does not fit"},
+       .Written = {{"a.asm"}}},
+      {.Name = "sizes above 32767 warn, origins show as the header holds them",
+       .Files = {{"wide.png", sctest::BuildRgbaPng(40000, 1, TBytes(160000, 255))}},
+       .Args = {"-v", "-k", "solid", "-x", "40000", "wide.png"},
+       .OutHas = {"wide.png -> wide.spr: 40000x1 origin -25536,0 mode 32 solid"},
+       .ErrHas = {"png2spr: wide.png: warning: width 40000 is above 32767: SMSQ/E reads sizes as "
+                  "signed words and takes it as -25536\n",
+                  "png2spr: wide.png: warning: origin x 40000 does not fit the 16-bit header word; "
+                  "only its low 16 bits are kept (-25536)\n"},
+       .ErrLacks = {"height"},
+       .Written = {{"wide.spr"}}},
+      {.Name = "a size the header cannot hold is refused, nothing written",
+       .Files = {{"huge.png", sctest::BuildRgbaPng(70000, 2, TBytes(560000, 255))}},
+       .Args = {"huge.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: huge.png: Image too large: a sprite of 70000 x 2 pixels does not fit "
+                  "the sprite header, which holds widths and heights up to 65535\n",
+                  "converted 0 of 1 files"}},
+      {.Name = "quiet silences warnings",
+       .Files = {{"a.png", ball}},
+       .Args = {"-q", "-x", "70000", "a.png"},
+       .ErrLacks = {"warning", "converted"},
+       .Written = {{"a.spr"}}},
+
+      // --- Folders and patterns.
+      {.Name = "a folder converts its PNG files in any letter case, sorted",
+       .Files =
+           {{"art/b.PNG", ball}, {"art/a.png", ball}, {"art/c.txt", ball}, {"art/sub/d.png", ball}},
+       .Args = {"-v", "art"},
+       .OutHas = {"art/a.png -> art/a.spr", "art/b.PNG -> art/b.spr"},
+       .ErrHas = {"converted 2 of 2 files"},
+       .Written = {{"art/a.spr"}, {"art/b.spr"}},
+       .Check =
+           [](const fs::path&, const sctest::TProcessResult& r) {
+             EXPECT_LT(r.Out.find("art/a.png"), r.Out.find("art/b.PNG"));
+           }},
+      {.Name = "a folder in natural order",
+       .Files = {{"art/frame10.png", ball}, {"art/frame2.png", ball}, {"art/frame1.png", ball}},
+       .Args = {"--dry-run", "art"},
+       .Check =
+           [](const fs::path&, const sctest::TProcessResult& r) {
+             const std::size_t one = r.Out.find("frame1.png"), two = r.Out.find("frame2.png"),
+                               ten = r.Out.find("frame10.png");
+             EXPECT_TRUE(one < two && two < ten) << r.Out;
+           }},
+      {.Name = "a pattern the shell left alone",
+       .Files = {{"x1.png", ball}, {"x2.png", ball}, {"y.png", ball}},
+       .Args = {"x*.png"},
+       .ErrHas = {"converted 2 of 2 files"},
+       .Written = {{"x1.spr"}, {"x2.spr"}}},
+      {.Name = "an empty folder",
+       .Files = {{"empty/readme.txt", {}}},
+       .Args = {"empty"},
+       .Exit = 1,
+       .ErrHas = {"no PNG files found"}},
+
+      // --- Frames, chains, QL versions, animation.
+      {.Name = "a strip into one sprite a frame, the empty one left out",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--no-rle", "walk.png"},
+       .ErrHas = {"converted 1 of 1 files"},
+       .Written = {{"walk_0.spr"},
+                   {"walk_1.spr", SpriteOfRgba(FrameOf(0, 255, 0), 2, 2, plain)},
+                   {"walk_3.spr", SpriteOfRgba(FrameOf(0, 0, 255), 2, 2, plain)}}},
+      {.Name = "kept empty frames, names joined with _",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--keep-empty", "-u", "walk.png"},
+       .Written = {{"walk_0_spr"}, {"walk_1_spr"}, {"walk_2_spr"}, {"walk_3_spr"}}},
+      {.Name = "frames chained into one file",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--chain", "walk.png"},
+       .Written = {{"walk.spr"}}},
+      {.Name = "assembler source: one file, a sprite a frame",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "-f", "asm", "-k", "bitmask", "walk.png"},
+       .Written = {{"walk.asm"}},
+       .Check =
+           [](const fs::path& dir, const sctest::TProcessResult&) {
+             const std::string source = sctest::ReadText(dir / "walk.asm");
+             for (const char* label : {"sp_walk_0\n", "sp_walk_1\n", "sp_walk_3\n"})
+               EXPECT_NE(source.find(label), std::string::npos) << label;
+             EXPECT_EQ(source.find("sp_walk_2"), std::string::npos);
+             EXPECT_EQ(source.find("x\tequ\t-1"), source.rfind("x\tequ\t-1"));
+           }},
+      {.Name = "QL versions chained after the sprite",
+       .Files = {{"ball.png", ball}},
+       .Args = {"--ql", "4,8", "-v", "ball.png"},
+       .OutHas = {"ball.png -> ball.spr: ball_ql4: 4x3 origin 0,0 QL mode 4",
+                  "ball.png -> ball.spr: ball_ql8: 4x3 origin 0,0 QL mode 8"},
+       .Written = {{"ball.spr"}}},
+      {.Name = "an animation numbers its frames",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--animate", "100", "-v", "walk.png"},
+       .OutHas = {"walk_0: 2x2 origin 0,0 mode 32 alpha flags $20, pixels 8, mask 4, version 5\n",
+                  "walk_3: 2x2 origin 0,0 mode 32 alpha flags $20, pixels 8, mask 4, version 15\n"},
+       .Written = {{"walk.spr"}}},
+      {.Name = "a sheet that is no whole number of frames",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "3x2", "walk.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: walk.png: an image of 8 x 2 pixels is not a whole number of frames of "
+                  "3 x 2 pixels\n"}},
+      {.Name = "an animation too long for a cycle",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--animate", "2000", "walk.png"},
+       .Exit = 1,
+       .ErrHas = {"an animation of 3 frames at 100 polls a frame needs 300 polls, more than the "
+                  "255 of a cycle"}},
+      {.Name = "a colour key and a threshold",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--transparent", "00FF00", "--alpha-threshold", "255", "-k",
+                "bitmask", "walk.png"},
+       .Written = {{"walk_0.spr"}, {"walk_3.spr"}}},
+
+      // --- Usage errors, help and version.
+      {.Name = "an unknown option",
+       .Files = {{"a.png", ball}},
+       .Args = {"--fast", "a.png"},
+       .Exit = 2,
+       .Out = "",
+       .Err = UsageError("png2spr: unknown option --fast")},
+      {.Name = "a colour mode that is none",
+       .Files = {{"a.png", ball}},
+       .Args = {"-m", "24", "a.png"},
+       .Exit = 2,
+       .Out = "",
+       .Err = UsageError("png2spr: --mode must be 16, 32 or 64, not 24")},
+      {.Name = "mask kind none",
+       .Files = fixtures,
+       .Args = {"-k", "none", "good.png"},
+       .Exit = 2,
+       .Out = "",
+       .Err = UsageError("png2spr: ...")},
+      {.Name = "no input",
+       .Files = fixtures,
+       .Args = {"-m", "16"},
+       .Exit = 2,
+       .Out = "",
+       .Err = UsageError("png2spr: ...")},
+      {.Name = "nothing at all",
+       .Files = fixtures,
+       .Exit = 2,
+       .Out = "",
+       .Err = UsageError("png2spr: ...")},
+      {.Name = "shadow with a bitmask",
+       .Files = fixtures,
+       .Args = {"--shadow", "--mask", "bitmask", "good.png"},
+       .Exit = 2,
+       .Out = "",
+       .Err = UsageError("png2spr: --shadow needs the alpha mask (--mask alpha)")},
+      {.Name = "shadow with a solid sprite",
+       .Files = fixtures,
+       .Args = {"-s", "-k", "solid", "good.png"},
+       .Exit = 2,
+       .Out = "",
+       .Err = UsageError("png2spr: --shadow needs the alpha mask (--mask alpha)")},
+      {.Name = "zero jobs",
+       .Files = fixtures,
+       .Args = {"-j", "0", "good.png"},
+       .Exit = 2,
+       .Out = "",
+       .Err = UsageError("png2spr: ...")},
+      {.Name = "an option given twice",
+       .Files = {{"a.png", ball}},
+       .Args = {"-j", "2", "-j", "3", "a.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: option --jobs is given more than once\n"}},
+      {.Name = "an animation without frames",
+       .Files = {{"a.png", ball}},
+       .Args = {"--animate", "100", "a.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --animate needs --frames"}},
+      {.Name = "QL modes that are none",
+       .Files = {{"a.png", ball}},
+       .Args = {"--ql", "2", "a.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --ql takes 4, 8 or 4,8, not 2\n"}},
+      {.Name = "a name that is no label is refused before anything is read",
+       .Files = {{"a.png", ball}},
+       .Args = {"-f", "asm", "-n", "my sprite", "a.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: sprite name \"my sprite\" is not a valid assembler label: a blank at "
+                  "byte 2"}},
+      {.Name = "quiet and verbose together",
+       .Files = {{"a.png", ball}},
+       .Args = {"-q", "-v", "a.png"},
+       .Exit = 2,
+       .ErrHas = {"exclude each other"}},
+      {.Name = "one name for several files",
+       .Files = {{"a.png", ball}, {"b.png", ball}},
+       .Args = {"-f", "asm", "-n", "ball", "a.png", "b.png"},
+       .ErrHas = {"png2spr: warning: --name gives the sprites of all 2 files the same name\n"},
+       .Written = {{"a.asm"}, {"b.asm"}}},
+      {.Name = "help lists every option with its default, grouped",
+       .Args = {"--help"},
+       .OutHas = {"Conversion:", "Output:", "Batch:", "--expand", "--dry-run", "--verbose",
+                  "--jobs", "=32", "=alpha", "=spr", "Examples:"}},
+      {.Name = "version, the same as the window's",
+       .Args = {"--version"},
+       .OutHas = {std::string("png2spr ") + sprconv::kVersion + "\n"}},
+  };
+}
 
 TEST(Png2sprTest, RunsAsItsCommandLineSays) {
-  const TCliCase cases[] = {
-      {"defaults",
-       {"good.png", "grey.png", "flat.png"},
-       0,
-       {"converted 3 of 3 files"},
-       {{"good.spr", "good.png"}, {"grey.spr", "grey.png"}, {"flat.spr", "flat.png"}}},
-      {"quiet", {"-q", "good.png"}, 0, {}, {{"good.spr", "good.png"}}},
-      {"mode 16 with a bitmask",
-       {"-m", "16", "--mask", "bitmask", "good.png", "flat.png"},
-       0,
-       {"converted 2 of 2 files"},
-       {{"good.spr", "good.png"}, {"flat.spr", "flat.png"}},
-       Options(16, sprconv::mmBitmask)},
-      {"mode 64 solid unpacked",
-       {"--mode", "64", "-k", "solid", "--no-rle", "flat.png", "grey.png"},
-       0,
-       {"converted 2 of 2 files"},
-       {{"flat.spr", "flat.png"}, {"grey.spr", "grey.png"}},
-       NoRle(Options(64, sprconv::mmSolid))},
-      {"shadow with the origin at the centre",
-       {"-s", "-x", "-1", "-y", "-1", "good.png", "flat.png"},
-       0,
-       {"converted 2 of 2 files"},
-       {{"good.spr", "good.png"}, {"flat.spr", "flat.png"}},
-       Shadow(Options())},
-      {"origin texts as typed",
-       {"-x", "$10", "-y", "abc", "good.png"},
-       0,
-       {"converted 1 of 1 files"},
-       {{"good.spr", "good.png"}},
-       Origin(Options(), "$10", "abc")},
-      {"assembler source named after the file",
-       {"-f", "asm", "good.png", "sub/a.png"},
-       0,
-       {"converted 2 of 2 files"},
-       {{"good.asm", "good.png"}, {"sub/a.asm", "sub/a.png"}},
-       Asm(Options(), "", false)},
-      {"assembler source with a name and underscore",
-       {"-f", "asm", "-n", "hero", "-u", "good.png"},
-       0,
-       {"converted 1 of 1 files"},
-       {{"good_asm", "good.png"}},
-       Asm(Options(), "hero", true)},
-      {"underscore", {"-u", "good.png"}, 0, {"converted 1 of 1 files"}, {{"good_spr", "good.png"}}},
-      {"output folder",
-       {"-o", "out/sprites", "good.png", "sub/a.png"},
-       0,
-       {"converted 2 of 2 files"},
-       {{"out/sprites/good.spr", "good.png"}, {"out/sprites/a.spr", "sub/a.png"}}},
-      {"failures among good files, a palette image among the good",
-       {"good.png", "missing.png", "broken.png", "pal.png", "text.png", "grey.png"},
-       1,
-       {"png2spr: missing.png: ...", "png2spr: broken.png: ...", "png2spr: text.png: ...",
-        "converted 3 of 6 files"},
-       {{"good.spr", "good.png"}, {"pal.spr", "pal.png"}, {"grey.spr", "grey.png"}}},
-      {"quiet keeps the error lines",
-       {"--quiet", "broken.png", "good.png"},
-       1,
-       {"png2spr: broken.png: ..."},
-       {{"good.spr", "good.png"}}},
-      {"a failed file leaves an older output alone",
-       {"old.png"},
-       1,
-       {"png2spr: old.png: ...", "converted 0 of 1 files"},
-       {}},
-      {"two inputs for one output: the second is refused",
-       {"a.png", "a.PNG"},
-       1,
-       {"png2spr: a.PNG: a.spr is already the output of a.png; not converted",
-        "converted 1 of 2 files"},
-       {{"a.spr", "a.png"}}},
-      {"two folders into one output folder",
-       {"-o", "out", "sub/a.png", "a.png"},
-       1,
-       {"png2spr: a.png: out/a.spr is already the output of sub/a.png; not converted",
-        "converted 1 of 2 files"},
-       {{"out/a.spr", "sub/a.png"}}},
-      {"unknown option", {"--bogus", "good.png"}, 2, {"png2spr: ...", kUsageHelp}, {}},
-      {"colour mode 24", {"-m", "24", "good.png"}, 2, {"png2spr: ...", kUsageHelp}, {}},
-      {"mask kind none", {"-k", "none", "good.png"}, 2, {"png2spr: ...", kUsageHelp}, {}},
-      {"no input", {"-m", "16"}, 2, {"png2spr: ...", kUsageHelp}, {}},
-      {"nothing at all", {}, 2, {"png2spr: ...", kUsageHelp}, {}},
-      {"shadow with a bitmask",
-       {"--shadow", "--mask", "bitmask", "good.png"},
-       2,
-       {"png2spr: --shadow needs the alpha mask (--mask alpha)", kUsageHelp},
-       {}},
-      {"shadow with a solid sprite",
-       {"-s", "-k", "solid", "good.png"},
-       2,
-       {"png2spr: --shadow needs the alpha mask (--mask alpha)", kUsageHelp},
-       {}},
-      {"zero jobs", {"-j", "0", "good.png"}, 2, {"png2spr: ...", kUsageHelp}, {}},
-  };
-  const std::map<std::string, Bytes> fixtures = Fixtures();
-  for (const TCliCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    sctest::TTempDir dir;
-    WriteFixtures(dir.Path(), fixtures);
-    const TRun run = RunPng2spr(dir.Path(), c.Args);
-    EXPECT_EQ(run.Exit, c.Exit) << run.Err;
-    EXPECT_EQ(run.Out, "");
-
-    const std::vector<std::string> err = Lines(run.Err);
-    EXPECT_EQ(err.size(), c.Err.size()) << run.Err;
-    for (std::size_t i = 0; i < std::min(err.size(), c.Err.size()); ++i) {
-      const std::string& want = c.Err[i];
-      if (want.size() > 3 && want.ends_with("...")) {
-        const std::string prefix = want.substr(0, want.size() - 3);
-        EXPECT_TRUE(err[i].starts_with(prefix) && err[i].size() > prefix.size() + 2)
-            << "line " << i << ": " << err[i] << "\nwanted: " << want;
-      } else {
-        EXPECT_EQ(err[i], want) << "line " << i;
-      }
-    }
-
-    std::vector<std::string> expectedFiles;
-    for (const auto& [name, bytes] : fixtures) expectedFiles.push_back(name);
-    for (const TOutput& o : c.Written) expectedFiles.push_back(o.Path);
-    std::sort(expectedFiles.begin(), expectedFiles.end());
-    EXPECT_EQ(FilesIn(dir.Path()), expectedFiles);
-    for (const auto& [name, bytes] : fixtures) {
-      if (fs::exists(dir / name)) {
-        EXPECT_EQ(sctest::ReadFile(dir / name), bytes) << name << " changed";
-      }
-    }
-
-    for (const TOutput& o : c.Written) {
-      SCOPED_TRACE(o.Path);
-      if (!fs::exists(dir / o.Path)) continue;  // reported above
-      const Bytes got = sctest::ReadFile(dir / o.Path);
-      const Bytes want = LibraryOutput(dir / o.Source, o.Source, c.Options);
-      EXPECT_EQ(sctest::FirstDifference(got, want), -1)
-          << "png2spr: " << Hex(got) << "\nlibrary: " << Hex(want);
-    }
-  }
+  sctest::RunCliCases(PNG2SPR_EXE, Png2sprCases());
 }
 
 // An older output of the same name is replaced by a good conversion, even
 // by a shorter one, and keeps its permissions.
 TEST(Png2sprTest, ReplacesAnOlderOutput) {
   sctest::TTempDir dir;
-  sctest::WriteFile(dir / "good.png", Fixtures()["good.png"]);
-  sctest::WriteFile(dir / "good.spr", Bytes(5000, 0xAA));
+  sctest::WriteFile(dir / "good.png", Fixtures().at("good.png"));
+  sctest::WriteFile(dir / "good.spr", TBytes(5000, 0xAA));
   fs::permissions(dir / "good.spr",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const TRun run = RunPng2spr(dir.Path(), {"-q", "good.png"});
-  EXPECT_EQ(run.Exit, 0) << run.Err;
-  EXPECT_EQ(sctest::ReadFile(dir / "good.spr"),
-            LibraryOutput(dir / "good.png", "good.png", Options()));
+  const sctest::TProcessResult run =
+      sctest::RunProcess(PNG2SPR_EXE, {"-q", "good.png"}, dir.Path());
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(sctest::ReadFile(dir / "good.spr"), *Made("good.spr", "good.png").Bytes);
   EXPECT_EQ(fs::status(dir / "good.spr").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"good.png", "good.spr"}));
+  EXPECT_EQ(sctest::Tree(dir.Path()), (std::vector<std::string>{"good.png", "good.spr"}));
 }
 
-// Twenty files, two of them broken, converted with one job and with four:
-// the same exit status, the same lines in the same order, the same bytes.
 // Many inputs from one folder, as a shell passes "art/*.png": what each one
 // is must come out as if it were looked at on its own. Among them a folder
 // whose name ends in .png, a name that is not there and two spellings of
@@ -380,25 +602,23 @@ TEST(Png2sprTest, ReplacesAnOlderOutput) {
 TEST(Png2sprTest, ManyInputsFromOneFolder) {
   sctest::TTempDir dir;
   std::vector<std::string> args = {"-q"};
-  std::vector<std::string> expected;
+  std::vector<std::string> expected = {"art", "art/more.png"};
   for (int i = 0; i < 40; ++i) {
     const std::string name = "art/img" + std::to_string(i);
-    fs::create_directories(dir / "art");
     sctest::WriteFile(dir / (name + ".png"),
                       sctest::BuildRgbaPng(1, 1, {static_cast<std::uint8_t>(i), 2, 3, 255}));
     args.push_back(name + ".png");
     expected.push_back(name + ".png");
     expected.push_back(name + ".spr");
   }
-  fs::create_directories(dir / "art/more.png");
   sctest::WriteFile(dir / "art/more.png/b.png", sctest::BuildRgbaPng(1, 1, {1, 1, 1, 1}));
   expected.insert(expected.end(), {"art/more.png/b.png", "art/more.png/b.spr"});
   // The working folder as the system names it, links resolved.
   const fs::path absolute = fs::canonical(dir.Path()) / "art";
   args.insert(args.end(),
               {"art/more.png", "art/gone.png", "art/./img3.png", (absolute / "img7.png").string()});
-  const TRun run = RunPng2spr(dir.Path(), args);
-  EXPECT_EQ(run.Exit, 1);
+  const sctest::TProcessResult run = sctest::RunProcess(PNG2SPR_EXE, args, dir.Path());
+  EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(
       Lines(run.Err),
       (std::vector<std::string>{
@@ -408,23 +628,24 @@ TEST(Png2sprTest, ManyInputsFromOneFolder) {
           "png2spr: " + (absolute / "img7.png").string() + ": " + (absolute / "img7.spr").string() +
               " is already the output of art/img7.png; not converted"}));
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(FilesIn(dir.Path()), expected);
+  EXPECT_EQ(sctest::Tree(dir.Path()), expected);
 }
 
+// Twenty files, two of them broken, converted with one job and with four:
+// the same exit status, the same lines in the same order, the same bytes.
 TEST(Png2sprTest, JobsChangeNothingButSpeed) {
   sctest::TTempDir dir;
   std::vector<std::string> inputs;
   for (int i = 0; i < 20; ++i) {
     const std::string name = "img" + std::to_string(i) + ".png";
     inputs.push_back(name);
-    sctest::TPngSpec spec;
-    spec.Width = static_cast<std::uint32_t>(3 + i * 7);
-    spec.Height = static_cast<std::uint32_t>(2 + i * 3);
-    spec.ColorType = 6;
-    for (std::uint32_t p = 0; p < spec.Width * spec.Height; ++p)
-      spec.Samples.insert(spec.Samples.end(), {(p * 7u + static_cast<std::uint32_t>(i)) % 256,
-                                               (p / 9) % 256, 100, p % 3 == 0 ? 0u : 255u});
-    Bytes png = sctest::BuildPng(spec);
+    sctest::TPngRecipe recipe = {.Width = static_cast<std::uint32_t>(3 + i * 7),
+                                 .Height = static_cast<std::uint32_t>(2 + i * 3),
+                                 .ColorType = 6};
+    for (std::uint32_t p = 0; p < recipe.Width * recipe.Height; ++p)
+      recipe.Samples.insert(recipe.Samples.end(), {(p * 7u + static_cast<std::uint32_t>(i)) % 256,
+                                                   (p / 9) % 256, 100, p % 3 == 0 ? 0u : 255u});
+    TBytes png = sctest::BuildPng(recipe);
     if (i == 4 || i == 13) png.resize(png.size() / 2);
     sctest::WriteFile(dir / name, png);
   }
@@ -432,19 +653,41 @@ TEST(Png2sprTest, JobsChangeNothingButSpeed) {
   std::vector<std::string> four = {"-j", "4", "-o", "four", "-m", "16"};
   one.insert(one.end(), inputs.begin(), inputs.end());
   four.insert(four.end(), inputs.begin(), inputs.end());
-  const TRun a = RunPng2spr(dir.Path(), one);
-  const TRun b = RunPng2spr(dir.Path(), four);
-  EXPECT_EQ(a.Exit, 1);
-  EXPECT_EQ(b.Exit, 1);
+  const sctest::TProcessResult a = sctest::RunProcess(PNG2SPR_EXE, one, dir.Path());
+  const sctest::TProcessResult b = sctest::RunProcess(PNG2SPR_EXE, four, dir.Path());
+  EXPECT_EQ(a.ExitCode, 1);
+  EXPECT_EQ(b.ExitCode, 1);
   EXPECT_EQ(b.Err, a.Err);
   EXPECT_EQ(Lines(a.Err).back(), "converted 18 of 20 files");
-  const std::vector<std::string> filesOne = FilesIn(dir / "one");
+  const std::vector<std::string> filesOne = sctest::Tree(dir / "one");
   ASSERT_EQ(filesOne.size(), 18u);
-  EXPECT_EQ(FilesIn(dir / "four"), filesOne);
+  EXPECT_EQ(sctest::Tree(dir / "four"), filesOne);
   for (const std::string& name : filesOne) {
-    const Bytes x = sctest::ReadFile(dir / "one" / name);
-    const Bytes y = sctest::ReadFile(dir / "four" / name);
-    EXPECT_EQ(sctest::FirstDifference(x, y), -1) << name;
+    const TBytes x = sctest::ReadFile(dir / "one" / name);
+    const TBytes y = sctest::ReadFile(dir / "four" / name);
+    EXPECT_EQ(x, y) << name << ": " << sctest::DescribeDifference(x, y);
+  }
+}
+
+// --expand changes nothing for the colour types that convert anyway.
+TEST(Png2sprTest, ExpandLeavesGreyAndTruecolourByteIdentical) {
+  sctest::TTempDir dir;
+  const std::vector<std::string> files = {"basn0g08.png", "basn0g16.png", "basn2c08.png",
+                                          "basn2c16.png", "basn6a08.png", "basn6a16.png",
+                                          "g10n2c08.png", "tbrn2c08.png"};
+  for (const std::string& f : files) fs::copy_file(fs::path(SC_PNGSUITE_DIR) / f, dir / f);
+  for (const char* mode : {"16", "32", "64"}) {
+    std::vector<std::string> plain = {"-q", "-m", mode, "-o", "plain"};
+    std::vector<std::string> expand = {"-q", "-m", mode, "--expand", "-o", "expand"};
+    plain.insert(plain.end(), files.begin(), files.end());
+    expand.insert(expand.end(), files.begin(), files.end());
+    ASSERT_EQ(sctest::RunProcess(PNG2SPR_EXE, plain, dir.Path()).ExitCode, 0);
+    ASSERT_EQ(sctest::RunProcess(PNG2SPR_EXE, expand, dir.Path()).ExitCode, 0);
+    for (const std::string& f : files) {
+      const std::string spr = fs::path(f).replace_extension(".spr").string();
+      EXPECT_EQ(sctest::ReadFile(dir / "plain" / spr), sctest::ReadFile(dir / "expand" / spr))
+          << f << " mode " << mode;
+    }
   }
 }
 

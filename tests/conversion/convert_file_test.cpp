@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "conversion/convert_error.h"
+#include "files.h"
 #include "png_builder.h"
+#include "sprite_files.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -288,26 +290,28 @@ TEST(NamingTest, RefusesTypedNamesThatAreNoLabel) {
 // the 16 x 1 sprite with both blocks packed.
 TEST(ConvertFileTest, WritesTheWorkedBinaryExamples) {
   struct TCase {
-    const char* Name;
-    std::uint32_t Width;
-    std::vector<std::uint8_t> Rgba;
-    bool Rle;
-    std::string File;
+    const char* Name = "";
+    std::uint32_t Width = 0;
+    std::vector<std::uint8_t> Rgba{};
+    bool Rle = false;
+    std::vector<std::uint8_t> File{};
   };
   const std::vector<TCase> cases = {
-      {"2 x 1, RLE chosen but not paying",
-       2,
-       {255, 255, 255, 255, 0, 0, 0, 128},
-       true,
-       "02 20 00 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 FF FF 00 00 FF 80"},
-      {"2 x 1 without RLE",
-       2,
-       {255, 255, 255, 255, 0, 0, 0, 128},
-       false,
-       "02 20 00 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 FF FF 00 00 FF 80"},
-      {"16 x 1 packed", 16, std::vector<std::uint8_t>(64, 255), true,
-       "02 20 00 E0 00 10 00 01 00 00 00 00 00 00 00 0C 00 00 00 14 00 00 00 00 "
-       "52 4C 45 32 00 00 00 20 F1 FF FF 00 52 4C 45 31 00 00 00 10 F1 FF"},
+      {.Name = "2 x 1, RLE chosen but not paying",
+       .Width = 2,
+       .Rgba = sctest::kAlphaExampleRgba,
+       .Rle = true,
+       .File = sctest::kAlphaExample},
+      {.Name = "2 x 1 without RLE",
+       .Width = 2,
+       .Rgba = sctest::kAlphaExampleRgba,
+       .Rle = false,
+       .File = sctest::kAlphaExample},
+      {.Name = "16 x 1 packed",
+       .Width = 16,
+       .Rgba = sctest::kPackedExampleRgba,
+       .Rle = true,
+       .File = sctest::kPackedExample},
   };
   sctest::TTempDir dir;
   for (const TCase& c : cases) {
@@ -319,10 +323,8 @@ TEST(ConvertFileTest, WritesTheWorkedBinaryExamples) {
     const TConvertResult r = ConvertFile(png, o);
     EXPECT_EQ(r.OutputPath, dir / "example.spr");
     const std::vector<std::uint8_t> written = sctest::ReadFile(r.OutputPath);
-    const std::vector<std::uint8_t> expected = FromHex(c.File);
-    EXPECT_EQ(Hex(written), Hex(expected))
-        << "first difference at " << sctest::FirstDifference(written, expected);
-    EXPECT_EQ(r.FileSize, expected.size());
+    EXPECT_EQ(Hex(written), Hex(c.File)) << sctest::DescribeDifference(written, c.File);
+    EXPECT_EQ(r.FileSize, c.File.size());
   }
 }
 
@@ -456,13 +458,9 @@ TEST(ConvertFileTest, WorkedExamplesFromTheirImages) {
   EXPECT_EQ(text.size(), 228u);
 
   // A red sample of 128 with gAMA 100000 is 186 ($BA) to the encoders.
-  sctest::TPngSpec spec;
-  spec.Width = 1;
-  spec.ColorType = 2;
-  spec.Samples = {128, 0, 0};
-  spec.Gamma = 100000;
   TPngImage png;
-  png.LoadFromMemory(sctest::BuildPng(spec));
+  png.LoadFromMemory(
+      sctest::BuildPng({.Width = 1, .ColorType = 2, .Samples = {128, 0, 0}, .Gamma = 100000}));
   TConvertOptions m64;
   m64.ColourMode = 64;
   m64.MaskMode = mmSolid;

@@ -149,23 +149,18 @@ TEST(FillBuffersTest, RowsArePaddedToFourBytes) {
 }
 
 TEST(FillBuffersTest, PaletteAndGreyAlphaConvertUnlessRefused) {
-  sctest::TPngSpec palette;
-  palette.ColorType = 3;
-  palette.Samples = {0};
-  palette.Palette = {255, 0, 0};
-  sctest::TPngSpec greyAlpha;
-  greyAlpha.ColorType = 4;
-  greyAlpha.Samples = {128, 255};
-  for (const auto& [spec, item] :
+  const sctest::TPngRecipe palette = {.ColorType = 3, .Samples = {0}, .Palette = {255, 0, 0}};
+  const sctest::TPngRecipe greyAlpha = {.ColorType = 4, .Samples = {128, 255}};
+  for (const auto& [recipe, item] :
        {std::pair{palette, "00 F8 00 00"}, std::pair{greyAlpha, "10 84 00 00"}}) {
     TPngImage png;
-    png.LoadFromMemory(sctest::BuildPng(spec));
+    png.LoadFromMemory(sctest::BuildPng(recipe));
     TConvertOptions o;
     o.RLE = false;
     o.Expand = false;
     try {
       BuildSprite(png, o);
-      ADD_FAILURE() << "colour type " << int(spec.ColorType) << " was accepted";
+      ADD_FAILURE() << "colour type " << int(recipe.ColorType) << " was accepted";
     } catch (const TConvertError& e) {
       EXPECT_STREQ(e.what(), "Image format not supported");
     }

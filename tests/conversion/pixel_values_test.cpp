@@ -17,124 +17,147 @@ using sctest::BuildPng;
 using sctest::Chunk;
 using sctest::FromHex;
 using sctest::Hex;
-using sctest::TPngSpec;
+using sctest::TPngRecipe;
 using Bytes = std::vector<std::uint8_t>;
-
-// All samples of one image row after row, for TPngSpec.
-TPngSpec Spec(std::uint32_t width, std::uint32_t height, std::uint8_t colorType, std::uint8_t depth,
-              std::vector<std::uint32_t> samples) {
-  TPngSpec spec;
-  spec.Width = width;
-  spec.Height = height;
-  spec.ColorType = colorType;
-  spec.BitDepth = depth;
-  spec.Samples = std::move(samples);
-  return spec;
-}
 
 Bytes Values(const sprconv::TPngImage& image) {
   return sprconv::PixelValuesOf(image);
 }
 
-TPngSpec WithGamma(TPngSpec spec, std::int64_t gamma) {
-  spec.Gamma = gamma;
-  return spec;
-}
-
-TPngSpec WithTrns(TPngSpec spec, Bytes trns) {
-  spec.Trns = std::move(trns);
-  return spec;
-}
-
-TPngSpec WithPalette(TPngSpec spec, Bytes palette) {
-  spec.Palette = std::move(palette);
-  return spec;
-}
-
 struct TRowCase {
   const char* Name;
-  TPngSpec Spec;
+  TPngRecipe Recipe;
   const char* Rgba;  // every pixel, rows top to bottom
 };
 
 TEST(PixelValuesTest, EightBitRgbaOfEveryAcceptedKind) {
   const TRowCase cases[] = {
-      {"truecolour 8", Spec(3, 1, 2, 8, {0x12, 0x34, 0x56, 0, 0, 0, 255, 255, 255}),
+      {"truecolour 8",
+       {.Width = 3, .ColorType = 2, .Samples = {0x12, 0x34, 0x56, 0, 0, 0, 255, 255, 255}},
        "12 34 56 FF  00 00 00 FF  FF FF FF FF"},
       {"truecolour+alpha 8 keeps the colour of transparent pixels",
-       Spec(2, 2, 6, 8, {10, 20, 30, 0, 255, 0, 0, 1, 1, 2, 3, 255, 0x80, 0x80, 0x80, 0x80}),
+       {.Width = 2,
+        .Height = 2,
+        .ColorType = 6,
+        .Samples = {10, 20, 30, 0, 255, 0, 0, 1, 1, 2, 3, 255, 0x80, 0x80, 0x80, 0x80}},
        "0A 14 1E 00  FF 00 00 01  01 02 03 FF  80 80 80 80"},
-      {"grey 8", Spec(3, 2, 0, 8, {0, 128, 255, 1, 2, 3}),
+      {"grey 8",
+       {.Width = 3, .Height = 2, .ColorType = 0, .Samples = {0, 128, 255, 1, 2, 3}},
        "00 00 00 FF  80 80 80 FF  FF FF FF FF  01 01 01 FF  02 02 02 FF  03 03 03 FF"},
       {"grey 16 takes the high byte, never rounds",
-       Spec(4, 1, 0, 16, {0x12FF, 0xFF00, 0x0080, 0x80FF}),
+       {.Width = 4, .ColorType = 0, .BitDepth = 16, .Samples = {0x12FF, 0xFF00, 0x0080, 0x80FF}},
        "12 12 12 FF  FF FF FF FF  00 00 00 FF  80 80 80 FF"},
       {"truecolour 16 takes the high bytes",
-       Spec(2, 1, 2, 16, {0x12FF, 0x80FF, 0xFF00, 0x00FF, 0x7F80, 0x0001}),
+       {.Width = 2,
+        .ColorType = 2,
+        .BitDepth = 16,
+        .Samples = {0x12FF, 0x80FF, 0xFF00, 0x00FF, 0x7F80, 0x0001}},
        "12 80 FF FF  00 7F 00 FF"},
       {"truecolour+alpha 16 takes the high bytes, alpha too",
-       Spec(2, 1, 6, 16, {0x12FF, 0x3400, 0x56FF, 0x80FF, 0xFFFF, 0xFFFF, 0xFFFF, 0x00FF}),
+       {.Width = 2,
+        .ColorType = 6,
+        .BitDepth = 16,
+        .Samples = {0x12FF, 0x3400, 0x56FF, 0x80FF, 0xFFFF, 0xFFFF, 0xFFFF, 0x00FF}},
        "12 34 56 80  FF FF FF 00"},
       {"grey 1 bit widens to 0 and 255",
-       Spec(9, 2, 0, 1,
-            {0, 1, 1, 0, 1, 0, 0, 1, 1,  //
-             1, 0, 0, 0, 0, 0, 0, 0, 1}),
+       {.Width = 9,
+        .Height = 2,
+        .ColorType = 0,
+        .BitDepth = 1,
+        .Samples = {0, 1, 1, 0, 1, 0, 0, 1, 1,  //
+                    1, 0, 0, 0, 0, 0, 0, 0, 1}},
        "00 00 00 FF  FF FF FF FF  FF FF FF FF  00 00 00 FF  FF FF FF FF  00 00 00 FF"
        "  00 00 00 FF  FF FF FF FF  FF FF FF FF"
        "  FF FF FF FF  00 00 00 FF  00 00 00 FF  00 00 00 FF  00 00 00 FF  00 00 00 FF"
        "  00 00 00 FF  00 00 00 FF  FF FF FF FF"},
-      {"grey 2 bits widen by 85", Spec(5, 2, 0, 2, {0, 1, 2, 3, 2, 3, 2, 1, 0, 1}),
+      {"grey 2 bits widen by 85",
+       {.Width = 5,
+        .Height = 2,
+        .ColorType = 0,
+        .BitDepth = 2,
+        .Samples = {0, 1, 2, 3, 2, 3, 2, 1, 0, 1}},
        "00 00 00 FF  55 55 55 FF  AA AA AA FF  FF FF FF FF  AA AA AA FF"
        "  FF FF FF FF  AA AA AA FF  55 55 55 FF  00 00 00 FF  55 55 55 FF"},
       {"grey 4 bits widen by 17",
-       Spec(17, 1, 0, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 7}),
+       {.Width = 17,
+        .ColorType = 0,
+        .BitDepth = 4,
+        .Samples = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 7}},
        "00 00 00 FF  11 11 11 FF  22 22 22 FF  33 33 33 FF  44 44 44 FF  55 55 55 FF"
        "  66 66 66 FF  77 77 77 FF  88 88 88 FF  99 99 99 FF  AA AA AA FF  BB BB BB FF"
        "  CC CC CC FF  DD DD DD FF  EE EE EE FF  FF FF FF FF  77 77 77 FF"},
       {"gAMA 100000 maps truecolour, 128 to 186",
-       WithGamma(Spec(2, 1, 2, 8, {128, 0, 255, 64, 1, 200}), 100000), "BA 00 FF FF  88 15 E4 FF"},
+       {.Width = 2, .ColorType = 2, .Samples = {128, 0, 255, 64, 1, 200}, .Gamma = 100000},
+       "BA 00 FF FF  88 15 E4 FF"},
       {"gAMA 100000 maps truecolour+alpha but not alpha",
-       WithGamma(Spec(1, 1, 6, 8, {128, 64, 1, 128}), 100000), "BA 88 15 80"},
+       {.Width = 1, .ColorType = 6, .Samples = {128, 64, 1, 128}, .Gamma = 100000},
+       "BA 88 15 80"},
       {"gAMA 100000 maps the high byte of 16-bit samples",
-       WithGamma(Spec(1, 1, 2, 16, {0x80FF, 0x4000, 0x01FF}), 100000), "BA 88 15 FF"},
-      {"gAMA 25000", WithGamma(Spec(1, 1, 2, 8, {128, 64, 0x12}), 25000), "49 15 02 FF"},
-      {"gAMA 45455 changes nothing", WithGamma(Spec(1, 1, 2, 8, {128, 64, 1}), 45455),
+       {.Width = 1,
+        .ColorType = 2,
+        .BitDepth = 16,
+        .Samples = {0x80FF, 0x4000, 0x01FF},
+        .Gamma = 100000},
+       "BA 88 15 FF"},
+      {"gAMA 25000",
+       {.Width = 1, .ColorType = 2, .Samples = {128, 64, 0x12}, .Gamma = 25000},
+       "49 15 02 FF"},
+      {"gAMA 45455 changes nothing",
+       {.Width = 1, .ColorType = 2, .Samples = {128, 64, 1}, .Gamma = 45455},
        "80 40 01 FF"},
-      {"gAMA 0 changes nothing", WithGamma(Spec(1, 1, 6, 8, {128, 64, 1, 9}), 0), "80 40 01 09"},
-      {"grey is never gamma-mapped", WithGamma(Spec(2, 1, 0, 8, {128, 1}), 100000),
+      {"gAMA 0 changes nothing",
+       {.Width = 1, .ColorType = 6, .Samples = {128, 64, 1, 9}, .Gamma = 0},
+       "80 40 01 09"},
+      {"grey is never gamma-mapped",
+       {.Width = 2, .ColorType = 0, .Samples = {128, 1}, .Gamma = 100000},
        "80 80 80 FF  01 01 01 FF"},
-      {"grey 16 is never gamma-mapped", WithGamma(Spec(1, 1, 0, 16, {0x80FF}), 100000),
+      {"grey 16 is never gamma-mapped",
+       {.Width = 1, .ColorType = 0, .BitDepth = 16, .Samples = {0x80FF}, .Gamma = 100000},
        "80 80 80 FF"},
-      {"grey 4 is never gamma-mapped", WithGamma(Spec(2, 1, 0, 4, {8, 1}), 100000),
+      {"grey 4 is never gamma-mapped",
+       {.Width = 2, .ColorType = 0, .BitDepth = 4, .Samples = {8, 1}, .Gamma = 100000},
        "88 88 88 FF  11 11 11 FF"},
-      {"tRNS leaves grey opaque", WithTrns(Spec(2, 1, 0, 8, {128, 7}), {0, 128}),
+      {"tRNS leaves grey opaque",
+       {.Width = 2, .ColorType = 0, .Samples = {128, 7}, .Trns = {0, 128}},
        "80 80 80 FF  07 07 07 FF"},
-      {"tRNS leaves grey 16 opaque", WithTrns(Spec(1, 1, 0, 16, {0x1234}), {0x12, 0x34}),
+      {"tRNS leaves grey 16 opaque",
+       {.Width = 1, .ColorType = 0, .BitDepth = 16, .Samples = {0x1234}, .Trns = {0x12, 0x34}},
        "12 12 12 FF"},
-      {"tRNS leaves grey 2 opaque", WithTrns(Spec(2, 1, 0, 2, {1, 2}), {0, 1}),
+      {"tRNS leaves grey 2 opaque",
+       {.Width = 2, .ColorType = 0, .BitDepth = 2, .Samples = {1, 2}, .Trns = {0, 1}},
        "55 55 55 FF  AA AA AA FF"},
       {"tRNS leaves truecolour opaque",
-       WithTrns(Spec(2, 1, 2, 8, {0x12, 0x34, 0x56, 1, 2, 3}), {0, 0x12, 0, 0x34, 0, 0x56}),
+       {.Width = 2,
+        .ColorType = 2,
+        .Samples = {0x12, 0x34, 0x56, 1, 2, 3},
+        .Trns = {0, 0x12, 0, 0x34, 0, 0x56}},
        "12 34 56 FF  01 02 03 FF"},
       {"tRNS leaves truecolour 16 opaque",
-       WithTrns(Spec(1, 1, 2, 16, {0x1234, 0x5678, 0x9ABC}), {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}),
+       {.Width = 1,
+        .ColorType = 2,
+        .BitDepth = 16,
+        .Samples = {0x1234, 0x5678, 0x9ABC},
+        .Trns = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}},
        "12 56 9A FF"},
       {"tRNS with gAMA: mapped and opaque",
-       WithGamma(WithTrns(Spec(1, 1, 2, 8, {128, 128, 128}), {0, 128, 0, 128, 0, 128}), 100000),
+       {.Width = 1,
+        .ColorType = 2,
+        .Samples = {128, 128, 128},
+        .Trns = {0, 128, 0, 128, 0, 128},
+        .Gamma = 100000},
        "BA BA BA FF"},
   };
   for (const TRowCase& c : cases) {
     SCOPED_TRACE(c.Name);
     sprconv::TPngImage image;
-    ASSERT_NO_THROW(image.LoadFromMemory(BuildPng(c.Spec)));
-    ASSERT_EQ(image.Width(), static_cast<std::int32_t>(c.Spec.Width));
-    ASSERT_EQ(image.Height(), static_cast<std::int32_t>(c.Spec.Height));
-    EXPECT_EQ(image.ColorType(), c.Spec.ColorType);
+    ASSERT_NO_THROW(image.LoadFromMemory(BuildPng(c.Recipe)));
+    ASSERT_EQ(image.Width(), static_cast<std::int32_t>(c.Recipe.Width));
+    ASSERT_EQ(image.Height(), static_cast<std::int32_t>(c.Recipe.Height));
+    EXPECT_EQ(image.ColorType(), c.Recipe.ColorType);
     const Bytes expected = FromHex(c.Rgba);
-    ASSERT_EQ(expected.size(), std::size_t{c.Spec.Width} * c.Spec.Height * 4) << "bad case";
+    ASSERT_EQ(expected.size(), std::size_t{c.Recipe.Width} * c.Recipe.Height * 4) << "bad case";
     const Bytes got = Values(image);
-    EXPECT_EQ(Hex(got), Hex(expected))
-        << "first difference at byte " << sctest::FirstDifference(got, expected);
+    EXPECT_EQ(Hex(got), Hex(expected)) << sctest::DescribeDifference(got, expected);
   }
 }
 
@@ -190,9 +213,11 @@ TEST(PixelValuesTest, GammaTableCoversEveryValue) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     sprconv::TPngImage colour;
-    colour.LoadFromMemory(BuildPng(WithGamma(Spec(256, 1, 6, 8, rgba), c.Gamma)));
+    colour.LoadFromMemory(
+        BuildPng({.Width = 256, .ColorType = 6, .Samples = rgba, .Gamma = c.Gamma}));
     sprconv::TPngImage greyImage;
-    greyImage.LoadFromMemory(BuildPng(WithGamma(Spec(256, 1, 0, 8, grey), c.Gamma)));
+    greyImage.LoadFromMemory(
+        BuildPng({.Width = 256, .ColorType = 0, .Samples = grey, .Gamma = c.Gamma}));
     const Bytes colourValues = Values(colour);
     const Bytes greyValues = Values(greyImage);
     Bytes red, green, blue, alpha, greyOut;
@@ -227,7 +252,7 @@ TEST(PixelValuesTest, GammaAfterImageDataIsIgnored) {
 
 struct TRenderCase {
   const char* Name;
-  TPngSpec Spec;
+  TPngRecipe Recipe;
   const char* Values;     // what the encoders take
   const char* Rendering;  // the image as it looks: TPngImage::Pixels
 };
@@ -235,36 +260,63 @@ struct TRenderCase {
 TEST(PixelValuesTest, TheImageAsItLooksHasTransparencyAndPaletteWithoutGamma) {
   const Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
   const TRenderCase cases[] = {
-      {"palette with tRNS", WithTrns(WithPalette(Spec(3, 1, 3, 8, {0, 1, 2}), palette), {0, 0x80}),
-       "FF 00 00 00  00 FF 00 80  00 00 FF FF", "FF 00 00 00  00 FF 00 80  00 00 FF FF"},
-      {"palette of 2 bits", WithPalette(Spec(3, 1, 3, 2, {2, 0, 1}), palette),
-       "00 00 FF FF  FF 00 00 FF  00 FF 00 FF", "00 00 FF FF  FF 00 00 FF  00 FF 00 FF"},
-      {"grey+alpha 8", Spec(2, 1, 4, 8, {128, 64, 7, 255}), "80 80 80 40  07 07 07 FF",
+      {"palette with tRNS",
+       {.Width = 3, .ColorType = 3, .Samples = {0, 1, 2}, .Palette = palette, .Trns = {0, 0x80}},
+       "FF 00 00 00  00 FF 00 80  00 00 FF FF",
+       "FF 00 00 00  00 FF 00 80  00 00 FF FF"},
+      {"palette of 2 bits",
+       {.Width = 3, .ColorType = 3, .BitDepth = 2, .Samples = {2, 0, 1}, .Palette = palette},
+       "00 00 FF FF  FF 00 00 FF  00 FF 00 FF",
+       "00 00 FF FF  FF 00 00 FF  00 FF 00 FF"},
+      {"grey+alpha 8",
+       {.Width = 2, .ColorType = 4, .Samples = {128, 64, 7, 255}},
+       "80 80 80 40  07 07 07 FF",
        "80 80 80 40  07 07 07 FF"},
-      {"grey+alpha 16", Spec(1, 1, 4, 16, {0x12FF, 0x80FF}), "12 12 12 80", "12 12 12 80"},
-      {"grey with tRNS", WithTrns(Spec(2, 1, 0, 8, {128, 127}), {0, 128}),
-       "80 80 80 FF  7F 7F 7F FF", "80 80 80 00  7F 7F 7F FF"},
-      {"grey 4 with tRNS", WithTrns(Spec(2, 1, 0, 4, {3, 4}), {0, 3}), "33 33 33 FF  44 44 44 FF",
+      {"grey+alpha 16",
+       {.Width = 1, .ColorType = 4, .BitDepth = 16, .Samples = {0x12FF, 0x80FF}},
+       "12 12 12 80",
+       "12 12 12 80"},
+      {"grey with tRNS",
+       {.Width = 2, .ColorType = 0, .Samples = {128, 127}, .Trns = {0, 128}},
+       "80 80 80 FF  7F 7F 7F FF",
+       "80 80 80 00  7F 7F 7F FF"},
+      {"grey 4 with tRNS",
+       {.Width = 2, .ColorType = 0, .BitDepth = 4, .Samples = {3, 4}, .Trns = {0, 3}},
+       "33 33 33 FF  44 44 44 FF",
        "33 33 33 00  44 44 44 FF"},
       {"truecolour with tRNS and gAMA",
-       WithGamma(WithTrns(Spec(2, 1, 2, 8, {128, 128, 128, 128, 0, 0}), {0, 128, 0, 128, 0, 128}),
-                 100000),
-       "BA BA BA FF  BA 00 00 FF", "80 80 80 00  80 00 00 FF"},
+       {.Width = 2,
+        .ColorType = 2,
+        .Samples = {128, 128, 128, 128, 0, 0},
+        .Trns = {0, 128, 0, 128, 0, 128},
+        .Gamma = 100000},
+       "BA BA BA FF  BA 00 00 FF",
+       "80 80 80 00  80 00 00 FF"},
       {"truecolour 16 with tRNS compares all 16 bits",
-       WithTrns(Spec(2, 1, 2, 16, {0x1234, 0x5678, 0x9ABC, 0x1235, 0x5678, 0x9ABC}),
-                {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}),
-       "12 56 9A FF  12 56 9A FF", "12 56 9A 00  12 56 9A FF"},
-      {"truecolour with gAMA", WithGamma(Spec(1, 1, 2, 8, {128, 64, 1}), 100000), "BA 88 15 FF",
+       {.Width = 2,
+        .ColorType = 2,
+        .BitDepth = 16,
+        .Samples = {0x1234, 0x5678, 0x9ABC, 0x1235, 0x5678, 0x9ABC},
+        .Trns = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}},
+       "12 56 9A FF  12 56 9A FF",
+       "12 56 9A 00  12 56 9A FF"},
+      {"truecolour with gAMA",
+       {.Width = 1, .ColorType = 2, .Samples = {128, 64, 1}, .Gamma = 100000},
+       "BA 88 15 FF",
        "80 40 01 FF"},
-      {"truecolour+alpha with gAMA", WithGamma(Spec(1, 1, 6, 8, {128, 64, 1, 9}), 100000),
-       "BA 88 15 09", "80 40 01 09"},
-      {"truecolour+alpha, nothing to apply", Spec(1, 1, 6, 8, {1, 2, 3, 4}), "01 02 03 04",
+      {"truecolour+alpha with gAMA",
+       {.Width = 1, .ColorType = 6, .Samples = {128, 64, 1, 9}, .Gamma = 100000},
+       "BA 88 15 09",
+       "80 40 01 09"},
+      {"truecolour+alpha, nothing to apply",
+       {.Width = 1, .ColorType = 6, .Samples = {1, 2, 3, 4}},
+       "01 02 03 04",
        "01 02 03 04"},
   };
   for (const TRenderCase& c : cases) {
     SCOPED_TRACE(c.Name);
     sprconv::TPngImage image;
-    ASSERT_NO_THROW(image.LoadFromMemory(BuildPng(c.Spec)));
+    ASSERT_NO_THROW(image.LoadFromMemory(BuildPng(c.Recipe)));
     EXPECT_EQ(Hex(Values(image)), Hex(FromHex(c.Values)));
     const auto rendering = image.Pixels();
     EXPECT_EQ(Hex(Bytes(rendering.begin(), rendering.end())), Hex(FromHex(c.Rendering)));

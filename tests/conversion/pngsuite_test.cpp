@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
 #include "output/stream.h"
 #include "png/png_image.h"
-#include "png_builder.h"
 #include "reading/sprite_reader.h"
 
 namespace {
@@ -201,7 +201,7 @@ TEST(PngSuiteTest, InterlacedFilesGiveTheSpritesOfTheirPlainTwins) {
       SCOPED_TRACE(v.Name);
       const Bytes fa = SpriteFile(a, OptionsOf(v, true));
       const Bytes fb = SpriteFile(b, OptionsOf(v, true));
-      EXPECT_EQ(sctest::FirstDifference(fa, fb), -1) << Hex(fa) << "\n" << Hex(fb);
+      EXPECT_EQ(fa, fb) << sctest::DescribeDifference(fa, fb);
     }
   }
   // basi/basn of every colour type and depth, s01i-s40i, bgai...

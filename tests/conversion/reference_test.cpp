@@ -21,6 +21,7 @@
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/rle.h"
+#include "files.h"
 #include "output/binary_sprite.h"
 #include "png/png_image.h"
 #include "png_builder.h"
@@ -163,30 +164,30 @@ std::uint32_t Below(std::mt19937& random, std::uint32_t n) {
 
 // A random image: flat stretches and long runs (some past 128 pixels and
 // across rows), noise, fully transparent pixels of any colour, partial alpha.
-sctest::TPngSpec RandomSpec(std::mt19937& random, std::uint8_t colorType, std::uint8_t depth) {
-  sctest::TPngSpec spec;
-  spec.ColorType = colorType;
-  spec.BitDepth = depth;
+sctest::TPngRecipe RandomRecipe(std::mt19937& random, std::uint8_t colorType, std::uint8_t depth) {
+  sctest::TPngRecipe recipe;
+  recipe.ColorType = colorType;
+  recipe.BitDepth = depth;
   const bool wide = Below(random, 6) == 0;
-  spec.Width = wide ? 130 + Below(random, 200) : 1 + Below(random, 40);
-  spec.Height = 1 + Below(random, wide ? 6 : 24);
-  spec.Interlaced = Below(random, 5) == 0;
+  recipe.Width = wide ? 130 + Below(random, 200) : 1 + Below(random, 40);
+  recipe.Height = 1 + Below(random, wide ? 6 : 24);
+  recipe.Interlaced = Below(random, 5) == 0;
   if (Below(random, 3) == 0 && (colorType == 2 || colorType == 6 || colorType == 0))
-    spec.Gamma = std::array<std::int64_t, 3>{100000, 45455, 0}[Below(random, 3)];
+    recipe.Gamma = std::array<std::int64_t, 3>{100000, 45455, 0}[Below(random, 3)];
   const std::uint32_t max = colorType == 3 ? 15u : (1u << depth) - 1;
   if (colorType == 3) {
     for (int i = 0; i < 16 * 3; ++i)
-      spec.Palette.push_back(static_cast<std::uint8_t>(Below(random, 256)));
+      recipe.Palette.push_back(static_cast<std::uint8_t>(Below(random, 256)));
     for (int i = 0; i < 10; ++i)
-      spec.Trns.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0 : random()));
+      recipe.Trns.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0 : random()));
   } else if ((colorType == 0 || colorType == 2) && Below(random, 3) == 0) {
-    spec.Trns = colorType == 0 ? Bytes{0, 0} : Bytes{0, 0, 0, 0, 0, 0};  // no effect
+    recipe.Trns = colorType == 0 ? Bytes{0, 0} : Bytes{0, 0, 0, 0, 0, 0};  // no effect
   }
   const int samples = SamplesOf(colorType);
   const bool hasAlpha = colorType == 4 || colorType == 6;
   const unsigned style = Below(random, 3);  // 0 noise, 1 flat, 2 mixed
   std::vector<std::uint32_t> pixel(static_cast<std::size_t>(samples), 0);
-  const std::size_t count = std::size_t{spec.Width} * spec.Height;
+  const std::size_t count = std::size_t{recipe.Width} * recipe.Height;
   for (std::size_t i = 0; i < count; ++i) {
     const bool keep = i > 0 && (style == 1   ? Below(random, 16) != 0
                                 : style == 2 ? Below(random, 2) == 0
@@ -198,9 +199,9 @@ sctest::TPngSpec RandomSpec(std::mt19937& random, std::uint8_t colorType, std::u
         pixel.back() = kind == 0 ? 0 : kind == 1 ? Below(random, max + 1) : max;
       }
     }
-    spec.Samples.insert(spec.Samples.end(), pixel.begin(), pixel.end());
+    recipe.Samples.insert(recipe.Samples.end(), pixel.begin(), pixel.end());
   }
-  return spec;
+  return recipe;
 }
 
 struct TVariant {
@@ -243,19 +244,6 @@ Bytes FileOf(const sprconv::TSprite& sprite) {
   return stream.Bytes;
 }
 
-std::string Difference(const Bytes& got, const Bytes& expected) {
-  const std::int64_t at = sctest::FirstDifference(got, expected);
-  auto around = [&](const Bytes& b) {
-    const auto from = static_cast<std::size_t>(std::max<std::int64_t>(0, at - 4));
-    const auto to = std::min(b.size(), from + 12);
-    return sctest::Hex(Bytes(b.begin() + static_cast<std::ptrdiff_t>(std::min(from, b.size())),
-                             b.begin() + static_cast<std::ptrdiff_t>(to)));
-  };
-  return "first difference at byte " + std::to_string(at) + " of " + std::to_string(got.size()) +
-         " / " + std::to_string(expected.size()) + ": got " + around(got) + ", expected " +
-         around(expected);
-}
-
 // What a conversion gave: the file's bytes, or the error's message.
 struct TOutcome {
   Bytes File;
@@ -287,15 +275,15 @@ TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
   int compared = 0;
   for (int round = 0; round < 60; ++round) {
     const TKind& kind = kinds[static_cast<std::size_t>(round) % std::size(kinds)];
-    const sctest::TPngSpec spec = RandomSpec(random, kind.ColorType, kind.Depth);
-    const std::string image = "round " + std::to_string(round) + ": " + std::to_string(spec.Width) +
-                              " x " + std::to_string(spec.Height) + ", colour type " +
-                              std::to_string(kind.ColorType) + ", " + std::to_string(kind.Depth) +
-                              " bits" + (spec.Interlaced ? ", interlaced" : "") +
-                              (spec.Gamma >= 0 ? ", gAMA " + std::to_string(spec.Gamma) : "");
+    const sctest::TPngRecipe recipe = RandomRecipe(random, kind.ColorType, kind.Depth);
+    const std::string image =
+        "round " + std::to_string(round) + ": " + std::to_string(recipe.Width) + " x " +
+        std::to_string(recipe.Height) + ", colour type " + std::to_string(kind.ColorType) + ", " +
+        std::to_string(kind.Depth) + " bits" + (recipe.Interlaced ? ", interlaced" : "") +
+        (recipe.Gamma >= 0 ? ", gAMA " + std::to_string(recipe.Gamma) : "");
     SCOPED_TRACE(image);
     const std::filesystem::path path = dir / ("image" + std::to_string(round) + ".png");
-    sctest::WriteFile(path, sctest::BuildPng(spec));
+    sctest::WriteFile(path, sctest::BuildPng(recipe));
     sprconv::TPngImage png;
     ASSERT_NO_THROW(png.LoadFromFile(path));
 
@@ -305,13 +293,16 @@ TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
       o.Expand = kind.Expand;
       const Bytes expected = ReferenceFile(png, o);
       const Bytes whole = FileOf(sprconv::BuildSprite(png, o));
-      ASSERT_TRUE(whole == expected) << "BuildSprite: " << Difference(whole, expected);
+      ASSERT_TRUE(whole == expected)
+          << "BuildSprite: " << sctest::DescribeDifference(whole, expected);
       const Bytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
-      ASSERT_TRUE(rows == expected) << "BuildSpriteFromFile: " << Difference(rows, expected);
+      ASSERT_TRUE(rows == expected)
+          << "BuildSpriteFromFile: " << sctest::DescribeDifference(rows, expected);
       if (!kind.Expand) {
         const sprconv::TConvertResult result = sprconv::ConvertFile(path, o);
         const Bytes written = sctest::ReadFile(result.OutputPath);
-        ASSERT_TRUE(written == expected) << "ConvertFile: " << Difference(written, expected);
+        ASSERT_TRUE(written == expected)
+            << "ConvertFile: " << sctest::DescribeDifference(written, expected);
       } else {
         // Without expansion both paths refuse the image after reading it.
         o.Expand = false;
@@ -349,28 +340,31 @@ TEST(ReferenceTest, LargeBlocksGiveTheReferenceBytes) {
   for (const TLarge& c : cases) {
     const TVariant& v = c.Variant;
     SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " " + NameOf(v));
-    sctest::TPngSpec spec;
-    spec.ColorType = 6;
-    spec.BitDepth = 8;
-    spec.Width = c.Width;
-    spec.Height = c.Height;
+    sctest::TPngRecipe recipe;
+    recipe.ColorType = 6;
+    recipe.BitDepth = 8;
+    recipe.Width = c.Width;
+    recipe.Height = c.Height;
     for (std::uint32_t i = 0; i < c.Width * c.Height; ++i) {
       const std::uint32_t run = i / 97;  // flat stretches, for the packer
-      spec.Samples.insert(spec.Samples.end(), {run % 256, (run * 7) % 256, Below(random, 2) * 255,
-                                               i % 5 == 0 ? 0u : 255u});
+      recipe.Samples.insert(recipe.Samples.end(), {run % 256, (run * 7) % 256,
+                                                   Below(random, 2) * 255, i % 5 == 0 ? 0u : 255u});
     }
     const std::filesystem::path path = dir / "large.png";
-    sctest::WriteFile(path, sctest::BuildPng(spec));
+    sctest::WriteFile(path, sctest::BuildPng(recipe));
     sprconv::TPngImage png;
     ASSERT_NO_THROW(png.LoadFromFile(path));
     const TConvertOptions o = OptionsOf(v);
     const Bytes expected = ReferenceFile(png, o);
     const Bytes whole = FileOf(sprconv::BuildSprite(png, o));
-    ASSERT_TRUE(whole == expected) << "BuildSprite: " << Difference(whole, expected);
+    ASSERT_TRUE(whole == expected)
+        << "BuildSprite: " << sctest::DescribeDifference(whole, expected);
     const Bytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
-    ASSERT_TRUE(rows == expected) << "BuildSpriteFromFile: " << Difference(rows, expected);
+    ASSERT_TRUE(rows == expected) << "BuildSpriteFromFile: "
+                                  << sctest::DescribeDifference(rows, expected);
     const Bytes written = sctest::ReadFile(sprconv::ConvertFile(path, o).OutputPath);
-    ASSERT_TRUE(written == expected) << "ConvertFile: " << Difference(written, expected);
+    ASSERT_TRUE(written == expected)
+        << "ConvertFile: " << sctest::DescribeDifference(written, expected);
   }
 }
 
@@ -393,7 +387,7 @@ TEST(ReferenceTest, RowByRowDecodingFailsAndSucceedsLikeTheWholeLoad) {
   auto expectSame = [&](const std::filesystem::path& path, const std::string& what) {
     const TOutcome a = whole(path), b = rows(path);
     EXPECT_EQ(b.Error, a.Error) << what;
-    EXPECT_TRUE(b.File == a.File) << what << ": " << Difference(b.File, a.File);
+    EXPECT_TRUE(b.File == a.File) << what << ": " << sctest::DescribeDifference(b.File, a.File);
     return !a.Error.empty();
   };
 
@@ -409,10 +403,10 @@ TEST(ReferenceTest, RowByRowDecodingFailsAndSucceedsLikeTheWholeLoad) {
 
   sctest::TTempDir dir;
   std::mt19937 random(7);
-  sctest::TPngSpec spec = RandomSpec(random, 6, 8);
-  spec.Interlaced = false;
-  spec.Gamma = 100000;
-  const Bytes good = sctest::BuildPng(spec);
+  sctest::TPngRecipe recipe = RandomRecipe(random, 6, 8);
+  recipe.Interlaced = false;
+  recipe.Gamma = 100000;
+  const Bytes good = sctest::BuildPng(recipe);
   const std::filesystem::path path = dir / "cut.png";
   int failed = 0;
   for (std::size_t length = 0; length <= good.size(); ++length) {
@@ -455,7 +449,7 @@ TEST(ReferenceTest, PackingInPlaceSurvivesABlockRunningAheadOfTheData) {
     ASSERT_TRUE(sctest::ReferenceCompress(reference, s, referenceLength));
     fast.resize(static_cast<std::size_t>(fastLength));
     reference.resize(static_cast<std::size_t>(referenceLength));
-    EXPECT_TRUE(fast == reference) << Difference(fast, reference);
+    EXPECT_TRUE(fast == reference) << sctest::DescribeDifference(fast, reference);
   }
 }
 

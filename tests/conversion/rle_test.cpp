@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "png_builder.h"
+#include "bytes.h"
 #include "reading/rle_expand.h"
 #include "reference_rle.h"
 
@@ -114,8 +114,8 @@ TEST(CompressRLETest, MatchesTheStraightforwardPackerOnRandomData) {
     ASSERT_EQ(packed, sctest::ReferenceCompress(reference, s, referenceLength))
         << "round " << round;
     ASSERT_EQ(fastLength, referenceLength) << "round " << round;
-    ASSERT_EQ(fast, reference) << "round " << round << " first difference at "
-                               << sctest::FirstDifference(fast, reference);
+    ASSERT_EQ(fast, reference) << "round " << round << ": "
+                               << sctest::DescribeDifference(fast, reference);
     if (packed) {
       ASSERT_EQ(ExpandRLE(std::span(fast).first(static_cast<std::size_t>(fastLength))), data)
           << "round " << round;

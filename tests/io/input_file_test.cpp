@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "png_builder.h"
+#include "files.h"
 #include "temp_dir.h"
 
 namespace {

@@ -2,10 +2,8 @@
 // linked flat, must give exactly the bytes of the binary sprite file, for real
 // images in every colour mode, mask kind, packing and shadow.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -13,10 +11,12 @@
 
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
+#include "files.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "png/png_image.h"
 #include "png_builder.h"
+#include "process.h"
 #include "temp_dir.h"
 
 namespace {
@@ -27,32 +27,23 @@ using Bytes = std::vector<std::uint8_t>;
 const char* const kAssembler = "m68k-linux-gnu-as";
 const char* const kLinker = "m68k-linux-gnu-ld";
 
-struct TRun {
-  int Status = -1;  // exit status, -1 when the command did not end normally
-  std::string Output;
-};
-
-// Runs a shell command, its standard error joined to its output.
-TRun Run(const std::string& command) {
-  TRun run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char block[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) run.Output.append(block, got);
-  const int status = pclose(pipe);
-  if (status != -1 && WIFEXITED(status)) run.Status = WEXITSTATUS(status);
-  return run;
+// The assembler and the linker as found on PATH; empty when missing.
+const fs::path& Assembler() {
+  static const fs::path path = sctest::FindProgram(kAssembler);
+  return path;
 }
-
-std::string Quoted(const fs::path& path) {
-  return "'" + path.string() + "'";
+const fs::path& Linker() {
+  static const fs::path path = sctest::FindProgram(kLinker);
+  return path;
 }
 
 bool ToolsPresent() {
-  static const bool present =
-      Run(std::string("command -v ") + kAssembler + " && command -v " + kLinker).Status == 0;
-  return present;
+  return !Assembler().empty() && !Linker().empty();
+}
+
+// What a tool said, standard output then standard error.
+std::string Said(const sctest::TProcessResult& run) {
+  return (run.Out + run.Err).substr(0, 3000);
 }
 
 #define REQUIRE_ASSEMBLER()                                                     \
@@ -70,12 +61,12 @@ std::string Assemble(const fs::path& dir, const std::string& stem, const std::st
   const fs::path binFile = dir / (stem + ".bin");
   sctest::WriteFile(asmFile, Bytes(source.begin(), source.end()));
   // Warnings (a header number that does not fit 16 bits) are expected.
-  const TRun as =
-      Run(std::string(kAssembler) + " -M -o " + Quoted(objFile) + " " + Quoted(asmFile));
-  if (as.Status != 0) return "as failed on " + asmFile.string() + ":\n" + as.Output.substr(0, 3000);
-  const TRun ld = Run(std::string(kLinker) + " -Ttext=0 -e 0 --oformat binary -o " +
-                      Quoted(binFile) + " " + Quoted(objFile));
-  if (ld.Status != 0) return "ld failed on " + objFile.string() + ":\n" + ld.Output.substr(0, 3000);
+  const sctest::TProcessResult as =
+      sctest::RunProcess(Assembler(), {"-M", "-o", objFile, asmFile}, dir);
+  if (as.ExitCode != 0) return "as failed on " + asmFile.string() + ":\n" + Said(as);
+  const sctest::TProcessResult ld = sctest::RunProcess(
+      Linker(), {"-Ttext=0", "-e", "0", "--oformat", "binary", "-o", binFile, objFile}, dir);
+  if (ld.ExitCode != 0) return "ld failed on " + objFile.string() + ":\n" + Said(ld);
   result = sctest::ReadFile(binFile);
   return "";
 }
@@ -221,24 +212,23 @@ Bytes PartialAlpha5x3() {
     return Byte(c == 3 ? 60 * x + 17 * y : 255 - 50 * x + 9 * c);
   });
 }
+// count 16-bit samples spread over their range by step.
+std::vector<std::uint32_t> Samples16(std::uint32_t count, std::uint32_t step) {
+  std::vector<std::uint32_t> samples;
+  for (std::uint32_t i = 0; i < count; ++i) samples.push_back(i * step % 65536);
+  return samples;
+}
 Bytes Grey16Odd7x5() {
-  sctest::TPngSpec png;
-  png.Width = 7;
-  png.Height = 5;
-  png.ColorType = 0;
-  png.BitDepth = 16;
-  for (std::uint32_t i = 0; i < 35; ++i) png.Samples.push_back(i * 1871 % 65536);
-  return sctest::BuildPng(png);
+  return sctest::BuildPng(
+      {.Width = 7, .Height = 5, .ColorType = 0, .BitDepth = 16, .Samples = Samples16(35, 1871)});
 }
 Bytes Rgb16Interlaced9x7() {
-  sctest::TPngSpec png;
-  png.Width = 9;
-  png.Height = 7;
-  png.ColorType = 2;
-  png.BitDepth = 16;
-  png.Interlaced = true;
-  for (std::uint32_t i = 0; i < 9 * 7 * 3; ++i) png.Samples.push_back(i * 40503 % 65536);
-  return sctest::BuildPng(png);
+  return sctest::BuildPng({.Width = 9,
+                           .Height = 7,
+                           .ColorType = 2,
+                           .BitDepth = 16,
+                           .Interlaced = true,
+                           .Samples = Samples16(9 * 7 * 3, 40503)});
 }
 Bytes LongRuns301x4() {
   // Row 0 one colour, row 1 opaque then transparent halves, row 2 pairs,
@@ -417,8 +407,7 @@ TEST(AssemblerChains, ChainsAndSheetsAssembleToTheirBinaryFiles) {
       Bytes assembled;
       ASSERT_EQ(Assemble(dir.Path(), chained ? "chain" : "sheet", text, assembled), "");
       const Bytes& expected = chained ? binary.Bytes : separate;
-      EXPECT_EQ(sctest::FirstDifference(assembled, expected), -1)
-          << assembled.size() << " bytes assembled, " << expected.size() << " expected";
+      EXPECT_EQ(assembled, expected) << sctest::DescribeDifference(assembled, expected);
     }
   }
 }
@@ -444,8 +433,7 @@ TEST(AssemblerLabels, FileNamesCannotInjectDirectives) {
   Bytes assembled;
   ASSERT_EQ(Assemble(dir.Path(), "injected", std::string(text.begin(), text.end()), assembled), "");
   const Bytes expected = sctest::ReadFile(binary.OutputPath);
-  EXPECT_EQ(assembled, expected) << "first difference at byte "
-                                 << sctest::FirstDifference(assembled, expected);
+  EXPECT_EQ(assembled, expected) << sctest::DescribeDifference(assembled, expected);
 }
 
 }  // namespace

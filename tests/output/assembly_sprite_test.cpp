@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "png_builder.h"
+#include "bytes.h"
+#include "sprite_files.h"
 
 namespace {
 
@@ -53,22 +54,6 @@ void PackMask(TSpriteLayout& layout, std::int32_t blockSize) {
   layout.Flags |= sprconv::sfMaskRLE;
 }
 
-// An RLE block: header for the item size and unpacked length, then groups.
-std::vector<std::uint8_t> RleBlock(char digit, std::uint32_t unpacked,
-                                   const std::vector<std::uint8_t>& groups) {
-  std::vector<std::uint8_t> block = {'R',
-                                     'L',
-                                     'E',
-                                     static_cast<std::uint8_t>(digit),
-                                     static_cast<std::uint8_t>(unpacked >> 24),
-                                     static_cast<std::uint8_t>(unpacked >> 16),
-                                     static_cast<std::uint8_t>(unpacked >> 8),
-                                     static_cast<std::uint8_t>(unpacked)};
-  block.reserve(block.size() + groups.size());
-  block.insert(block.end(), groups.begin(), groups.end());
-  return block;
-}
-
 std::vector<std::uint8_t> Sequence(std::size_t count, std::uint8_t first = 0) {
   std::vector<std::uint8_t> bytes(count);
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
@@ -99,23 +84,6 @@ std::string Write(const TSpriteLayout& layout, const std::vector<std::uint8_t>& 
   return std::string(stream.Bytes.begin(), stream.Bytes.end());
 }
 
-// Where two texts part, with the lines around it made visible.
-std::string Difference(const std::string& actual, const std::string& expected) {
-  const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-  const auto offset = static_cast<std::size_t>(a - actual.begin());
-  const auto show = [offset](const std::string& text) {
-    const std::size_t from = offset < 40 ? 0 : offset - 40;
-    std::string shown;
-    for (const char c : text.substr(from, 80)) {
-      shown += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
-    }
-    return shown;
-  };
-  return "first difference at byte " + std::to_string(offset) + " (lengths " +
-         std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
-         ")\n  actual:   ..." + show(actual) + "\n  expected: ..." + show(expected);
-}
-
 struct TCase {
   const char* Name;
   TSpriteLayout Layout;
@@ -129,7 +97,7 @@ struct TCase {
 void ExpectText(const TCase& c) {
   SCOPED_TRACE(c.Name);
   const std::string text = Write(c.Layout, c.Pixels, c.Mask, c.SpriteName);
-  EXPECT_EQ(text, c.Expected) << Difference(text, c.Expected);
+  EXPECT_EQ(text, c.Expected) << sctest::DescribeDifference(text, c.Expected);
   if (c.ExpectedSize != 0) {
     EXPECT_EQ(text.size(), c.ExpectedSize);
   }
@@ -174,8 +142,8 @@ TEST(AssemblySprite, WorkedExamples) {
     // 16 x 1, mode 32, all opaque white, both blocks packed.
     TCase c{"bar",
             MakeLayout(32, 16, 1, sprconv::mmAlpha),
-            RleBlock('2', 32, {0xF1, 0xFF, 0xFF, 0x00}),
-            RleBlock('1', 16, {0xF1, 0xFF}),
+            sctest::RleBlock(2, 32, "F1 FF FF 00"),
+            sctest::RleBlock(1, 16, "F1 FF"),
             "bar",
             "",
             180};
@@ -217,8 +185,8 @@ TEST(AssemblySprite, LinesItemsAndHeaderNumbers) {
     std::vector<std::uint8_t> maskGroups = Sequence(16, 0x10);
     TCase c{"mode 64, packed blocks of 18 and 16 group bytes",
             MakeLayout(64, 40, 1, sprconv::mmAlpha),
-            RleBlock('4', 160, pixelGroups),
-            RleBlock('1', 40, maskGroups),
+            sctest::RleBlock(4, 160, pixelGroups),
+            sctest::RleBlock(1, 40, maskGroups),
             "pk",
             ""};
     PackPixels(c.Layout, 26);
@@ -235,7 +203,7 @@ TEST(AssemblySprite, LinesItemsAndHeaderNumbers) {
     TCase c{"mode 32, packed bitmask",
             MakeLayout(32, 1, 1, sprconv::mmBitmask),
             {0x12, 0x34, 0x00, 0x00},
-            RleBlock('2', 1024, {0x81, 0xFF, 0xFF, 0x00}),
+            sctest::RleBlock(2, 1024, "81 FF FF 00"),
             "pb",
             ""};
     PackMask(c.Layout, 12);
@@ -403,7 +371,7 @@ TEST(AssemblySprite, RefusesLayoutsThatDoNotFitTheirBuffers) {
   PackPixels(cases.back().Layout, 10);
   cases.push_back({"packed block shorter than its header",
                    MakeLayout(16, 4, 4, sprconv::mmSolid),
-                   RleBlock('1', 16, {}),
+                   sctest::RleBlock(1, 16, ""),
                    {}});
   PackPixels(cases.back().Layout, 6);
   cases.push_back(
@@ -463,8 +431,7 @@ TEST(AssemblySprite, LargeSpritesAreWrittenInBlocks) {
     }
   }
   EXPECT_EQ(lines, static_cast<std::size_t>(side * side / 8));
-  EXPECT_TRUE(parsed == pixels) << "first difference at byte "
-                                << sctest::FirstDifference(parsed, pixels);
+  EXPECT_TRUE(parsed == pixels) << sctest::DescribeDifference(parsed, pixels);
 }
 
 TEST(AssemblySprite, HexDigits) {

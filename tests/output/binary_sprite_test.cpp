@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "png_builder.h"
+#include "bytes.h"
 
 namespace sprconv {
 namespace {

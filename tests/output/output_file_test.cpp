@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "png_builder.h"
+#include "files.h"
 #include "temp_dir.h"
 
 namespace sprconv {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "allocation_probe.h"
+#include "files.h"
 #include "png_builder.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -30,44 +31,17 @@
 // bad_alloc instead of quietly taking gigabytes.
 namespace {
 
+using sctest::Be32;
 using sctest::BuildPng;
 using sctest::Chunk;
+using sctest::ChunkClaiming;
 using sctest::FromHex;
 using sctest::Hex;
-using sctest::TPngSpec;
+using sctest::IhdrData;
+using sctest::kPngSignature;
+using sctest::PngFile;
+using sctest::TPngRecipe;
 using Bytes = std::vector<std::uint8_t>;
-
-const Bytes kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-Bytes Be32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-
-Bytes IhdrData(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
-               std::uint8_t colorType, std::uint8_t interlace = 0) {
-  Bytes d = Be32(width);
-  const Bytes h = Be32(height);
-  d.insert(d.end(), h.begin(), h.end());
-  d.insert(d.end(), {depth, colorType, 0, 0, interlace});
-  return d;
-}
-
-// Signature followed by the given chunks.
-Bytes Assemble(const std::vector<Bytes>& chunks) {
-  Bytes png = kSignature;
-  for (const Bytes& c : chunks) png.insert(png.end(), c.begin(), c.end());
-  return png;
-}
-
-// A chunk header claiming `length` bytes of data, followed by `data` only.
-Bytes ChunkClaiming(std::uint32_t length, const std::string& type, const Bytes& data) {
-  Bytes c = Be32(length);
-  c.reserve(c.size() + type.size() + data.size());
-  c.insert(c.end(), type.begin(), type.end());
-  c.insert(c.end(), data.begin(), data.end());
-  return c;
-}
 
 Bytes WithCrcFlipped(Bytes chunk) {
   chunk.back() ^= 0x01;
@@ -87,18 +61,6 @@ Bytes Load(const Bytes& png) {
   image.LoadFromMemory(png);
   const auto p = image.Pixels();
   return {p.begin(), p.end()};
-}
-
-// All samples of one image row after row, for TPngSpec.
-TPngSpec Spec(std::uint32_t width, std::uint32_t height, std::uint8_t colorType, std::uint8_t depth,
-              std::vector<std::uint32_t> samples) {
-  TPngSpec spec;
-  spec.Width = width;
-  spec.Height = height;
-  spec.ColorType = colorType;
-  spec.BitDepth = depth;
-  spec.Samples = std::move(samples);
-  return spec;
 }
 
 // --- Interlacing -----------------------------------------------------------
@@ -124,22 +86,26 @@ TEST(PngImageTest, InterlacedImagesGiveTheSameValues) {
       const std::uint32_t limit = k.ColorType == 3 ? 16 : (1u << k.Depth);
       std::vector<std::uint32_t> samples(std::size_t{w} * h * static_cast<std::size_t>(channels));
       for (auto& s : samples) s = static_cast<std::uint32_t>(random() % limit);
-      TPngSpec spec = Spec(w, h, k.ColorType, k.Depth, samples);
-      spec.Gamma = k.Gamma;
+      TPngRecipe recipe = {.Width = w,
+                           .Height = h,
+                           .ColorType = k.ColorType,
+                           .BitDepth = k.Depth,
+                           .Samples = samples,
+                           .Gamma = k.Gamma};
       if (k.ColorType == 3)
-        for (int i = 0; i < 16 * 3; ++i) spec.Palette.push_back(static_cast<std::uint8_t>(i * 5));
+        for (int i = 0; i < 16 * 3; ++i) recipe.Palette.push_back(static_cast<std::uint8_t>(i * 5));
       sprconv::TPngImage plain, interlaced;
-      ASSERT_NO_THROW(plain.LoadFromMemory(BuildPng(spec)));
-      spec.Interlaced = true;
-      ASSERT_NO_THROW(interlaced.LoadFromMemory(BuildPng(spec)));
+      ASSERT_NO_THROW(plain.LoadFromMemory(BuildPng(recipe)));
+      recipe.Interlaced = true;
+      ASSERT_NO_THROW(interlaced.LoadFromMemory(BuildPng(recipe)));
       EXPECT_TRUE(interlaced.Interlaced());
       const Bytes a(plain.Pixels().begin(), plain.Pixels().end());
       const Bytes b(interlaced.Pixels().begin(), interlaced.Pixels().end());
-      EXPECT_EQ(sctest::FirstDifference(a, b), -1) << Hex(a) << "\n" << Hex(b);
+      EXPECT_EQ(a, b) << sctest::DescribeDifference(a, b);
       // The row reader gives the same rows, interlaced or not.
       for (const bool interlace : {false, true}) {
-        spec.Interlaced = interlace;
-        sctest::WriteFile(dir / "image.png", BuildPng(spec));
+        recipe.Interlaced = interlace;
+        sctest::WriteFile(dir / "image.png", BuildPng(recipe));
         sprconv::TPngRowReader reader(dir / "image.png");
         reader.Start();
         Bytes rows;
@@ -148,7 +114,7 @@ TEST(PngImageTest, InterlacedImagesGiveTheSameValues) {
           rows.insert(rows.end(), row, row + std::size_t{w} * 4);
         }
         reader.Finish();
-        EXPECT_EQ(sctest::FirstDifference(rows, a), -1) << "row reader";
+        EXPECT_EQ(rows, a) << "row reader: " << sctest::DescribeDifference(rows, a);
       }
     }
   }
@@ -166,7 +132,7 @@ struct TBadCase {
 void ExpectRefused(const TBadCase& c) {
   SCOPED_TRACE(c.Name);
   sprconv::TPngImage image;
-  image.LoadFromMemory(BuildPng(Spec(1, 1, 0, 8, {7})));
+  image.LoadFromMemory(BuildPng({.Width = 1, .ColorType = 0, .Samples = {7}}));
   ASSERT_FALSE(image.Empty());
   EXPECT_THROW(image.LoadFromMemory(c.Png), sprconv::TPngError);
   EXPECT_TRUE(image.Empty());
@@ -180,50 +146,50 @@ TEST(PngImageTest, DamagedFilesAreRefused) {
   const Bytes iend = Chunk("IEND", {});
   const Bytes gama = Chunk("gAMA", Be32(100000));
   const Bytes text = Chunk("tEXt", {'a', 0, 'b'});
-  ASSERT_NO_THROW(Load(Assemble({ihdr, gama, idat, text, iend}))) << "the undamaged file";
+  ASSERT_NO_THROW(Load(PngFile({ihdr, gama, idat, text, iend}))) << "the undamaged file";
 
-  Bytes badSignature = Assemble({ihdr, idat, iend});
+  Bytes badSignature = PngFile({ihdr, idat, iend});
   badSignature[1] = 'p';
   const std::string hello = "hello, this is not a PNG file at all";
   const TBadCase cases[] = {
       {"empty", {}},
       {"text", Bytes(hello.begin(), hello.end())},
-      {"signature only", kSignature},
+      {"signature only", kPngSignature},
       {"bad signature", badSignature},
-      {"bad CRC in IHDR", Assemble({WithCrcFlipped(ihdr), idat, iend})},
-      {"bad CRC in gAMA", Assemble({ihdr, WithCrcFlipped(gama), idat, iend})},
-      {"bad CRC in IDAT", Assemble({ihdr, WithCrcFlipped(idat), iend})},
-      {"bad CRC in tEXt after IDAT", Assemble({ihdr, idat, WithCrcFlipped(text), iend})},
-      {"bad CRC in IEND", Assemble({ihdr, idat, WithCrcFlipped(iend)})},
-      {"no IEND", Assemble({ihdr, idat})},
-      {"no IDAT", Assemble({ihdr, iend})},
-      {"no IHDR", Assemble({idat, iend})},
-      {"IDAT not zlib", Assemble({ihdr, Chunk("IDAT", Bytes(20, 0x55)), iend})},
+      {"bad CRC in IHDR", PngFile({WithCrcFlipped(ihdr), idat, iend})},
+      {"bad CRC in gAMA", PngFile({ihdr, WithCrcFlipped(gama), idat, iend})},
+      {"bad CRC in IDAT", PngFile({ihdr, WithCrcFlipped(idat), iend})},
+      {"bad CRC in tEXt after IDAT", PngFile({ihdr, idat, WithCrcFlipped(text), iend})},
+      {"bad CRC in IEND", PngFile({ihdr, idat, WithCrcFlipped(iend)})},
+      {"no IEND", PngFile({ihdr, idat})},
+      {"no IDAT", PngFile({ihdr, iend})},
+      {"no IHDR", PngFile({idat, iend})},
+      {"IDAT not zlib", PngFile({ihdr, Chunk("IDAT", Bytes(20, 0x55)), iend})},
       {"IDAT too short for the image",
-       Assemble({ihdr, Chunk("IDAT", sctest::Zlib(Bytes(9, 0))), iend})},
+       PngFile({ihdr, Chunk("IDAT", sctest::Zlib(Bytes(9, 0))), iend})},
       {"unknown filter type",
-       Assemble(
+       PngFile(
            {ihdr, Chunk("IDAT", sctest::Zlib({9, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6})), iend})},
-      {"width 0", Assemble({Chunk("IHDR", IhdrData(0, 2, 8, 2)), idat, iend})},
-      {"height 0", Assemble({Chunk("IHDR", IhdrData(2, 0, 8, 2)), idat, iend})},
+      {"width 0", PngFile({Chunk("IHDR", IhdrData(0, 2, 8, 2)), idat, iend})},
+      {"height 0", PngFile({Chunk("IHDR", IhdrData(2, 0, 8, 2)), idat, iend})},
       {"width above 2^31 - 1",
-       Assemble({Chunk("IHDR", IhdrData(0x80000000u, 1, 8, 2)), idat, iend})},
-      {"colour type 5", Assemble({Chunk("IHDR", IhdrData(2, 2, 8, 5)), idat, iend})},
-      {"truecolour of 4 bits", Assemble({Chunk("IHDR", IhdrData(2, 2, 4, 2)), idat, iend})},
-      {"bit depth 3", Assemble({Chunk("IHDR", IhdrData(2, 2, 3, 0)), idat, iend})},
-      {"interlace method 2", Assemble({Chunk("IHDR", IhdrData(2, 2, 8, 2, 2)), idat, iend})},
-      {"palette image without PLTE", Assemble({Chunk("IHDR", IhdrData(2, 2, 8, 3)),
-                                               Chunk("IDAT", sctest::Zlib(Bytes(6, 0))), iend})},
-      {"IHDR of 12 bytes", Assemble({Chunk("IHDR", Bytes(12, 1)), idat, iend})},
+       PngFile({Chunk("IHDR", IhdrData(0x80000000u, 1, 8, 2)), idat, iend})},
+      {"colour type 5", PngFile({Chunk("IHDR", IhdrData(2, 2, 8, 5)), idat, iend})},
+      {"truecolour of 4 bits", PngFile({Chunk("IHDR", IhdrData(2, 2, 4, 2)), idat, iend})},
+      {"bit depth 3", PngFile({Chunk("IHDR", IhdrData(2, 2, 3, 0)), idat, iend})},
+      {"interlace method 2", PngFile({Chunk("IHDR", IhdrData(2, 2, 8, 2, 2)), idat, iend})},
+      {"palette image without PLTE", PngFile({Chunk("IHDR", IhdrData(2, 2, 8, 3)),
+                                              Chunk("IDAT", sctest::Zlib(Bytes(6, 0))), iend})},
+      {"IHDR of 12 bytes", PngFile({Chunk("IHDR", Bytes(12, 1)), idat, iend})},
       // Chunks claiming far more data than the file holds.
       {"ancillary chunk of 2^31 - 1 bytes",
-       Assemble({ihdr, ChunkClaiming(0x7FFFFFFF, "tEXt", {'a', 0, 'b'}), idat, iend})},
-      {"IDAT of 2^31 - 1 bytes", Assemble({ihdr, ChunkClaiming(0x7FFFFFFF, "IDAT", Bytes(8, 0))})},
+       PngFile({ihdr, ChunkClaiming(0x7FFFFFFF, "tEXt", {'a', 0, 'b'}), idat, iend})},
+      {"IDAT of 2^31 - 1 bytes", PngFile({ihdr, ChunkClaiming(0x7FFFFFFF, "IDAT", Bytes(8, 0))})},
       {"chunk length above 2^31 - 1",
-       Assemble({ihdr, ChunkClaiming(0xFFFFFFFF, "tEXt", {'a', 0, 'b'}), idat, iend})},
+       PngFile({ihdr, ChunkClaiming(0xFFFFFFFF, "tEXt", {'a', 0, 'b'}), idat, iend})},
       {"ancillary chunk of 2^31 - 1 bytes after IDAT",
-       Assemble({ihdr, idat, ChunkClaiming(0x7FFFFFFF, "tEXt", {'a', 0, 'b'})})},
-      {"IEND of 2^31 - 1 bytes", Assemble({ihdr, idat, ChunkClaiming(0x7FFFFFFF, "IEND", {})})},
+       PngFile({ihdr, idat, ChunkClaiming(0x7FFFFFFF, "tEXt", {'a', 0, 'b'})})},
+      {"IEND of 2^31 - 1 bytes", PngFile({ihdr, idat, ChunkClaiming(0x7FFFFFFF, "IEND", {})})},
   };
   for (const TBadCase& c : cases) ExpectRefused(c);
 }
@@ -233,13 +199,13 @@ TEST(PngImageTest, TruncatedFilesAreRefused) {
                                      Chunk("gAMA", Be32(45455)),
                                      Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(2, 12, 0x33))),
                                      Chunk("tEXt", {'k', 0, 'v', 'v'}), Chunk("IEND", {})};
-  const Bytes whole = Assemble(chunks);
+  const Bytes whole = PngFile(chunks);
   ASSERT_NO_THROW(Load(whole)) << "the whole file";
 
   // Every chunk boundary, and points inside each chunk: inside its length,
   // right after its type, inside its data and inside its checksum.
   std::vector<std::size_t> cuts = {0, 1, 7};
-  std::size_t start = kSignature.size();
+  std::size_t start = kPngSignature.size();
   for (const Bytes& c : chunks) {
     cuts.insert(cuts.end(), {start, start + 2, start + 8, start + 8 + (c.size() - 12) / 2,
                              start + c.size() - 4, start + c.size() - 1});
@@ -270,8 +236,8 @@ TEST(PngImageTest, OversizedImagesAreRefusedBeforeAllocating) {
     for (const std::uint8_t colorType : {std::uint8_t{0}, std::uint8_t{2}, std::uint8_t{6}}) {
       SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", colour type " +
                    std::to_string(colorType));
-      const Bytes png = Assemble({Chunk("IHDR", IhdrData(w, h, 8, colorType)),
-                                  Chunk("IDAT", sctest::Zlib(Bytes(64, 0))), Chunk("IEND", {})});
+      const Bytes png = PngFile({Chunk("IHDR", IhdrData(w, h, 8, colorType)),
+                                 Chunk("IDAT", sctest::Zlib(Bytes(64, 0))), Chunk("IEND", {})});
       ASSERT_LT(png.size(), 200u);
       sprconv::TPngImage image;
       try {
@@ -293,7 +259,8 @@ TEST(PngImageTest, OversizedImagesAreRefusedBeforeAllocating) {
 // a limit given, it is 2^27 pixels.
 TEST(PngImageTest, PixelLimitIsTheCallers) {
   sctest::TTempDir dir;
-  const Bytes png = BuildPng(Spec(20, 10, 0, 8, std::vector<std::uint32_t>(200, 9)));
+  const Bytes png = BuildPng(
+      {.Width = 20, .Height = 10, .ColorType = 0, .Samples = std::vector<std::uint32_t>(200, 9)});
   sctest::WriteFile(dir / "g.png", png);
   using TLoad = std::function<void(std::uint64_t)>;
   const std::pair<const char*, TLoad> loads[] = {
@@ -316,8 +283,8 @@ TEST(PngImageTest, PixelLimitIsTheCallers) {
     }
   }
   const auto claim = [](std::uint32_t w, std::uint32_t h) {
-    return Assemble({Chunk("IHDR", IhdrData(w, h, 1, 0)), Chunk("IDAT", sctest::Zlib(Bytes(64, 0))),
-                     Chunk("IEND", {})});
+    return PngFile({Chunk("IHDR", IhdrData(w, h, 1, 0)), Chunk("IDAT", sctest::Zlib(Bytes(64, 0))),
+                    Chunk("IEND", {})});
   };
   sprconv::TPngImage image;
   try {
@@ -339,7 +306,7 @@ TEST(PngImageTest, PixelLimitIsTheCallers) {
 // sparse gigabyte.
 TEST(PngImageTest, FilesLongerThanTheirImageCanUseAreRefusedUnread) {
   sctest::TTempDir dir;
-  const Bytes png = BuildPng(Spec(1, 1, 0, 8, {7}));
+  const Bytes png = BuildPng({.Width = 1, .ColorType = 0, .Samples = {7}});
   sctest::WriteFile(dir / "long.png", png);
   const std::uint64_t most = sprconv::MostPngFileBytes(1, 1, 8, 0);
   ASSERT_LT(most, std::uint64_t{1} << 30);
@@ -384,7 +351,7 @@ TEST(PngImageTest, PipesAreReadOnlyAsFarAsTheirImageCanUse) {
   ::close(fds[1]);
 
   ASSERT_EQ(::pipe(fds), 0);
-  const Bytes start = Assemble({Chunk("IHDR", IhdrData(1, 1, 8, 0))});
+  const Bytes start = PngFile({Chunk("IHDR", IhdrData(1, 1, 8, 0))});
   const Bytes skipped = Chunk("quXx", Bytes(std::size_t{1} << 20, 'x'));
   std::uint64_t sent = 0;
   std::thread feeder([&] {
@@ -418,7 +385,7 @@ TEST(PngImageTest, PipesAreReadOnlyAsFarAsTheirImageCanUse) {
 
 TEST(PngImageTest, LoadsFilesAndRefusesWhatCannotBeRead) {
   sctest::TTempDir dir;
-  const Bytes good = BuildPng(Spec(2, 1, 2, 8, {1, 2, 3, 4, 5, 6}));
+  const Bytes good = BuildPng({.Width = 2, .ColorType = 2, .Samples = {1, 2, 3, 4, 5, 6}});
   sctest::WriteFile(dir / "good.png", good);
   sprconv::TPngImage image;
   ASSERT_NO_THROW(image.LoadFromFile(dir / "good.png"));
@@ -438,7 +405,7 @@ TEST(PngImageTest, LoadsFilesAndRefusesWhatCannotBeRead) {
 // Root reads any file: the check runs as nobody.
 TEST(PngImageTest, RefusesAFileWithoutReadPermission) {
   sctest::TTempDir dir;
-  sctest::WriteFile(dir / "locked.png", BuildPng(Spec(1, 1, 0, 8, {7})));
+  sctest::WriteFile(dir / "locked.png", BuildPng({.Width = 1, .ColorType = 0, .Samples = {7}}));
   std::filesystem::permissions(dir / "locked.png", std::filesystem::perms::none);
   const std::string failure = sctest::AsUnprivileged(dir.Path(), [&]() -> std::string {
     sprconv::TPngImage image;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sprite_file_builder.h"
+#include "bytes.h"
 
 namespace {
 

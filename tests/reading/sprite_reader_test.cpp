@@ -8,31 +8,29 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "reading/rle_expand.h"
-#include "sprite_file_builder.h"
+#include "sprite_files.h"
 
 namespace {
 
 using sctest::BuildSpriteFile;
+using sctest::Concat;
 using sctest::DescribeDifference;
 using sctest::FromHex;
+using sctest::kAlphaExample;
+using sctest::kAlphaExampleRgba;
+using sctest::kPackedExample;
+using sctest::kPackedExampleRgba;
 using sctest::PutLong;
 using sctest::PutWord;
 using sctest::RleBlock;
+using sctest::SpriteHeader;
 using sctest::TBytes;
 using sctest::TSpriteParts;
 using sprconv::ReadSprite;
 using sprconv::TSpriteFormatError;
 using sprconv::TSpriteImage;
-
-// Two reference files: a 2x1 sprite in mode 32 with an alpha mask (white
-// opaque, black at alpha 128), and 16 opaque white pixels with both blocks
-// packed.
-const TBytes kAlphaExample = FromHex(
-    "02 20 00 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 FF FF 00 00 FF 80");
-const TBytes kPackedExample = FromHex(
-    "02 20 00 E0 00 10 00 01 00 00 00 00 00 00 00 0C 00 00 00 14 00 00 00 00 "
-    "52 4C 45 32 00 00 00 20 F1 FF FF 00 52 4C 45 31 00 00 00 10 F1 FF");
 
 void ExpectRgba(const TSpriteImage& sprite, const TBytes& expected) {
   EXPECT_EQ(sprite.Rgba, expected) << DescribeDifference(sprite.Rgba, expected);
@@ -41,12 +39,6 @@ void ExpectRgba(const TSpriteImage& sprite, const TBytes& expected) {
 TBytes Repeat(const TBytes& item, std::size_t count) {
   TBytes out;
   for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), item.begin(), item.end());
-  return out;
-}
-
-TBytes Concat(std::initializer_list<TBytes> parts) {
-  TBytes out;
-  for (const TBytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
@@ -67,7 +59,7 @@ TEST(ReadSprite, ReferenceFileWithAlphaMask) {
   EXPECT_FALSE(sprite.PixelBlock.Packed);
   EXPECT_EQ(sprite.MaskBlock.Offset, 28u);
   EXPECT_EQ(sprite.MaskBlock.Length, 2u);
-  ExpectRgba(sprite, FromHex("FF FF FF FF 00 00 00 80"));
+  ExpectRgba(sprite, kAlphaExampleRgba);
 }
 
 TEST(ReadSprite, ReferenceFileWithBothBlocksPacked) {
@@ -84,92 +76,72 @@ TEST(ReadSprite, ReferenceFileWithBothBlocksPacked) {
   EXPECT_EQ(sprite.MaskBlock.Length, 10u);
   EXPECT_TRUE(sprite.MaskBlock.Packed);
   EXPECT_EQ(sprite.MaskBlock.UnpackedLength, 16u);
-  ExpectRgba(sprite, TBytes(16 * 4, 0xFF));
+  ExpectRgba(sprite, kPackedExampleRgba);
 }
 
 struct TDecodeCase {
-  const char* Name;
-  TSpriteParts Parts;
-  TBytes Rgba;
+  const char* Name = "";
+  TSpriteParts Parts{};
+  TBytes Rgba{};
 };
 
 std::vector<TDecodeCase> DecodeCases() {
-  std::vector<TDecodeCase> cases;
-  {
-    // Blue, green, red, white and a transparent pixel: 5 items and 3 pad
-    // bytes, a bitmask of the same shape. The transparent pixel keeps its
-    // stored colour, $00.
-    TSpriteParts p;
-    p.FormatWord = 0x0210;
-    p.Width = 5;
-    p.Pixels = FromHex("25 92 49 FF 00 00 00 00");
-    p.Mask = FromHex("FF FF FF FF 00 00 00 00");
-    cases.push_back({"mode 16 bitmask with row pad", p,
-                     FromHex("1F 00 FF FF 00 FF 00 FF FF 00 24 FF FF FF FF FF 00 00 00 00")});
-  }
-  {
-    // Pixel row padded to 8 bytes, alpha mask of 3 bytes: the file has an odd length.
-    TSpriteParts p;
-    p.Flags = 0x20;
-    p.Width = 3;
-    p.Pixels = FromHex("FF FF 1F 00 00 00 00 00");
-    p.Mask = FromHex("FF 80 00");
-    cases.push_back(
-        {"mode 32 alpha mask, odd file length", p, FromHex("FF FF FF FF 00 00 FF 80 00 00 00 00")});
-  }
-  {
-    TSpriteParts p;
-    p.FormatWord = 0x0240;
-    p.Width = 2;
-    p.Height = 2;
-    p.Solid = true;
-    p.Pixels = FromHex("12 34 56 00 FF 00 00 00 00 FF 00 00 00 00 FF 00");
-    cases.push_back(
-        {"mode 64 solid", p, FromHex("12 34 56 FF FF 00 00 FF 00 FF 00 FF 00 00 FF FF")});
-  }
-  {
-    // Both blocks packed with 2-byte items: 8 blue pixels, 8 transparent.
-    TSpriteParts p;
-    p.Flags = 0xC0;
-    p.Width = 16;
-    p.Pixels = RleBlock(2, 32, "F9 1F 00 F9 00 00");
-    p.Mask = RleBlock(2, 32, "F9 FF FF F9 00 00");
-    cases.push_back({"mode 32 bitmask, both packed", p,
-                     Concat({Repeat(FromHex("00 00 FF FF"), 8), TBytes(8 * 4, 0)})});
-  }
-  {
-    TSpriteParts p;
-    p.FormatWord = 0x0240;
-    p.Flags = 0xA0;
-    p.Width = 12;
-    p.Pixels = Repeat(FromHex("10 20 30 00"), 12);
-    p.Mask = RleBlock(1, 12, "F5 40");
-    cases.push_back(
-        {"mode 64 alpha mask packed, pixels not", p, Repeat(FromHex("10 20 30 40"), 12)});
-  }
-  {
-    // 14 items and 2 pad bytes; the block ends in the $00 that makes it even.
-    TSpriteParts p;
-    p.FormatWord = 0x0210;
-    p.Flags = 0x40;
-    p.Width = 14;
-    p.Solid = true;
-    p.Pixels = RleBlock(1, 16, "F5 92 01 25 49 FF 00 00");
-    cases.push_back(
-        {"mode 16 solid packed, pad byte", p,
-         Concat({Repeat(FromHex("00 FF 00 FF"), 12), FromHex("1F 00 FF FF FF 00 24 FF")})});
-  }
-  {
-    // Two rows: the pads of the unpacked rows are skipped.
-    TSpriteParts p;
-    p.Flags = 0x20;
-    p.Width = 1;
-    p.Height = 2;
-    p.Pixels = FromHex("1F 00 AB CD E0 07 00 00");
-    p.Mask = FromHex("01 FE");
-    cases.push_back({"mode 32 rows with pad", p, FromHex("00 00 FF 01 00 FF 00 FE")});
-  }
-  return cases;
+  return {
+      // Blue, green, red, white and a transparent pixel: 5 items and 3 pad
+      // bytes, a bitmask of the same shape. The transparent pixel keeps its
+      // stored colour, $00.
+      {.Name = "mode 16 bitmask with row pad",
+       .Parts = {.FormatWord = 0x0210,
+                 .Width = 5,
+                 .Pixels = FromHex("25 92 49 FF 00 00 00 00"),
+                 .Mask = FromHex("FF FF FF FF 00 00 00 00")},
+       .Rgba = FromHex("1F 00 FF FF 00 FF 00 FF FF 00 24 FF FF FF FF FF 00 00 00 00")},
+      // Pixel row padded to 8 bytes, alpha mask of 3 bytes: the file has an
+      // odd length.
+      {.Name = "mode 32 alpha mask, odd file length",
+       .Parts = {.Control = 0x20,
+                 .Width = 3,
+                 .Pixels = FromHex("FF FF 1F 00 00 00 00 00"),
+                 .Mask = FromHex("FF 80 00")},
+       .Rgba = FromHex("FF FF FF FF 00 00 FF 80 00 00 00 00")},
+      {.Name = "mode 64 solid",
+       .Parts = {.FormatWord = 0x0240,
+                 .Width = 2,
+                 .Height = 2,
+                 .Pixels = FromHex("12 34 56 00 FF 00 00 00 00 FF 00 00 00 00 FF 00"),
+                 .Solid = true},
+       .Rgba = FromHex("12 34 56 FF FF 00 00 FF 00 FF 00 FF 00 00 FF FF")},
+      // Both blocks packed with 2-byte items: 8 blue pixels, 8 transparent.
+      {.Name = "mode 32 bitmask, both packed",
+       .Parts = {.Control = 0xC0,
+                 .Width = 16,
+                 .Pixels = RleBlock(2, 32, "F9 1F 00 F9 00 00"),
+                 .Mask = RleBlock(2, 32, "F9 FF FF F9 00 00")},
+       .Rgba = Concat({Repeat(FromHex("00 00 FF FF"), 8), TBytes(8 * 4, 0)})},
+      {.Name = "mode 64 alpha mask packed, pixels not",
+       .Parts = {.FormatWord = 0x0240,
+                 .Control = 0xA0,
+                 .Width = 12,
+                 .Pixels = Repeat(FromHex("10 20 30 00"), 12),
+                 .Mask = RleBlock(1, 12, "F5 40")},
+       .Rgba = Repeat(FromHex("10 20 30 40"), 12)},
+      // 14 items and 2 pad bytes; the block ends in the $00 that makes it even.
+      {.Name = "mode 16 solid packed, pad byte",
+       .Parts = {.FormatWord = 0x0210,
+                 .Control = 0x40,
+                 .Width = 14,
+                 .Pixels = RleBlock(1, 16, "F5 92 01 25 49 FF 00 00"),
+                 .Solid = true},
+       .Rgba = Concat({Repeat(FromHex("00 FF 00 FF"), 12), FromHex("1F 00 FF FF FF 00 24 FF")})},
+      // Two rows: the pads of the unpacked rows are skipped.
+      {.Name = "mode 32 rows with pad",
+       .Parts = {.Control = 0x20,
+                 .Width = 1,
+                 .Height = 2,
+                 .Pixels = FromHex("1F 00 AB CD E0 07 00 00"),
+                 .Mask = FromHex("01 FE")},
+       .Rgba = FromHex("00 00 FF 01 00 FF 00 FE")},
+  };
 }
 
 TEST(ReadSprite, DecodesEveryModeAndMaskKind) {
@@ -187,20 +159,6 @@ TEST(ReadSprite, DecodesEveryModeAndMaskKind) {
   }
 }
 
-// A header with the given fields and pointers (relative to their own fields).
-TBytes Header(std::uint16_t format, std::uint16_t versionAndControl, std::uint16_t width,
-              std::uint16_t height, std::uint32_t pixel, std::uint32_t mask, std::uint32_t next) {
-  TBytes h(24, 0);
-  PutWord(h, 0, format);
-  PutWord(h, 2, versionAndControl);
-  PutWord(h, 4, width);
-  PutWord(h, 6, height);
-  PutLong(h, 12, pixel);
-  PutLong(h, 16, mask);
-  PutLong(h, 20, next);
-  return h;
-}
-
 struct TSystemCase {
   const char* Name;
   TBytes File;
@@ -209,36 +167,50 @@ struct TSystemCase {
 
 // Sprites that SMSQ/E draws although the converter never writes them so.
 std::vector<TSystemCase> SystemCases() {
-  const TBytes red16x129 = Repeat(FromHex("FF 00 24 FF"), 129);
-  TBytes optional = Concat({Header(0x0220, 0x052F, 2, 1, 20, 20, 0), FromHex("11 22 33 44"),
-                            FromHex("55 66 77 88"), FromHex("FF FF 00 00 FF 80")});
   TBytes huge = kPackedExample;
   PutLong(huge, 28, 0xFFFFFFFF);
   return {
       {"count byte $80: 129 copies",
-       Concat({Header(0x0210, 0x0040, 129, 1, 12, 0, 0), RleBlock(1, 132, "80 49 02 00 00 00")}),
-       {red16x129}},
+       BuildSpriteFile({.FormatWord = 0x0210,
+                        .Control = 0x40,
+                        .Width = 129,
+                        .Pixels = RleBlock(1, 132, "80 49 02 00 00 00"),
+                        .Solid = true}),
+       {Repeat(FromHex("FF 00 24 FF"), 129)}},
       {"RLE items of another size than the pixels'",
-       Concat({Header(0x0220, 0x00C0, 2, 1, 12, 21, 0), RleBlock(1, 4, "03 00 F8 E0 07"),
-               RleBlock(4, 4, "00 FF FF 00 00")}),
+       BuildSpriteFile({.Control = 0xC0,
+                        .Width = 2,
+                        .Pixels = RleBlock(1, 4, "03 00 F8 E0 07"),
+                        .Mask = RleBlock(4, 4, "00 FF FF 00 00")}),
        {FromHex("FF 00 00 FF 00 FF 00 00")}},
       {"version byte, cache version and both optional fields",
-       optional,
+       Concat({SpriteHeader({.Control = 0x052F, .Width = 2, .PixelPointer = 20, .MaskPointer = 20}),
+               FromHex("11 22 33 44 55 66 77 88 FF FF 00 00 FF 80")}),
        {FromHex("FF FF FF FF 00 00 00 80")}},
       {"mask before the pixels, a gap, trailing bytes",
-       Concat(
-           {Header(0x0220, 0x0020, 2, 1, 16, 8, 0), FromHex("FF 80 AA BB 00 F8 1F 00 CC DD EE")}),
+       Concat({SpriteHeader({.Control = 0x20, .Width = 2, .PixelPointer = 16, .MaskPointer = 8}),
+               FromHex("FF 80 AA BB 00 F8 1F 00 CC DD EE")}),
        {FromHex("FF 00 00 FF 00 00 FF 80")}},
       {"an unpacked length longer than the sprite needs", huge, {TBytes(16 * 4, 0xFF)}},
       {"alpha flag without a mask: solid",
-       Concat({Header(0x0240, 0x0020, 1, 1, 12, 0, 0), FromHex("00 00 FF 00")}),
+       BuildSpriteFile({.FormatWord = 0x0240,
+                        .Control = 0x20,
+                        .Pixels = FromHex("00 00 FF 00"),
+                        .Solid = true}),
        {FromHex("00 00 FF FF")}},
       {"a bitmask item with some bits set is opaque, one without any transparent",
-       Concat({Header(0x0220, 0x0000, 2, 1, 12, 12, 0), FromHex("00 F8 E0 07 0F 00 00 00")}),
+       BuildSpriteFile(
+           {.Width = 2, .Pixels = FromHex("00 F8 E0 07"), .Mask = FromHex("0F 00 00 00")}),
        {FromHex("FF 00 00 FF 00 FF 00 00")}},
       {"a chain of a mode 64 and a mode 16 sprite",
-       Concat({Header(0x0240, 0x0000, 1, 1, 12, 0, 8), FromHex("FF 00 00 00"),
-               Header(0x0210, 0x0100, 1, 1, 12, 12, 0), FromHex("92 00 00 00 FF 00 00 00")}),
+       Concat({BuildSpriteFile({.FormatWord = 0x0240,
+                                .NextPointer = 8,
+                                .Pixels = FromHex("FF 00 00 00"),
+                                .Solid = true}),
+               BuildSpriteFile({.FormatWord = 0x0210,
+                                .Control = 0x0100,
+                                .Pixels = FromHex("92 00 00 00"),
+                                .Mask = FromHex("FF 00 00 00")})}),
        {FromHex("FF 00 00 FF"), FromHex("00 FF 00 FF")}},
       {"QL mode 4: black, red, green, white over white, green, red, black",
        FromHex("01 00 00 00 00 04 00 02 00 00 00 00 00 00 00 0C 00 00 00 10 00 00 00 00 "
@@ -246,16 +218,24 @@ std::vector<TSystemCase> SystemCases() {
        {FromHex("00 00 00 FF FF 00 00 FF 00 FF 00 FF FF FF FF FF "
                 "FF FF FF FF 00 FF 00 FF FF 00 00 FF 00 00 00 FF")}},
       {"QL mode 8: pixels two units wide, flash bits set, the last one not in the mask",
-       Concat({Header(0x0101, 0x0000, 16, 1, 12, 12, 0), FromHex("55 1B AA 1B FF FF FC FC")}),
+       BuildSpriteFile({.FormatWord = 0x0101,
+                        .Width = 16,
+                        .Pixels = FromHex("55 1B AA 1B"),
+                        .Mask = FromHex("FF FF FC FC")}),
        {FromHex("00 00 00 FF 00 00 00 FF 00 00 FF FF 00 00 FF FF FF 00 00 FF FF 00 00 FF "
                 "FF 00 FF FF FF 00 FF FF 00 FF 00 FF 00 FF 00 FF 00 FF FF FF 00 FF FF FF "
                 "FF FF 00 FF FF FF 00 FF FF FF FF 00 FF FF FF 00")}},
       {"a QL sprite's control byte is not read",
-       Concat({Header(0x0100, 0x00FF, 2, 1, 12, 0, 0), FromHex("40 80 00 00")}),
+       BuildSpriteFile({.FormatWord = 0x0100,
+                        .Control = 0xFF,
+                        .Width = 2,
+                        .Pixels = FromHex("40 80 00 00"),
+                        .Solid = true}),
        {FromHex("FF 00 00 FF 00 FF 00 FF")}},
       {"a high-colour sprite with its QL mode 4 version",
-       Concat({Header(0x0220, 0x0000, 1, 1, 12, 0, 8), FromHex("00 F8 00 00"),
-               Header(0x0100, 0x0000, 1, 1, 12, 0, 0), FromHex("00 80 00 00")}),
+       Concat({BuildSpriteFile({.NextPointer = 8, .Pixels = FromHex("00 F8 00 00"), .Solid = true}),
+               BuildSpriteFile(
+                   {.FormatWord = 0x0100, .Pixels = FromHex("00 80 00 00"), .Solid = true})}),
        {FromHex("FF 00 00 FF"), FromHex("FF 00 00 FF")}},
   };
 }
@@ -309,7 +289,7 @@ TEST(ReadSprite, PixelPointerMayLeaveAGapAfterTheHeader) {
   PutLong(file, 16, 14);
   const TSpriteImage sprite = ReadSprite(file);
   EXPECT_EQ(sprite.PixelBlock.Offset, 26u);
-  ExpectRgba(sprite, FromHex("FF FF FF FF 00 00 00 80"));
+  ExpectRgba(sprite, kAlphaExampleRgba);
 }
 
 struct TBrokenCase {
@@ -328,21 +308,22 @@ TBytes Changed(const TBytes& file, const std::function<void(TBytes&)>& change) {
 std::vector<TBrokenCase> BrokenCases() {
   const TBytes& a = kAlphaExample;
   const TBytes& p = kPackedExample;
-  TSpriteParts short32;
-  short32.Width = 2;
-  short32.Solid = true;
-  short32.Pixels = FromHex("FF FF");
+  const TBytes short32 = BuildSpriteFile({.Width = 2, .Pixels = FromHex("FF FF"), .Solid = true});
   // 16384 x 8192 in mode 16 needs 2^27 bytes from a 10-byte block.
-  TSpriteParts huge;
-  huge.FormatWord = 0x0210;
-  huge.Flags = 0x40;
-  huge.Width = 16384;
-  huge.Height = 8192;
-  huge.Solid = true;
-  huge.Pixels = RleBlock(1, 0x08000000, "81 00");
+  const TBytes huge = BuildSpriteFile({.FormatWord = 0x0210,
+                                       .Control = 0x40,
+                                       .Width = 16384,
+                                       .Height = 8192,
+                                       .Pixels = RleBlock(1, 0x08000000, "81 00"),
+                                       .Solid = true});
   // A chain whose second sprite is broken.
-  const TBytes chain = Concat({Header(0x0240, 0, 1, 1, 12, 0, 8), FromHex("FF 00 00 00"),
-                               Header(0x0240, 0, 0, 1, 12, 0, 0), FromHex("FF 00 00 00")});
+  const TBytes chain = Concat(
+      {BuildSpriteFile({.FormatWord = 0x0240,
+                        .NextPointer = 8,
+                        .Pixels = FromHex("FF 00 00 00"),
+                        .Solid = true}),
+       BuildSpriteFile(
+           {.FormatWord = 0x0240, .Width = 0, .Pixels = FromHex("FF 00 00 00"), .Solid = true})});
 
   return {
       {"empty file", {}, "file is 0 bytes long, shorter than the 24-byte sprite header"},
@@ -371,7 +352,7 @@ std::vector<TBrokenCase> BrokenCases() {
        "pixel pointer 0xFFFFFF00 at 0xC points before the start of the file (-244)"},
       {"mask pointer past the end", Changed(a, [](TBytes& f) { PutLong(f, 16, 0x1234); }),
        "mask pointer 0x1234 at 0x10 points past the end of the file"},
-      {"pixel block past the end", BuildSpriteFile(short32),
+      {"pixel block past the end", short32,
        "pixel block at 0x18 runs past the end of the file: a 2x1 sprite in mode 32 needs 4 "
        "bytes, the file has 2 bytes from there"},
       {"alpha mask one byte short", TBytes(a.begin(), a.end() - 1),
@@ -390,7 +371,7 @@ std::vector<TBrokenCase> BrokenCases() {
       {"unpacked length shorter than the sprite", Changed(p, [](TBytes& f) { PutLong(f, 28, 16); }),
        "pixel block at 0x18 is an RLE block of 16 bytes unpacked, but a 16x1 sprite in mode 32 "
        "needs 32 bytes"},
-      {"more than the rest of the file can stand for", BuildSpriteFile(huge),
+      {"more than the rest of the file can stand for", huge,
        "pixel block at 0x18: a 16384x8192 sprite in mode 16 needs 134217728 bytes, more than the "
        "RLE groups in the 2 bytes from there to the end of the file can stand for"},
       {"literal group past the end of the file", Changed(p, [](TBytes& f) { f[32] = 0x0F; }),

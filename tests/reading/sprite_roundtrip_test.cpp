@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
 #include "output/stream.h"
 #include "png/png_image.h"
 #include "png/png_writer.h"
+#include "png_builder.h"
 #include "reading/sprite_reader.h"
-#include "sprite_file_builder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "png_builder.h"
+#include "files.h"
 
 #ifdef SC_FUZZ_SPRITE_TARGET
 #include "conversion/convert_error.h"

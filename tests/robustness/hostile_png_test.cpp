@@ -13,44 +13,25 @@
 
 #include "allocation_probe.h"
 #include "conversion/convert_file.h"
+#include "files.h"
 #include "png/png_image.h"
 #include "png_builder.h"
-#include "robustness_support.h"
+#include "process.h"
 #include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using sctest::Be32;
 using sctest::Chunk;
+using sctest::ChunkClaiming;
+using sctest::kPngSignature;
+using sctest::PngFile;
 
-const Bytes kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-Bytes Be32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-
+// The IHDR chunk of an 8-bit image.
 Bytes Ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t colorType) {
-  Bytes d = Be32(width);
-  const Bytes h = Be32(height);
-  d.insert(d.end(), h.begin(), h.end());
-  d.insert(d.end(), {8, colorType, 0, 0, 0});
-  return Chunk("IHDR", d);
-}
-
-// A chunk whose length field says length, whatever data follows.
-Bytes Claiming(std::uint32_t length, const std::string& type, const Bytes& data) {
-  Bytes c = Chunk(type, data);
-  const Bytes l = Be32(length);
-  std::copy(l.begin(), l.end(), c.begin());
-  return c;
-}
-
-Bytes Png(const std::vector<Bytes>& chunks) {
-  Bytes png = kSignature;
-  for (const Bytes& c : chunks) png.insert(png.end(), c.begin(), c.end());
-  return png;
+  return Chunk("IHDR", sctest::IhdrData(width, height, 8, colorType));
 }
 
 // A zlib stream of mebibytes MiB of zero bytes: one compressed MiB (raw
@@ -109,20 +90,20 @@ std::vector<THostile> HostileFiles() {
   const Bytes tinyIdat = Chunk("IDAT", sctest::Zlib(Bytes(64, 0)));
   const Bytes iend = Chunk("IEND", {});
   std::vector<THostile> cases = {
-      {"claims-100000x100000", Png({Ihdr(100000, 100000, 6), tinyIdat, iend}),
+      {"claims-100000x100000", PngFile({Ihdr(100000, 100000, 6), tinyIdat, iend}),
        "Image too large: 100000 x 100000 pixels"},
       {"bomb-4GiB-claims-30000x30000",
-       Png({Ihdr(30000, 30000, 0), Chunk("IDAT", ZlibOfZeros(4096)), iend}),
+       PngFile({Ihdr(30000, 30000, 0), Chunk("IDAT", ZlibOfZeros(4096)), iend}),
        "Image too large: 30000 x 30000 pixels"},
       // Products that wrap around in 32-bit arithmetic: 2^32 pixels, 2^32
       // bytes of RGBA, 2^32 + 4 pixels.
-      {"claims-65536x65536", Png({Ihdr(65536, 65536, 2), tinyIdat, iend}),
+      {"claims-65536x65536", PngFile({Ihdr(65536, 65536, 2), tinyIdat, iend}),
        "Image too large: 65536 x 65536 pixels"},
-      {"claims-32768x32768", Png({Ihdr(32768, 32768, 6), tinyIdat, iend}),
+      {"claims-32768x32768", PngFile({Ihdr(32768, 32768, 6), tinyIdat, iend}),
        "Image too large: 32768 x 32768 pixels"},
-      {"claims-1073741825x4", Png({Ihdr(0x40000001, 4, 0), tinyIdat, iend}),
+      {"claims-1073741825x4", PngFile({Ihdr(0x40000001, 4, 0), tinyIdat, iend}),
        "Image too large: 1073741825 x 4 pixels"},
-      {"claims-2147483647x2147483647", Png({Ihdr(0x7FFFFFFF, 0x7FFFFFFF, 6), tinyIdat, iend}),
+      {"claims-2147483647x2147483647", PngFile({Ihdr(0x7FFFFFFF, 0x7FFFFFFF, 6), tinyIdat, iend}),
        "Image too large: 2147483647 x 2147483647 pixels"},
       {"empty", {}, "not a PNG file"},
       {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a PNG file"},
@@ -133,28 +114,28 @@ std::vector<THostile> HostileFiles() {
       {"ihdr-claims-2GiB", {}, "damaged or unsupported PNG"},
   };
   const std::vector<Bytes> sample = SampleChunks();
-  const Bytes whole = Png(sample);
+  const Bytes whole = PngFile(sample);
   for (THostile& c : cases) {
     if (c.Name == "bad-iend-checksum") {
       c.Png = whole;
       c.Png.back() ^= 0x01;
     } else if (c.Name == "text-claims-2GiB") {
-      c.Png =
-          Png({sample[0], Claiming(0x7FFFFFFF, "tEXt", {'a', 0, 'b'}), sample[3], sample[4], iend});
+      c.Png = PngFile({sample[0], ChunkClaiming(0x7FFFFFFF, "tEXt", {'a', 0, 'b'}), sample[3],
+                       sample[4], iend});
     } else if (c.Name == "idat-claims-2GiB") {
-      c.Png = Png({sample[0], Claiming(0x7FFFFFFF, "IDAT", {1, 2, 3, 4})});
+      c.Png = PngFile({sample[0], ChunkClaiming(0x7FFFFFFF, "IDAT", {1, 2, 3, 4})});
     } else if (c.Name == "chunk-length-4GiB") {
-      c.Png =
-          Png({sample[0], Claiming(0xFFFFFFFF, "tEXt", {'a', 0, 'b'}), sample[3], sample[4], iend});
+      c.Png = PngFile({sample[0], ChunkClaiming(0xFFFFFFFF, "tEXt", {'a', 0, 'b'}), sample[3],
+                       sample[4], iend});
     } else if (c.Name == "ihdr-claims-2GiB") {
       const Bytes ihdr = sample[0];
-      c.Png = Png({Claiming(0x7FFFFFFF, "IHDR", Bytes(ihdr.begin() + 8, ihdr.end() - 4)), sample[3],
-                   sample[4], iend});
+      c.Png = PngFile({ChunkClaiming(0x7FFFFFFF, "IHDR", Bytes(ihdr.begin() + 8, ihdr.end() - 4)),
+                       sample[3], sample[4], iend});
     }
   }
   // Truncated at every chunk boundary: after the signature, after each
   // chunk but the last.
-  std::size_t cut = kSignature.size();
+  std::size_t cut = kPngSignature.size();
   for (std::size_t i = 0; i + 1 < sample.size(); ++i) {
     cases.push_back({"cut-at-" + std::to_string(cut),
                      Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
@@ -216,7 +197,7 @@ TEST(HostilePng, Png2sprReportsEachAndWritesNothing) {
     lines += "png2spr: " + c.Name + ".png: " + c.Message + "\n";
   }
   std::sort(expected.begin(), expected.end());
-  const sctest::TRunResult run = sctest::Run(PNG2SPR_EXE, args, dir.Path());
+  const sctest::TProcessResult run = sctest::RunProcess(PNG2SPR_EXE, args, dir.Path());
   EXPECT_EQ(run.ExitCode, 1) << run.Err;
   // Each line starts as expected; the rest of a line is the detail.
   std::size_t at = 0;
@@ -241,7 +222,7 @@ TEST(HostilePng, TooLittleDataForTheClaimedSizeFailsBeforeAllocating) {
   for (const auto& [width, height] : sizes) {
     const std::string name = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(name);
-    const Bytes png = Png(
+    const Bytes png = PngFile(
         {Ihdr(width, height, 6), Chunk("IDAT", sctest::Zlib(Bytes(4096, 0))), Chunk("IEND", {})});
     sctest::WriteFile(dir / (name + ".png"), png);
     sprconv::TConvertOptions options;
@@ -271,12 +252,14 @@ TEST(HostilePng, ExcessDataBesideTheImageIsNeitherInflatedNorKept) {
   bigText[0] = 'k';
   bigText[1] = 0;
   const std::pair<std::string, Bytes> cases[] = {
-      {"bomb of 4 GiB behind a 64x64 image", Png({ihdr, Chunk("IDAT", ZlibOfZeros(4096)), iend})},
-      {"tEXt of 17 MiB", Png({ihdr, Chunk("tEXt", bigText), plainIdat, iend})},
-      {"unknown ancillary chunk of 17 MiB", Png({ihdr, Chunk("quXx", bigText), plainIdat, iend})},
+      {"bomb of 4 GiB behind a 64x64 image",
+       PngFile({ihdr, Chunk("IDAT", ZlibOfZeros(4096)), iend})},
+      {"tEXt of 17 MiB", PngFile({ihdr, Chunk("tEXt", bigText), plainIdat, iend})},
+      {"unknown ancillary chunk of 17 MiB",
+       PngFile({ihdr, Chunk("quXx", bigText), plainIdat, iend})},
   };
   sctest::TTempDir dir;
-  sctest::WriteFile(dir / "plain.png", Png({ihdr, plainIdat, iend}));
+  sctest::WriteFile(dir / "plain.png", PngFile({ihdr, plainIdat, iend}));
   sprconv::TConvertOptions options;
   const sprconv::TConvertResult plain = sprconv::ConvertFile(dir / "plain.png", options);
   const Bytes expected = sctest::ReadFile(plain.OutputPath);
@@ -287,8 +270,7 @@ TEST(HostilePng, ExcessDataBesideTheImageIsNeitherInflatedNorKept) {
     ASSERT_NO_THROW(sprconv::ConvertFile(dir / "excess.png", options));
     EXPECT_LE(sctest::LargestAllocation(), AllowedFor(png));
     const Bytes written = sctest::ReadFile(dir / "excess.spr");
-    EXPECT_EQ(written, expected) << "first difference at byte "
-                                 << sctest::FirstDifference(written, expected);
+    EXPECT_EQ(written, expected) << sctest::DescribeDifference(written, expected);
   }
 }
 

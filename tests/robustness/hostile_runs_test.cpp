@@ -22,11 +22,13 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/convert_file.h"
-#include "png/png_image.h"
+#include "files.h"
+#include "library_sprite.h"
 #include "png_builder.h"
-#include "robustness_support.h"
+#include "process.h"
+#include "sprite_files.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SC_ADDRESS_SANITIZER 1
@@ -41,6 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using sctest::Chunk;
+using sctest::WriteFile;
 
 #ifdef SC_ADDRESS_SANITIZER
 constexpr bool kAddressSanitizer = true;
@@ -51,21 +54,13 @@ constexpr bool kAddressSanitizer = false;
 // The memory a run may take: the hostile inputs below took gigabytes.
 constexpr std::uint64_t kMemoryMiB = 1024;
 
-Bytes Be32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-
+// A PNG file of the header and the image data as it inflates, whether the
+// data fits the header or not.
 Bytes Png(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType,
           std::uint8_t interlace, const Bytes& raw) {
-  Bytes ihdr = Be32(width);
-  const Bytes h = Be32(height);
-  ihdr.insert(ihdr.end(), h.begin(), h.end());
-  ihdr.insert(ihdr.end(), {depth, colorType, 0, 0, interlace});
-  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  for (const Bytes& c : {Chunk("IHDR", ihdr), Chunk("IDAT", sctest::Zlib(raw)), Chunk("IEND", {})})
-    png.insert(png.end(), c.begin(), c.end());
-  return png;
+  return sctest::PngFile(
+      {Chunk("IHDR", sctest::IhdrData(width, height, depth, colorType, interlace)),
+       Chunk("IDAT", sctest::Zlib(raw)), Chunk("IEND", {})});
 }
 
 // A small RGBA image that differs with seed.
@@ -88,40 +83,16 @@ Bytes Bomb() {
 }
 
 Bytes SpriteOf(const Bytes& png) {
-  sprconv::TPngImage image;
-  image.LoadFromMemory(png);
-  sprconv::TConvertOptions options;
-  sprconv::TMemoryStream stream;
-  sprconv::WriteSprite(stream, sprconv::BuildSprite(image, options), options, "s");
-  return stream.Bytes;
+  return sctest::LibrarySprite(png, {}, "s");
 }
 
 // A solid mode 16 sprite of one colour, unpacked: a large file quickly made.
 Bytes LargeSprite(std::uint16_t side) {
-  Bytes sprite(24 + std::size_t{side} * side, 0x25);
-  const std::uint8_t header[24] = {0x02,
-                                   0x10,
-                                   0,
-                                   0,
-                                   static_cast<std::uint8_t>(side >> 8),
-                                   static_cast<std::uint8_t>(side),
-                                   static_cast<std::uint8_t>(side >> 8),
-                                   static_cast<std::uint8_t>(side),
-                                   0,
-                                   0,
-                                   0,
-                                   0,
-                                   0,
-                                   0,
-                                   0,
-                                   12};
-  std::copy(std::begin(header), std::end(header), sprite.begin());
-  return sprite;
-}
-
-void Write(const fs::path& path, const Bytes& bytes) {
-  fs::create_directories(path.parent_path());
-  sctest::WriteFile(path, bytes);
+  return sctest::BuildSpriteFile({.FormatWord = 0x0210,
+                                  .Width = side,
+                                  .Height = side,
+                                  .Pixels = Bytes(std::size_t{side} * side, 0x25),
+                                  .Solid = true});
 }
 
 void MakeFifo(const fs::path& path) {
@@ -140,15 +111,15 @@ struct THostileRun {
   std::vector<std::string> Args{};
   // Not empty: run by /bin/sh -c, TOOL standing for the tool's path (pipes).
   std::string Shell{};
-  std::string Stdin = "/dev/null";
-  bool BoundMemory = false;  // within kMemoryMiB
-  bool OneProcess = false;   // ulimit -u 1 (as nobody when root): no thread can start
-  int Signal = 0;            // sent once the file SignalWhen appears
+  std::string Stdin = "/dev/null";  // the file read as standard input
+  bool BoundMemory = false;         // within kMemoryMiB
+  bool OneProcess = false;          // ulimit -u 1 (as nobody when root): no thread can start
+  int Signal = 0;                   // sent once the file SignalWhen appears
   std::string SignalWhen{};
   int Exit = 0;
   std::vector<std::string> ErrHas{};
   std::vector<std::string> Kept{};  // files whose bytes must be as they were made
-  std::function<void(const fs::path&, const sctest::TRunResult&)> Check{};
+  std::function<void(const fs::path&, const sctest::TProcessResult&)> Check{};
 };
 
 // Temporary files left anywhere in the folder.
@@ -173,8 +144,8 @@ void RunTable(const fs::path& tool, const std::vector<THostileRun>& runs) {
     std::map<std::string, Bytes> kept;
     for (const std::string& name : run.Kept) kept[name] = sctest::ReadFile(dir / name);
 
-    sctest::TChildSetup setup;
-    setup.StdinPath = run.Stdin;
+    sctest::TProcessOptions setup;
+    setup.StdinFile = run.Stdin;
     setup.AlarmSeconds = 300;
     setup.Limits.push_back({RLIMIT_CPU, 120});
     if (run.BoundMemory) {
@@ -198,13 +169,13 @@ void RunTable(const fs::path& tool, const std::vector<THostileRun>& runs) {
       program = "/bin/sh";
       args = {"-c", command};
     }
-    sctest::TChild child(program, args, dir.Path(), setup);
+    sctest::TProcess child(program, args, dir.Path(), setup);
     if (run.Signal != 0) {
       while (!fs::exists(dir / run.SignalWhen) && !child.Ended())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       child.Kill(run.Signal);
     }
-    const sctest::TRunResult result = child.Wait();
+    const sctest::TProcessResult result = child.Wait();
 
     EXPECT_EQ(result.Signal, 0) << "ended by signal " << result.Signal << "\n" << result.Err;
     EXPECT_EQ(result.ExitCode, run.Exit) << result.Err;
@@ -214,8 +185,7 @@ void RunTable(const fs::path& tool, const std::vector<THostileRun>& runs) {
     EXPECT_EQ(result.Err.find('\x1B'), std::string::npos) << "a raw escape reached stderr";
     for (const auto& [name, bytes] : kept) {
       const Bytes now = fs::exists(dir / name) ? sctest::ReadFile(dir / name) : Bytes{};
-      EXPECT_EQ(now, bytes) << name << " changed: first difference at byte "
-                            << sctest::FirstDifference(now, bytes);
+      EXPECT_EQ(now, bytes) << name << " changed: " << sctest::DescribeDifference(now, bytes);
     }
     EXPECT_EQ(sctest::Joined(Leftovers(dir.Path())), "(empty)");
     if (run.Check) run.Check(dir.Path(), result);
@@ -246,7 +216,7 @@ TEST(HostileRuns, Png2spr) {
       {.Name = "an output that is an input of the run",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "x.png", SmallPng(1)), Write(d / "x.spr", precious);
+             WriteFile(d / "x.png", SmallPng(1)), WriteFile(d / "x.spr", precious);
            },
        .Args = {"x.png", "x.spr"},
        .Exit = 1,
@@ -255,7 +225,7 @@ TEST(HostileRuns, Png2spr) {
       {.Name = "an output that is an input, into --output-dir",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "src/x.png", SmallPng(1)), Write(d / "out/x.spr", precious);
+             WriteFile(d / "src/x.png", SmallPng(1)), WriteFile(d / "out/x.spr", precious);
            },
        .Args = {"-o", "out", "src/x.png", "out/x.spr"},
        .Exit = 1,
@@ -264,11 +234,11 @@ TEST(HostileRuns, Png2spr) {
       {.Name = "an output that is an input under another name: a folder link, a hard link",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "x.png", SmallPng(1));
-             Write(d / "x.spr", precious);
+             WriteFile(d / "x.png", SmallPng(1));
+             WriteFile(d / "x.spr", precious);
              fs::create_directory_symlink(".", d / "alias");
-             Write(d / "y.png", SmallPng(2));
-             Write(d / "kept.spr", precious);
+             WriteFile(d / "y.png", SmallPng(2));
+             WriteFile(d / "kept.spr", precious);
              fs::create_hard_link(d / "kept.spr", d / "y.spr");
            },
        .Args = {"x.png", "alias/x.spr", "y.png", "kept.spr"},
@@ -290,7 +260,7 @@ TEST(HostileRuns, Png2spr) {
       {.Name = "a folder holding a FIFO and a link to /dev/zero: only its regular file is taken",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "art/a.png", SmallPng(1));
+             WriteFile(d / "art/a.png", SmallPng(1));
              MakeFifo(d / "art/b.png");
              fs::create_symlink("/dev/zero", d / "art/c.png");
            },
@@ -313,15 +283,18 @@ TEST(HostileRuns, Png2spr) {
       {.Name = "a PNG header, then chunks without end through a pipe",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "start", pipeStart);
-             Write(d / "chunk", Chunk("quXx", Bytes(std::size_t{1} << 20, 'x')));
+             WriteFile(d / "start", pipeStart);
+             WriteFile(d / "chunk", Chunk("quXx", Bytes(std::size_t{1} << 20, 'x')));
            },
        .Shell = "(cat start; while cat chunk; do :; done) 2>/dev/null | exec TOOL -",
        .BoundMemory = true,
        .Exit = 1,
        .ErrHas = {"png2spr: -: more data than an image of 1 x 1 pixels can use\n"}},
       {.Name = "a bomb above the pixel limit, twice, on two threads",
-       .Make = [](const fs::path& d) { Write(d / "a.png", Bomb()), Write(d / "b.png", Bomb()); },
+       .Make =
+           [](const fs::path& d) {
+             WriteFile(d / "a.png", Bomb()), WriteFile(d / "b.png", Bomb());
+           },
        .Args = {"-j", "2", "a.png", "b.png"},
        .BoundMemory = true,
        .Exit = 1,
@@ -329,19 +302,19 @@ TEST(HostileRuns, Png2spr) {
                   "134217728 pixels; --max-pixels N raises the limit\n",
                   "png2spr: b.png: Image too large"}},
       {.Name = "the same bomb through a pipe",
-       .Make = [](const fs::path& d) { Write(d / "a.png", Bomb()); },
+       .Make = [](const fs::path& d) { WriteFile(d / "a.png", Bomb()); },
        .Shell = "exec TOOL - < a.png",
        .BoundMemory = true,
        .Exit = 1,
        .ErrHas = {"png2spr: -: Image too large: 16384 x 32768 pixels"}},
       {.Name = "--max-pixels lowers the limit",
-       .Make = [](const fs::path& d) { Write(d / "a.png", SmallPng(1)); },
+       .Make = [](const fs::path& d) { WriteFile(d / "a.png", SmallPng(1)); },
        .Args = {"--max-pixels", "11", "a.png"},
        .Exit = 1,
        .ErrHas = {"png2spr: a.png: Image too large: 4 x 3 pixels, more than the limit of 11 "
                   "pixels; --max-pixels N raises the limit\n"}},
       {.Name = "--max-pixels at the image's size",
-       .Make = [](const fs::path& d) { Write(d / "a.png", SmallPng(1)); },
+       .Make = [](const fs::path& d) { WriteFile(d / "a.png", SmallPng(1)); },
        .Args = {"--max-pixels", "12", "a.png"},
        .Exit = 0,
        .ErrHas = {"converted 1 of 1 files\n"}},
@@ -349,31 +322,31 @@ TEST(HostileRuns, Png2spr) {
        .Make =
            [](const fs::path& d) {
              for (const char* n : {"a", "b", "c", "d"})
-               Write(d / (std::string(n) + ".png"), SmallPng(static_cast<std::uint8_t>(n[0])));
+               WriteFile(d / (std::string(n) + ".png"), SmallPng(static_cast<std::uint8_t>(n[0])));
            },
        .Args = {"-j", "4", "a.png", "b.png", "c.png", "d.png"},
        .OneProcess = true,
        .Exit = 0,
        .ErrHas = {"converted 4 of 4 files\n"},
        .Check =
-           [](const fs::path& d, const sctest::TRunResult&) {
+           [](const fs::path& d, const sctest::TProcessResult&) {
              for (const char* n : {"a", "b", "c", "d"})
                EXPECT_TRUE(fs::exists(d / (std::string(n) + ".spr"))) << n;
            }},
       {.Name = "SIGINT during a batch",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "a.png", SmallPng(1));
-             Write(d / "large.png", LargePng(side));
-             Write(d / "large.spr", precious);
-             Write(d / "b.png", SmallPng(2));
+             WriteFile(d / "a.png", SmallPng(1));
+             WriteFile(d / "large.png", LargePng(side));
+             WriteFile(d / "large.spr", precious);
+             WriteFile(d / "b.png", SmallPng(2));
            },
        .Args = {"-j", "1", "-m", "64", "-k", "solid", "--no-rle", "a.png", "large.png", "b.png"},
        .Signal = SIGINT,
        .SignalWhen = "a.spr",
        .Exit = 130,
        .Check =
-           [&](const fs::path& d, const sctest::TRunResult& r) {
+           [&](const fs::path& d, const sctest::TProcessResult& r) {
              // The large file was abandoned or finished; the one after it
              // was never begun.
              const bool finished = r.Err.ends_with("converted 2 of 3 files\n");
@@ -387,16 +360,16 @@ TEST(HostileRuns, Png2spr) {
       {.Name = "SIGTERM during a batch",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "a.png", SmallPng(1));
-             Write(d / "large.png", LargePng(side));
-             Write(d / "b.png", SmallPng(2));
+             WriteFile(d / "a.png", SmallPng(1));
+             WriteFile(d / "large.png", LargePng(side));
+             WriteFile(d / "b.png", SmallPng(2));
            },
        .Args = {"-j", "1", "-m", "64", "-k", "solid", "--no-rle", "a.png", "large.png", "b.png"},
        .Signal = SIGTERM,
        .SignalWhen = "a.spr",
        .Exit = 143,
        .Check =
-           [&](const fs::path& d, const sctest::TRunResult& r) {
+           [&](const fs::path& d, const sctest::TProcessResult& r) {
              EXPECT_TRUE(r.Err.ends_with(" of 3 files\n")) << r.Err;
              EXPECT_FALSE(fs::exists(d / "b.spr"));
              if (fs::exists(d / "large.spr")) {
@@ -406,41 +379,41 @@ TEST(HostileRuns, Png2spr) {
       {.Name = "a 255-byte output that exists already (the second run with a long name)",
        .Make =
            [&](const fs::path& d) {
-             Write(d / (longName + ".png"), SmallPng(1));
-             Write(d / (longName + ".spr"), precious);
+             WriteFile(d / (longName + ".png"), SmallPng(1));
+             WriteFile(d / (longName + ".spr"), precious);
            },
        .Args = {longName + ".png"},
        .Exit = 0,
        .ErrHas = {"converted 1 of 1 files\n"},
        .Check =
-           [&](const fs::path& d, const sctest::TRunResult&) {
+           [&](const fs::path& d, const sctest::TProcessResult&) {
              EXPECT_NE(sctest::ReadFile(d / (longName + ".spr")), precious);
            }},
       {.Name = "a file name that smuggles a directive into the label",
-       .Make = [](const fs::path& d) { Write(d / "x incbin \"secret.txt\".png", SmallPng(1)); },
+       .Make = [](const fs::path& d) { WriteFile(d / "x incbin \"secret.txt\".png", SmallPng(1)); },
        .Args = {"-f", "asm", "x incbin \"secret.txt\".png"},
        .Exit = 0,
        .ErrHas = {"converted 1 of 1 files\n"},
        .Check =
-           [](const fs::path& d, const sctest::TRunResult&) {
+           [](const fs::path& d, const sctest::TProcessResult&) {
              const Bytes text = sctest::ReadFile(d / "x incbin \"secret.txt\".asm");
              EXPECT_TRUE(
                  std::string(text.begin(), text.end()).starts_with("sp_x_incbin__secret_txt_\n"));
            }},
       {.Name = "a typed name that smuggles a directive",
-       .Make = [](const fs::path& d) { Write(d / "x.png", SmallPng(1)); },
+       .Make = [](const fs::path& d) { WriteFile(d / "x.png", SmallPng(1)); },
        .Args = {"-f", "asm", "-n", "x incbin \"secret.txt\"", "x.png"},
        .Exit = 2,
        .ErrHas =
            {"png2spr: sprite name \"x incbin \"secret.txt\"\" is not a valid assembler label: "
             "a blank at byte 1"},
        .Check = [](const fs::path& d,
-                   const sctest::TRunResult&) { EXPECT_FALSE(fs::exists(d / "x.asm")); }},
+                   const sctest::TProcessResult&) { EXPECT_FALSE(fs::exists(d / "x.asm")); }},
       {.Name = "a set-user-ID output of nobody's, replaced",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "x.png", SmallPng(1));
-             Write(d / "x.spr", precious);
+             WriteFile(d / "x.png", SmallPng(1));
+             WriteFile(d / "x.spr", precious);
              // Owner first: a change of owner clears the set-ID bits.
              if (::geteuid() == 0) ::chown((d / "x.spr").c_str(), 65534, 65534);
              ::chmod((d / "x.spr").c_str(), 06777);
@@ -448,11 +421,11 @@ TEST(HostileRuns, Png2spr) {
        .Args = {"x.png"},
        .Exit = 0,
        .Check = [](const fs::path& d,
-                   const sctest::TRunResult&) { EXPECT_EQ(ModeOf(d / "x.spr"), 0777u); }},
+                   const sctest::TProcessResult&) { EXPECT_EQ(ModeOf(d / "x.spr"), 0777u); }},
       {.Name = "terminal escapes and a line feed in a file name",
        .Make =
            [](const fs::path& d) {
-             Write(d / "e\x1B[2Jv\nl.png", {'n', 'o'});
+             WriteFile(d / "e\x1B[2Jv\nl.png", {'n', 'o'});
            },
        .Args = {"e\x1B[2Jv\nl.png"},
        .Exit = 1,
@@ -469,18 +442,19 @@ TEST(HostileRuns, Spr2png) {
 
   const std::vector<THostileRun> runs = {
       {.Name = "--force with an output that is an input (a and a.png)",
-       .Make = [&](const fs::path& d) { Write(d / "a", sprite), Write(d / "a.png", other); },
+       .Make =
+           [&](const fs::path& d) { WriteFile(d / "a", sprite), WriteFile(d / "a.png", other); },
        .Args = {"--force", "a", "a.png"},
        .Exit = 1,
        .ErrHas = {"spr2png: a: a.png would replace the input a.png; not converted\n"},
        .Kept = {"a.png"},
        .Check = [](const fs::path& d,
-                   const sctest::TRunResult&) { EXPECT_TRUE(fs::exists(d / "a.png.png")); }},
+                   const sctest::TProcessResult&) { EXPECT_TRUE(fs::exists(d / "a.png.png")); }},
       {.Name = "--force with an output that is a hard link of an input",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "x.spr", sprite);
-             Write(d / "kept.spr", other);
+             WriteFile(d / "x.spr", sprite);
+             WriteFile(d / "kept.spr", other);
              fs::create_hard_link(d / "kept.spr", d / "x.spr.png");
            },
        .Args = {"--force", "x.spr", "kept.spr"},
@@ -507,7 +481,7 @@ TEST(HostileRuns, Spr2png) {
       {.Name = "ulimit -u: no thread can be started",
        .Make =
            [&](const fs::path& d) {
-             for (const char* n : {"a", "b", "c"}) Write(d / (std::string(n) + ".spr"), sprite);
+             for (const char* n : {"a", "b", "c"}) WriteFile(d / (std::string(n) + ".spr"), sprite);
            },
        .Args = {"-j", "4", "a.spr", "b.spr", "c.spr"},
        .OneProcess = true,
@@ -516,24 +490,24 @@ TEST(HostileRuns, Spr2png) {
       {.Name = "SIGTERM during a batch",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "a.spr", sprite);
-             Write(d / "large.spr", LargeSprite(side));
-             Write(d / "b.spr", sprite);
+             WriteFile(d / "a.spr", sprite);
+             WriteFile(d / "large.spr", LargeSprite(side));
+             WriteFile(d / "b.spr", sprite);
            },
        .Args = {"-j", "1", "a.spr", "large.spr", "b.spr"},
        .Signal = SIGTERM,
        .SignalWhen = "a.spr.png",
        .Exit = 143,
        .Check =
-           [](const fs::path& d, const sctest::TRunResult& r) {
+           [](const fs::path& d, const sctest::TProcessResult& r) {
              EXPECT_TRUE(r.Err.ends_with(" of 3 files\n")) << r.Err;
              EXPECT_FALSE(fs::exists(d / "b.spr.png"));
            }},
       {.Name = "a 255-byte output that exists already, with --force",
        .Make =
            [&](const fs::path& d) {
-             Write(d / (longName + ".spr"), sprite);
-             Write(d / (longName + ".spr.png"), other);
+             WriteFile(d / (longName + ".spr"), sprite);
+             WriteFile(d / (longName + ".spr.png"), other);
            },
        .Args = {"--force", longName + ".spr"},
        .Exit = 0,
@@ -541,8 +515,8 @@ TEST(HostileRuns, Spr2png) {
       {.Name = "a set-user-ID output of nobody's, replaced with --force",
        .Make =
            [&](const fs::path& d) {
-             Write(d / "x.spr", sprite);
-             Write(d / "x.spr.png", other);
+             WriteFile(d / "x.spr", sprite);
+             WriteFile(d / "x.spr.png", other);
              // Owner first: a change of owner clears the set-ID bits.
              if (::geteuid() == 0) ::chown((d / "x.spr.png").c_str(), 65534, 65534);
              ::chmod((d / "x.spr.png").c_str(), 06777);
@@ -550,11 +524,11 @@ TEST(HostileRuns, Spr2png) {
        .Args = {"--force", "x.spr"},
        .Exit = 0,
        .Check = [](const fs::path& d,
-                   const sctest::TRunResult&) { EXPECT_EQ(ModeOf(d / "x.spr.png"), 0777u); }},
+                   const sctest::TProcessResult&) { EXPECT_EQ(ModeOf(d / "x.spr.png"), 0777u); }},
       {.Name = "terminal escapes in a file name",
        .Make =
            [](const fs::path& d) {
-             Write(d / "e\x1B]0;owned\x07.spr", {'n', 'o'});
+             WriteFile(d / "e\x1B]0;owned\x07.spr", {'n', 'o'});
            },
        .Args = {"--info", "e\x1B]0;owned\x07.spr"},
        .Exit = 1,
@@ -571,12 +545,11 @@ TEST(HostileRuns, Png2sprWithoutRoomForThreadStacks) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit would leave";
   sctest::TTempDir dir;
   for (const char* n : {"a", "b", "c"})
-    Write(dir / (std::string(n) + ".png"), SmallPng(static_cast<std::uint8_t>(n[0])));
-  sctest::TChildSetup setup;
-  setup.AlarmSeconds = 300;
-  setup.Limits = {{RLIMIT_STACK, std::uint64_t{2} << 30}, {RLIMIT_AS, std::uint64_t{1} << 30}};
-  const sctest::TRunResult run =
-      sctest::Run(PNG2SPR_EXE, {"-j", "4", "a.png", "b.png", "c.png"}, dir.Path(), setup);
+    WriteFile(dir / (std::string(n) + ".png"), SmallPng(static_cast<std::uint8_t>(n[0])));
+  const sctest::TProcessResult run = sctest::RunProcess(
+      PNG2SPR_EXE, {"-j", "4", "a.png", "b.png", "c.png"}, dir.Path(),
+      {.Limits = {{RLIMIT_STACK, std::uint64_t{2} << 30}, {RLIMIT_AS, std::uint64_t{1} << 30}},
+       .AlarmSeconds = 300});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(run.Err, "converted 3 of 3 files\n");
   EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())), "a.png a.spr b.png b.spr c.png c.spr");

@@ -12,19 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "../reading/sprite_file_builder.h"
 #include "allocation_probe.h"
-#include "conversion/convert_file.h"
-#include "png/png_image.h"
+#include "files.h"
+#include "library_sprite.h"
 #include "png_builder.h"
+#include "process.h"
 #include "reading/sprite_reader.h"
-#include "robustness_support.h"
+#include "sprite_files.h"
 #include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using sctest::BuildSpriteFile;
 using sctest::PutLong;
+using sctest::RleBlock;
 using sctest::TBytes;
 
 // A sprite as png2spr writes it: 12 x 4, mode 32, alpha mask, both blocks
@@ -35,13 +37,7 @@ TBytes PackedSprite() {
     for (int x = 0; x < 12; ++x)
       rgba.insert(rgba.end(), {static_cast<std::uint8_t>(x < 6 ? 200 : 10), 80, 40,
                                static_cast<std::uint8_t>(x < 9 ? 255 : 0)});
-  sprconv::TPngImage png;
-  png.LoadFromMemory(sctest::BuildRgbaPng(12, 4, rgba));
-  sprconv::TConvertOptions options;
-  const sprconv::TSprite sprite = sprconv::BuildSprite(png, options);
-  sprconv::TMemoryStream stream;
-  sprconv::WriteSprite(stream, sprite, options, "s");
-  return stream.Bytes;
+  return sctest::LibrarySprite(sctest::BuildRgbaPng(12, 4, rgba), {}, "s");
 }
 
 struct THostileSprite {
@@ -55,58 +51,53 @@ std::vector<THostileSprite> HostileSprites() {
   auto add = [&cases](const std::string& name, const TBytes& file, const std::string& message) {
     cases.push_back({name, file, message});
   };
-  sctest::TSpriteParts header;
-  header.Width = 65535;
-  header.Height = 65535;
-  add("claims-65535x65535", BuildSpriteFile(header),
+  add("claims-65535x65535", BuildSpriteFile({.Width = 65535, .Height = 65535}),
       "sprite of 65535x65535 pixels is larger than the limit of 134217728 pixels");
 
   // Within the pixel limit, but a quarter gigabyte of blocks in a file of a
   // few bytes.
-  sctest::TSpriteParts big;
-  big.Width = 16384;
-  big.Height = 8192;
-  big.Solid = true;
-  add("claims-16384x8192-unpacked", BuildSpriteFile(big),
+  add("claims-16384x8192-unpacked",
+      BuildSpriteFile({.Width = 16384, .Height = 8192, .Solid = true}),
       "pixel pointer 0xC at 0xC points past the end of the file");
-  big.Flags = sprconv::sfPixelsRLE;
-  big.Pixels = sctest::RleBlock(2, 131072u * 8192u, "81 FF FF");
-  add("rle-claims-a-gigabyte", BuildSpriteFile(big),
+  add("rle-claims-a-gigabyte",
+      BuildSpriteFile({.Control = sprconv::sfPixelsRLE,
+                       .Width = 16384,
+                       .Height = 8192,
+                       .Pixels = RleBlock(2, 131072u * 8192u, "81 FF FF"),
+                       .Solid = true}),
       "more than the RLE groups in the 3 bytes from there to the end of the file can stand for");
 
-  sctest::TSpriteParts small;
-  small.Width = 4;
-  small.Height = 2;
-  small.Solid = true;
-  small.Flags = sprconv::sfPixelsRLE;
-  small.Pixels = sctest::RleBlock(2, 16, "80 12 34");
-  add("rle-129-copies-past-the-length", BuildSpriteFile(small), "runs past the unpacked length");
-  small.Pixels = sctest::RleBlock(2, 16, "07 12 34 56 78");
-  add("rle-literal-past-the-file", BuildSpriteFile(small), "runs past the end of the file");
-  small.Pixels = sctest::RleBlock(2, 16, "F0 12 34");
-  add("rle-run-past-the-length", BuildSpriteFile(small), "runs past the unpacked length");
-  small.Pixels = sctest::RleBlock(2, 8, "FD 12 34");
-  add("rle-length-short-of-the-sprite", BuildSpriteFile(small),
+  // A solid 4 x 2 sprite in mode 32 whose pixel block is packed.
+  const auto packed = [](const TBytes& pixels) {
+    return BuildSpriteFile({.Control = sprconv::sfPixelsRLE,
+                            .Width = 4,
+                            .Height = 2,
+                            .Pixels = pixels,
+                            .Solid = true});
+  };
+  add("rle-129-copies-past-the-length", packed(RleBlock(2, 16, "80 12 34")),
+      "runs past the unpacked length");
+  add("rle-literal-past-the-file", packed(RleBlock(2, 16, "07 12 34 56 78")),
+      "runs past the end of the file");
+  add("rle-run-past-the-length", packed(RleBlock(2, 16, "F0 12 34")),
+      "runs past the unpacked length");
+  add("rle-length-short-of-the-sprite", packed(RleBlock(2, 8, "FD 12 34")),
       "RLE block of 8 bytes unpacked, but a 4x2 sprite in mode 32 needs 16 bytes");
-  small.Pixels = sctest::RleBlock(3, 16, "F9 12 34 56");
-  add("rle-item-size-3", BuildSpriteFile(small), "item size");
+  add("rle-item-size-3", packed(RleBlock(3, 16, "F9 12 34 56")), "item size");
 
   const TBytes good = PackedSprite();
-  TBytes bad = good;
-  PutLong(bad, 12, 0x7FFFFFF0);
-  add("pixel-pointer-past-the-end", bad, "points past the end of the file");
-  bad = good;
-  PutLong(bad, 16, 0x7FFFFFF0);
-  add("mask-pointer-past-the-end", bad, "points past the end of the file");
-  bad = good;
-  PutLong(bad, 12, 0x80000000);
-  add("pixel-pointer-before-the-start", bad, "points before the start of the file");
-  bad = good;
-  PutLong(bad, 20, 24);
-  add("chain-into-the-pixels", bad, "sprite 2 of the chain (header at 0x2C)");
-  bad = good;
-  PutLong(bad, 20, 0xFFFFFFEC);
-  add("chain-that-loops", bad, "the chain loops");
+  // The good sprite with one header long changed.
+  const auto changed = [&good](std::size_t at, std::uint32_t value) {
+    TBytes bad = good;
+    PutLong(bad, at, value);
+    return bad;
+  };
+  add("pixel-pointer-past-the-end", changed(12, 0x7FFFFFF0), "points past the end of the file");
+  add("mask-pointer-past-the-end", changed(16, 0x7FFFFFF0), "points past the end of the file");
+  add("pixel-pointer-before-the-start", changed(12, 0x80000000),
+      "points before the start of the file");
+  add("chain-into-the-pixels", changed(20, 24), "sprite 2 of the chain (header at 0x2C)");
+  add("chain-that-loops", changed(20, 0xFFFFFFEC), "the chain loops");
 
   // Truncated at every block boundary (inside the header, after it, after
   // the pixel block) and one byte short of the end.
@@ -149,16 +140,14 @@ TEST(HostileSprite, ReadSpriteRefusesEachWithinItsMemory) {
 // A bomb that is no lie: groups of a run of 128 items each, which the reader
 // must expand. It asks for what the groups stand for, and no more.
 TEST(HostileSprite, RleBlocksExpandToNoMoreThanTheirGroupsStandFor) {
-  sctest::TSpriteParts parts;
-  parts.Width = 1024;
-  parts.Height = 1024;
-  parts.Solid = true;
-  parts.FormatWord = 0x0210;
-  parts.Flags = sprconv::sfPixelsRLE;
   std::string groups;
   for (int i = 0; i < 1024 * 1024 / 128; ++i) groups += "81 E0 ";
-  parts.Pixels = sctest::RleBlock(1, 1024 * 1024, groups);
-  const TBytes file = BuildSpriteFile(parts);
+  const TBytes file = BuildSpriteFile({.FormatWord = 0x0210,
+                                       .Control = sprconv::sfPixelsRLE,
+                                       .Width = 1024,
+                                       .Height = 1024,
+                                       .Pixels = RleBlock(1, 1024 * 1024, groups),
+                                       .Solid = true});
   ASSERT_LT(file.size(), 20000u);
   sctest::ResetAllocationProbe();
   const sprconv::TSpriteImage sprite = sprconv::ReadSprite(file);
@@ -180,7 +169,7 @@ TEST(HostileSprite, Spr2pngReportsEachAndWritesNothing) {
     names.push_back(c.Name + ".spr");
   }
   std::sort(names.begin(), names.end());
-  const sctest::TRunResult run = sctest::Run(SPR2PNG_EXE, args, dir.Path());
+  const sctest::TProcessResult run = sctest::RunProcess(SPR2PNG_EXE, args, dir.Path());
   EXPECT_EQ(run.ExitCode, 1) << run.Err;
   std::size_t at = 0;
   for (const THostileSprite& c : cases) {

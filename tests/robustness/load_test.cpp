@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion/convert_file.h"
-#include "png/png_image.h"
+#include "files.h"
+#include "library_sprite.h"
 #include "png_builder.h"
-#include "robustness_support.h"
+#include "process.h"
 #include "temp_dir.h"
 
 namespace {
@@ -28,15 +28,6 @@ Bytes ImageFor(int index) {
                 {static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
                  static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i)});
   return sctest::BuildRgbaPng(width, height, rgba);
-}
-
-Bytes SpriteOf(const Bytes& png, const sprconv::TConvertOptions& options) {
-  sprconv::TPngImage image;
-  image.LoadFromMemory(png);
-  const sprconv::TSprite sprite = sprconv::BuildSprite(image, options);
-  sprconv::TMemoryStream stream;
-  sprconv::WriteSprite(stream, sprite, options, "");
-  return stream.Bytes;
 }
 
 std::string Name(int index) {
@@ -57,8 +48,8 @@ TEST(Load, ThousandsOfFilesGiveOneWholeOutputEach) {
     expected.push_back(Name(i) + ".png");
     expected.push_back(Name(i) + ".spr");
   }
-  const sctest::TRunResult run =
-      sctest::Run(PNG2SPR_EXE, {"-j", "4", "-m", "16", "-k", "bitmask", "in"}, dir.Path());
+  const sctest::TProcessResult run =
+      sctest::RunProcess(PNG2SPR_EXE, {"-j", "4", "-m", "16", "-k", "bitmask", "in"}, dir.Path());
   EXPECT_EQ(run.ExitCode, 0) << run.Err.substr(0, 2000);
   EXPECT_EQ(run.Err, "converted 3000 of 3000 files\n");
   EXPECT_EQ(sctest::Listing(dir / "in"), expected) << "the folder holds something else";
@@ -68,9 +59,8 @@ TEST(Load, ThousandsOfFilesGiveOneWholeOutputEach) {
   options.MaskMode = sprconv::mmBitmask;
   for (int i = 0; i < kFiles; ++i) {
     const Bytes written = sctest::ReadFile(dir / "in" / (Name(i) + ".spr"));
-    const Bytes want = SpriteOf(pngs[static_cast<std::size_t>(i)], options);
-    ASSERT_EQ(written, want) << Name(i) << ".spr: first difference at byte "
-                             << sctest::FirstDifference(written, want);
+    const Bytes want = sctest::LibrarySprite(pngs[static_cast<std::size_t>(i)], options);
+    ASSERT_EQ(written, want) << Name(i) << ".spr: " << sctest::DescribeDifference(written, want);
   }
 }
 
@@ -91,10 +81,10 @@ TEST(Load, TwoProcessesOnOneFolderLeaveEveryOutputWhole) {
   std::vector<std::string> unpacked = {"-q", "-j", "2", "-m", "64", "--no-rle"};
   packed.insert(packed.end(), args.begin(), args.end());
   unpacked.insert(unpacked.end(), args.rbegin(), args.rend());  // the other way round
-  sctest::TRunResult first, second;
+  sctest::TProcessResult first, second;
   {
-    sctest::TChild a(PNG2SPR_EXE, packed, dir.Path());
-    sctest::TChild b(PNG2SPR_EXE, unpacked, dir.Path());
+    sctest::TProcess a(PNG2SPR_EXE, packed, dir.Path());
+    sctest::TProcess b(PNG2SPR_EXE, unpacked, dir.Path());
     first = a.Wait();
     second = b.Wait();
   }
@@ -108,11 +98,11 @@ TEST(Load, TwoProcessesOnOneFolderLeaveEveryOutputWhole) {
   for (int i = 0; i < kFiles; ++i) {
     SCOPED_TRACE(Name(i));
     const Bytes written = sctest::ReadFile(dir / (Name(i) + ".spr"));
-    const Bytes a = SpriteOf(pngs[static_cast<std::size_t>(i)], withRle);
-    const Bytes b = SpriteOf(pngs[static_cast<std::size_t>(i)], withoutRle);
-    EXPECT_TRUE(written == a || written == b)
-        << "neither version: first differences at bytes " << sctest::FirstDifference(written, a)
-        << " and " << sctest::FirstDifference(written, b);
+    const Bytes a = sctest::LibrarySprite(pngs[static_cast<std::size_t>(i)], withRle);
+    const Bytes b = sctest::LibrarySprite(pngs[static_cast<std::size_t>(i)], withoutRle);
+    EXPECT_TRUE(written == a || written == b) << "neither version:\n"
+                                              << sctest::DescribeDifference(written, a) << "\n"
+                                              << sctest::DescribeDifference(written, b);
   }
   EXPECT_EQ(sctest::Listing(dir.Path()).size(), std::size_t{2 * kFiles})
       << sctest::Joined(sctest::Listing(dir.Path())).substr(0, 2000);

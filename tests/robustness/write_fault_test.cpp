@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "conversion/convert_file.h"
-#include "png/png_image.h"
+#include "files.h"
+#include "library_sprite.h"
 #include "png_builder.h"
-#include "robustness_support.h"
+#include "process.h"
 #include "temp_dir.h"
 
 namespace {
@@ -49,15 +50,6 @@ Bytes Uniform(std::uint32_t width, std::uint32_t height, std::uint8_t shade) {
 const Bytes kSmallPng = Uniform(2, 2, 0x40);
 const Bytes kBigPng = Uniform(256, 256, 0xC0);
 
-Bytes SpriteOf(const Bytes& png) {
-  sprconv::TPngImage image;
-  image.LoadFromMemory(png);
-  const sprconv::TSprite sprite = sprconv::BuildSprite(image, ConvertOptions());
-  sprconv::TMemoryStream stream;
-  sprconv::WriteSprite(stream, sprite, ConvertOptions(), "");
-  return stream.Bytes;
-}
-
 std::vector<std::string> WithOptions(std::vector<std::string> files) {
   std::vector<std::string> args = kOptions;
   args.insert(args.end(), files.begin(), files.end());
@@ -75,9 +67,8 @@ std::string ErrorLineFor(const std::string& err, const std::string& input) {
 void ExpectSprite(const fs::path& path, const Bytes& png) {
   ASSERT_TRUE(fs::is_regular_file(path)) << path;
   const Bytes written = sctest::ReadFile(path);
-  const Bytes expected = SpriteOf(png);
-  EXPECT_EQ(written, expected) << path << ": first difference at byte "
-                               << sctest::FirstDifference(written, expected);
+  const Bytes expected = sctest::LibrarySprite(png, ConvertOptions());
+  EXPECT_EQ(written, expected) << path << ": " << sctest::DescribeDifference(written, expected);
 }
 
 // A file system mounted for one test and taken away after it; Mounted() is
@@ -116,8 +107,8 @@ TEST(WriteFault, FullDiskFailsTheFileThatDoesNotFitAndNothingElse) {
   sctest::WriteFile(d / "c.png", kSmallPng);
   sctest::WriteFile(d / "big.spr", kOlder);
 
-  const sctest::TRunResult run =
-      sctest::Run(PNG2SPR_EXE, WithOptions({"a.png", "big.png", "c.png"}), d);
+  const sctest::TProcessResult run =
+      sctest::RunProcess(PNG2SPR_EXE, WithOptions({"a.png", "big.png", "c.png"}), d);
   EXPECT_EQ(run.ExitCode, 1);
   const std::string line = ErrorLineFor(run.Err, "big.png");
   EXPECT_NE(line.find("big.spr"), std::string::npos) << run.Err;
@@ -150,8 +141,9 @@ TEST(WriteFault, FileSizeLimitFailsTheFileThatDoesNotFitAndNothingElse) {
     sctest::WriteFile(dir / "big.png", kBigPng);
     sctest::WriteFile(dir / "c.png", kSmallPng);
     sctest::WriteFile(dir / "big.spr", kOlder);
-    const sctest::TRunResult run =
-        sctest::Run(PNG2SPR_EXE, WithOptions({"a.png", "big.png", "c.png"}), dir.Path(), limit);
+    const sctest::TProcessResult run =
+        sctest::RunProcess(PNG2SPR_EXE, WithOptions({"a.png", "big.png", "c.png"}), dir.Path(),
+                           {.FileSizeLimit = limit});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(ErrorLineFor(run.Err, "big.png").find(std::strerror(EFBIG)), std::string::npos)
         << run.Err;
@@ -189,8 +181,8 @@ TEST(WriteFault, ReadOnlyFolderFailsItsFilesAndNothingElse) {
     reason = std::strerror(EACCES);
   }
 
-  const sctest::TRunResult run =
-      sctest::Run(PNG2SPR_EXE, WithOptions({"ro/a.png", "ro/b.png", "rw/c.png"}), dir.Path());
+  const sctest::TProcessResult run = sctest::RunProcess(
+      PNG2SPR_EXE, WithOptions({"ro/a.png", "ro/b.png", "rw/c.png"}), dir.Path());
   if (::geteuid() != 0) fs::permissions(ro, fs::perms::owner_all);
   EXPECT_EQ(run.ExitCode, 1);
   // Both name the output and the cause; a new output cannot be created and
@@ -220,7 +212,7 @@ TEST(WriteFault, OutputsThatMayNotBeReplacedStayAsTheyWere) {
   fs::create_directory(dir / "folder.spr");
   sctest::WriteFile(dir / "folder.spr" / "keep.txt", kOlder);
 
-  const sctest::TRunResult run = sctest::Run(
+  const sctest::TProcessResult run = sctest::RunProcess(
       PNG2SPR_EXE, WithOptions({"a.png", "locked.png", "folder.png", "c.png"}), dir.Path());
   EXPECT_EQ(run.ExitCode, 1);
   const std::string locked = ErrorLineFor(run.Err, "locked.png");
@@ -251,7 +243,8 @@ TEST(WriteFault, InputsThatVanishedBeforeConvertingFailAlone) {
   fs::remove(dir / "gone.png");
   fs::remove(dir / "target.png");
 
-  const sctest::TRunResult run = sctest::Run(PNG2SPR_EXE, WithOptions(listed), dir.Path());
+  const sctest::TProcessResult run =
+      sctest::RunProcess(PNG2SPR_EXE, WithOptions(listed), dir.Path());
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(ErrorLineFor(run.Err, "gone.png").find(std::strerror(ENOENT)), std::string::npos)
       << run.Err;
@@ -282,12 +275,12 @@ TEST(WriteFault, InputsVanishingDuringTheBatch) {
     names.push_back(std::string("f").append(std::to_string(1000 + i)).append(".png"));
     sctest::WriteFile(dir / "in" / names.back(), kSmallPng);
   }
-  sctest::TChild child(PNG2SPR_EXE, WithOptions({"in"}), dir.Path());
+  sctest::TProcess child(PNG2SPR_EXE, WithOptions({"in"}), dir.Path());
   // The first output shows that the folder has been listed; the files at
   // the end of the list go while the first ones are converted.
   for (int wait = 0; wait < 20000 && !fs::exists(dir / "in" / "f1000.spr"); ++wait) ::usleep(1000);
   for (int i = kFiles - 1; i >= 0; i -= 2) fs::remove(dir / "in" / names[std::size_t(i)]);
-  const sctest::TRunResult run = child.Wait();
+  const sctest::TProcessResult run = child.Wait();
   EXPECT_NE(run.ExitCode, 2) << run.Err;
 
   int converted = 0;

@@ -13,16 +13,6 @@
 namespace sctest {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-void HandOver(const std::filesystem::path& tree) {
-  std::error_code ec;
-  ::lchown(tree.c_str(), kNobody, kNobody);
-  for (auto it = std::filesystem::recursive_directory_iterator(tree, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    ::lchown(it->path().c_str(), kNobody, kNobody);
-}
-
 void WriteAll(int fd, const std::string& text) {
   const char* p = text.data();
   std::size_t left = text.size();
@@ -38,10 +28,19 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+void HandOverToNobody(const std::filesystem::path& tree) {
+  if (::geteuid() != 0) return;
+  std::error_code ec;
+  ::lchown(tree.c_str(), kNobody, kNobody);
+  for (auto it = std::filesystem::recursive_directory_iterator(tree, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    ::lchown(it->path().c_str(), kNobody, kNobody);
+}
+
 std::string AsUnprivileged(const std::filesystem::path& tree,
                            const std::function<std::string()>& check) {
   if (::geteuid() != 0) return check();
-  HandOver(tree);
+  HandOverToNobody(tree);
   int fds[2];
   if (::pipe(fds) != 0) return std::string("cannot make a pipe: ") + std::strerror(errno);
   const pid_t pid = ::fork();

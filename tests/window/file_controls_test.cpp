@@ -152,6 +152,9 @@ void TFileControlsTest::FolderListAtRoot() {
   // The full-path value adds no second separator at the root.
   QCOMPARE(sprconv::JoinPath("/", "x.png"), QStringLiteral("/x.png"));
   QCOMPARE(sprconv::JoinPath(folder_, "x.png"), folder_ + "/x.png");
+  // A name that starts with ":" is a file's name, not one of Qt's resources
+  // (which QDir::filePath would return alone).
+  QCOMPARE(sprconv::JoinPath(folder_, ":x.png"), folder_ + "/:x.png");
 }
 
 void TFileControlsTest::DriveSelector() {

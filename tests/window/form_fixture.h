@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "files.h"
 #include "main_form.h"
 #include "png_builder.h"
 

@@ -15,7 +15,9 @@
 
 #include "conversion/convert_file.h"
 #include "conversion/sprite_warnings.h"
+#include "files.h"
 #include "form_fixture.h"
+#include "library_sprite.h"
 #include "reading/sprite_reader.h"
 #include "temp_dir.h"
 
@@ -80,12 +82,18 @@ void ComparePreview(const QImage& bitmap, QPoint topLeft, QSize size, const QByt
 // own steps; palette and grey+alpha images through their rendering.
 std::vector<std::uint8_t> ExpectedSprite(const std::filesystem::path& png,
                                          const sprconv::TConvertOptions& options) {
-  sprconv::TPngImage image;
-  image.LoadFromFile(png);
-  const sprconv::TSprite sprite = sprconv::BuildSprite(image, options);
-  sprconv::TMemoryStream stream;
-  sprconv::WriteSprite(stream, sprite, options, sprconv::SpriteNameFor(png, options));
-  return stream.Bytes;
+  return sctest::LibrarySprite(sctest::ReadFile(png), options,
+                               sprconv::SpriteNameFor(png, options));
+}
+
+// A 3 x 2 palette image with tRNS: index 2 transparent, index 3 half.
+std::vector<std::uint8_t> PaletteWithTrns() {
+  return sctest::BuildPng({.Width = 3,
+                           .Height = 2,
+                           .ColorType = 3,
+                           .Samples = {0, 1, 2, 3, 0, 1},
+                           .Palette = {255, 0, 0, 0, 128, 0, 0, 0, 255, 10, 20, 30},
+                           .Trns = {255, 255, 0, 128}});
 }
 
 QStringList FolderContents(const std::filesystem::path& folder) {
@@ -267,34 +275,24 @@ void TPreviewBatchTest::Preview_data() {
                                  << QPoint(80, 75) << blendedRgb;
 
   // A palette with tRNS (index 2 transparent, 3 half) and grey with alpha.
-  sctest::TPngSpec palette;
-  palette.Width = 3;
-  palette.Height = 2;
-  palette.ColorType = 3;
-  palette.Palette = {255, 0, 0, 0, 128, 0, 0, 0, 255, 10, 20, 30};
-  palette.Trns = {255, 255, 0, 128};
-  palette.Samples = {0, 1, 2, 3, 0, 1};
   const QByteArray paletteRgb(
       "\xFF\x00\x00\x00\x80\x00\xFF\xFF\xFF\x84\x89\x8E\xFF\x00\x00\x00\x80\x00", 18);
-  QTest::newRow("palette") << ToBytes(sctest::BuildPng(palette)) << QSize(3, 2) << QPoint(82, 74)
+  QTest::newRow("palette") << ToBytes(PaletteWithTrns()) << QSize(3, 2) << QPoint(82, 74)
                            << paletteRgb;
-  sctest::TPngSpec greyAlpha;
-  greyAlpha.Width = 2;
-  greyAlpha.Height = 1;
-  greyAlpha.ColorType = 4;
-  greyAlpha.Samples = {100, 255, 0, 128};
-  QTest::newRow("grey with alpha") << ToBytes(sctest::BuildPng(greyAlpha)) << QSize(2, 1)
-                                   << QPoint(82, 75) << QByteArray("\x64\x64\x64\x7F\x7F\x7F", 6);
+  const std::vector<std::uint8_t> greyAlpha =
+      sctest::BuildPng({.Width = 2, .ColorType = 4, .Samples = {100, 255, 0, 128}});
+  QTest::newRow("grey with alpha") << ToBytes(greyAlpha) << QSize(2, 1) << QPoint(82, 75)
+                                   << QByteArray("\x64\x64\x64\x7F\x7F\x7F", 6);
   // Interlaced and with gAMA: shown as it looks, without the gamma mapping.
-  sctest::TPngSpec gamma;
-  gamma.Width = 2;
-  gamma.Height = 2;
-  gamma.ColorType = 2;
-  gamma.Interlaced = true;
-  gamma.Gamma = 100000;
-  gamma.Samples = {128, 64, 1, 0, 0, 0, 255, 255, 255, 9, 8, 7};
+  const std::vector<std::uint8_t> gamma =
+      sctest::BuildPng({.Width = 2,
+                        .Height = 2,
+                        .ColorType = 2,
+                        .Interlaced = true,
+                        .Samples = {128, 64, 1, 0, 0, 0, 255, 255, 255, 9, 8, 7},
+                        .Gamma = 100000});
   QTest::newRow("interlaced, gAMA not applied")
-      << ToBytes(sctest::BuildPng(gamma)) << QSize(2, 2) << QPoint(82, 74)
+      << ToBytes(gamma) << QSize(2, 2) << QPoint(82, 74)
       << QByteArray("\x80\x40\x01\x00\x00\x00\xFF\xFF\xFF\x09\x08\x07", 12);
 }
 
@@ -595,14 +593,7 @@ void TPreviewBatchTest::Batch() {
   sctest::WriteBrokenPng(dir / "b.png");
   sctest::WriteFile(dir / "c.PNG", sctest::BuildRgbaPng(7, 5, MaskedRgba(7, 5)));
   sctest::WritePatternPng(dir / "d.png", 5, 3);
-  sctest::TPngSpec palette;
-  palette.Width = 3;
-  palette.Height = 2;
-  palette.ColorType = 3;
-  palette.Palette = {255, 0, 0, 0, 128, 0, 0, 0, 255, 10, 20, 30};
-  palette.Trns = {255, 255, 0, 128};
-  palette.Samples = {0, 1, 2, 3, 0, 1};
-  sctest::WriteFile(dir / "e.png", sctest::BuildPng(palette));
+  sctest::WriteFile(dir / "e.png", PaletteWithTrns());
   sctest::WriteFile(dir / "notes.txt", {'h', 'i'});
   const QStringList before = FolderContents(dir.Path());
 
@@ -654,12 +645,9 @@ void TPreviewBatchTest::Batch() {
     const std::filesystem::path outputPath = dir / output.toStdString();
     QVERIFY2(std::filesystem::exists(outputPath), qPrintable(output + " was not written"));
     const std::vector<std::uint8_t> actual = sctest::ReadFile(outputPath);
-    const std::int64_t at = sctest::FirstDifference(actual, expected);
-    QVERIFY2(at < 0, qPrintable(QString("%1 differs at byte %2 (%3 bytes, expected %4)")
-                                    .arg(output)
-                                    .arg(at)
-                                    .arg(actual.size())
-                                    .arg(expected.size())));
+    QVERIFY2(actual == expected,
+             qPrintable(output + ": " +
+                        QString::fromStdString(sctest::DescribeDifference(actual, expected))));
   }
   expectedContents.sort();
   QCOMPARE(FolderContents(dir.Path()), expectedContents);
@@ -733,22 +721,18 @@ void TPreviewBatchTest::FailureReport() {
   std::vector<std::uint8_t> cut = sctest::BuildRgbaPng(40, 30, sctest::PatternRgba(40, 30));
   cut.resize(cut.size() / 2);
   sctest::WriteFile(dir / "cut.png", cut);
-  sctest::TPngSpec palette;
-  palette.Width = 2;
-  palette.Height = 2;
-  palette.ColorType = 3;
-  palette.BitDepth = 2;
-  palette.Palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
-  palette.Trns = {255, 0};
-  palette.Samples = {0, 1, 2, 1};
-  sctest::WriteFile(dir / "palette.png", sctest::BuildPng(palette));
-  sctest::TPngSpec greyAlpha;
-  greyAlpha.Width = 2;
-  greyAlpha.Height = 1;
-  greyAlpha.ColorType = 4;
-  greyAlpha.BitDepth = 16;
-  greyAlpha.Samples = {1000, 65535, 50000, 30000};
-  sctest::WriteFile(dir / "grey-alpha.png", sctest::BuildPng(greyAlpha));
+  sctest::WriteFile(dir / "palette.png",
+                    sctest::BuildPng({.Width = 2,
+                                      .Height = 2,
+                                      .ColorType = 3,
+                                      .BitDepth = 2,
+                                      .Samples = {0, 1, 2, 1},
+                                      .Palette = {255, 0, 0, 0, 255, 0, 0, 0, 255},
+                                      .Trns = {255, 0}}));
+  sctest::WriteFile(
+      dir / "grey-alpha.png",
+      sctest::BuildPng(
+          {.Width = 2, .ColorType = 4, .BitDepth = 16, .Samples = {1000, 65535, 50000, 30000}}));
   sctest::WritePatternPng(dir / "good.png", 9, 7);
   sctest::WritePatternPng(dir / "other.png", 4, 4);
   sctest::WritePatternPng(dir / "other.PNG", 5, 5);

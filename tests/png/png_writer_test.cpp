@@ -5,8 +5,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "bytes.h"
 #include "png/png_image.h"
-#include "sprite_file_builder.h"
 
 namespace {
 
