@@ -14,6 +14,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -258,6 +260,25 @@ unsigned DefaultJobs() {
 
 std::string SummaryLine(std::size_t done, std::size_t total) {
   return "converted " + std::to_string(done) + " of " + std::to_string(total) + " files";
+}
+
+int RunStandardStreams(std::string_view tool, std::string_view what, bool binaryOutput, bool quiet,
+                       const std::function<void()>& convert) {
+  bool done = false;
+  try {
+    if (::isatty(STDIN_FILENO) != 0)
+      throw std::runtime_error("standard input is a terminal; give the " + std::string(what) +
+                               " through a pipe");
+    if (binaryOutput && ::isatty(STDOUT_FILENO) != 0)
+      throw std::runtime_error("standard output is a terminal; redirect it");
+    convert();
+    if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write to standard output");
+    done = true;
+  } catch (const std::exception& e) {
+    std::fputs(ErrorLine(tool, "-", MessageOf(e)).c_str(), stderr);
+  }
+  if (!quiet) std::fprintf(stderr, "%s\n", SummaryLine(done ? 1 : 0, 1).c_str());
+  return done ? kExitOk : kExitFailed;
 }
 
 int UsageError(std::string_view tool, std::string_view message) {

@@ -148,6 +148,15 @@ unsigned DefaultJobs();
 // The closing line "converted N of M files" (without a newline).
 std::string SummaryLine(std::size_t done, std::size_t total);
 
+// A run on "-": standard input to standard output, told as a batch of one
+// file named "-". Refuses a terminal as standard input (the input should come
+// through a pipe: what names it) and, with binaryOutput, as standard output;
+// then runs convert, which writes the output. Any exception becomes the
+// error line of "-". Unless quiet, the closing line follows. Returns the
+// exit status.
+int RunStandardStreams(std::string_view tool, std::string_view what, bool binaryOutput, bool quiet,
+                       const std::function<void()>& convert);
+
 // Prints "tool: message" and a hint to --help on standard error; returns kExitUsage.
 int UsageError(std::string_view tool, std::string_view message);
 

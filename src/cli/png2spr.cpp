@@ -251,11 +251,7 @@ void WriteOutput(sprconv::TStream& stream, const TFileToWrite& file, const std::
 // an image of its header's size (within the pixel limit) can use.
 int RunPipe(const TCommandLine& cl, const TSettings& s) {
   const sprconv::TConvertOptions& options = s.Options;
-  try {
-    if (::isatty(STDIN_FILENO) != 0)
-      throw std::runtime_error("standard input is a terminal; give the PNG through a pipe");
-    if (options.Binary && ::isatty(STDOUT_FILENO) != 0)
-      throw std::runtime_error("standard output is a terminal; redirect it");
+  return sccli::RunStandardStreams(kTool, "PNG", options.Binary, cl.Quiet, [&] {
     sprconv::TPngRowReader reader(sprconv::TInputFile::StandardInput(), options.MaxPixels);
     std::vector<sprconv::TNamedSprite> sprites;
     if (s.Members) {
@@ -282,15 +278,8 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
     if (!cl.DryRun) {
       TStdoutStream out;
       WriteOutput(out, files.front(), cl.Name, s);
-      if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write to standard output");
     }
-  } catch (const std::exception& e) {
-    std::fputs(sccli::ErrorLine(kTool, "-", sccli::MessageOf(e)).c_str(), stderr);
-    if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(0, 1).c_str());
-    return sccli::kExitFailed;
-  }
-  if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(1, 1).c_str());
-  return sccli::kExitOk;
+  });
 }
 
 }  // namespace

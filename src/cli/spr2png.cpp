@@ -170,11 +170,7 @@ std::vector<std::vector<std::uint8_t>> PngsOf(const sprconv::TByteSource& file,
 
 // "-": a sprite file from standard input, its PNG to standard output.
 int RunPipe(const TCommandLine& cl, const sprconv::TSpriteReadLimits& limits) {
-  try {
-    if (::isatty(STDIN_FILENO) != 0)
-      throw std::runtime_error("standard input is a terminal; give the sprite through a pipe");
-    if (!cl.Info && ::isatty(STDOUT_FILENO) != 0)
-      throw std::runtime_error("standard output is a terminal; redirect it");
+  return sccli::RunStandardStreams(kTool, "sprite", !cl.Info, cl.Quiet, [&] {
     // No sprite within the limit takes more than its header, pattern and
     // bitmask of 4 bytes a pixel each, and an RLE block can take twice that.
     const std::uint64_t most = 64 + 16 * limits.MaxPixels;
@@ -194,16 +190,10 @@ int RunPipe(const TCommandLine& cl, const sprconv::TSpriteReadLimits& limits) {
         throw std::runtime_error("a chain of " + std::to_string(chain.size()) +
                                  " sprites: give the file by its name for a PNG of each");
       const std::vector<std::uint8_t> png = PngsOf(file, chain, limits).front();
-      if (std::fwrite(png.data(), 1, png.size(), stdout) != png.size() || std::fflush(stdout) != 0)
+      if (std::fwrite(png.data(), 1, png.size(), stdout) != png.size())
         throw std::runtime_error("cannot write to standard output");
     }
-  } catch (const std::exception& e) {
-    std::fputs(sccli::ErrorLine(kTool, "-", sccli::MessageOf(e)).c_str(), stderr);
-    if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(0, 1).c_str());
-    return sccli::kExitFailed;
-  }
-  if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(1, 1).c_str());
-  return sccli::kExitOk;
+  });
 }
 
 }  // namespace

@@ -118,34 +118,27 @@ void TOutputFile::Write(const void* data, std::size_t size) {
   written_ += size;
   if (buffer_.size() + size > kBufferSize) Flush();
   if (size >= kBufferSize) {
-    // Large blocks go straight to the file.
-    while (size > 0) {
-      const ssize_t n = ::write(fd_, p, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        Fail("cannot write", target_, errno);
-      }
-      p += n;
-      size -= static_cast<std::size_t>(n);
-    }
+    WriteAll(p, size);  // large blocks go straight to the file
     return;
   }
   buffer_.insert(buffer_.end(), p, p + size);
 }
 
 void TOutputFile::Flush() {
-  const std::uint8_t* p = buffer_.data();
-  std::size_t size = buffer_.size();
+  WriteAll(buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+void TOutputFile::WriteAll(const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
+    const ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("cannot write", target_, errno);
     }
-    p += n;
+    data += n;
     size -= static_cast<std::size_t>(n);
   }
-  buffer_.clear();
 }
 
 void TOutputFile::Commit() {

@@ -46,6 +46,7 @@ class TOutputFile final : public TStream {
 
  private:
   void Flush();
+  void WriteAll(const std::uint8_t* data, std::size_t size);
   void Discard() noexcept;
   void CommitUnnamed();
   std::filesystem::path Folder() const;
