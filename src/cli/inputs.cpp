@@ -30,10 +30,13 @@ std::vector<std::string> ExpandInputs(std::vector<std::string> inputs, std::stri
     std::error_code ec;
     const fs::file_status status = fs::status(input, ec);
     if (fs::is_directory(status)) {
+      // A listing error stops the listing; an entry that cannot be looked at
+      // (a link that leads nowhere) is only left out.
       std::vector<std::string> found;
-      for (const auto& entry : fs::directory_iterator(input, ec)) {
-        if (entry.is_regular_file(ec) && HasExtension(entry.path(), extension))
-          found.push_back(entry.path().string());
+      for (fs::directory_iterator it(input, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (it->is_regular_file(entryError) && HasExtension(it->path(), extension))
+          found.push_back(it->path().string());
       }
       if (ec) {
         error = input + ": cannot list the folder: " + ec.message();

@@ -631,6 +631,24 @@ TEST(Png2sprTest, ManyInputsFromOneFolder) {
   EXPECT_EQ(sctest::Tree(dir.Path()), expected);
 }
 
+// Links that lead nowhere, among the files of a folder, are left out of its
+// listing wherever the listing puts them; the other files convert.
+TEST(Png2sprTest, FolderWithLinksThatLeadNowhere) {
+  sctest::TTempDir dir;
+  std::vector<std::string> expected = {"art"};
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "art/img" + std::to_string(i);
+    sctest::WriteFile(dir / (name + ".png"), sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255}));
+    fs::create_symlink("gone" + std::to_string(i) + ".png", dir / (name + "-link.png"));
+    expected.insert(expected.end(), {name + ".png", name + ".spr", name + "-link.png"});
+  }
+  const sctest::TProcessResult run = sctest::RunProcess(PNG2SPR_EXE, {"art"}, dir.Path());
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "converted 8 of 8 files\n");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sctest::Tree(dir.Path()), expected);
+}
+
 // Twenty files, two of them broken, converted with one job and with four:
 // the same exit status, the same lines in the same order, the same bytes.
 TEST(Png2sprTest, JobsChangeNothingButSpeed) {
