@@ -331,12 +331,22 @@ std::vector<TSpriteMember> ReadSpriteChain(const TByteSource& file,
   std::vector<TSpriteMember> chain;
   std::set<std::uint64_t> seen;
   std::uint64_t offset = 0;
+  // Members may share their blocks, so a small file can stand for any number
+  // of large sprites: the limit holds for the chain's pixels together.
+  std::uint64_t pixels = 0;
   for (;;) {
     chain.push_back(ReadMember(file, offset, chain.size(), limits));
     seen.insert(offset);
     const TSpriteHeader& h = chain.back().Header;
-    if (h.NextPointer == 0) return chain;
     const TFaults faults(chain.size() - 1, offset);
+    pixels += std::uint64_t{h.Width} * h.Height;
+    if (pixels > limits.MaxPixels)
+      throw TSpriteLimitError(faults.Prefix() + "the sprites of the chain up to this one have " +
+                                  std::to_string(pixels) +
+                                  " pixels together, more than the limit of " +
+                                  std::to_string(limits.MaxPixels) + " pixels",
+                              h.Width, h.Height, limits.MaxPixels);
+    if (h.NextPointer == 0) return chain;
     const std::uint64_t next =
         Target(faults, "next-sprite", offset + kNextPointerField, h.NextPointer, file.Size());
     if (seen.count(next) != 0)

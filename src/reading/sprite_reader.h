@@ -81,10 +81,10 @@ struct TSpriteImage : TSpriteMember {
 // order, with their headers checked: the form and mode (high-colour modes 16,
 // 32 and 64, QL modes 4 and 8, whose control byte is not looked at; any other
 // form or mode is refused with a message that names it), the size (not 0, at most limits.MaxPixels
-// pixels, else TSpriteLimitError), pointers inside the file, a chain that neither loops nor leaves
-// the file. The file is untrusted: any fault throws TSpriteFormatError with a message that names it
-// and its file offset (and which sprite of the chain it is in, from the second on). Only the
-// headers are read.
+// pixels, else TSpriteLimitError; the same for the pixels of all the chain's sprites together),
+// pointers inside the file, a chain that neither loops nor leaves the file. The file is untrusted:
+// any fault throws TSpriteFormatError with a message that names it and its file offset (and which
+// sprite of the chain it is in, from the second on). Only the headers are read.
 std::vector<TSpriteMember> ReadSpriteChain(const TByteSource& file,
                                            const TSpriteReadLimits& limits = {});
 

@@ -428,6 +428,27 @@ TEST(ReadSprite, RefusesSpritesAboveThePixelLimitBeforeReadingThem) {
   // The limit is the caller's: two pixels are too many for a limit of one.
   EXPECT_THROW(ReadAll(kAlphaExample, {1}), sprconv::TSpriteLimitError);
   EXPECT_NO_THROW(ReadAll(kAlphaExample, {2}));
+
+  // Three 2 x 2 sprites in a chain, all drawn from one pixel block: a small
+  // file can stand for many large sprites, so the limit holds for the
+  // chain's pixels together.
+  TBytes chain;
+  for (std::uint32_t i = 0; i < 3; ++i)
+    chain = Concat({chain, sctest::SpriteHeader({.Width = 2,
+                                                 .Height = 2,
+                                                 .PixelPointer = 3 * 24 - (24 * i + 12),
+                                                 .MaskPointer = 0,
+                                                 .NextPointer = i < 2 ? 4u : 0u})});
+  chain = Concat({chain, TBytes(8, 0xFF)});
+  EXPECT_EQ(ReadAll(chain, {12}).size(), 3u);
+  try {
+    ReadAll(chain, {11});
+    ADD_FAILURE() << "no error";
+  } catch (const sprconv::TSpriteLimitError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "sprite 3 of the chain (header at 0x30): the sprites of the chain up to this one "
+              "have 12 pixels together, more than the limit of 11 pixels");
+  }
 }
 
 // Valid sprites of every mode, mask kind and packing.
