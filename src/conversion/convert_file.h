@@ -41,12 +41,6 @@ TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvert
 // The steps ConvertFile is made of, for front ends that route the output
 // elsewhere (another folder, standard output, nowhere).
 
-// The largest width and height a sprite header holds (16-bit words).
-inline constexpr std::int64_t kMaxSpriteSide = 0xFFFF;
-// From this size on SMSQ/E, which reads sizes as signed words, takes them as
-// negative.
-inline constexpr std::int64_t kSignedSpriteSide = 0x8000;
-
 // The layout of the sprite for an image of the given size, before its blocks
 // are filled: size (enlarged for a shadow), mode, pads, strides, origin.
 // Throws TConvertError("Image too large ...") when the width or height does

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "conversion/convert_error.h"
 #include "conversion/dither.h"
 #include "sprite/colours.h"
+#include "sprite/format.h"
 
 namespace sprconv {
 namespace {
@@ -65,8 +68,13 @@ TSprite BuildQLSprite(TRowSource& rows, const TImageInfo& image, std::int32_t ql
   const std::int64_t units = mode8 ? std::int64_t{pixels} * 2 : pixels;
   const std::int64_t stride = (units + 15) / 16 * 4;
   const std::int64_t size = stride * image.Height;
-  if (units > 0xFFFF || image.Height > 0xFFFF || size > 0x3FFFFFFF)
-    throw std::invalid_argument("QL version too large");
+  if (units > kMaxSpriteSide || image.Height > kMaxSpriteSide)
+    throw TConvertError("Image too large: the QL mode " + std::to_string(qlMode) + " version of " +
+                        std::to_string(image.Width) + " x " + std::to_string(image.Height) +
+                        " pixels is " + std::to_string(units) + " x " +
+                        std::to_string(image.Height) +
+                        " units, and the sprite header holds widths and heights up to " +
+                        std::to_string(kMaxSpriteSide));
 
   TSprite sprite;
   TSpriteLayout& l = sprite.Layout;

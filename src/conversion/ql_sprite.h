@@ -9,10 +9,6 @@
 
 namespace sprconv {
 
-// The format words of the two QL forms.
-inline constexpr std::int32_t kQLMode4Format = 0x0100;
-inline constexpr std::int32_t kQLMode8Format = 0x0101;
-
 // Builds the QL version (qlMode 4 or 8) of an image from its rows as it
 // looks. Every pixel becomes the nearest of the mode's colours by plain
 // distance in RGB (with options.Dither, its error spread as in the

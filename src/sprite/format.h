@@ -40,10 +40,21 @@ inline constexpr std::int32_t kPixelPointerField = 0x0C;
 inline constexpr std::int32_t kMaskPointerField = 0x10;
 inline constexpr std::int32_t kNextPointerField = 0x14;
 
+// The largest width and height a sprite header holds (16-bit words).
+inline constexpr std::int64_t kMaxSpriteSide = 0xFFFF;
+// From this size on SMSQ/E, which reads sizes as signed words, takes them as
+// negative.
+inline constexpr std::int64_t kSignedSpriteSide = 0x8000;
+
 // Forms (the first header byte).
 inline constexpr std::uint8_t kSystemSpriteForm = 0;  // then only a sprite number follows
 inline constexpr std::uint8_t kQLSpriteForm = 1;      // QL colour modes 4 and 8
 inline constexpr std::uint8_t kHighColourForm = 2;    // GD2: modes 16, 32, 64 and others
+
+// The format words of the QL forms: mode byte 0 for QL colour mode 4, 1 for
+// mode 8.
+inline constexpr std::int32_t kQLMode4Format = kQLSpriteForm << 8 | 0;
+inline constexpr std::int32_t kQLMode8Format = kQLSpriteForm << 8 | 1;
 
 // The high-colour modes we write: the second header byte, and the bytes of
 // one pixel item.

@@ -389,6 +389,14 @@ std::vector<TCliCase> Png2sprCases() {
        .ErrHas = {"png2spr: huge.png: Image too large: a sprite of 70000 x 2 pixels does not fit "
                   "the sprite header, which holds widths and heights up to 65535\n",
                   "converted 0 of 1 files"}},
+      {.Name = "a QL mode 8 version too wide for the header is refused, nothing written",
+       .Files = {{"wide.png", sctest::BuildRgbaPng(65535, 1, TBytes(65535 * 4, 255))}},
+       .Args = {"--ql", "8", "wide.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: wide.png: Image too large: the QL mode 8 version of 65535 x 1 pixels "
+                  "is 65536 x 1 units, and the sprite header holds widths and heights up to "
+                  "65535\n",
+                  "converted 0 of 1 files"}},
       {.Name = "quiet silences warnings",
        .Files = {{"a.png", ball}},
        .Args = {"-q", "-x", "70000", "a.png"},
