@@ -438,7 +438,8 @@ int main(int argc, char** argv) {
   }
   if (!cl.OutputDir.empty() && !cl.DryRun && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
     return sccli::kExitFailed;
-  if (!cl.Name.empty() && inputs.size() > 1 && cl.Frames.empty() && !cl.Quiet)
+  // Only assembler output holds the name.
+  if (!cl.Name.empty() && !options.Binary && inputs.size() > 1 && cl.Frames.empty() && !cl.Quiet)
     std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",
                  kTool, inputs.size());
 
