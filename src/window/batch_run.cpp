@@ -10,7 +10,6 @@
 
 #include "conversion/convert_file.h"
 #include "conversion/sprite_warnings.h"
-#include "window_files.h"
 
 namespace sprconv {
 
@@ -65,7 +64,6 @@ TBatchOutcome TBatchRun::Convert(std::size_t index) const {
   }
   try {
     const std::filesystem::path& path = files_[index].Path;
-    RequireRegularFile(path);
     const TConvertResult result = ConvertFile(path, options_);
     outcome.Converted = true;
     for (const std::string& warning : SpriteWarnings(result.Layout)) {

@@ -15,7 +15,6 @@
 #include "output/stream.h"
 #include "png/png_image.h"
 #include "reading/sprite_reader.h"
-#include "window_files.h"
 
 namespace sprconv {
 namespace {
@@ -40,11 +39,12 @@ void RequireHoldable(const TPngRowReader& header, const char* what) {
 // The picture of the sprite the options make of the file: built, written in
 // the binary form and read back as SMSQ/E would read the file.
 TSpriteImage ReadBackSprite(const TPreviewRequest& request, const std::function<void()>& check) {
-  RequireHoldable(TPngRowReader(request.Path), "as a sprite");
+  TPngRowReader reader(request.Path, request.Options.MaxPixels);
+  RequireHoldable(reader, "as a sprite");
   // The assembler form holds the same bytes; the binary form is the one to read.
   TConvertOptions options = request.Options;
   options.Binary = true;
-  TSprite sprite = BuildSpriteFromFile(request.Path, options);
+  TSprite sprite = BuildSpriteFromReader(reader, options);
   check();
   TMemoryStream file;
   file.Bytes.reserve(static_cast<std::size_t>(kSpriteHeaderSize) +
@@ -151,7 +151,6 @@ QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& 
   };
   QImage canvas(request.Size, QImage::Format_RGB32);
   canvas.fill(request.Background);
-  RequireRegularFile(request.Path);
   if (request.Kind == TPreviewKind::Image) {
     TPngRowReader reader(request.Path);
     if (reader.Interlaced()) RequireHoldable(reader, "interlaced");

@@ -773,7 +773,7 @@ void TPreviewBatchTest::FailureReport() {
   for (const QString& name : selected) {
     const std::filesystem::path path = dir / name.toStdString();
     if (name == QLatin1String("pipe.png")) {
-      lines << name + ": not a regular file: a FIFO";
+      lines << name + ": not a regular file (a FIFO)";
     } else if (failed.contains(name)) {
       lines << name + ": " + FailureOf(path, options);
       QVERIFY(!FailureOf(path, options).isEmpty());
