@@ -35,11 +35,6 @@ TInputTooLarge::TInputTooLarge(std::uint64_t limit)
     : TInputError("larger than the " + std::to_string(limit) + " bytes that can be used"),
       limit_(limit) {}
 
-bool IsRegularFile(const std::filesystem::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 TInputFile::TInputFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
 
 TInputFile::TInputFile(const std::filesystem::path& path) {
@@ -112,17 +107,6 @@ std::size_t TInputFile::Read(void* out, std::size_t size) {
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) Fail("cannot read", errno);
   }
-}
-
-std::size_t TInputFile::ReadFully(void* out, std::size_t size) {
-  auto* p = static_cast<std::uint8_t*>(out);
-  std::size_t have = 0;
-  while (have < size) {
-    const std::size_t n = Read(p + have, size - have);
-    if (n == 0) break;
-    have += n;
-  }
-  return have;
 }
 
 std::size_t TInputFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {

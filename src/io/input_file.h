@@ -26,9 +26,6 @@ class TInputTooLarge : public TInputError {
   std::uint64_t limit_;
 };
 
-// Whether path names a regular file, links followed.
-bool IsRegularFile(const std::filesystem::path& path);
-
 // A file open for reading. Opened by path, it is a regular file, links
 // followed: the path is looked at before it is opened, opened without
 // blocking (O_NONBLOCK) and what was opened is looked at again, so a FIFO, a
@@ -54,12 +51,9 @@ class TInputFile {
   bool IsRegular() const { return regular_; }
   // The size when the file was opened; 0 for what is not a regular file.
   std::uint64_t Size() const { return size_; }
-  int Descriptor() const { return fd_; }
 
   // One read from the current position: the bytes read, 0 at the end.
   std::size_t Read(void* out, std::size_t size);
-  // Reads until size bytes are in or the end is reached: the bytes read.
-  std::size_t ReadFully(void* out, std::size_t size);
   // Reads from offset without moving the position, until size bytes are in
   // or the end of the file: the bytes read.
   std::size_t ReadAt(std::uint64_t offset, void* out, std::size_t size);

@@ -88,13 +88,11 @@ TEST(InputFileTest, ReadsRegularFilesAndLinksToThem) {
     std::uint8_t part[4] = {};
     EXPECT_EQ(file.ReadAt(6, part, sizeof part), 3u);
     EXPECT_EQ(Bytes(part, part + 3), Bytes({7, 8, 9}));
-    EXPECT_EQ(file.ReadFully(part, 2), 2u);  // ReadAt left the position at 0
+    EXPECT_EQ(file.Read(part, 2), 2u);  // ReadAt left the position at 0
     EXPECT_EQ(Bytes(part, part + 2), Bytes({1, 2}));
     EXPECT_EQ(file.ReadAll(7), Bytes({3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(file.Read(part, sizeof part), 0u);
   }
-  EXPECT_TRUE(sprconv::IsRegularFile(dir / "link"));
-  EXPECT_FALSE(sprconv::IsRegularFile("/dev/null"));
 }
 
 // The cap holds for a file that is longer than it said it was (it grew) and
