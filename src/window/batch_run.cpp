@@ -17,14 +17,22 @@ TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TConvertOptions& optio
     : QObject(parent), files_(std::move(files)), options_(options) {
   outcomes_.resize(files_.size());
   conflicts_.resize(files_.size());
-  // All files lie in one folder, so their names tell their outputs apart.
+  // All files lie in one folder, so their names tell them and their outputs
+  // apart. An output that is one of the selected files would replace an
+  // input; of two files with one output, the first writes it.
+  std::unordered_map<std::string, std::size_t> inputs;
+  for (std::size_t i = 0; i < files_.size(); ++i) inputs.emplace(files_[i].Name.toStdString(), i);
   std::unordered_map<std::string, std::size_t> firstWriter;
   for (std::size_t i = 0; i < files_.size(); ++i) {
-    const std::string name = files_[i].Name.toStdString();
-    const std::string output = OutputPathText(name, options_);
+    const std::string output = OutputPathText(files_[i].Name.toStdString(), options_);
+    std::string& conflict = conflicts_[i];
+    if (inputs.count(output) != 0) {
+      conflict.append(output).append(" would replace the input ").append(output);
+      conflict.append("; not converted");
+      continue;
+    }
     const auto [it, inserted] = firstWriter.emplace(output, i);
     if (!inserted) {
-      std::string& conflict = conflicts_[i];
       conflict.append(output).append(" is already the output of ");
       conflict.append(files_[it->second].Name.toStdString()).append("; not converted");
     }

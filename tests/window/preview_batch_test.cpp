@@ -195,6 +195,7 @@ class TPreviewBatchTest : public QObject {
   void SecondRunOverwrites();
   void FailureReport_data();
   void FailureReport();
+  void OutputThatIsAnInput();
   void CancelKeepsFinishedFilesWhole_data();
   void CancelKeepsFinishedFilesWhole();
 
@@ -799,6 +800,34 @@ void TPreviewBatchTest::FailureReport() {
   QCOMPARE(report->informativeText().split(QLatin1Char('\n')), lines);
   QCOMPARE(report->icon(), failed.isEmpty() && conflict.isEmpty() ? QMessageBox::Information
                                                                   : QMessageBox::Warning);
+  report->accept();
+  QTRY_VERIFY(form.BatchReport() == nullptr);
+}
+
+// With all files listed, a.png and a.spr selected together: the sprite of
+// a.png would replace the selected a.spr, so a.png is refused and a.spr (no
+// PNG) fails on its own; neither is changed.
+void TPreviewBatchTest::OutputThatIsAnInput() {
+  const sctest::TTempDir& dir = *dir_;
+  sctest::WritePatternPng(dir / "a.png", 4, 3);
+  const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+  sctest::WriteFile(dir / "a.spr", old);
+  const QStringList before = FolderContents(dir.Path());
+
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
+  form.FilterComboBox1.setCurrentIndex(1);
+  QVERIFY(SelectFiles(form, {QStringLiteral("a.png"), QStringLiteral("a.spr")}));
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
+
+  QCOMPARE(FolderContents(dir.Path()), before);
+  QCOMPARE(ToBytes(sctest::ReadFile(dir / "a.spr")), ToBytes(old));
+  QMessageBox* report = form.BatchReport();
+  QVERIFY(report != nullptr);
+  QVERIFY2(report->informativeText().contains(
+               QStringLiteral("a.png: a.spr would replace the input a.spr; not converted")),
+           qPrintable(report->informativeText()));
   report->accept();
   QTRY_VERIFY(form.BatchReport() == nullptr);
 }
