@@ -23,6 +23,7 @@
 #include "png/png_writer.h"
 #include "reading/hex_text.h"
 #include "reading/sprite_reader.h"
+#include "sprite/format.h"
 #include "version.h"
 
 namespace {
@@ -174,11 +175,28 @@ int RunPipe(const TCommandLine& cl, const sprconv::TSpriteReadLimits& limits) {
     // No sprite within the limit takes more than its header, pattern and
     // bitmask of 4 bytes a pixel each, and an RLE block can take twice that.
     const std::uint64_t most = 64 + 16 * limits.MaxPixels;
-    std::vector<std::uint8_t> bytes;
-    try {
-      bytes = sprconv::TInputFile::StandardInput().ReadAll(most);
-    } catch (const sprconv::TInputTooLarge&) {
-      throw std::runtime_error("more data than a sprite within the pixel limit can use");
+    sprconv::TInputFile in = sprconv::TInputFile::StandardInput();
+    // The first header with its optional fields, checked before the rest is
+    // read: an endless stream that is no sprite is refused at once.
+    constexpr std::size_t kStart = static_cast<std::size_t>(sprconv::kSpriteHeaderSize) + 8;
+    std::vector<std::uint8_t> bytes(kStart);
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+      const std::size_t n = in.Read(bytes.data() + have, bytes.size() - have);
+      if (n == 0) break;
+      have += n;
+    }
+    bytes.resize(have);
+    if (have == kStart) {
+      const sprconv::TMemorySource start(bytes);
+      RefusePng(start);
+      sprconv::CheckSpriteFileStart(start, limits);
+      try {
+        const std::vector<std::uint8_t> rest = in.ReadAll(most - have);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+      } catch (const sprconv::TInputTooLarge&) {
+        throw std::runtime_error("more data than a sprite within the pixel limit can use");
+      }
     }
     const sprconv::TMemorySource file(bytes);
     RefusePng(file);

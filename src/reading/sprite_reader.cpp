@@ -61,9 +61,11 @@ std::uint64_t Target(const TFaults& faults, const char* name, std::uint64_t fiel
   return static_cast<std::uint64_t>(target);
 }
 
-// Checks the header of the sprite at offset and works out its mode and mask.
-TSpriteMember ReadMember(const TByteSource& file, std::uint64_t offset, std::size_t index,
-                         const TSpriteReadLimits& limits) {
+// Checks what the header of the sprite at offset says of itself (form, mode,
+// control byte, size) and works out its mode and mask; its pointers are left
+// to ReadMember.
+TSpriteMember CheckedHeader(const TByteSource& file, std::uint64_t offset, std::size_t index,
+                            const TSpriteReadLimits& limits) {
   const TFaults faults(index, offset);
   const std::uint64_t size = file.Size();
   const std::uint64_t left = size - offset;
@@ -119,12 +121,20 @@ TSpriteMember ReadMember(const TByteSource& file, std::uint64_t offset, std::siz
                                 std::to_string(h.Height) + " pixels is larger than the limit of " +
                                 std::to_string(limits.MaxPixels) + " pixels",
                             h.Width, h.Height, limits.MaxPixels);
-  Target(faults, "pixel", offset + kPixelPointerField, h.PixelPointer, size);
   m.MaskMode = mmSolid;
-  if (h.MaskPointer != 0) {
-    Target(faults, "mask", offset + kMaskPointerField, h.MaskPointer, size);
-    m.MaskMode = !ql && (h.Control & sfAlphaMask) != 0 ? mmAlpha : mmBitmask;
-  }
+  if (h.MaskPointer != 0) m.MaskMode = !ql && (h.Control & sfAlphaMask) != 0 ? mmAlpha : mmBitmask;
+  return m;
+}
+
+// Checks the header of the sprite at offset, pointers too, and works out its
+// mode and mask.
+TSpriteMember ReadMember(const TByteSource& file, std::uint64_t offset, std::size_t index,
+                         const TSpriteReadLimits& limits) {
+  TSpriteMember m = CheckedHeader(file, offset, index, limits);
+  const TFaults faults(index, offset);
+  Target(faults, "pixel", offset + kPixelPointerField, m.Header.PixelPointer, file.Size());
+  if (m.Header.MaskPointer != 0)
+    Target(faults, "mask", offset + kMaskPointerField, m.Header.MaskPointer, file.Size());
   return m;
 }
 
@@ -324,6 +334,10 @@ TSpriteHeader ReadSpriteHeader(const TByteSource& file, std::uint64_t offset) {
   if ((h.Control & scOptionsField) != 0 && size >= 28) h.Options = ReadBE32(b + 24);
   if ((h.Control & scSpriteBlockField) != 0 && size >= 32) h.SpriteBlock = ReadBE32(b + 28);
   return h;
+}
+
+void CheckSpriteFileStart(const TByteSource& start, const TSpriteReadLimits& limits) {
+  CheckedHeader(start, 0, 0, limits);
 }
 
 std::vector<TSpriteMember> ReadSpriteChain(const TByteSource& file,

@@ -88,6 +88,13 @@ struct TSpriteImage : TSpriteMember {
 std::vector<TSpriteMember> ReadSpriteChain(const TByteSource& file,
                                            const TSpriteReadLimits& limits = {});
 
+// Checks what the first header of a sprite file says of itself (the form and
+// mode, the control byte, the size within limits) as ReadSpriteChain does,
+// from start, the file's first bytes (kSpriteHeaderSize and the optional
+// fields at most): a stream that is no sprite is refused before the rest of
+// it is read. Its pointers and the chain are left to ReadSpriteChain.
+void CheckSpriteFileStart(const TByteSource& start, const TSpriteReadLimits& limits = {});
+
 // Decodes one sprite of the chain. Its blocks may lie anywhere in the file
 // (the mask before the pixels, with gaps, followed by other bytes); only the
 // bytes they take are read, and nothing larger than the sprite's own pixels
