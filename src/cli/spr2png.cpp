@@ -180,26 +180,19 @@ int RunPipe(const TCommandLine& cl, const sprconv::TSpriteReadLimits& limits) {
     // read: an endless stream that is no sprite is refused at once.
     constexpr std::size_t kStart = static_cast<std::size_t>(sprconv::kSpriteHeaderSize) + 8;
     std::vector<std::uint8_t> bytes(kStart);
-    std::size_t have = 0;
-    while (have < bytes.size()) {
-      const std::size_t n = in.Read(bytes.data() + have, bytes.size() - have);
-      if (n == 0) break;
-      have += n;
-    }
-    bytes.resize(have);
-    if (have == kStart) {
-      const sprconv::TMemorySource start(bytes);
-      RefusePng(start);
-      sprconv::CheckSpriteFileStart(start, limits);
+    bytes.resize(in.ReadFully(bytes.data(), kStart));
+    RefusePng(sprconv::TMemorySource(bytes));
+    // A shorter stream has ended: it is all there is.
+    if (bytes.size() == kStart) {
+      sprconv::CheckSpriteFileStart(sprconv::TMemorySource(bytes), limits);
       try {
-        const std::vector<std::uint8_t> rest = in.ReadAll(most - have);
+        const std::vector<std::uint8_t> rest = in.ReadAll(most - kStart);
         bytes.insert(bytes.end(), rest.begin(), rest.end());
       } catch (const sprconv::TInputTooLarge&) {
         throw std::runtime_error("more data than a sprite within the pixel limit can use");
       }
     }
     const sprconv::TMemorySource file(bytes);
-    RefusePng(file);
     const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(file, limits);
     if (cl.Info) {
       std::fputs(InfoOf("-", file, chain, limits).c_str(), stdout);

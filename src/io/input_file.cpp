@@ -109,6 +109,17 @@ std::size_t TInputFile::Read(void* out, std::size_t size) {
   }
 }
 
+std::size_t TInputFile::ReadFully(void* out, std::size_t size) {
+  auto* p = static_cast<std::uint8_t*>(out);
+  std::size_t have = 0;
+  while (have < size) {
+    const std::size_t n = Read(p + have, size - have);
+    if (n == 0) break;
+    have += n;
+  }
+  return have;
+}
+
 std::size_t TInputFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {
   auto* p = static_cast<std::uint8_t*>(out);
   std::size_t have = 0;

@@ -54,6 +54,8 @@ class TInputFile {
 
   // One read from the current position: the bytes read, 0 at the end.
   std::size_t Read(void* out, std::size_t size);
+  // Reads until size bytes are in or the end is reached: the bytes read.
+  std::size_t ReadFully(void* out, std::size_t size);
   // Reads from offset without moving the position, until size bytes are in
   // or the end of the file: the bytes read.
   std::size_t ReadAt(std::uint64_t offset, void* out, std::size_t size);
