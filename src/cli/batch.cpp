@@ -1,6 +1,5 @@
 #include "cli/batch.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -17,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,7 +82,7 @@ TResult RunOne(std::string_view tool, std::size_t index,
                const std::function<TFileOutcome(std::size_t)>& task) {
   try {
     return {task(index), false};
-  } catch (const TInterrupted&) {
+  } catch (const sprconv::TStopped&) {
     return {{false, {}, {}}, true};
   } catch (const std::exception& e) {
     return {{false, {}, ErrorLine(tool, label(index), MessageOf(e))}, false};
@@ -118,19 +116,6 @@ class TProgressLine {
   bool enabled_;
   std::size_t total_;
   bool shown_ = false;
-};
-
-// A file as the system knows it, whatever its path.
-struct TFileId {
-  dev_t Device;
-  ino_t Inode;
-  bool operator==(const TFileId&) const = default;
-};
-struct TFileIdHash {
-  std::size_t operator()(const TFileId& id) const noexcept {
-    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.Inode) * 0x9E3779B97F4A7C15ull ^
-                                      static_cast<std::uint64_t>(id.Device));
-  }
 };
 
 }  // namespace
@@ -199,59 +184,8 @@ int ExitStatus(std::size_t done, std::size_t total) {
   return done == total ? kExitOk : kExitFailed;
 }
 
-void ThrowIfInterrupted() {
-  if (Stopped()) throw TInterrupted();
-}
-
-void TStopOnSignal::Write(const void* data, std::size_t size) {
-  ThrowIfInterrupted();
-  out_.Write(data, size);
-}
-
-TPixelBudget::THold::THold(THold&& other) noexcept
-    : budget_(std::exchange(other.budget_, nullptr)), pixels_(other.pixels_) {}
-
-TPixelBudget::THold& TPixelBudget::THold::operator=(THold&& other) noexcept {
-  if (this != &other) {
-    if (budget_ != nullptr) budget_->Release(pixels_);
-    budget_ = std::exchange(other.budget_, nullptr);
-    pixels_ = other.pixels_;
-  }
-  return *this;
-}
-
-TPixelBudget::THold::~THold() {
-  if (budget_ != nullptr) budget_->Release(pixels_);
-}
-
-TPixelBudget::THold TPixelBudget::Acquire(std::uint64_t pixels) {
-  std::unique_lock lock(mutex_);
-  const std::uint64_t ticket = nextTicket_++;
-  auto fits = [&] {
-    return ticket == serving_ && (inUse_ == 0 || pixels <= capacity_ - std::min(inUse_, capacity_));
-  };
-  // A signal cannot wake a waiting thread: it is looked for now and then.
-  while (!fits()) {
-    if (Stopped()) throw TInterrupted();
-    changed_.wait_for(lock, std::chrono::milliseconds(50));
-  }
-  ++serving_;
-  inUse_ += pixels;
-  changed_.notify_all();  // the next ticket may fit as well
-  return THold(this, pixels);
-}
-
-std::uint64_t TPixelBudget::InUse() const {
-  std::lock_guard lock(mutex_);
-  return inUse_;
-}
-
-void TPixelBudget::Release(std::uint64_t pixels) {
-  {
-    std::lock_guard lock(mutex_);
-    inUse_ -= pixels;
-  }
-  changed_.notify_all();
+sprconv::TStopCheck SignalStopCheck() {
+  return Stopped;
 }
 
 unsigned DefaultJobs() {
@@ -335,163 +269,6 @@ std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t lo
       value > high)
     return std::nullopt;
   return value;
-}
-
-bool MakeOutputFolder(std::string_view tool, const std::string& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (!ec && std::filesystem::is_directory(dir)) return true;
-  std::fputs(ErrorLine(tool, dir,
-                       "cannot create the output folder: " +
-                           (ec ? ec.message() : std::string("not a folder")))
-                 .c_str(),
-             stderr);
-  return false;
-}
-
-std::string InFolder(std::string_view dir, std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  std::string joined;
-  joined.reserve(dir.size() + 1 + name.size());
-  joined.append(dir);
-  if (!joined.empty() && joined.back() != '/') joined += '/';
-  joined.append(name);
-  return joined;
-}
-
-namespace {
-
-// A key for comparing paths by spelling: absolute and free of "." and ".."
-// components and of doubled slashes. Where the working folder cannot be
-// named (cwd empty: it was removed), relative paths are compared among
-// themselves only.
-std::string KeyOf(const std::string& cwd, const std::string& path) {
-  const bool relative = path.empty() || path.front() != '/';
-  const std::filesystem::path full =
-      relative && !cwd.empty() ? std::filesystem::path(cwd) / path : std::filesystem::path(path);
-  return full.lexically_normal().native();
-}
-
-std::string WorkingFolder() {
-  std::error_code ec;
-  return std::filesystem::current_path(ec).native();
-}
-
-// The entry a path names and, for a link, the file it leads to.
-template <typename TTake>
-void IdsOf(const std::string& path, TTake&& take) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return;
-  take(TFileId{st.st_dev, st.st_ino});
-  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0) take(TFileId{st.st_dev, st.st_ino});
-}
-
-}  // namespace
-
-std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
-                                         const std::vector<std::string>& outputs) {
-  std::vector<std::string> conflicts(outputs.size());
-  const std::string cwd = WorkingFolder();
-  auto keyOf = [&](const std::string& path) { return KeyOf(cwd, path); };
-
-  // An output that is an input would replace it before, or after, it is
-  // read. Files are compared as the system knows them: the file a path leads
-  // to, and the entry it names (a link is replaced, not followed, when an
-  // output is renamed over it). Outputs that do not exist yet cannot be an
-  // existing input, so the inputs are looked at only when some output exists.
-  std::vector<std::string> outputKeys(outputs.size());
-  for (std::size_t i = 0; i < outputs.size(); ++i) outputKeys[i] = keyOf(outputs[i]);
-  std::vector<std::string> inputOf(outputs.size());  // the input an output would replace
-  {
-    std::unordered_map<std::string, std::size_t> inputKeys;
-    inputKeys.reserve(inputs.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i) inputKeys.emplace(keyOf(inputs[i]), i);
-    std::vector<std::size_t> existing;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      if (const auto it = inputKeys.find(outputKeys[i]); it != inputKeys.end()) {
-        inputOf[i] = inputs[it->second];
-        continue;
-      }
-      struct stat st {};
-      if (::lstat(outputs[i].c_str(), &st) == 0) existing.push_back(i);
-    }
-    if (!existing.empty()) {
-      const auto idsOf = [](const std::string& path, auto&& take) { IdsOf(path, take); };
-      std::unordered_map<TFileId, std::size_t, TFileIdHash> inputIds;
-      inputIds.reserve(inputs.size());
-      for (std::size_t i = 0; i < inputs.size(); ++i)
-        idsOf(inputs[i], [&](const TFileId& id) { inputIds.emplace(id, i); });
-      for (const std::size_t o : existing) {
-        idsOf(outputs[o], [&](const TFileId& id) {
-          const auto it = inputIds.find(id);
-          if (it != inputIds.end() && inputOf[o].empty()) inputOf[o] = inputs[it->second];
-        });
-      }
-    }
-  }
-
-  std::unordered_map<std::string, std::size_t> firstWriter;
-  firstWriter.reserve(outputs.size());
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (!inputOf[i].empty()) {
-      conflicts[i] = outputs[i] + " would replace the input " + inputOf[i] + "; not converted";
-      continue;
-    }
-    const auto [it, inserted] = firstWriter.emplace(std::move(outputKeys[i]), i);
-    if (!inserted)
-      conflicts[i] =
-          outputs[i] + " is already the output of " + inputs[it->second] + "; not converted";
-  }
-  return conflicts;
-}
-
-struct TOutputClaims::TState {
-  std::mutex Mutex;
-  std::string Cwd = WorkingFolder();
-  std::vector<std::string> Inputs;
-  std::unordered_map<std::string, std::size_t> InputKeys;
-  std::unordered_map<TFileId, std::size_t, TFileIdHash> InputIds;  // made when first needed
-  bool IdsKnown = false;
-  std::unordered_map<std::string, std::string> Writers;  // output key -> input
-};
-
-TOutputClaims::TOutputClaims(const std::vector<std::string>& inputs,
-                             const std::vector<std::string>& outputs)
-    : state_(std::make_unique<TState>()) {
-  TState& s = *state_;
-  s.Inputs = inputs;
-  for (std::size_t i = 0; i < inputs.size(); ++i) s.InputKeys.emplace(KeyOf(s.Cwd, inputs[i]), i);
-  for (std::size_t i = 0; i < outputs.size() && i < inputs.size(); ++i)
-    s.Writers.emplace(KeyOf(s.Cwd, outputs[i]), inputs[i]);
-}
-
-TOutputClaims::~TOutputClaims() = default;
-
-std::string TOutputClaims::Claim(const std::string& output, const std::string& input) {
-  TState& s = *state_;
-  std::lock_guard lock(s.Mutex);
-  const std::string key = KeyOf(s.Cwd, output);
-  if (const auto it = s.InputKeys.find(key); it != s.InputKeys.end())
-    return output + " would replace the input " + s.Inputs[it->second] + "; not written";
-  struct stat st {};
-  if (::lstat(output.c_str(), &st) == 0) {
-    if (!s.IdsKnown) {
-      for (std::size_t i = 0; i < s.Inputs.size(); ++i)
-        IdsOf(s.Inputs[i], [&](const TFileId& id) { s.InputIds.emplace(id, i); });
-      s.IdsKnown = true;
-    }
-    std::string replaced;
-    IdsOf(output, [&](const TFileId& id) {
-      if (const auto it = s.InputIds.find(id); it != s.InputIds.end() && replaced.empty())
-        replaced = s.Inputs[it->second];
-    });
-    if (!replaced.empty()) return output + " would replace the input " + replaced + "; not written";
-  }
-  const auto [it, inserted] = s.Writers.emplace(key, input);
-  if (!inserted && it->second != input)
-    return output + " is already the output of " + it->second + "; not written";
-  return {};
 }
 
 std::size_t RunBatch(std::string_view tool, std::size_t count,

@@ -1,22 +1,17 @@
 // What png2spr and spr2png share: running one task per file on several
-// threads, reporting in input order, stopping cleanly on a signal, keeping
-// outputs off inputs, exit statuses and terminal-safe texts.
+// threads, reporting in input order, stopping cleanly on a signal, exit
+// statuses and terminal-safe texts.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <filesystem>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "output/stream.h"
+#include "io/stop.h"
 
 namespace CLI {
 class App;
@@ -48,9 +43,10 @@ struct TBatchOptions {
 // failed with the exception's message (MessageOf) as "<tool>: <label>:
 // <message>". Threads that cannot be started leave the work to fewer, down to
 // the calling thread alone. SIGINT and SIGTERM (unless ignored when the batch
-// began) stop the batch: no further file is begun, a file being written is
-// abandoned (TStopOnSignal), the outcomes of the files done are written, and
-// InterruptSignal tells which signal it was. Returns the number of files that
+// began) stop the batch: no further file is begun, a task that throws
+// sprconv::TStopped (SignalStopCheck) is abandoned and left out of the
+// report, the outcomes of the files done are written, and InterruptSignal
+// tells which signal it was. Returns the number of files that
 // succeeded.
 std::size_t RunBatch(std::string_view tool, std::size_t count,
                      const std::function<std::string(std::size_t)>& label,
@@ -65,68 +61,9 @@ int InterruptSignal();
 // kExitFailed.
 int ExitStatus(std::size_t done, std::size_t total);
 
-// Thrown where work is abandoned because a signal stopped the batch; the file
-// it belonged to is left out of the report.
-class TInterrupted : public std::exception {
- public:
-  const char* what() const noexcept override { return "interrupted"; }
-};
-
-// Throws TInterrupted when a signal has stopped the batch.
-void ThrowIfInterrupted();
-
-// Passes every write on to another stream, but first throws TInterrupted when
-// a signal has stopped the batch: a large output is abandoned, its temporary
-// file removed, without waiting for its last byte.
-class TStopOnSignal final : public sprconv::TStream {
- public:
-  explicit TStopOnSignal(sprconv::TStream& out) : out_(out) {}
-  using TStream::Write;
-  void Write(const void* data, std::size_t size) override;
-
- private:
-  sprconv::TStream& out_;
-};
-
-// Memory for images across the threads of a batch: at most Capacity pixels
-// (the pixel limit: one image at the limit) are held at once. A file takes
-// its image's share once its header is read and gives it back when it is
-// done. Files are let in in the order they ask, so a large image waits for
-// room and the files after it wait behind it; one larger than the capacity
-// is let in alone.
-class TPixelBudget {
- public:
-  explicit TPixelBudget(std::uint64_t capacity) : capacity_(capacity) {}
-
-  class THold {
-   public:
-    THold() = default;
-    THold(THold&& other) noexcept;
-    THold& operator=(THold&& other) noexcept;
-    ~THold();
-
-   private:
-    friend class TPixelBudget;
-    THold(TPixelBudget* budget, std::uint64_t pixels) : budget_(budget), pixels_(pixels) {}
-    TPixelBudget* budget_ = nullptr;
-    std::uint64_t pixels_ = 0;
-  };
-
-  // Waits until the pixels fit; throws TInterrupted when a signal stops the
-  // batch meanwhile.
-  THold Acquire(std::uint64_t pixels);
-  std::uint64_t InUse() const;
-
- private:
-  void Release(std::uint64_t pixels);
-
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::uint64_t capacity_;
-  std::uint64_t inUse_ = 0;
-  std::uint64_t nextTicket_ = 0;  // handed to the next caller of Acquire
-  std::uint64_t serving_ = 0;     // the ticket whose turn it is
-};
+// Whether a signal has stopped the batch: for the work of a task (TStopped
+// thrown there abandons its file).
+sprconv::TStopCheck SignalStopCheck();
 
 // "tool: file: message\n", file and message made safe for a terminal.
 std::string ErrorLine(std::string_view tool, std::string_view file, std::string_view message);
@@ -173,40 +110,5 @@ int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv
 // text as a whole number from low to high, or nothing.
 std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low,
                                          std::uint64_t high);
-
-// Creates the output folder (and its parents) unless it is there. False, with
-// "tool: dir: cannot create the output folder: reason" printed, on failure.
-bool MakeOutputFolder(std::string_view tool, const std::string& dir);
-
-// The last component of path (what follows its last "/"), placed in dir.
-std::string InFolder(std::string_view dir, std::string_view path);
-
-// For outputs[i], the output of inputs[i]: an empty text where the file may
-// be written, else why it is refused: the output is one of the run's inputs
-// (the same file by device and inode, however it is spelt: a link, another
-// path, a hard link), which would be lost; or two inputs would write the same
-// output (ball.png and ball.PNG), of which the first is written.
-std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
-                                         const std::vector<std::string>& outputs);
-
-// The further outputs of a run that were not known when it began (the files
-// of a sheet's frames): each is refused, with the reason, when it is one of
-// the run's inputs (as OutputConflicts compares them) or when another input
-// of the run writes it too, the outputs given at the start included.
-// Thread-safe.
-class TOutputClaims {
- public:
-  TOutputClaims(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
-  ~TOutputClaims();
-  TOutputClaims(const TOutputClaims&) = delete;
-  TOutputClaims& operator=(const TOutputClaims&) = delete;
-
-  // "" when output may be written for input, else why not.
-  std::string Claim(const std::string& output, const std::string& input);
-
- private:
-  struct TState;
-  std::unique_ptr<TState> state_;
-};
 
 }  // namespace sccli

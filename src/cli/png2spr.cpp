@@ -15,10 +15,8 @@
 #include "cli/option_texts.h"
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
-#include "conversion/sprite_warnings.h"
+#include "conversion/job.h"
 #include "output/assembly_sprite.h"
-#include "output/binary_sprite.h"
-#include "output/output_file.h"
 #include "version.h"
 
 namespace {
@@ -56,17 +54,14 @@ struct TCommandLine {
 
 // What a run does to each file.
 struct TSettings {
-  sprconv::TConvertOptions Options;
-  sprconv::TMemberPlan Plan;
-  bool Members = false;  // frames or QL versions: more than one sprite may come of a file
-  bool Chained = false;  // all of a file's sprites linked into one sprite
+  sprconv::TJobOptions Job;
   unsigned Jobs = 1;
 };
 
 // The command line's values checked; a text that says what is wrong, or
 // nothing.
 std::optional<std::string> Settle(const TCommandLine& cl, TSettings& s) {
-  sprconv::TConvertOptions& o = s.Options;
+  sprconv::TConvertOptions& o = s.Job.Convert;
   const auto mode = sccli::WholeNumber(cl.Mode, 16, 64);
   if (!mode || (*mode != 16 && *mode != 32 && *mode != 64))
     return "--mode must be 16, 32 or 64, not " + cl.Mode;
@@ -107,31 +102,31 @@ std::optional<std::string> Settle(const TCommandLine& cl, TSettings& s) {
   if (!jobs) return "--jobs must be a whole number from 1 to 1024, not " + cl.Jobs;
   s.Jobs = static_cast<unsigned>(*jobs);
 
-  sprconv::TMemberPlan& plan = s.Plan;
+  sprconv::TJobOptions& job = s.Job;
   if (!cl.Frames.empty()) {
     const auto size = sccli::ParseSize(cl.Frames);
     if (!size) return "--frames takes the size of a frame as WxH (16x16), not " + cl.Frames;
-    plan.Frames.Width = size->Width;
-    plan.Frames.Height = size->Height;
+    job.Frames.Width = size->Width;
+    job.Frames.Height = size->Height;
   }
   if (cl.KeepEmpty && cl.Frames.empty()) return std::string("--keep-empty goes with --frames");
-  plan.Frames.KeepEmpty = cl.KeepEmpty;
+  job.Frames.KeepEmpty = cl.KeepEmpty;
   if (!cl.Ql.empty()) {
     const auto modes = sccli::ParseQlModes(cl.Ql);
     if (!modes) return "--ql takes 4, 8 or 4,8, not " + cl.Ql;
-    plan.Ql4 = modes->Mode4;
-    plan.Ql8 = modes->Mode8;
+    job.Ql4 = modes->Mode4;
+    job.Ql8 = modes->Mode8;
   }
   if (!cl.Animate.empty()) {
     if (cl.Frames.empty()) return std::string("--animate needs --frames: the frames it shows");
     const auto ms = sccli::WholeNumber(cl.Animate, 1, 255 * 20);
     if (!ms)
       return "--animate takes the milliseconds a frame shows, from 1 to 5100, not " + cl.Animate;
-    plan.FramePolls = sprconv::PollsForMilliseconds(static_cast<std::int32_t>(*ms));
+    job.FramePolls = {sprconv::PollsForMilliseconds(static_cast<std::int32_t>(*ms))};
   }
-  s.Members = !cl.Frames.empty() || plan.Ql4 || plan.Ql8;
-  // A sprite and its QL versions are one sprite for the system: linked.
-  s.Chained = cl.Chain || !cl.Animate.empty() || (cl.Frames.empty() && (plan.Ql4 || plan.Ql8));
+  job.Chain = cl.Chain;
+  job.OutputDir = cl.OutputDir;
+  job.DryRun = cl.DryRun;
 
   if (cl.Quiet && cl.Verbose) return std::string("--quiet and --verbose exclude each other");
   // A name the assembler would read in part as something else is refused
@@ -141,14 +136,6 @@ std::optional<std::string> Settle(const TCommandLine& cl, TSettings& s) {
   }
   return std::nullopt;
 }
-
-// Counts what a sprite would take on disk (dry runs).
-class TCountingStream final : public sprconv::TStream {
- public:
-  using TStream::Write;
-  void Write(const void*, std::size_t size) override { Bytes += size; }
-  std::uint64_t Bytes = 0;
-};
 
 // Standard output, for pipes.
 class TStdoutStream final : public sprconv::TStream {
@@ -160,17 +147,8 @@ class TStdoutStream final : public sprconv::TStream {
   }
 };
 
-// The warnings for a finished sprite, one "png2spr: FILE: warning: ..." line each.
-std::string WarningsFor(const std::string& file, const sprconv::TSpriteLayout& l) {
-  std::string text;
-  for (const std::string& warning : sprconv::SpriteWarnings(l))
-    text += sccli::ErrorLine(kTool, file, "warning: " + warning);
-  return text;
-}
-
-std::string Describe(const sprconv::TSprite& sprite) {
-  const sprconv::TSpriteLayout& l = sprite.Layout;
-  auto block = [](const char* what, std::int32_t unpacked, std::size_t size, bool packed) {
+std::string Describe(const sprconv::TSpriteLayout& l) {
+  auto block = [](const char* what, std::int32_t unpacked, std::int32_t size, bool packed) {
     std::string text = std::string(what) + " " + std::to_string(unpacked);
     if (packed) text += " -> RLE " + std::to_string(size);
     return text;
@@ -186,63 +164,42 @@ std::string Describe(const sprconv::TSprite& sprite) {
     text += (l.FormatWord & 0xFF) == 0 ? " QL mode 4" : " QL mode 8";
   } else {
     text += " mode " + std::to_string(l.Mode) + " " + kMasks[l.MaskMode] + " flags " + flags +
-            ", " + block("pixels", l.UnpackedPixelSize, sprite.Pixels.size(), l.PixelsPacked);
+            ", " + block("pixels", l.UnpackedPixelSize, l.PixelSize, l.PixelsPacked);
     text += l.MaskMode == sprconv::mmSolid
                 ? std::string(", no mask")
-                : ", " + block("mask", l.UnpackedMaskSize, sprite.Mask.size(), l.MaskPacked);
+                : ", " + block("mask", l.UnpackedMaskSize, l.MaskSize, l.MaskPacked);
   }
   if (l.Version != 0) text += ", version " + std::to_string(l.Version);
   return text;
 }
 
-// One file to write: its sprites, in file order.
-struct TFileToWrite {
-  std::string Path;
-  std::vector<const sprconv::TNamedSprite*> Sprites;
-};
-
-// Where the sprites of a file go: all of them into one file when they are
-// chained or written as assembler source; else the file of each frame (its
-// high-colour sprite and its QL versions) is NAME_N.spr, N its place in the
-// sheet.
-std::vector<TFileToWrite> OutputFilesOf(const std::vector<sprconv::TNamedSprite>& sprites,
-                                        const std::string& output, const TSettings& s) {
-  if (s.Chained || !s.Options.Binary || s.Plan.Frames.Width == 0) {
-    TFileToWrite file{output, {}};
-    for (const sprconv::TNamedSprite& sprite : sprites) file.Sprites.push_back(&sprite);
-    return {file};
+// What the user sees of a job: the warnings of each sprite and the outputs
+// refused on standard error; with --verbose each sprite described, and in a
+// dry run each file's size, on standard output.
+sccli::TFileOutcome OutcomeOf(const std::string& input, const sprconv::TJobReport& report,
+                              const TCommandLine& cl) {
+  sccli::TFileOutcome outcome;
+  for (const sprconv::TJobOutput& file : report.Outputs) {
+    if (!file.Refusal.empty()) {
+      outcome.Ok = false;
+      outcome.Err += sccli::ErrorLine(kTool, input, file.Refusal);
+      continue;
+    }
+    const std::string inOut =
+        sccli::TerminalText(input) + " -> " + sccli::TerminalText(file.Path) + ": ";
+    for (const sprconv::TWrittenSprite& sprite : file.Sprites) {
+      if (!cl.Quiet)
+        for (const std::string& warning : sprite.Warnings)
+          outcome.Err += sccli::ErrorLine(kTool, input, "warning: " + warning);
+      if (cl.Verbose) {
+        outcome.Out += inOut;
+        if (file.Sprites.size() > 1) outcome.Out += sccli::TerminalText(sprite.Name) + ": ";
+        outcome.Out += Describe(sprite.Layout) + "\n";
+      }
+    }
+    if (cl.DryRun) outcome.Out += inOut + std::to_string(file.Bytes) + " bytes (dry run)\n";
   }
-  // NAME.spr (or NAME_spr) becomes NAME_N.spr (NAME_N_spr).
-  const std::string stem = output.substr(0, output.size() - 4);
-  const std::string tail = output.substr(output.size() - 4);
-  std::vector<TFileToWrite> files;
-  for (const sprconv::TNamedSprite& sprite : sprites) {
-    if (files.empty() || files.back().Sprites.front()->Frame != sprite.Frame)
-      files.push_back({stem + "_" + std::to_string(sprite.Frame) + tail, {}});
-    files.back().Sprites.push_back(&sprite);
-  }
-  return files;
-}
-
-// Writes the sprites of one file: a binary chain (a single sprite is a chain
-// of one), or assembler source where each frame is its own sprite, linked to
-// its QL versions, or all linked when chained.
-void WriteOutput(sprconv::TStream& stream, const TFileToWrite& file, const std::string& name,
-                 const TSettings& s) {
-  std::vector<sprconv::TChainSprite> chain;
-  for (std::size_t i = 0; i < file.Sprites.size(); ++i) {
-    const sprconv::TNamedSprite& m = *file.Sprites[i];
-    const bool sameFrame = i + 1 < file.Sprites.size() && file.Sprites[i + 1]->Frame == m.Frame;
-    chain.push_back(
-        {&m.Sprite.Layout, m.Sprite.Pixels, m.Sprite.Mask, m.Name, s.Chained || sameFrame});
-  }
-  if (s.Options.Binary) {
-    sprconv::WriteBinaryChain(stream, chain);
-  } else {
-    // A chained sheet is one sprite: its head carries the file's name too.
-    const bool alias = s.Chained && !chain.empty() && chain.front().Name != name;
-    sprconv::WriteAssemblySprites(stream, chain, alias ? name : std::string());
-  }
+  return outcome;
 }
 
 // "-" as the only input: the PNG from standard input, the sprite to standard
@@ -250,35 +207,21 @@ void WriteOutput(sprconv::TStream& stream, const TFileToWrite& file, const std::
 // in: its signature is checked as soon as it is in, and no more is read than
 // an image of its header's size (within the pixel limit) can use.
 int RunPipe(const TCommandLine& cl, const TSettings& s) {
-  const sprconv::TConvertOptions& options = s.Options;
-  return sccli::RunStandardStreams(kTool, "PNG", options.Binary, cl.Quiet, [&] {
-    sprconv::TPngRowReader reader(sprconv::TInputFile::StandardInput(), options.MaxPixels);
-    std::vector<sprconv::TNamedSprite> sprites;
-    if (s.Members) {
-      reader.Start();
-      sprconv::TPngImage png;
-      png.LoadFromReader(reader);
-      sprites = sprconv::BuildMembers(png, options, s.Plan, cl.Name);
-    } else {
-      sprites.push_back({cl.Name, 0, sprconv::BuildSpriteFromReader(reader, options)});
-    }
-    const std::vector<TFileToWrite> files = OutputFilesOf(sprites, "-.spr", s);
-    if (files.size() > 1)
-      throw std::runtime_error(
-          "the frames of standard input go to one output only with --chain "
-          "or --format asm");
-    if (!cl.Quiet) {
-      std::string text;
-      for (const sprconv::TNamedSprite& sprite : sprites) {
-        text += WarningsFor("-", sprite.Sprite.Layout);
-        if (cl.Verbose) text += std::string(kTool) + ": -: " + Describe(sprite.Sprite) + "\n";
+  return sccli::RunStandardStreams(kTool, "PNG", s.Job.Convert.Binary, cl.Quiet, [&] {
+    TStdoutStream out;
+    sprconv::TJobContext context;
+    context.Stream = &out;
+    const sprconv::TJobReport report = sprconv::RunJob("-", s.Job, context, true);
+    if (cl.Quiet) return;
+    std::string text;
+    for (const sprconv::TJobOutput& file : report.Outputs) {
+      for (const sprconv::TWrittenSprite& sprite : file.Sprites) {
+        for (const std::string& warning : sprite.Warnings)
+          text += sccli::ErrorLine(kTool, "-", "warning: " + warning);
+        if (cl.Verbose) text += std::string(kTool) + ": -: " + Describe(sprite.Layout) + "\n";
       }
-      std::fputs(text.c_str(), stderr);
     }
-    if (!cl.DryRun) {
-      TStdoutStream out;
-      WriteOutput(out, files.front(), cl.Name, s);
-    }
+    std::fputs(text.c_str(), stderr);
   });
 }
 
@@ -416,7 +359,7 @@ int main(int argc, char** argv) {
     return status;
   TSettings settings;
   if (const auto fault = Settle(cl, settings)) return sccli::UsageError(kTool, *fault);
-  const sprconv::TConvertOptions& options = settings.Options;
+  const sprconv::TJobOptions& job = settings.Job;
 
   const bool pipe = std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end();
   if (pipe) {
@@ -424,8 +367,12 @@ int main(int argc, char** argv) {
       return sccli::UsageError(kTool, "- (standard input) must be the only input");
     if (!cl.OutputDir.empty())
       return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
-    if (!options.Binary && cl.Name.empty())
+    if (!job.Convert.Binary && cl.Name.empty())
       return sccli::UsageError(kTool, "assembler output from standard input needs --name");
+    if (job.FileAFrame())
+      return sccli::UsageError(kTool,
+                               "the frames of standard input go to one output only with --chain "
+                               "or --format asm");
     return RunPipe(cl, settings);
   }
 
@@ -436,87 +383,38 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
     return sccli::kExitFailed;
   }
-  if (!cl.OutputDir.empty() && !cl.DryRun && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
-    return sccli::kExitFailed;
+  if (!cl.OutputDir.empty() && !cl.DryRun) {
+    try {
+      sprconv::MakeOutputFolder(cl.OutputDir);
+    } catch (const std::exception& e) {
+      std::fputs(sccli::ErrorLine(kTool, cl.OutputDir, e.what()).c_str(), stderr);
+      return sccli::kExitFailed;
+    }
+  }
   // Only assembler output holds the name.
-  if (!cl.Name.empty() && !options.Binary && inputs.size() > 1 && cl.Frames.empty() && !cl.Quiet)
+  if (!cl.Name.empty() && !job.Convert.Binary && inputs.size() > 1 && cl.Frames.empty() &&
+      !cl.Quiet)
     std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",
                  kTool, inputs.size());
 
   // Where each file goes. Two inputs that would write the same output (ball.png
   // and ball.PNG, or equal names from two folders into one --output-dir) are a
-  // conflict: the first one is converted, the others are refused.
+  // conflict: the first one is converted, the others are refused. The files of
+  // frames, known only once a sheet is cut, are claimed as they come.
   const std::size_t count = inputs.size();
-  std::vector<std::string> outputs(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    outputs[i] = sprconv::OutputPathText(inputs[i], options);
-    if (!cl.OutputDir.empty()) outputs[i] = sccli::InFolder(cl.OutputDir, outputs[i]);
-  }
-  const std::vector<std::string> conflicts = sccli::OutputConflicts(inputs, outputs);
-  // The files of frames, known only once a sheet is cut, are claimed as they
-  // come: never an input, never the output of another file.
-  sccli::TOutputClaims claims(inputs, outputs);
-
+  std::vector<std::string> planned(count);
+  for (std::size_t i = 0; i < count; ++i) planned[i] = sprconv::PlannedOutput(inputs[i], job);
+  sprconv::TOutputClaims claims(inputs, planned);
   // Images wait for each other rather than let the batch hold more than one
   // image at the limit at once.
-  sccli::TPixelBudget budget(options.MaxPixels);
+  sprconv::TPixelBudget budget(job.Convert.MaxPixels);
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
-    const std::string& input = inputs[i];
-    if (!conflicts[i].empty()) return {false, {}, sccli::ErrorLine(kTool, input, conflicts[i])};
-    const std::string name = sprconv::SpriteNameFor(input, options);
-    // Decoded row by row, once the header has shown the image's size and
-    // there is room for it: a single sprite straight into its blocks, a
-    // sheet or a sprite with QL versions whole.
-    sprconv::TPngRowReader reader(input, options.MaxPixels);
-    const sccli::TPixelBudget::THold hold =
-        budget.Acquire(std::uint64_t(reader.Width()) * std::uint64_t(reader.Height()));
-    std::vector<sprconv::TNamedSprite> sprites;
-    if (settings.Members) {
-      reader.Start();
-      sprconv::TPngImage png;
-      png.LoadFromReader(reader);
-      sprites = sprconv::BuildMembers(png, options, settings.Plan, name);
-    } else {
-      sprites.push_back({name, 0, sprconv::BuildSpriteFromReader(reader, options)});
-    }
-
-    sccli::TFileOutcome outcome;
-    for (const TFileToWrite& file : OutputFilesOf(sprites, outputs[i], settings)) {
-      if (file.Path != outputs[i]) {
-        if (const std::string refusal = claims.Claim(file.Path, input); !refusal.empty()) {
-          outcome.Ok = false;
-          outcome.Err += sccli::ErrorLine(kTool, input, refusal);
-          continue;
-        }
-      }
-      const std::string inOut =
-          sccli::TerminalText(input) + " -> " + sccli::TerminalText(file.Path) + ": ";
-      for (const sprconv::TNamedSprite* sprite : file.Sprites) {
-        if (!cl.Quiet) outcome.Err += WarningsFor(input, sprite->Sprite.Layout);
-        if (cl.Verbose) {
-          outcome.Out += inOut;
-          if (file.Sprites.size() > 1) outcome.Out += sccli::TerminalText(sprite->Name) + ": ";
-          outcome.Out += Describe(sprite->Sprite) + "\n";
-        }
-      }
-      if (cl.DryRun) {
-        TCountingStream counter;
-        WriteOutput(counter, file, name, settings);
-        outcome.Out += inOut + std::to_string(counter.Bytes) + " bytes (dry run)\n";
-      } else {
-        sprconv::TOutputFile out(file.Path);
-        // A signal abandons the file between two writes; its temporary file goes.
-        sccli::TStopOnSignal guarded(out);
-        if (!settings.Members && options.Binary) {
-          // The sprite's memory goes back as it is written (see WriteSprite).
-          sprconv::WriteSprite(guarded, std::move(sprites.front().Sprite), options, name);
-        } else {
-          WriteOutput(guarded, file, name, settings);
-        }
-        out.Commit();
-      }
-    }
-    return outcome;
+    sprconv::TJobContext context;
+    context.Claims = &claims;
+    context.InputIndex = i;
+    context.Budget = &budget;
+    context.Stopped = sccli::SignalStopCheck();
+    return OutcomeOf(inputs[i], sprconv::RunJob(inputs[i], job, context), cl);
   };
   sccli::TBatchOptions batchOptions;
   batchOptions.Jobs = settings.Jobs;

@@ -19,6 +19,8 @@
 #include "cli/batch.h"
 #include "cli/inputs.h"
 #include "io/input_file.h"
+#include "io/pixel_budget.h"
+#include "output/output_claims.h"
 #include "output/output_file.h"
 #include "png/png_writer.h"
 #include "reading/hex_text.h"
@@ -279,8 +281,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
     return sccli::kExitFailed;
   }
-  if (!cl.Info && !cl.OutputDir.empty() && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
-    return sccli::kExitFailed;
+  if (!cl.Info && !cl.OutputDir.empty()) {
+    try {
+      sprconv::MakeOutputFolder(cl.OutputDir);
+    } catch (const std::exception& e) {
+      std::fputs(sccli::ErrorLine(kTool, cl.OutputDir, e.what()).c_str(), stderr);
+      return sccli::kExitFailed;
+    }
+  }
 
   // Where each PNG goes. Two sprites of the same name from two folders into
   // one --output-dir (or one sprite named twice) would write the same file:
@@ -289,18 +297,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> outputs(count);
   for (std::size_t i = 0; !cl.Info && i < count; ++i) {
     outputs[i] = inputs[i] + ".png";
-    if (!cl.OutputDir.empty()) outputs[i] = sccli::InFolder(cl.OutputDir, outputs[i]);
+    if (!cl.OutputDir.empty()) outputs[i] = sprconv::InFolder(cl.OutputDir, outputs[i]);
   }
-  const std::vector<std::string> conflicts =
-      cl.Info ? std::vector<std::string>(count) : sccli::OutputConflicts(inputs, outputs);
   // The PNGs of a chain's further sprites are claimed as they come: never an
   // input, never the output of another file.
-  sccli::TOutputClaims claims(inputs, outputs);
+  sprconv::TOutputClaims claims(inputs, outputs);
 
-  sccli::TPixelBudget budget(limits.MaxPixels);
+  sprconv::TPixelBudget budget(limits.MaxPixels);
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     const std::string& input = inputs[i];
-    if (!conflicts[i].empty()) return {false, {}, sccli::ErrorLine(kTool, input, conflicts[i])};
+    if (const std::string& conflict = claims.PlannedConflict(i); !conflict.empty())
+      return {false, {}, sccli::ErrorLine(kTool, input, conflict)};
     const auto exists = [&](const std::string& path) {
       std::error_code ec;
       return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
@@ -320,7 +327,7 @@ int main(int argc, char** argv) {
     std::uint64_t largest = 0;
     for (const sprconv::TSpriteMember& member : chain)
       largest = std::max(largest, std::uint64_t{member.Header.Width} * member.Header.Height);
-    const sccli::TPixelBudget::THold hold = budget.Acquire(largest);
+    const sprconv::TPixelBudget::THold hold = budget.Acquire(largest, sccli::SignalStopCheck());
     if (cl.Info)
       return {true,
               (i > 0 ? std::string("\n") : std::string()) + InfoOf(input, file, chain, limits),
@@ -329,7 +336,7 @@ int main(int argc, char** argv) {
     const std::vector<std::vector<std::uint8_t>> pngs = PngsOf(file, chain, limits);
     for (std::size_t n = 1; n < pngs.size(); ++n) {
       const std::string path = MemberOutput(outputs[i], n);
-      if (const std::string refusal = claims.Claim(path, input); !refusal.empty())
+      if (const std::string refusal = claims.Claim(path, i); !refusal.empty())
         return {false, {}, sccli::ErrorLine(kTool, input, refusal)};
       if (!cl.Force && exists(path)) return {false, {}, existsLine(path)};
     }

@@ -12,12 +12,12 @@
 #include "conversion/block_memory.h"
 #include "conversion/convert_error.h"
 #include "conversion/fill_buffers.h"
+#include "conversion/job.h"
 #include "conversion/pixel_values.h"
 #include "conversion/rle.h"
 #include "conversion/shadow.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
-#include "output/output_file.h"
 
 namespace sprconv {
 namespace {
@@ -122,10 +122,6 @@ class TReleasingStream final : public TStream {
   TStream& out_;
   std::vector<std::span<const std::uint8_t>> blocks_;
 };
-
-// Writes and commits the output file of a built sprite under its name.
-TConvertResult WriteOutput(const std::filesystem::path& fileName, const TConvertOptions& options,
-                           std::string name, TSprite sprite);
 
 }  // namespace
 
@@ -336,27 +332,18 @@ void WriteSprite(TStream& stream, TSprite&& sprite, const TConvertOptions& optio
   WriteSprite(releasing, consumed, options, name);
 }
 
-namespace {
-
-TConvertResult WriteOutput(const std::filesystem::path& fileName, const TConvertOptions& options,
-                           std::string name, TSprite sprite) {
-  TConvertResult result;
-  result.SpriteName = std::move(name);
-  result.OutputPath = OutputPathFor(fileName, options);
-  result.Layout = sprite.Layout;
-  TOutputFile file(result.OutputPath);
-  WriteSprite(file, std::move(sprite), options, result.SpriteName);
-  file.Commit();
-  result.FileSize = file.BytesWritten();
-  return result;
-}
-
-}  // namespace
-
-// The name is worked out first: a name that is refused costs no decoding.
+// The job of one input with no more than the conversion's options.
 TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options) {
-  std::string name = SpriteNameFor(fileName, options);
-  return WriteOutput(fileName, options, std::move(name), BuildSpriteFromFile(fileName, options));
+  TJobOptions job;
+  job.Convert = options;
+  TJobReport report = RunJob(fileName.native(), job);
+  TJobOutput& output = report.Outputs.front();
+  TConvertResult result;
+  result.OutputPath = output.Path;
+  result.SpriteName = std::move(output.Sprites.front().Name);
+  result.Layout = output.Sprites.front().Layout;
+  result.FileSize = output.Bytes;
+  return result;
 }
 
 }  // namespace sprconv

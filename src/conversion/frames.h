@@ -1,6 +1,5 @@
-// Sheets of frames: an image cut into sprites of one size, and the chains
-// that link sprites (versions for other screens, the frames of an animated
-// pointer).
+// Sheets of frames: an image cut into sprites, each followed by its versions
+// for QL screens, and the animation that numbers them.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +7,29 @@
 #include <vector>
 
 #include "conversion/convert_file.h"
+#include "conversion/job_options.h"
 #include "conversion/pixel_values.h"
 
 namespace sprconv {
 
-// How a sheet is cut.
-struct TFrameCut {
+// One frame of a sheet: where it lies in the image and its place.
+struct TFrame {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
-  bool KeepEmpty = false;  // also the frames that are fully transparent
+  std::int32_t Place = 0;    // in the sheet, left to right, then top to bottom, from 0
+  std::uint8_t Version = 0;  // of an animation: the poll count up to which it shows; 0: still
 };
+
+// The frames of an image that become sprites, in sheet order: with a frame
+// size, the cells of the grid (the fully transparent ones left out unless
+// KeepEmpty), else the whole image. Checks what can be checked before any
+// sprite is built: throws TConvertError when the image is not a whole number
+// of frames (naming both sizes), when no frame is left, when there are more
+// frames than MaxFrames, or when an animation of them would need more than
+// the 255 polls of a cycle (naming both figures).
+std::vector<TFrame> CutFrames(const TPngImage& png, const TJobOptions& options);
 
 // One sprite of a file: the high-colour sprite of an image or of a frame,
 // or a QL version of it.
@@ -27,25 +39,19 @@ struct TNamedSprite {
   TSprite Sprite;
 };
 
-// What goes into the members of one image besides the options.
-struct TMemberPlan {
-  TFrameCut Frames;             // Width 0: the whole image is one sprite
-  bool Ql4 = false;             // follow each sprite by its QL mode 4 version
-  bool Ql8 = false;             // and by its QL mode 8 version
-  std::int32_t FramePolls = 0;  // > 0: an animated chain, this many polls a frame
-};
+// The sprites of one frame: the high-colour sprite named baseName (a whole
+// image) or baseName_N (N the frame's place), then its QL versions (named
+// ..._ql4, ..._ql8), all with the same origin and the frame's version.
+// Throws what BuildSprite and BuildQLSprite throw.
+std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& frame,
+                                            const TJobOptions& options,
+                                            const std::string& baseName);
 
-// The sprites of a loaded image in file order: for each frame (left to
-// right, then top to bottom; the empty ones left out unless KeepEmpty) or for
-// the whole image, the high-colour sprite named baseName or baseName_N (N the
-// frame's place in the sheet, from 0), then its QL versions (named
-// ..._ql4, ..._ql8), all with the same origin. For an animated chain every
-// member of frame k (from 1 in chain order) carries the version
-// k x FramePolls. Throws TConvertError when the image is not a whole number
-// of frames (naming both sizes), when no frame is left, or when an animation
-// would need more than 255 polls; and what BuildSprite throws.
-std::vector<TNamedSprite> BuildMembers(const TPngImage& png, const TConvertOptions& options,
-                                       const TMemberPlan& plan, const std::string& baseName);
+// The sprites of every frame of an image in file order (CutFrames, then
+// BuildFrameSprites for each): all of them at once, for tests and small
+// sheets; the job builds and writes them one frame at a time.
+std::vector<TNamedSprite> BuildMembers(const TPngImage& png, const TJobOptions& options,
+                                       const std::string& baseName);
 
 // The polls (50 a second) a frame of an animation shows for: the nearest to
 // ms milliseconds, at least 1.

@@ -454,36 +454,63 @@ void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
   WriteAssemblySprites(stream, std::span(&sprite, 1));
 }
 
+struct TAssemblyWriter::TState {
+  explicit TState(TStream& stream) : Out(stream) {}
+  TTextWriter Out;
+  bool XDefined = false;
+};
+
+namespace {
+
+void CheckName(std::string_view name) {
+  if (std::string fault = LabelNameFault(name); !fault.empty()) throw std::invalid_argument(fault);
+}
+
+}  // namespace
+
+TAssemblyWriter::TAssemblyWriter(TStream& stream, std::string_view chainName)
+    : state_(std::make_unique<TState>(stream)) {
+  CheckName(chainName);
+  if (!chainName.empty()) {
+    state_->Out.Text("sp_");
+    state_->Out.Text(chainName);
+    state_->Out.Text("\n");
+  }
+}
+
+TAssemblyWriter::~TAssemblyWriter() = default;
+
+void TAssemblyWriter::Write(const TChainSprite& sprite, std::optional<std::string_view> next) {
+  CheckName(sprite.Name);
+  if (next) CheckName(*next);
+  CheckLayout(*sprite.Layout, sprite.Pixels, sprite.Mask);
+  const bool last = !next;
+  std::string nextLabel;
+  if (sprite.LinksNext && !last) nextLabel.append("sp_").append(*next);
+  WriteOne(state_->Out, sprite, nextLabel, state_->XDefined);
+  // The next header starts on a word, as in the binary chain.
+  if (!last && ChainMemberLength(*sprite.Layout, false) != ChainMemberLength(*sprite.Layout, true))
+    state_->Out.Text("\tdc.b\t0\n");
+}
+
+void TAssemblyWriter::Finish() {
+  state_->Out.Flush();
+}
+
 void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites,
                           std::string_view chainName) {
-  const auto checkName = [](std::string_view name) {
-    if (std::string fault = LabelNameFault(name); !fault.empty())
-      throw std::invalid_argument(fault);
-  };
-  checkName(chainName);
+  // Every name and layout is checked before anything is written.
+  CheckName(chainName);
   for (const TChainSprite& sprite : sprites) {
-    checkName(sprite.Name);
+    CheckName(sprite.Name);
     CheckLayout(*sprite.Layout, sprite.Pixels, sprite.Mask);
   }
-  TTextWriter out(stream);
-  if (!chainName.empty()) {
-    out.Text("sp_");
-    out.Text(chainName);
-    out.Text("\n");
-  }
-  bool xDefined = false;
-  for (std::size_t i = 0; i < sprites.size(); ++i) {
-    const bool last = i + 1 == sprites.size();
-    const std::string next = sprites[i].LinksNext && !last
-                                 ? LabelsOf(*sprites[i + 1].Layout, sprites[i + 1].Name).Header
-                                 : "";
-    WriteOne(out, sprites[i], next, xDefined);
-    // The next header starts on a word, as in the binary chain.
-    if (!last &&
-        ChainMemberLength(*sprites[i].Layout, false) != ChainMemberLength(*sprites[i].Layout, true))
-      out.Text("\tdc.b\t0\n");
-  }
-  out.Flush();
+  TAssemblyWriter writer(stream, chainName);
+  for (std::size_t i = 0; i < sprites.size(); ++i)
+    writer.Write(sprites[i], i + 1 < sprites.size()
+                                 ? std::optional<std::string_view>(sprites[i + 1].Name)
+                                 : std::nullopt);
+  writer.Finish();
 }
 
 }  // namespace sprconv

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +34,31 @@ void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
 // before writing anything.
 void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites,
                           std::string_view chainName = {});
+
+// Assembler source written one sprite at a time, for files of many sprites
+// that are built as they are written: the same text as WriteAssemblySprites
+// for the same sprites.
+class TAssemblyWriter {
+ public:
+  // A chain name, when given, labels the first header too (sp_ + chainName).
+  // Throws std::invalid_argument for a chain name that is no valid label.
+  explicit TAssemblyWriter(TStream& stream, std::string_view chainName = {});
+  ~TAssemblyWriter();
+  TAssemblyWriter(const TAssemblyWriter&) = delete;
+  TAssemblyWriter& operator=(const TAssemblyWriter&) = delete;
+
+  // Writes one sprite; next is the name of the sprite that follows it in the
+  // file, none for the last one. Its next-sprite pointer leads to that sprite
+  // when it LinksNext. Throws as WriteAssemblySprite does, before writing
+  // anything of it.
+  void Write(const TChainSprite& sprite, std::optional<std::string_view> next);
+  // Hands the rest of the text to the stream.
+  void Finish();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
 
 // The last count hexadecimal digits (1 to 8) of the 32-bit pattern of value,
 // upper case, with leading zeros: HexDigits(-2, 4) is "FFFE".

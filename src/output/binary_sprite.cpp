@@ -47,18 +47,20 @@ void WriteBinarySprite(TStream& stream, const TSpriteLayout& layout,
   WriteMember(stream, {&layout, pixels, mask, {}}, 0);
 }
 
-void WriteBinaryChain(TStream& stream, std::span<const TChainSprite> chain) {
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const bool last = i + 1 == chain.size();
-    const std::int64_t length = ChainMemberLength(*chain[i].Layout, last);
-    WriteMember(stream, chain[i], last ? 0 : static_cast<std::int32_t>(length - kNextPointerField));
-    const std::int64_t written =
-        std::int64_t{kSpriteHeaderSize} + chain[i].Layout->PixelSize + chain[i].Layout->MaskSize;
-    if (length > written) {
-      const std::uint8_t pad = 0;
-      stream.Write(&pad, 1);
-    }
+void WriteBinaryChainMember(TStream& stream, const TChainSprite& sprite, bool last) {
+  const std::int64_t length = ChainMemberLength(*sprite.Layout, last);
+  WriteMember(stream, sprite, last ? 0 : static_cast<std::int32_t>(length - kNextPointerField));
+  const std::int64_t written =
+      std::int64_t{kSpriteHeaderSize} + sprite.Layout->PixelSize + sprite.Layout->MaskSize;
+  if (length > written) {
+    const std::uint8_t pad = 0;
+    stream.Write(&pad, 1);
   }
+}
+
+void WriteBinaryChain(TStream& stream, std::span<const TChainSprite> chain) {
+  for (std::size_t i = 0; i < chain.size(); ++i)
+    WriteBinaryChainMember(stream, chain[i], i + 1 == chain.size());
 }
 
 }  // namespace sprconv

@@ -31,6 +31,11 @@ void WriteBinarySprite(TStream& stream, const TSpriteLayout& layout,
 // starts on a word. One sprite gives exactly WriteBinarySprite's bytes.
 void WriteBinaryChain(TStream& stream, std::span<const TChainSprite> chain);
 
+// Writes one sprite of a chain: its next-sprite pointer leads to the sprite
+// written after it unless it is the last, and a sprite that another follows is
+// padded to an even length. WriteBinaryChain is this for each sprite.
+void WriteBinaryChainMember(TStream& stream, const TChainSprite& sprite, bool last);
+
 // Bytes of one sprite in a chain: header, blocks, and the pad byte when
 // another sprite follows.
 std::int64_t ChainMemberLength(const TSpriteLayout& layout, bool last);

@@ -5,38 +5,39 @@
 #include <algorithm>
 #include <exception>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
-#include "conversion/convert_file.h"
-#include "conversion/sprite_warnings.h"
+#include "conversion/job.h"
 
 namespace sprconv {
 
-TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TConvertOptions& options, QObject* parent)
-    : QObject(parent), files_(std::move(files)), options_(options) {
+namespace {
+
+std::vector<std::string> InputsOf(const std::vector<TBatchFile>& files) {
+  std::vector<std::string> inputs;
+  inputs.reserve(files.size());
+  for (const TBatchFile& file : files) inputs.push_back(file.Path.native());
+  return inputs;
+}
+
+std::vector<std::string> PlannedOutputs(const std::vector<std::string>& inputs,
+                                        const TJobOptions& options) {
+  std::vector<std::string> planned;
+  planned.reserve(inputs.size());
+  for (const std::string& input : inputs) planned.push_back(PlannedOutput(input, options));
+  return planned;
+}
+
+}  // namespace
+
+TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
+                     const std::filesystem::path& folder, QObject* parent)
+    : QObject(parent),
+      files_(std::move(files)),
+      options_(options),
+      inputs_(InputsOf(files_)),
+      claims_(inputs_, PlannedOutputs(inputs_, options_), folder.native()) {
   outcomes_.resize(files_.size());
-  conflicts_.resize(files_.size());
-  // All files lie in one folder, so their names tell them and their outputs
-  // apart. An output that is one of the selected files would replace an
-  // input; of two files with one output, the first writes it.
-  std::unordered_map<std::string, std::size_t> inputs;
-  for (std::size_t i = 0; i < files_.size(); ++i) inputs.emplace(files_[i].Name.toStdString(), i);
-  std::unordered_map<std::string, std::size_t> firstWriter;
-  for (std::size_t i = 0; i < files_.size(); ++i) {
-    const std::string output = OutputPathText(files_[i].Name.toStdString(), options_);
-    std::string& conflict = conflicts_[i];
-    if (inputs.count(output) != 0) {
-      conflict.append(output).append(" would replace the input ").append(output);
-      conflict.append("; not converted");
-      continue;
-    }
-    const auto [it, inserted] = firstWriter.emplace(output, i);
-    if (!inserted) {
-      conflict.append(output).append(" is already the output of ");
-      conflict.append(files_[it->second].Name.toStdString()).append("; not converted");
-    }
-  }
 }
 
 TBatchRun::~TBatchRun() {
@@ -63,21 +64,23 @@ void TBatchRun::Work() {
   if (--working_ == 0) emit Finished();
 }
 
-TBatchOutcome TBatchRun::Convert(std::size_t index) const {
+TBatchOutcome TBatchRun::Convert(std::size_t index) {
   TBatchOutcome outcome;
   outcome.Started = true;
-  if (!conflicts_[index].empty()) {
-    outcome.Messages.push_back(conflicts_[index]);
-    return outcome;
-  }
   try {
-    const std::filesystem::path& path = files_[index].Path;
-    const TConvertResult result = ConvertFile(path, options_);
-    outcome.Converted = true;
-    for (const std::string& warning : SpriteWarnings(result.Layout)) {
-      std::string text("warning: ");
-      text.append(warning);
-      outcome.Messages.push_back(std::move(text));
+    TJobContext context;
+    context.Claims = &claims_;
+    context.InputIndex = index;
+    const TJobReport report = RunJob(inputs_[index], options_, context);
+    outcome.Converted = report.Complete();
+    for (const TJobOutput& output : report.Outputs) {
+      if (!output.Refusal.empty()) outcome.Messages.push_back(output.Refusal);
+      for (const TWrittenSprite& sprite : output.Sprites)
+        for (const std::string& warning : sprite.Warnings) {
+          std::string text("warning: ");
+          text.append(warning);
+          outcome.Messages.push_back(std::move(text));
+        }
     }
   } catch (const std::exception& e) {
     outcome.Messages.assign(1, e.what());

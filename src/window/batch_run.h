@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "sprite/sprite_types.h"
+#include "conversion/job_options.h"
+#include "output/output_claims.h"
 
 namespace sprconv {
 
@@ -36,12 +37,13 @@ class TBatchRun : public QObject {
   Q_OBJECT
 
  public:
-  // Converts each file with options into its output beside it, palette and
-  // grey+alpha images through their RGBA rendering. A file whose output is
-  // that of an earlier file of the batch (a.png and a.PNG) is refused as
-  // png2spr refuses it.
-  TBatchRun(std::vector<TBatchFile> files, const TConvertOptions& options,
-            QObject* parent = nullptr);
+  // Converts each file with options, as png2spr does: its outputs are
+  // claimed as png2spr claims them, so that a file whose output is that of
+  // an earlier file of the batch (a.png and a.PNG) or one of the files is
+  // refused in png2spr's words.
+  // Messages name files relative to folder, as the file list shows them.
+  TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
+            const std::filesystem::path& folder = {}, QObject* parent = nullptr);
   // Cancels and waits for the files in hand.
   ~TBatchRun() override;
 
@@ -66,11 +68,12 @@ class TBatchRun : public QObject {
 
  private:
   void Work();
-  TBatchOutcome Convert(std::size_t index) const;
+  TBatchOutcome Convert(std::size_t index);
 
   std::vector<TBatchFile> files_;
-  TConvertOptions options_;
-  std::vector<std::string> conflicts_;  // per file: why it is refused, or empty
+  TJobOptions options_;
+  std::vector<std::string> inputs_;  // the files' paths
+  TOutputClaims claims_;
   std::vector<TBatchOutcome> outcomes_;
   QThreadPool pool_;
   std::atomic<bool> cancelled_{false};

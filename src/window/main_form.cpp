@@ -400,7 +400,9 @@ void TForm1::ConvertButtonClick(QObject* /*sender*/) {
   if (files.empty()) return;
 
   batchFolder_ = Dirs.Directory();
-  batch_ = std::make_unique<TBatchRun>(std::move(files), Options());
+  TJobOptions options;
+  options.Convert = Options();
+  batch_ = std::make_unique<TBatchRun>(std::move(files), options, ToPath(batchFolder_));
   connect(batch_.get(), &TBatchRun::Finished, this, &TForm1::BatchFinished, Qt::QueuedConnection);
   SetBatchControls(false);
   QApplication::setOverrideCursor(Qt::BusyCursor);

@@ -112,9 +112,9 @@ TEST(QLSprite, NearestColoursAndTheThreshold) {
 // read back.
 TEST(SpriteChain, HighColourSpriteWithBothQLVersions) {
   const TPngImage png = ImageOf(2, 1, Pixels({kRed, kGreen}));
-  TMemberPlan plan;
+  TJobOptions plan;
   plan.Ql4 = plan.Ql8 = true;
-  const std::vector<TNamedSprite> members = BuildMembers(png, TConvertOptions(), plan, "ball");
+  const std::vector<TNamedSprite> members = BuildMembers(png, plan, "ball");
   ASSERT_EQ(members.size(), 3u);
   EXPECT_EQ(members[0].Name, "ball");
   EXPECT_EQ(members[1].Name, "ball_ql4");
@@ -169,9 +169,10 @@ TEST(Frames, EachFrameIsTheSpriteOfTheFrameCutByHand) {
     o.ColourMode = binaryOptions ? 16 : 64;
     o.MaskMode = binaryOptions ? mmBitmask : mmAlpha;
     o.OriginX = o.OriginY = kCentreOrigin;  // the centre of the frame
-    TMemberPlan plan;
+    TJobOptions plan;
+    plan.Convert = o;
     plan.Frames = {2, 2, false};
-    const std::vector<TNamedSprite> members = BuildMembers(png, o, plan, "walk");
+    const std::vector<TNamedSprite> members = BuildMembers(png, plan, "walk");
     ASSERT_EQ(members.size(), 5u);
     const int places[] = {0, 2, 3, 4, 5};
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -182,16 +183,16 @@ TEST(Frames, EachFrameIsTheSpriteOfTheFrameCutByHand) {
       EXPECT_EQ(members[i].Sprite.Layout.OriginX, 1);
     }
     plan.Frames.KeepEmpty = true;
-    EXPECT_EQ(BuildMembers(png, o, plan, "walk").size(), 6u);
+    EXPECT_EQ(BuildMembers(png, plan, "walk").size(), 6u);
   }
 }
 
 TEST(Frames, RefusesAnImageThatIsNoWholeNumberOfFrames) {
   const TPngImage png = ImageOf(6, 4, Bytes(6 * 4 * 4, 255));
-  TMemberPlan plan;
+  TJobOptions plan;
   plan.Frames = {4, 4, false};
   try {
-    BuildMembers(png, TConvertOptions(), plan, "x");
+    BuildMembers(png, plan, "x");
     ADD_FAILURE() << "accepted";
   } catch (const TConvertError& e) {
     EXPECT_STREQ(e.what(),
@@ -217,16 +218,16 @@ TEST(Frames, AnimatedChainsCarryIncreasingVersions) {
     SCOPED_TRACE(std::to_string(c.Frames) + " frames of " + std::to_string(c.Milliseconds) + " ms");
     const TPngImage png = ImageOf(static_cast<std::uint32_t>(c.Frames), 1,
                                   Bytes(static_cast<std::size_t>(c.Frames) * 4, 255));
-    TMemberPlan plan;
+    TJobOptions plan;
     plan.Frames = {1, 1, false};
     plan.Ql4 = plan.Ql8 = c.Ql;
-    plan.FramePolls = PollsForMilliseconds(c.Milliseconds);
-    if (c.Frames * plan.FramePolls > 255) {
-      EXPECT_THROW(BuildMembers(png, TConvertOptions(), plan, "p"), TConvertError);
+    plan.FramePolls = {PollsForMilliseconds(c.Milliseconds)};
+    if (c.Frames * plan.FramePolls.front() > 255) {
+      EXPECT_THROW(BuildMembers(png, plan, "p"), TConvertError);
       continue;
     }
     std::vector<int> versions;
-    for (const TNamedSprite& m : BuildMembers(png, TConvertOptions(), plan, "p"))
+    for (const TNamedSprite& m : BuildMembers(png, plan, "p"))
       versions.push_back(m.Sprite.Layout.Version);
     if (c.Versions.empty()) {
       EXPECT_EQ(versions.back(), 255);

@@ -374,12 +374,12 @@ TEST(AssemblerChains, ChainsAndSheetsAssembleToTheirBinaryFiles) {
     options.ColourMode = 16;
     options.MaskMode = mask;
     options.RLE = false;
-    sprconv::TMemberPlan plan;
+    sprconv::TJobOptions plan;
+    plan.Convert = options;
     plan.Frames = {1, 1, true};  // an alpha mask of 1 byte: odd sprites
     plan.Ql4 = plan.Ql8 = true;
-    plan.FramePolls = 2;
-    const std::vector<sprconv::TNamedSprite> members =
-        sprconv::BuildMembers(image, options, plan, "walk");
+    plan.FramePolls = {2};
+    const std::vector<sprconv::TNamedSprite> members = sprconv::BuildMembers(image, plan, "walk");
     ASSERT_EQ(members.size(), 18u);
     std::vector<sprconv::TChainSprite> chain;
     Bytes separate;

@@ -1,0 +1,234 @@
+#include "conversion/job.h"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "conversion/convert_error.h"
+#include "conversion/convert_file.h"
+#include "conversion/frames.h"
+#include "conversion/sprite_warnings.h"
+#include "output/assembly_sprite.h"
+#include "output/binary_sprite.h"
+#include "output/output_file.h"
+#include "png/png_image.h"
+
+namespace sprconv {
+namespace {
+
+// Passes writes on, but first throws TStopped when the job is asked to stop:
+// a large output is abandoned without waiting for its last byte.
+class TStoppableStream final : public TStream {
+ public:
+  TStoppableStream(TStream& out, const TStopCheck& stopped) : out_(out), stopped_(stopped) {}
+  using TStream::Write;
+  void Write(const void* data, std::size_t size) override {
+    ThrowIfStopped(stopped_);
+    out_.Write(data, size);
+    bytes_ += size;
+  }
+  std::uint64_t Bytes() const { return bytes_; }
+
+ private:
+  TStream& out_;
+  const TStopCheck& stopped_;
+  std::uint64_t bytes_ = 0;
+};
+
+// Takes every byte and keeps none (dry runs).
+class TNullStream final : public TStream {
+ public:
+  using TStream::Write;
+  void Write(const void*, std::size_t) override {}
+};
+
+// Where one output's bytes go: its file (appearing whole or not at all), the
+// context's stream, or nowhere in a dry run.
+class TOutputSink {
+ public:
+  TOutputSink(const std::string& path, const TJobOptions& options, const TJobContext& context)
+      : stream_(Target(path, options, context), context.Stopped) {}
+
+  TStream& Stream() { return stream_; }
+  // The file appears; returns the bytes written.
+  std::uint64_t Commit() {
+    if (file_) file_->Commit();
+    return stream_.Bytes();
+  }
+
+ private:
+  TStream& Target(const std::string& path, const TJobOptions& options, const TJobContext& context) {
+    if (options.DryRun) return null_;
+    if (context.Stream != nullptr) return *context.Stream;
+    file_.emplace(path);
+    return *file_;
+  }
+
+  TNullStream null_;
+  std::optional<TOutputFile> file_;
+  TStoppableStream stream_;
+};
+
+TWrittenSprite Written(const std::string& name, const TSpriteLayout& layout) {
+  return {name, layout, SpriteWarnings(layout)};
+}
+
+// An output file of several sprites, written as they come: each sprite once
+// the one after it is known (its next-sprite pointer and the pad before the
+// next header depend on it), so no more than two are held at once.
+class TSpriteFileWriter {
+ public:
+  TSpriteFileWriter(const std::string& path, const TJobOptions& options, const TJobContext& context,
+                    std::string fileName)
+      : options_(options), sink_(path, options, context), fileName_(std::move(fileName)) {
+    output_.Path = path;
+  }
+
+  void Add(TNamedSprite sprite) {
+    if (pending_) WritePending(&sprite);
+    pending_ = std::move(sprite);
+  }
+
+  TJobOutput Finish() {
+    if (pending_) WritePending(nullptr);
+    pending_.reset();
+    if (assembly_) assembly_->Finish();
+    output_.Bytes = sink_.Commit();
+    return std::move(output_);
+  }
+
+ private:
+  void WritePending(const TNamedSprite* next) {
+    const TNamedSprite& s = *pending_;
+    // The sprites of a frame are one sprite for the system (a sprite and its
+    // QL versions), and a chained file is one sprite altogether.
+    const bool links = options_.Chained() || (next != nullptr && next->Frame == s.Frame);
+    const TChainSprite member{&s.Sprite.Layout, s.Sprite.Pixels, s.Sprite.Mask, s.Name, links};
+    if (options_.Convert.Binary) {
+      WriteBinaryChainMember(sink_.Stream(), member, next == nullptr);
+    } else {
+      if (!assembly_) {
+        // A chained sheet is one sprite: its head carries the file's name
+        // too.
+        const bool alias = options_.Chained() && s.Name != fileName_;
+        assembly_ =
+            std::make_unique<TAssemblyWriter>(sink_.Stream(), alias ? fileName_ : std::string());
+      }
+      assembly_->Write(
+          member, next != nullptr ? std::optional<std::string_view>(next->Name) : std::nullopt);
+    }
+    output_.Sprites.push_back(Written(s.Name, s.Sprite.Layout));
+  }
+
+  const TJobOptions& options_;
+  TOutputSink sink_;
+  std::string fileName_;
+  std::unique_ptr<TAssemblyWriter> assembly_;
+  std::optional<TNamedSprite> pending_;
+  TJobOutput output_;
+};
+
+// NAME.spr (or NAME_spr) becomes NAME_N.spr (NAME_N_spr).
+std::string FrameFilePath(const std::string& output, std::int32_t place) {
+  const std::size_t cut = output.size() - 4;
+  return output.substr(0, cut) + "_" + std::to_string(place) + output.substr(cut);
+}
+
+std::string OutputOf(const std::string& input, const TJobOptions& options) {
+  std::string output = OutputPathText(input, options.Convert);
+  if (!options.OutputDir.empty()) output = InFolder(options.OutputDir, output);
+  return output;
+}
+
+// The frames of a sheet, or a sprite with its QL versions: the image decoded
+// whole, then each frame built and written as it comes.
+void WriteMembers(TPngRowReader& reader, const std::string& output, const std::string& name,
+                  const TJobOptions& options, const TJobContext& context, TJobReport& report) {
+  reader.Start();
+  TPngImage png;
+  png.LoadFromReader(reader);
+  const std::vector<TFrame> frames = CutFrames(png, options);
+  if (!options.FileAFrame()) {
+    TSpriteFileWriter file(output, options, context, name);
+    for (const TFrame& frame : frames) {
+      ThrowIfStopped(context.Stopped);
+      for (TNamedSprite& sprite : BuildFrameSprites(png, frame, options, name))
+        file.Add(std::move(sprite));
+    }
+    report.Outputs.push_back(file.Finish());
+    return;
+  }
+  for (const TFrame& frame : frames) {
+    ThrowIfStopped(context.Stopped);
+    const std::string path = FrameFilePath(output, frame.Place);
+    if (context.Claims != nullptr) {
+      if (std::string refusal = context.Claims->Claim(path, context.InputIndex); !refusal.empty()) {
+        report.Outputs.push_back({path, std::move(refusal), 0, {}});
+        continue;
+      }
+    }
+    TSpriteFileWriter file(path, options, context, name);
+    for (TNamedSprite& sprite : BuildFrameSprites(png, frame, options, name))
+      file.Add(std::move(sprite));
+    report.Outputs.push_back(file.Finish());
+  }
+}
+
+}  // namespace
+
+bool TJobReport::Complete() const {
+  for (const TJobOutput& output : Outputs)
+    if (!output.Refusal.empty()) return false;
+  return true;
+}
+
+std::string PlannedOutput(const std::string& input, const TJobOptions& options) {
+  return options.FileAFrame() ? std::string() : OutputOf(input, options);
+}
+
+TJobReport RunJob(const std::string& input, const TJobOptions& options, const TJobContext& context,
+                  bool standardInput) {
+  ThrowIfStopped(context.Stopped);
+  if (context.Stream != nullptr && options.FileAFrame())
+    throw std::invalid_argument(
+        "the frames of one input go to one output only with --chain or --format asm");
+  if (context.Claims != nullptr) {
+    if (const std::string& conflict = context.Claims->PlannedConflict(context.InputIndex);
+        !conflict.empty())
+      throw TConvertError(conflict);
+  }
+  // The name is worked out first: a name that is refused costs no decoding.
+  const std::string name =
+      standardInput ? options.Convert.SpriteName : SpriteNameFor(input, options.Convert);
+  const std::string output = standardInput ? std::string("-") : OutputOf(input, options);
+
+  // The header first: the image's size decides whether there is room for it.
+  std::optional<TPngRowReader> reader;
+  if (standardInput)
+    reader.emplace(TInputFile::StandardInput(), options.Convert.MaxPixels);
+  else
+    reader.emplace(input, options.Convert.MaxPixels);
+  TPixelBudget::THold hold;
+  if (context.Budget != nullptr)
+    hold = context.Budget->Acquire(std::uint64_t(reader->Width()) * std::uint64_t(reader->Height()),
+                                   context.Stopped);
+
+  TJobReport report;
+  if (options.Members()) {
+    WriteMembers(*reader, output, name, options, context, report);
+    return report;
+  }
+  // A single sprite is decoded row by row straight into its blocks, and its
+  // memory goes back as it is written (WriteSprite).
+  TSprite sprite = BuildSpriteFromReader(*reader, options.Convert);
+  ThrowIfStopped(context.Stopped);
+  TJobOutput written{output, {}, 0, {Written(name, sprite.Layout)}};
+  TOutputSink sink(output, options, context);
+  WriteSprite(sink.Stream(), std::move(sprite), options.Convert, name);
+  written.Bytes = sink.Commit();
+  report.Outputs.push_back(std::move(written));
+  return report;
+}
+
+}  // namespace sprconv

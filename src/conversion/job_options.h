@@ -1,0 +1,53 @@
+// Everything a run does to each input: the one options record that png2spr
+// and the window fill and the job reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sprite/sprite_types.h"
+
+namespace sprconv {
+
+// At most this many frames come of one input unless MaxFrames says otherwise.
+inline constexpr std::uint64_t kDefaultMaxFrames = 65536;
+
+// How an image is cut into frames.
+struct TFramePlan {
+  std::int32_t Width = 0;  // 0: the whole image is one sprite
+  std::int32_t Height = 0;
+  bool KeepEmpty = false;  // also the frames that are fully transparent
+};
+
+struct TJobOptions {
+  TConvertOptions Convert;
+  TFramePlan Frames;
+  // All of an input's sprites linked through the next-sprite pointer into
+  // one file (or one assembler sprite).
+  bool Chain = false;
+  // An animated pointer: the frames chained, frame k shown for FramePolls[k]
+  // polls (the last value repeats). Empty: a still sprite.
+  std::vector<std::int32_t> FramePolls;
+  // Each sprite followed by its version for QL colour mode 4 / mode 8.
+  bool Ql4 = false;
+  bool Ql8 = false;
+  // Outputs go into this folder under the names they would get beside their
+  // input; empty: beside the input.
+  std::string OutputDir;
+  std::uint64_t MaxFrames = kDefaultMaxFrames;
+  // Everything is built and counted, nothing written.
+  bool DryRun = false;
+
+  bool Sheet() const { return Frames.Width > 0; }
+  // More than one sprite may come of an input: frames or QL versions.
+  bool Members() const { return Sheet() || Ql4 || Ql8; }
+  // Every sprite of an input is linked into one: a sprite and its QL versions
+  // are one sprite for the system.
+  bool Chained() const { return Chain || !FramePolls.empty() || (!Sheet() && (Ql4 || Ql8)); }
+  // Each frame goes to a file of its own, NAME_N.spr (N its place in the
+  // sheet): binary frames that are not chained.
+  bool FileAFrame() const { return Sheet() && !Chained() && Convert.Binary; }
+};
+
+}  // namespace sprconv

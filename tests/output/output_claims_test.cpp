@@ -1,0 +1,63 @@
+// Outputs kept off the inputs of a batch and off each other.
+#include "output/output_claims.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An output is compared with every input of the run by the file it is, not
+// by its spelling; two inputs writing one output are caught as before.
+TEST(OutputClaimsTest, PlannedOutputsFindInputsUnderAnyName) {
+  sctest::TTempDir dir;
+  for (const char* name : {"a.png", "a.spr", "b.png", "keep.spr"})
+    sctest::WriteFile(dir / name, {1});
+  fs::create_hard_link(dir / "keep.spr", dir / "b.spr");
+  fs::create_symlink(dir / "a.spr", dir / "link.spr");
+  fs::create_directory_symlink(dir.Path(), dir / "alias");
+  const std::string d = dir.Path().string() + "/";
+  const std::vector<std::string> inputs = {d + "a.png",    d + "alias/a.spr", d + "b.png",
+                                           d + "keep.spr", d + "./c.png",     d + "C.png"};
+  const std::vector<std::string> outputs = {d + "a.spr",   d + "link.spr", d + "b.spr",
+                                            d + "new.spr", d + "c.spr",    d + "c.spr"};
+  const sprconv::TOutputClaims claims(inputs, outputs);
+  std::vector<std::string> conflicts;
+  for (std::size_t i = 0; i < inputs.size(); ++i) conflicts.push_back(claims.PlannedConflict(i));
+  EXPECT_EQ(conflicts[0], d + "a.spr would replace the input " + d + "alias/a.spr; not converted");
+  EXPECT_EQ(conflicts[1],
+            d + "link.spr would replace the input " + d + "alias/a.spr; not converted");
+  EXPECT_EQ(conflicts[2], d + "b.spr would replace the input " + d + "keep.spr; not converted");
+  EXPECT_EQ(conflicts[3], "");
+  EXPECT_EQ(conflicts[4], "");
+  EXPECT_EQ(conflicts[5], d + "c.spr is already the output of " + d + "./c.png; not converted");
+}
+
+// Outputs found while an input is converted (the files of frames): never an
+// input, never a planned output of another input, never another input's
+// claim; an input may claim its own planned output again.
+TEST(OutputClaimsTest, FurtherOutputsAreClaimedOnce) {
+  sctest::TTempDir dir;
+  const std::string d = dir.Path().string() + "/";
+  sctest::WriteFile(dir / "walk.png", {1});
+  sprconv::TOutputClaims claims({d + "walk.png", d + "run.png", d + "jump.png"},
+                                {"", d + "run.spr", d + "jump.spr"});
+  EXPECT_EQ(claims.Claim(d + "walk_0.spr", 0), "");
+  EXPECT_EQ(claims.Claim(d + "walk_0.spr", 0), "");
+  EXPECT_EQ(claims.Claim(d + "walk_0.spr", 2),
+            d + "walk_0.spr is already the output of " + d + "walk.png; not written");
+  EXPECT_EQ(claims.Claim(d + "run.spr", 0),
+            d + "run.spr is already the output of " + d + "run.png; not written");
+  EXPECT_EQ(claims.Claim(d + "./walk.png", 1),
+            d + "./walk.png would replace the input " + d + "walk.png; not written");
+  EXPECT_EQ(claims.Claim(d + "jump.spr", 2), "");
+}
+
+}  // namespace
