@@ -16,40 +16,28 @@
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
 #include "conversion/job.h"
-#include "output/assembly_sprite.h"
+#include "conversion/job_options.h"
+#include "output/output_claims.h"
+#include "text/numbers.h"
 #include "version.h"
 
 namespace {
 
 constexpr const char* kTool = "png2spr";
 
-// The command line as typed; Settings turns it into what a run needs.
+// The command line as typed: the inputs and the options of the table, by
+// long name.
 struct TCommandLine {
   std::vector<std::string> Inputs;
-  std::string Mode = "32";
-  std::string Format = "spr";
-  std::string Mask = "alpha";
-  std::string Name;
-  std::string OriginX = "0";
-  std::string OriginY = "0";
-  bool NoRle = false;
-  bool Shadow = false;
-  bool Expand = false;  // accepted: every PNG converts
-  std::string AlphaThreshold = "1";
-  std::string Transparent;
-  bool Dither = false;
-  std::string Frames;
-  bool KeepEmpty = false;
-  bool Chain = false;
-  std::string Animate;
-  std::string Ql;
-  bool Underscore = false;
-  std::string OutputDir;
-  bool DryRun = false;
-  std::string Jobs = std::to_string(sccli::DefaultJobs());
-  std::string MaxPixels = std::to_string(sprconv::kDefaultMaxPixels);
-  bool Quiet = false;
-  bool Verbose = false;
+  sprconv::TOptionTexts Texts;
+
+  bool Has(std::string_view name) const {
+    const auto it = Texts.find(name);
+    return it != Texts.end() && it->second != "false";
+  }
+  bool Quiet() const { return Has("quiet"); }
+  bool Verbose() const { return Has("verbose"); }
+  bool DryRun() const { return Has("dry-run"); }
 };
 
 // What a run does to each file.
@@ -61,81 +49,55 @@ struct TSettings {
 // The command line's values checked; a text that says what is wrong, or
 // nothing.
 std::optional<std::string> Settle(const TCommandLine& cl, TSettings& s) {
-  sprconv::TConvertOptions& o = s.Job.Convert;
-  const auto mode = sccli::WholeNumber(cl.Mode, 16, 64);
-  if (!mode || (*mode != 16 && *mode != 32 && *mode != 64))
-    return "--mode must be 16, 32 or 64, not " + cl.Mode;
-  o.ColourMode = static_cast<std::int32_t>(*mode);
-  if (cl.Mask != "alpha" && cl.Mask != "bitmask" && cl.Mask != "solid")
-    return "--mask must be alpha, bitmask or solid, not " + cl.Mask;
-  o.MaskMode = cl.Mask == "bitmask" ? sprconv::mmBitmask
-               : cl.Mask == "solid" ? sprconv::mmSolid
-                                    : sprconv::mmAlpha;
-  if (cl.Format != "spr" && cl.Format != "asm")
-    return "--format must be spr or asm, not " + cl.Format;
-  o.Binary = cl.Format == "spr";
-  o.UnderscoreSeparator = cl.Underscore;
-  o.SpriteName = cl.Name;
-  const sprconv::TOrigin origin = sprconv::ParseOriginTexts(cl.OriginX, cl.OriginY);
-  o.OriginX = origin.X;
-  o.OriginY = origin.Y;
-  o.RLE = !cl.NoRle;
-  o.Shadow = cl.Shadow;
-  if (cl.Shadow && o.MaskMode != sprconv::mmAlpha)
-    return std::string("--shadow needs the alpha mask (--mask alpha)");
-  const auto threshold = sccli::WholeNumber(cl.AlphaThreshold, 1, 255);
-  if (!threshold)
-    return "--alpha-threshold must be a whole number from 1 to 255, not " + cl.AlphaThreshold;
-  o.AlphaThreshold = static_cast<std::uint8_t>(*threshold);
-  if (!cl.Transparent.empty()) {
-    const auto colour = sccli::ParseColour(cl.Transparent);
-    if (!colour)
-      return "--transparent takes a colour as RRGGBB in hexadecimal, not " + cl.Transparent;
-    o.TransparentColour = *colour;
-  }
-  o.Dither = cl.Dither;
-  const auto maxPixels = sccli::WholeNumber(cl.MaxPixels, 1, std::uint64_t{1} << 32);
-  if (!maxPixels)
-    return "--max-pixels must be a whole number from 1 to 4294967296, not " + cl.MaxPixels;
-  o.MaxPixels = *maxPixels;
-  const auto jobs = sccli::WholeNumber(cl.Jobs, 1, 1024);
-  if (!jobs) return "--jobs must be a whole number from 1 to 1024, not " + cl.Jobs;
+  if (auto fault = sprconv::SettleJobOptions(cl.Texts, s.Job)) return fault;
+  const auto it = cl.Texts.find("jobs");
+  const std::string jobsText =
+      it == cl.Texts.end() ? std::to_string(sccli::DefaultJobs()) : it->second;
+  const auto jobs = sprconv::WholeNumber(jobsText, 1, 1024);
+  if (!jobs) return "--jobs must be a whole number from 1 to 1024, not " + jobsText;
   s.Jobs = static_cast<unsigned>(*jobs);
-
-  sprconv::TJobOptions& job = s.Job;
-  if (!cl.Frames.empty()) {
-    const auto size = sccli::ParseSize(cl.Frames);
-    if (!size) return "--frames takes the size of a frame as WxH (16x16), not " + cl.Frames;
-    job.Frames.Width = size->Width;
-    job.Frames.Height = size->Height;
-  }
-  if (cl.KeepEmpty && cl.Frames.empty()) return std::string("--keep-empty goes with --frames");
-  job.Frames.KeepEmpty = cl.KeepEmpty;
-  if (!cl.Ql.empty()) {
-    const auto modes = sccli::ParseQlModes(cl.Ql);
-    if (!modes) return "--ql takes 4, 8 or 4,8, not " + cl.Ql;
-    job.Ql4 = modes->Mode4;
-    job.Ql8 = modes->Mode8;
-  }
-  if (!cl.Animate.empty()) {
-    if (cl.Frames.empty()) return std::string("--animate needs --frames: the frames it shows");
-    const auto ms = sccli::WholeNumber(cl.Animate, 1, 255 * 20);
-    if (!ms)
-      return "--animate takes the milliseconds a frame shows, from 1 to 5100, not " + cl.Animate;
-    job.FramePolls = {sprconv::PollsForMilliseconds(static_cast<std::int32_t>(*ms))};
-  }
-  job.Chain = cl.Chain;
-  job.OutputDir = cl.OutputDir;
-  job.DryRun = cl.DryRun;
-
-  if (cl.Quiet && cl.Verbose) return std::string("--quiet and --verbose exclude each other");
-  // A name the assembler would read in part as something else is refused
-  // before any file is read, as the conversion would refuse it for each.
-  if (!o.Binary && !cl.Name.empty()) {
-    if (std::string fault = sprconv::LabelNameFault(cl.Name); !fault.empty()) return fault;
-  }
+  if (cl.Quiet() && cl.Verbose()) return std::string("--quiet and --verbose exclude each other");
   return std::nullopt;
 }
+
+// The table's options on the command line, in its order and groups; after
+// parsing, TakeGiven puts the ones given into the texts.
+class TTableOptions {
+ public:
+  explicit TTableOptions(CLI::App& app) : values_(sprconv::OptionSpecs().size()) {
+    std::size_t i = 0;
+    for (const sprconv::TOptionSpec& spec : sprconv::OptionSpecs()) {
+      std::string names;
+      if (!spec.Short.empty()) names.append("-").append(spec.Short).append(",");
+      names.append("--").append(spec.Name);
+      const std::string help(spec.Help);
+      CLI::Option* option = nullptr;
+      if (spec.Value.empty()) {
+        option = app.add_flag(names, help);
+      } else {
+        values_[i] =
+            spec.Name == "jobs" ? std::to_string(sccli::DefaultJobs()) : std::string(spec.Default);
+        option = app.add_option(names, values_[i], help)->type_name(std::string(spec.Value));
+        if (!values_[i].empty()) option->capture_default_str();
+      }
+      option->group(std::string(spec.Group));
+      options_.push_back(option);
+      ++i;
+    }
+  }
+
+  void TakeGiven(sprconv::TOptionTexts& texts) const {
+    const auto specs = sprconv::OptionSpecs();
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      if (options_[i]->count() == 0) continue;
+      texts[std::string(specs[i].Name)] = specs[i].Value.empty() ? "true" : values_[i];
+    }
+  }
+
+ private:
+  std::vector<std::string> values_;  // one per option, bound before any is added
+  std::vector<CLI::Option*> options_;
+};
 
 // Standard output, for pipes.
 class TStdoutStream final : public sprconv::TStream {
@@ -178,6 +140,7 @@ std::string Describe(const sprconv::TSpriteLayout& l) {
 // dry run each file's size, on standard output.
 sccli::TFileOutcome OutcomeOf(const std::string& input, const sprconv::TJobReport& report,
                               const TCommandLine& cl) {
+  const bool quiet = cl.Quiet(), verbose = cl.Verbose(), dryRun = cl.DryRun();
   sccli::TFileOutcome outcome;
   for (const sprconv::TJobOutput& file : report.Outputs) {
     if (!file.Refusal.empty()) {
@@ -188,16 +151,16 @@ sccli::TFileOutcome OutcomeOf(const std::string& input, const sprconv::TJobRepor
     const std::string inOut =
         sccli::TerminalText(input) + " -> " + sccli::TerminalText(file.Path) + ": ";
     for (const sprconv::TWrittenSprite& sprite : file.Sprites) {
-      if (!cl.Quiet)
+      if (!quiet)
         for (const std::string& warning : sprite.Warnings)
           outcome.Err += sccli::ErrorLine(kTool, input, "warning: " + warning);
-      if (cl.Verbose) {
+      if (verbose) {
         outcome.Out += inOut;
         if (file.Sprites.size() > 1) outcome.Out += sccli::TerminalText(sprite.Name) + ": ";
         outcome.Out += Describe(sprite.Layout) + "\n";
       }
     }
-    if (cl.DryRun) outcome.Out += inOut + std::to_string(file.Bytes) + " bytes (dry run)\n";
+    if (dryRun) outcome.Out += inOut + std::to_string(file.Bytes) + " bytes (dry run)\n";
   }
   return outcome;
 }
@@ -207,18 +170,18 @@ sccli::TFileOutcome OutcomeOf(const std::string& input, const sprconv::TJobRepor
 // in: its signature is checked as soon as it is in, and no more is read than
 // an image of its header's size (within the pixel limit) can use.
 int RunPipe(const TCommandLine& cl, const TSettings& s) {
-  return sccli::RunStandardStreams(kTool, "PNG", s.Job.Convert.Binary, cl.Quiet, [&] {
+  return sccli::RunStandardStreams(kTool, "PNG", s.Job.Convert.Binary, cl.Quiet(), [&] {
     TStdoutStream out;
     sprconv::TJobContext context;
     context.Stream = &out;
     const sprconv::TJobReport report = sprconv::RunJob("-", s.Job, context, true);
-    if (cl.Quiet) return;
+    if (cl.Quiet()) return;
     std::string text;
     for (const sprconv::TJobOutput& file : report.Outputs) {
       for (const sprconv::TWrittenSprite& sprite : file.Sprites) {
         for (const std::string& warning : sprite.Warnings)
           text += sccli::ErrorLine(kTool, "-", "warning: " + warning);
-        if (cl.Verbose) text += std::string(kTool) + ": -: " + Describe(sprite.Layout) + "\n";
+        if (cl.Verbose()) text += std::string(kTool) + ": -: " + Describe(sprite.Layout) + "\n";
       }
     }
     std::fputs(text.c_str(), stderr);
@@ -255,119 +218,25 @@ int main(int argc, char** argv) {
   app.add_option("PNG", cl.Inputs, "PNG files or folders to convert, or - for standard input")
       ->required();
 
-  const char* conversion = "Conversion";
-  app.add_option("-m,--mode", cl.Mode, "colour mode: 16 (8-bit Aurora), 32 (16-bit), 64 (32-bit)")
-      ->type_name("16|32|64")
-      ->capture_default_str()
-      ->group(conversion);
-  app.add_option("-k,--mask", cl.Mask, "mask kind: alpha, bitmask or solid (no mask)")
-      ->type_name("KIND")
-      ->capture_default_str()
-      ->group(conversion);
-  app.add_option("-x,--origin-x", cl.OriginX,
-                 "origin x: decimal or $/0x hex; -1 or a text that does not parse means the centre")
-      ->capture_default_str()
-      ->group(conversion);
-  app.add_option("-y,--origin-y", cl.OriginY, "origin y, likewise")
-      ->capture_default_str()
-      ->group(conversion);
-  app.add_flag("--no-rle", cl.NoRle,
-               "store pixel and mask data unpacked (default: pack where it pays)")
-      ->group(conversion);
-  app.add_flag("-s,--shadow", cl.Shadow, "add the drop shadow (alpha mask only; default: off)")
-      ->group(conversion);
-  app.add_option("--alpha-threshold", cl.AlphaThreshold,
-                 "with a bitmask or no mask, alpha below N counts as fully transparent")
-      ->type_name("N")
-      ->capture_default_str()
-      ->group(conversion);
-  app.add_option("--transparent", cl.Transparent,
-                 "pixels of exactly this colour (hexadecimal) become fully transparent first")
-      ->type_name("RRGGBB")
-      ->group(conversion);
-  app.add_flag("--dither", cl.Dither,
-               "spread each pixel's colour error to its neighbours (modes 16 and 32, QL "
-               "versions; default: off)")
-      ->group(conversion);
-  app.add_flag("--expand", cl.Expand,
-               "accepted for old scripts: every PNG converts, palette and grey+alpha ones too")
-      ->group(conversion);
-
-  const char* frames = "Frames and chains";
-  app.add_option("--frames", cl.Frames,
-                 "cut each image into frames of W x H pixels, left to right, then top to "
-                 "bottom: one sprite each, NAME_N (N the frame's place from 0)")
-      ->type_name("WxH")
-      ->group(frames);
-  app.add_flag("--keep-empty", cl.KeepEmpty,
-               "keep the frames that are fully transparent (default: left out)")
-      ->group(frames);
-  app.add_flag("--chain", cl.Chain,
-               "link a file's sprites through the next-sprite pointer into one file (or one "
-               "assembler sprite)")
-      ->group(frames);
-  app.add_option("--animate", cl.Animate,
-                 "an animated pointer: the frames chained, each shown about MS milliseconds "
-                 "(the system polls 50 times a second; a cycle has at most 255 polls)")
-      ->type_name("MS")
-      ->group(frames);
-  app.add_option("--ql", cl.Ql,
-                 "follow each sprite by its version for QL colour mode 4 and/or 8 screens, "
-                 "linked into one sprite")
-      ->type_name("4|8|4,8")
-      ->group(frames);
-
-  const char* output = "Output";
-  app.add_option("-f,--format", cl.Format,
-                 "output form: spr (binary sprite) or asm (assembler source)")
-      ->type_name("spr|asm")
-      ->capture_default_str()
-      ->group(output);
-  app.add_option("-n,--name", cl.Name,
-                 "sprite name for assembler output, a valid label (default: from each file's "
-                 "name, lower case, other characters than letters, digits and _ as _)")
-      ->group(output);
-  app.add_flag("-u,--underscore", cl.Underscore, "join the extension with \"_\" instead of \".\"")
-      ->group(output);
-  app.add_option("-o,--output-dir", cl.OutputDir,
-                 "write each output into DIR under the name it would get beside its PNG "
-                 "(default: beside the PNG)")
-      ->type_name("DIR")
-      ->group(output);
-
-  const char* batch = "Batch";
-  app.add_option("-j,--jobs", cl.Jobs,
-                 "convert up to N files at once (default: the number of cores)")
-      ->type_name("N")
-      ->capture_default_str()
-      ->group(batch);
-  app.add_option("--max-pixels", cl.MaxPixels,
-                 "refuse images of more than N pixels, before they are decoded: memory follows "
-                 "the size an image claims")
-      ->type_name("N")
-      ->capture_default_str()
-      ->group(batch);
-  app.add_flag("--dry-run", cl.DryRun,
-               "convert everything but write nothing; print what would be written")
-      ->group(batch);
-  app.add_flag("-v,--verbose", cl.Verbose, "print one line per sprite describing it")->group(batch);
-  app.add_flag("-q,--quiet", cl.Quiet, "print errors only")->group(batch);
+  const TTableOptions options(app);
 
   if (const int status = sccli::ParseCommandLine(
           app, kTool, argc, argv, "name PNG files or folders to convert, or - for standard input");
       status >= 0)
     return status;
+  options.TakeGiven(cl.Texts);
   TSettings settings;
   if (const auto fault = Settle(cl, settings)) return sccli::UsageError(kTool, *fault);
   const sprconv::TJobOptions& job = settings.Job;
+  const std::string& name = job.Convert.SpriteName;
 
   const bool pipe = std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end();
   if (pipe) {
     if (cl.Inputs.size() > 1)
       return sccli::UsageError(kTool, "- (standard input) must be the only input");
-    if (!cl.OutputDir.empty())
+    if (!job.OutputDir.empty())
       return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
-    if (!job.Convert.Binary && cl.Name.empty())
+    if (!job.Convert.Binary && name.empty())
       return sccli::UsageError(kTool, "assembler output from standard input needs --name");
     if (job.FileAFrame())
       return sccli::UsageError(kTool,
@@ -383,17 +252,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
     return sccli::kExitFailed;
   }
-  if (!cl.OutputDir.empty() && !cl.DryRun) {
+  if (!job.OutputDir.empty() && !job.DryRun) {
     try {
-      sprconv::MakeOutputFolder(cl.OutputDir);
+      sprconv::MakeOutputFolder(job.OutputDir);
     } catch (const std::exception& e) {
-      std::fputs(sccli::ErrorLine(kTool, cl.OutputDir, e.what()).c_str(), stderr);
+      std::fputs(sccli::ErrorLine(kTool, job.OutputDir, e.what()).c_str(), stderr);
       return sccli::kExitFailed;
     }
   }
   // Only assembler output holds the name.
-  if (!cl.Name.empty() && !job.Convert.Binary && inputs.size() > 1 && cl.Frames.empty() &&
-      !cl.Quiet)
+  if (!name.empty() && !job.Convert.Binary && inputs.size() > 1 && !job.Sheet() && !cl.Quiet())
     std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",
                  kTool, inputs.size());
 
@@ -418,10 +286,10 @@ int main(int argc, char** argv) {
   };
   sccli::TBatchOptions batchOptions;
   batchOptions.Jobs = settings.Jobs;
-  batchOptions.Progress = !cl.Quiet && count > 3 && ::isatty(STDERR_FILENO) != 0;
+  batchOptions.Progress = !cl.Quiet() && count > 3 && ::isatty(STDERR_FILENO) != 0;
   const std::size_t done = sccli::RunBatch(
       kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batchOptions);
-  if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
+  if (!cl.Quiet()) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
   if (count == 0) {
     std::fprintf(stderr, "%s: no PNG files found\n", kTool);
     return sccli::kExitFailed;

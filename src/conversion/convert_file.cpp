@@ -18,19 +18,10 @@
 #include "conversion/shadow.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
+#include "text/numbers.h"
 
 namespace sprconv {
 namespace {
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
 
 // Full Unicode lower-casing (one letter may become several); text that is not
 // valid UTF-8 has only its ASCII letters lowered.
@@ -124,46 +115,6 @@ class TReleasingStream final : public TStream {
 };
 
 }  // namespace
-
-std::optional<std::int32_t> ParseOriginText(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  bool hex = false;
-  if (i < text.size() && text[i] == '$') {
-    hex = true;
-    ++i;
-  } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
-    hex = true;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i == text.size()) return std::nullopt;  // no digits
-  std::uint64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (hex) {
-      if (!IsHexDigit(c)) return std::nullopt;
-      value = value * 16 + static_cast<std::uint64_t>(HexValue(c));
-      // Hexadecimal is a 32-bit pattern: $FFFFFFFF reads as -1.
-      if (value > 0xFFFFFFFFu) return std::nullopt;
-    } else {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
-      if (value > std::uint64_t{INT32_MAX} + 1) return std::nullopt;
-    }
-  }
-  if (hex) {
-    const auto pattern = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(pattern)) : pattern;
-  }
-  if (negative) return static_cast<std::int32_t>(-static_cast<std::int64_t>(value));
-  if (value > std::uint64_t{INT32_MAX}) return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
 
 TOrigin ParseOriginTexts(std::string_view xText, std::string_view yText) {
   TOrigin origin;

@@ -72,11 +72,6 @@ TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConver
 // the image's size first (or read standard input).
 TSprite BuildSpriteFromReader(TPngRowReader& reader, const TConvertOptions& options);
 
-// Reads an origin text as a signed 32-bit integer: leading blanks, an optional
-// sign, decimal digits or hexadecimal digits after "$", "0x" or "x", nothing
-// after. Empty if the text does not parse.
-std::optional<std::int32_t> ParseOriginText(std::string_view text);
-
 // The origin of two typed texts, for TConvertOptions: a text that does not
 // parse centres its coordinate (kCentreOrigin) and every one after it, so a
 // bad x text centres both.

@@ -35,44 +35,6 @@ TPngImage Opaque(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
-TEST(ParseOriginTextTest, ReadsIntegersAsTyped) {
-  const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {
-      {"0", 0},
-      {"7", 7},
-      {"-2", -2},
-      {"+5", 5},
-      {"  12", 12},
-      {"$10", 16},
-      {"$ff", 255},
-      {"0x1F", 31},
-      {"x10", 16},
-      {"X10", 16},
-      {"-$10", -16},
-      {"007", 7},
-      {"2147483647", INT32_MAX},
-      {"-2147483648", INT32_MIN},
-      {"$FFFFFFFF", -1},
-      {"$7FFFFFFF", INT32_MAX},
-      {"", std::nullopt},
-      {" ", std::nullopt},
-      {"abc", std::nullopt},
-      {"12 ", std::nullopt},
-      {"1 2", std::nullopt},
-      {"-", std::nullopt},
-      {"$", std::nullopt},
-      {"0x", std::nullopt},
-      {"$G", std::nullopt},
-      {"2147483648", std::nullopt},
-      {"-2147483649", std::nullopt},
-      {"$100000000", std::nullopt},
-      {"1.5", std::nullopt},
-      {"\t1", std::nullopt},
-      {"--1", std::nullopt},
-  };
-  for (const auto& [text, value] : cases)
-    EXPECT_EQ(ParseOriginText(text), value) << '"' << text << '"';
-}
-
 TEST(BuildSpriteTest, OriginFromTextsOrCentre) {
   struct TCase {
     std::string X, Y;
