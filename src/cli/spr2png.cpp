@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "io/pixel_budget.h"
 #include "output/output_claims.h"
 #include "output/output_file.h"
+#include "png/png_image.h"
 #include "png/png_writer.h"
 #include "reading/hex_text.h"
 #include "reading/sprite_reader.h"
@@ -133,11 +135,10 @@ bool IsExistsError(const std::system_error& e) {
 // Refuses a PNG given by mistake with a hint, before the sprite reader says
 // that its first word is no sprite form.
 void RefusePng(const sprconv::TByteSource& file) {
-  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::uint8_t start[8] = {};
-  if (file.Size() < sizeof start) return;
+  std::array<std::uint8_t, sprconv::kPngSignature.size()> start{};
+  if (file.Size() < start.size()) return;
   file.ReadAt(0, start);
-  if (std::equal(start, start + 8, kSignature))
+  if (sprconv::IsPngSignature(start))
     throw std::runtime_error("is a PNG image; png2spr converts PNG images into sprites");
 }
 

@@ -66,7 +66,7 @@ TSprite BuildQLSprite(TRowSource& rows, const TImageInfo& image, std::int32_t ql
   // Pixels of the QL version, and the width in units (a mode 8 pixel is 2).
   const std::int32_t pixels = mode8 ? (image.Width + 1) / 2 : image.Width;
   const std::int64_t units = mode8 ? std::int64_t{pixels} * 2 : pixels;
-  const std::int64_t stride = (units + 15) / 16 * 4;
+  const std::int64_t stride = QLRowBytes(units);
   const std::int64_t size = stride * image.Height;
   if (units > kMaxSpriteSide || image.Height > kMaxSpriteSide)
     throw TConvertError("Image too large: the QL mode " + std::to_string(qlMode) + " version of " +

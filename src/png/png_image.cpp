@@ -54,14 +54,17 @@ TInputFile OpenFile(const std::filesystem::path& path) {
 // Bytes of a file's start that CheckStart looks at: the signature and the
 // header chunk.
 constexpr std::size_t kStartSize = 33;
-constexpr std::size_t kSignatureSize = 8;
+constexpr std::size_t kSignatureSize = kPngSignature.size();
 
 void CheckSignature(std::span<const std::uint8_t> start) {
-  static constexpr std::uint8_t kSignature[kSignatureSize] = {0x89, 'P',  'N',  'G',
-                                                              0x0D, 0x0A, 0x1A, 0x0A};
-  if (start.size() < kSignatureSize ||
-      !std::equal(kSignature, kSignature + kSignatureSize, start.begin()))
-    throw TPngError("not a PNG file");
+  if (!IsPngSignature(start)) throw TPngError("not a PNG file");
+}
+
+// Samples a pixel of the colour type has; 4, the most, for a type that is
+// none.
+std::uint64_t SamplesPerPixel(std::uint8_t colorType) {
+  static constexpr std::uint8_t kSamples[7] = {1, 4, 3, 1, 2, 4, 4};
+  return colorType < 7 ? kSamples[colorType] : 4;
 }
 
 // The header chunk's fields, from the raw bytes of a file's start; false
@@ -158,8 +161,7 @@ spng_ihdr ReadHeader(spng_ctx* ctx, std::uint64_t fileSize, std::uint64_t maxPix
   Check(spng_get_ihdr(ctx, &header));
   const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
   if (pixels > maxPixels) throw TPngTooLarge(header.width, header.height, maxPixels);
-  static constexpr std::uint8_t kSamples[7] = {1, 0, 3, 1, 2, 0, 4};
-  const std::uint64_t bits = std::uint64_t{kSamples[header.color_type % 7]} * header.bit_depth;
+  const std::uint64_t bits = SamplesPerPixel(header.color_type) * header.bit_depth;
   if (fileSize != 0 && pixels * bits / 8 > 1032 * fileSize + 1024)
     throw TPngError("the file is truncated");
   return header;
@@ -199,9 +201,7 @@ TDecoded Decode(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
 
 std::uint64_t MostPngFileBytes(std::uint64_t width, std::uint64_t height, std::uint8_t bitDepth,
                                std::uint8_t colorType) {
-  static constexpr std::uint8_t kSamples[7] = {1, 4, 3, 1, 2, 4, 4};
-  const std::uint64_t bits =
-      std::uint64_t{kSamples[colorType % 7]} * std::min<std::uint8_t>(bitDepth, 16);
+  const std::uint64_t bits = SamplesPerPixel(colorType) * std::min<std::uint8_t>(bitDepth, 16);
   constexpr std::uint64_t kOtherChunks = std::uint64_t{96} << 20;
   constexpr std::uint64_t kMost = std::uint64_t{1} << 56;
   if (width == 0 || height == 0) return kOtherChunks;

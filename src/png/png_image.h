@@ -1,6 +1,8 @@
 // The PNG image: decodes a file into 8-bit RGBA rows.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,15 @@
 namespace sprconv {
 
 class TPngRowReader;
+
+// The 8 bytes every PNG file starts with.
+inline constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P',  'N',  'G',
+                                                              0x0D, 0x0A, 0x1A, 0x0A};
+// Whether bytes start with the PNG signature.
+inline bool IsPngSignature(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= kPngSignature.size() &&
+         std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin());
+}
 
 // A PNG that cannot be read or decoded. The message names the cause.
 class TPngError : public std::runtime_error {

@@ -87,12 +87,12 @@ TSpriteMember CheckedHeader(const TByteSource& file, std::uint64_t offset, std::
   TSpriteHeader& h = m.Header;
   h = ReadSpriteHeader(file, offset);
   switch (h.Form()) {
-    case 2:
+    case kHighColourForm:
       if (h.ModeByte() != 16 && h.ModeByte() != 32 && h.ModeByte() != 64)
         faults.Fail("GD2 mode " + std::to_string(h.ModeByte()) + " sprite: not supported");
       m.Mode = h.ModeByte();
       break;
-    case 1:
+    case kQLSpriteForm:
       // QL colour mode 4 ($0100) or 8 ($0101).
       if (h.ModeByte() > 1)
         faults.Fail("QL sprite of mode byte " + HexValue(h.ModeByte(), 2) + ": not supported");
@@ -149,7 +149,8 @@ TRowShape Shape(std::uint64_t width, std::uint64_t height, std::uint64_t itemSiz
   TRowShape shape;
   shape.ItemSize = itemSize;
   const std::uint64_t items = width * itemSize;
-  shape.RowBytes = padded ? (items + 3) / 4 * 4 : items;
+  shape.RowBytes =
+      padded ? static_cast<std::uint64_t>(PaddedRowBytes(static_cast<std::int64_t>(items))) : items;
   shape.Total = shape.RowBytes * height;
   return shape;
 }
@@ -384,8 +385,9 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
   if (h.Form() == kQLSpriteForm) {
     sprite.PixelBlock.Offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) +
                                                           kPixelPointerField + h.PixelPointer);
-    // Rows of 4 bytes for every 16 units of width, pattern and mask alike.
-    const TRowShape shape = Shape((h.Width + 15) / 16 * 4, h.Height, 1, true);
+    // Pattern and mask rows alike.
+    const TRowShape shape =
+        Shape(static_cast<std::uint64_t>(QLRowBytes(h.Width)), h.Height, 1, true);
     const std::string what = "a " + size + " QL mode " + std::to_string(sprite.Mode) + " sprite";
     const std::vector<std::uint8_t> pattern =
         BlockRows(file, faults, sprite.PixelBlock, shape, "pixel", what);

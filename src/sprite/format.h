@@ -85,6 +85,12 @@ constexpr std::int64_t PaddedRowBytes(std::int64_t bytes) {
   return (bytes + 3) / 4 * 4;
 }
 
+// A QL sprite's pattern and mask rows: 4 bytes for every 16 units of width
+// (16 pixels in mode 4, 8 pixels of two units each in mode 8).
+constexpr std::int64_t QLRowBytes(std::int64_t units) {
+  return (units + 15) / 16 * 4;
+}
+
 // --- RLE blocks ------------------------------------------------------------
 
 // "RLE", the item size as an ASCII digit ("1", "2" or "4"), the unpacked
