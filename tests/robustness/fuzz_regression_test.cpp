@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using sctest::TBytes;
 
 #ifdef SC_FUZZ_SPRITE_TARGET
 #define SC_FUZZ_SUITE FuzzSpriteRegression
@@ -45,7 +45,7 @@ std::vector<fs::path> Files(const fs::path& folder, const std::string& prefix,
   return files;
 }
 
-void RunTarget(const std::string& name, const Bytes& bytes) {
+void RunTarget(const std::string& name, const TBytes& bytes) {
   SCOPED_TRACE(name);
   EXPECT_NO_THROW(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()));
 }

@@ -41,8 +41,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 using sctest::Chunk;
+using sctest::TBytes;
 using sctest::WriteFile;
 
 #ifdef SC_ADDRESS_SANITIZER
@@ -56,16 +56,16 @@ constexpr std::uint64_t kMemoryMiB = 1024;
 
 // A PNG file of the header and the image data as it inflates, whether the
 // data fits the header or not.
-Bytes Png(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType,
-          std::uint8_t interlace, const Bytes& raw) {
+TBytes Png(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType,
+           std::uint8_t interlace, const TBytes& raw) {
   return sctest::PngFile(
       {Chunk("IHDR", sctest::IhdrData(width, height, depth, colorType, interlace)),
        Chunk("IDAT", sctest::Zlib(raw)), Chunk("IEND", {})});
 }
 
 // A small RGBA image that differs with seed.
-Bytes SmallPng(std::uint8_t seed) {
-  Bytes rgba;
+TBytes SmallPng(std::uint8_t seed) {
+  TBytes rgba;
   for (int i = 0; i < 12; ++i)
     rgba.insert(rgba.end(), {seed, static_cast<std::uint8_t>(i * 20), 40,
                              static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 255)});
@@ -73,25 +73,25 @@ Bytes SmallPng(std::uint8_t seed) {
 }
 
 // A grey image of one value, large enough to take a while to convert.
-Bytes LargePng(std::uint32_t side) {
+TBytes LargePng(std::uint32_t side) {
   return Png(side, side, 8, 0, 0, sctest::FilteredRows(side, side, 0x80));
 }
 
 // The 65 KB interlaced 1-bit image of 16384 x 32768 that took gigabytes.
-Bytes Bomb() {
-  return Png(16384, 32768, 1, 0, 1, Bytes(65000, 0));
+TBytes Bomb() {
+  return Png(16384, 32768, 1, 0, 1, TBytes(65000, 0));
 }
 
-Bytes SpriteOf(const Bytes& png) {
+TBytes SpriteOf(const TBytes& png) {
   return sctest::LibrarySprite(png, {}, "s");
 }
 
 // A solid mode 16 sprite of one colour, unpacked: a large file quickly made.
-Bytes LargeSprite(std::uint16_t side) {
+TBytes LargeSprite(std::uint16_t side) {
   return sctest::BuildSpriteFile({.FormatWord = 0x0210,
                                   .Width = side,
                                   .Height = side,
-                                  .Pixels = Bytes(std::size_t{side} * side, 0x25),
+                                  .Pixels = TBytes(std::size_t{side} * side, 0x25),
                                   .Solid = true});
 }
 
@@ -141,7 +141,7 @@ void RunTable(const fs::path& tool, const std::vector<THostileRun>& runs) {
     SCOPED_TRACE(run.Name);
     sctest::TTempDir dir;
     run.Make(dir.Path());
-    std::map<std::string, Bytes> kept;
+    std::map<std::string, TBytes> kept;
     for (const std::string& name : run.Kept) kept[name] = sctest::ReadFile(dir / name);
 
     sctest::TProcessOptions setup;
@@ -184,7 +184,7 @@ void RunTable(const fs::path& tool, const std::vector<THostileRun>& runs) {
           << "stderr lacks: " << part << "\nstderr: " << result.Err;
     EXPECT_EQ(result.Err.find('\x1B'), std::string::npos) << "a raw escape reached stderr";
     for (const auto& [name, bytes] : kept) {
-      const Bytes now = fs::exists(dir / name) ? sctest::ReadFile(dir / name) : Bytes{};
+      const TBytes now = fs::exists(dir / name) ? sctest::ReadFile(dir / name) : TBytes{};
       EXPECT_EQ(now, bytes) << name << " changed: " << sctest::DescribeDifference(now, bytes);
     }
     EXPECT_EQ(sctest::Joined(Leftovers(dir.Path())), "(empty)");
@@ -201,13 +201,13 @@ void RunTable(const fs::path& tool, const std::vector<THostileRun>& runs) {
 }
 
 TEST(HostileRuns, Png2spr) {
-  const Bytes precious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
+  const TBytes precious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
   const std::string longName(251, 'n');
   const std::uint32_t side = 5000;
   // What a mode 64 sprite of the large image takes, header and unpacked pixels.
   const std::uintmax_t largeSprite = 24 + std::uintmax_t{side} * side * 4;
-  const Bytes pipeStart = [] {
-    Bytes start = Png(1, 1, 8, 0, 0, {0, 0});
+  const TBytes pipeStart = [] {
+    TBytes start = Png(1, 1, 8, 0, 0, {0, 0});
     start.resize(33);  // the signature and the header chunk
     return start;
   }();
@@ -284,7 +284,7 @@ TEST(HostileRuns, Png2spr) {
        .Make =
            [&](const fs::path& d) {
              WriteFile(d / "start", pipeStart);
-             WriteFile(d / "chunk", Chunk("quXx", Bytes(std::size_t{1} << 20, 'x')));
+             WriteFile(d / "chunk", Chunk("quXx", TBytes(std::size_t{1} << 20, 'x')));
            },
        .Shell = "(cat start; while cat chunk; do :; done) 2>/dev/null | exec TOOL -",
        .BoundMemory = true,
@@ -396,7 +396,7 @@ TEST(HostileRuns, Png2spr) {
        .ErrHas = {"converted 1 of 1 files\n"},
        .Check =
            [](const fs::path& d, const sctest::TProcessResult&) {
-             const Bytes text = sctest::ReadFile(d / "x incbin \"secret.txt\".asm");
+             const TBytes text = sctest::ReadFile(d / "x incbin \"secret.txt\".asm");
              EXPECT_TRUE(
                  std::string(text.begin(), text.end()).starts_with("sp_x_incbin__secret_txt_\n"));
            }},
@@ -435,8 +435,8 @@ TEST(HostileRuns, Png2spr) {
 }
 
 TEST(HostileRuns, Spr2png) {
-  const Bytes sprite = SpriteOf(SmallPng(1));
-  const Bytes other = SpriteOf(SmallPng(2));
+  const TBytes sprite = SpriteOf(SmallPng(1));
+  const TBytes other = SpriteOf(SmallPng(2));
   const std::string longName(247, 'n');  // + ".spr.png": 255 bytes
   const std::uint16_t side = 4000;
 
