@@ -10,28 +10,18 @@
 
 #include "conversion/convert_error.h"
 #include "conversion/ql_sprite.h"
+#include "library_sprite.h"
 #include "output/binary_sprite.h"
-#include "png_builder.h"
 #include "reading/sprite_reader.h"
 
 namespace sprconv {
 namespace {
 
+using sctest::FileOf;
 using sctest::FromHex;
 using sctest::Hex;
+using sctest::ImageOf;
 using sctest::TBytes;
-
-TPngImage ImageOf(std::uint32_t width, std::uint32_t height, const TBytes& rgba) {
-  TPngImage png;
-  png.LoadFromMemory(sctest::BuildRgbaPng(width, height, rgba));
-  return png;
-}
-
-TBytes FileOf(const TSprite& sprite) {
-  TMemoryStream stream;
-  WriteBinarySprite(stream, sprite.Layout, sprite.Pixels, sprite.Mask);
-  return stream.Bytes;
-}
 
 TBytes ChainOf(const std::vector<TNamedSprite>& members) {
   std::vector<TChainSprite> chain;

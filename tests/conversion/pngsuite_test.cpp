@@ -15,7 +15,7 @@
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
-#include "output/stream.h"
+#include "library_sprite.h"
 #include "png/png_image.h"
 #include "reading/sprite_reader.h"
 
@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sctest::Hex;
+using sctest::SpriteFile;
 using sctest::TBytes;
 
 const fs::path kSuite = SC_PNGSUITE_DIR;
@@ -75,13 +76,6 @@ sprconv::TConvertOptions OptionsOf(const TVariant& v, bool rle) {
   o.RLE = rle;
   o.Binary = true;
   return o;
-}
-
-TBytes SpriteFile(const sprconv::TPngImage& png, const sprconv::TConvertOptions& options) {
-  const sprconv::TSprite sprite = sprconv::BuildSprite(png, options);
-  sprconv::TMemoryStream stream;
-  sprconv::WriteSprite(stream, sprite, options, "s");
-  return stream.Bytes;
 }
 
 // Compares the sprite read back with the image. Mode 64 keeps the colour

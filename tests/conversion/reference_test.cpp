@@ -22,7 +22,7 @@
 #include "conversion/convert_file.h"
 #include "conversion/rle.h"
 #include "files.h"
-#include "output/binary_sprite.h"
+#include "library_sprite.h"
 #include "png/png_image.h"
 #include "png_builder.h"
 #include "reference_rle.h"
@@ -31,6 +31,7 @@
 
 namespace {
 
+using sctest::FileOf;
 using sctest::TBytes;
 using sprconv::TConvertOptions;
 using sprconv::TMaskMode;
@@ -236,12 +237,6 @@ std::string NameOf(const TVariant& v) {
           : v.Mask == sprconv::mmBitmask ? " bitmask"
                                          : " solid") +
          (v.Rle ? " RLE" : "") + (v.Shadow ? " shadow" : "");
-}
-
-TBytes FileOf(const sprconv::TSprite& sprite) {
-  sprconv::TMemoryStream stream;
-  sprconv::WriteBinarySprite(stream, sprite.Layout, sprite.Pixels, sprite.Mask);
-  return stream.Bytes;
 }
 
 // What a conversion gave: the file's bytes, or the error's message.

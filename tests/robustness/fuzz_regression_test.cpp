@@ -14,7 +14,7 @@
 
 #ifdef SC_FUZZ_SPRITE_TARGET
 #include "conversion/convert_error.h"
-#include "conversion/convert_file.h"
+#include "library_sprite.h"
 #include "png/png_image.h"
 #endif
 
@@ -80,13 +80,13 @@ TEST(SC_FUZZ_SUITE, SeedsRunClean) {
         options.ColourMode = mode;
         options.MaskMode = mask;
         options.RLE = (file.filename().string().size() + static_cast<std::size_t>(mode)) % 2 == 0;
-        sprconv::TMemoryStream stream;
+        TBytes sprite;
         try {
-          sprconv::WriteSprite(stream, sprconv::BuildSprite(png, options), options, "");
+          sprite = sctest::SpriteFile(png, options);
         } catch (const sprconv::TConvertError&) {
           continue;  // palette and grey+alpha images
         }
-        RunTarget(file.filename().string() + " mode " + std::to_string(mode), stream.Bytes);
+        RunTarget(file.filename().string() + " mode " + std::to_string(mode), sprite);
         ++sprites;
       }
     }
