@@ -17,6 +17,7 @@
 namespace sprconv {
 namespace {
 
+using sctest::Concat;
 using sctest::FileOf;
 using sctest::FromHex;
 using sctest::Hex;
@@ -40,16 +41,10 @@ TSprite QLVersion(const TPngImage& png, std::int32_t mode, const TConvertOptions
 const TBytes kBlack = {0, 0, 0, 255}, kRed = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255},
              kWhite = {255, 255, 255, 255}, kClear = {0, 0, 0, 0};
 
-TBytes Pixels(std::initializer_list<TBytes> pixels) {
-  TBytes rgba;
-  for (const TBytes& p : pixels) rgba.insert(rgba.end(), p.begin(), p.end());
-  return rgba;
-}
-
 TEST(QLSprite, Mode4WorkedExample) {
   // Row 0 black, red, green, white; row 1 white, green, red, black.
   const TPngImage png =
-      ImageOf(4, 2, Pixels({kBlack, kRed, kGreen, kWhite, kWhite, kGreen, kRed, kBlack}));
+      ImageOf(4, 2, Concat({kBlack, kRed, kGreen, kWhite, kWhite, kGreen, kRed, kBlack}));
   EXPECT_EQ(Hex(FileOf(QLVersion(png, 4))),
             "01 00 00 00 00 04 00 02 00 00 00 00 00 00 00 0C 00 00 00 10 00 00 00 00 "
             "30 50 00 00 C0 A0 00 00 F0 F0 00 00 F0 F0 00 00");
@@ -67,7 +62,7 @@ TEST(QLSprite, Mode8ShowsTheImageAtHalfWidth) {
             "01 01 00 00 00 10 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 "
             "00 1B AA 1B FF FF FF FF");
   // An odd width: the last pixel stands alone, the width field stays even.
-  const TSprite odd = QLVersion(ImageOf(3, 1, Pixels({kWhite, kWhite, kClear})), 8);
+  const TSprite odd = QLVersion(ImageOf(3, 1, Concat({kWhite, kWhite, kClear})), 8);
   EXPECT_EQ(odd.Layout.Width, 4);
   EXPECT_EQ(Hex(odd.Pixels), "80 C0 00 00");  // white: G (no flash), R and B
   EXPECT_EQ(Hex(odd.Mask), "C0 C0 00 00");
@@ -101,7 +96,7 @@ TEST(QLSprite, NearestColoursAndTheThreshold) {
 // A mode 32 sprite followed by its QL versions, one file, and every member
 // read back.
 TEST(SpriteChain, HighColourSpriteWithBothQLVersions) {
-  const TPngImage png = ImageOf(2, 1, Pixels({kRed, kGreen}));
+  const TPngImage png = ImageOf(2, 1, Concat({kRed, kGreen}));
   TJobOptions plan;
   plan.Ql4 = plan.Ql8 = true;
   const std::vector<TNamedSprite> members = BuildMembers(png, plan, "ball");
@@ -124,8 +119,8 @@ TEST(SpriteChain, HighColourSpriteWithBothQLVersions) {
   const TMemorySource source(file);
   const std::vector<sprconv::TSpriteMember> chain = ReadSpriteChain(source);
   ASSERT_EQ(chain.size(), 3u);
-  const TBytes expected[] = {Pixels({kRed, kGreen}), Pixels({kRed, kGreen}),
-                             Pixels({{255, 255, 0, 255}, {255, 255, 0, 255}})};
+  const TBytes expected[] = {Concat({kRed, kGreen}), Concat({kRed, kGreen}),
+                             Concat({{255, 255, 0, 255}, {255, 255, 0, 255}})};
   for (std::size_t i = 0; i < 3; ++i)
     EXPECT_EQ(Hex(ReadSpriteImage(source, chain[i]).Rgba), Hex(expected[i])) << "sprite " << i;
 }

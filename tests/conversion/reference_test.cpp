@@ -32,6 +32,8 @@
 namespace {
 
 using sctest::FileOf;
+using sctest::PutLong;
+using sctest::PutWord;
 using sctest::TBytes;
 using sprconv::TConvertOptions;
 using sprconv::TMaskMode;
@@ -85,15 +87,6 @@ void ReferenceShadow(TReference& s) {
     if (s.Mask_[i] == 0) s.Mask_[i] = work[i];
 }
 
-void PutWord(TBytes& out, std::int32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-void PutLong(TBytes& out, std::int32_t v) {
-  PutWord(out, v >> 16);
-  PutWord(out, v);
-}
-
 // The value the encoders take of a sample of the image as it looks: for
 // colour types 2 and 6 mapped through the gamma of the file's gAMA chunk,
 // (v / 255) ^ (100000 / (2.2 g)) x 255 rounded.
@@ -138,16 +131,16 @@ TBytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
       sctest::ReferenceCompress(s.Mask_, o.MaskMode == sprconv::mmAlpha ? 1 : s.Bpp, maskSize);
   const std::int32_t flags = (o.MaskMode == sprconv::mmAlpha ? 0x20 : 0) |
                              (pixelsPacked ? 0x40 : 0) | (maskPacked ? 0x80 : 0);
-  TBytes file;
-  PutWord(file, 0x0200 + o.ColourMode);
-  PutWord(file, flags);
-  PutWord(file, s.Width);
-  PutWord(file, s.Height);
-  PutWord(file, 0);  // origin texts "0"
-  PutWord(file, 0);
-  PutLong(file, 12);
-  PutLong(file, o.MaskMode == sprconv::mmSolid ? 0 : pixelSize + 8);
-  PutLong(file, 0);
+  TBytes file(24, 0);
+  PutWord(file, 0, static_cast<std::uint16_t>(0x0200 + o.ColourMode));
+  PutWord(file, 2, static_cast<std::uint16_t>(flags));
+  PutWord(file, 4, static_cast<std::uint16_t>(s.Width));
+  PutWord(file, 6, static_cast<std::uint16_t>(s.Height));
+  PutWord(file, 8, 0);  // origin texts "0"
+  PutWord(file, 10, 0);
+  PutLong(file, 12, 12);
+  PutLong(file, 16, static_cast<std::uint32_t>(o.MaskMode == sprconv::mmSolid ? 0 : pixelSize + 8));
+  PutLong(file, 20, 0);
   file.insert(file.end(), s.Pixels.begin(), s.Pixels.begin() + pixelSize);
   file.insert(file.end(), s.Mask_.begin(), s.Mask_.begin() + maskSize);
   return file;
