@@ -24,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bytes.h"
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
@@ -35,7 +36,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using sctest::TBytes;
 
 // Images are decoded up to this many pixels and converted up to the second
 // limit; larger ones are legal but only slow the search down.
@@ -57,8 +58,8 @@ std::uint64_t ClaimedPixels(const std::uint8_t* data, std::size_t size) {
 }
 
 // The bytes with the checksum of every whole chunk recomputed.
-Bytes WithRightChecksums(const std::uint8_t* data, std::size_t size) {
-  Bytes bytes(data, data + size);
+TBytes WithRightChecksums(const std::uint8_t* data, std::size_t size) {
+  TBytes bytes(data, data + size);
   std::size_t at = 8;
   while (at + 12 <= size) {
     const std::uint32_t length = Be32(data + at);
@@ -102,8 +103,8 @@ const fs::path& WorkFolder() {
   return folder.Path();
 }
 
-Bytes Written(const sprconv::TSprite& sprite, const sprconv::TConvertOptions& options,
-              const std::string& name) {
+TBytes Written(const sprconv::TSprite& sprite, const sprconv::TConvertOptions& options,
+               const std::string& name) {
   sprconv::TMemoryStream stream;
   sprconv::WriteSprite(stream, sprite, options, name);
   return std::move(stream.Bytes);
@@ -117,7 +118,7 @@ void CheckBlock(const sprconv::TBlock& unpacked, const sprconv::TBlock& block, b
     return;
   }
   Require(block.size() % 2 == 0 && block.size() <= unpacked.size(), name);
-  const Bytes expanded = sprconv::ExpandRLE(block);
+  const TBytes expanded = sprconv::ExpandRLE(block);
   Require(std::equal(expanded.begin(), expanded.end(), unpacked.begin(), unpacked.end()), name);
 }
 
@@ -174,9 +175,9 @@ void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
   for (const bool binary : {true, false}) {
     o.Binary = binary;
     o.RLE = false;
-    const Bytes plainFile = Written(plain, o, "fuzz");
+    const TBytes plainFile = Written(plain, o, "fuzz");
     o.RLE = true;
-    const Bytes packedFile = Written(packed, o, "fuzz");
+    const TBytes packedFile = Written(packed, o, "fuzz");
     Require(!plainFile.empty() && !packedFile.empty(), "empty output");
     if (!binary) {
       Require(plainFile.back() == '\n' && packedFile.back() == '\n', "assembler line end");
@@ -207,7 +208,7 @@ void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
 // need not be the same one: from disk the header is judged before the image
 // data, so an image too large for a sprite is refused as such even where its
 // data is broken too.
-void ConvertFromDisk(const Bytes& bytes, const sprconv::TPngImage* loaded, const TCase& c) {
+void ConvertFromDisk(const TBytes& bytes, const sprconv::TPngImage* loaded, const TCase& c) {
   const fs::path input = WorkFolder() / "input.png";
   {
     std::ofstream out(input, std::ios::binary | std::ios::trunc);
@@ -239,7 +240,7 @@ void ConvertFromDisk(const Bytes& bytes, const sprconv::TPngImage* loaded, const
   }
   const sprconv::TConvertResult result = sprconv::ConvertFile(input, o);
   std::ifstream in(result.OutputPath, std::ios::binary);
-  const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const TBytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   Require(file == Written(whole, o, result.SpriteName),
           "converting from disk gives another file than the loaded image");
   fs::remove(result.OutputPath);
@@ -261,7 +262,7 @@ bool Load(sprconv::TPngImage& png, std::span<const std::uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (ClaimedPixels(data, size) > kMaxDecodedPixels) return -1;
   sprconv::TPngImage png;
-  const Bytes repaired = WithRightChecksums(data, size);
+  const TBytes repaired = WithRightChecksums(data, size);
   if (!std::equal(repaired.begin(), repaired.end(), data))
     Load(png, std::span<const std::uint8_t>(data, size));
   // The case converted from disk varies with the input.

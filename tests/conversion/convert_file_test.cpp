@@ -16,6 +16,7 @@
 
 #include "conversion/convert_error.h"
 #include "files.h"
+#include "library_sprite.h"
 #include "png_builder.h"
 #include "sprite_files.h"
 #include "temp_dir.h"
@@ -29,10 +30,7 @@ using sctest::FromHex;
 using sctest::Hex;
 
 TPngImage Opaque(std::uint32_t width, std::uint32_t height) {
-  TPngImage png;
-  png.LoadFromMemory(
-      sctest::BuildRgbaPng(width, height, std::vector<std::uint8_t>(width * height * 4, 255)));
-  return png;
+  return sctest::ImageOf(width, height, std::vector<std::uint8_t>(width * height * 4, 255));
 }
 
 TEST(BuildSpriteTest, OriginFromTextsOrCentre) {

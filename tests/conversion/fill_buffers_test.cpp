@@ -9,6 +9,7 @@
 
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
+#include "library_sprite.h"
 #include "png_builder.h"
 #include "sprite/colours.h"
 #include "sprite/mode16_table.h"
@@ -16,12 +17,7 @@
 namespace sprconv {
 namespace {
 
-TPngImage ImageOf(std::uint32_t width, std::uint32_t height,
-                  const std::vector<std::uint8_t>& rgba) {
-  TPngImage png;
-  png.LoadFromMemory(sctest::BuildRgbaPng(width, height, rgba));
-  return png;
-}
+using sctest::ImageOf;
 
 TSprite Unpacked(const TPngImage& png, int mode, TMaskMode mask) {
   TConvertOptions o;

@@ -10,30 +10,21 @@
 
 #include "conversion/convert_error.h"
 #include "conversion/ql_sprite.h"
+#include "library_sprite.h"
 #include "output/binary_sprite.h"
-#include "png_builder.h"
 #include "reading/sprite_reader.h"
 
 namespace sprconv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using sctest::Concat;
+using sctest::FileOf;
 using sctest::FromHex;
 using sctest::Hex;
+using sctest::ImageOf;
+using sctest::TBytes;
 
-TPngImage ImageOf(std::uint32_t width, std::uint32_t height, const Bytes& rgba) {
-  TPngImage png;
-  png.LoadFromMemory(sctest::BuildRgbaPng(width, height, rgba));
-  return png;
-}
-
-Bytes FileOf(const TSprite& sprite) {
-  TMemoryStream stream;
-  WriteBinarySprite(stream, sprite.Layout, sprite.Pixels, sprite.Mask);
-  return stream.Bytes;
-}
-
-Bytes ChainOf(const std::vector<TNamedSprite>& members) {
+TBytes ChainOf(const std::vector<TNamedSprite>& members) {
   std::vector<TChainSprite> chain;
   for (const TNamedSprite& m : members)
     chain.push_back({&m.Sprite.Layout, m.Sprite.Pixels, m.Sprite.Mask, m.Name});
@@ -47,19 +38,13 @@ TSprite QLVersion(const TPngImage& png, std::int32_t mode, const TConvertOptions
   return BuildQLSprite(rows, InfoOf(png), mode, options, 0, 0);
 }
 
-const Bytes kBlack = {0, 0, 0, 255}, kRed = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255},
-            kWhite = {255, 255, 255, 255}, kClear = {0, 0, 0, 0};
-
-Bytes Pixels(std::initializer_list<Bytes> pixels) {
-  Bytes rgba;
-  for (const Bytes& p : pixels) rgba.insert(rgba.end(), p.begin(), p.end());
-  return rgba;
-}
+const TBytes kBlack = {0, 0, 0, 255}, kRed = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255},
+             kWhite = {255, 255, 255, 255}, kClear = {0, 0, 0, 0};
 
 TEST(QLSprite, Mode4WorkedExample) {
   // Row 0 black, red, green, white; row 1 white, green, red, black.
   const TPngImage png =
-      ImageOf(4, 2, Pixels({kBlack, kRed, kGreen, kWhite, kWhite, kGreen, kRed, kBlack}));
+      ImageOf(4, 2, Concat({kBlack, kRed, kGreen, kWhite, kWhite, kGreen, kRed, kBlack}));
   EXPECT_EQ(Hex(FileOf(QLVersion(png, 4))),
             "01 00 00 00 00 04 00 02 00 00 00 00 00 00 00 0C 00 00 00 10 00 00 00 00 "
             "30 50 00 00 C0 A0 00 00 F0 F0 00 00 F0 F0 00 00");
@@ -67,17 +52,17 @@ TEST(QLSprite, Mode4WorkedExample) {
 
 TEST(QLSprite, Mode8ShowsTheImageAtHalfWidth) {
   // Each of the eight colours twice: a pair of pixels is one mode 8 pixel.
-  const Bytes colours[8] = {{0, 0, 0, 255},     {0, 0, 255, 255},    {255, 0, 0, 255},
-                            {255, 0, 255, 255}, {0, 255, 0, 255},    {0, 255, 255, 255},
-                            {255, 255, 0, 255}, {255, 255, 255, 255}};
-  Bytes rgba;
-  for (const Bytes& c : colours)
+  const TBytes colours[8] = {{0, 0, 0, 255},     {0, 0, 255, 255},    {255, 0, 0, 255},
+                             {255, 0, 255, 255}, {0, 255, 0, 255},    {0, 255, 255, 255},
+                             {255, 255, 0, 255}, {255, 255, 255, 255}};
+  TBytes rgba;
+  for (const TBytes& c : colours)
     for (int twice = 0; twice < 2; ++twice) rgba.insert(rgba.end(), c.begin(), c.end());
   EXPECT_EQ(Hex(FileOf(QLVersion(ImageOf(16, 1, rgba), 8))),
             "01 01 00 00 00 10 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 "
             "00 1B AA 1B FF FF FF FF");
   // An odd width: the last pixel stands alone, the width field stays even.
-  const TSprite odd = QLVersion(ImageOf(3, 1, Pixels({kWhite, kWhite, kClear})), 8);
+  const TSprite odd = QLVersion(ImageOf(3, 1, Concat({kWhite, kWhite, kClear})), 8);
   EXPECT_EQ(odd.Layout.Width, 4);
   EXPECT_EQ(Hex(odd.Pixels), "80 C0 00 00");  // white: G (no flash), R and B
   EXPECT_EQ(Hex(odd.Mask), "C0 C0 00 00");
@@ -86,7 +71,7 @@ TEST(QLSprite, Mode8ShowsTheImageAtHalfWidth) {
 TEST(QLSprite, NearestColoursAndTheThreshold) {
   struct TCase {
     const char* Name;
-    Bytes Pixel;
+    TBytes Pixel;
     std::uint8_t Threshold;
     const char* Pattern;  // mode 4, the first pixel: green byte, red byte
     const char* Mask;
@@ -103,15 +88,15 @@ TEST(QLSprite, NearestColoursAndTheThreshold) {
     TConvertOptions o;
     o.AlphaThreshold = c.Threshold;
     const TSprite s = QLVersion(ImageOf(1, 1, c.Pixel), 4, o);
-    EXPECT_EQ(Hex(Bytes(s.Pixels.begin(), s.Pixels.begin() + 2)), c.Pattern);
-    EXPECT_EQ(Hex(Bytes(s.Mask.begin(), s.Mask.begin() + 2)), c.Mask);
+    EXPECT_EQ(Hex(TBytes(s.Pixels.begin(), s.Pixels.begin() + 2)), c.Pattern);
+    EXPECT_EQ(Hex(TBytes(s.Mask.begin(), s.Mask.begin() + 2)), c.Mask);
   }
 }
 
 // A mode 32 sprite followed by its QL versions, one file, and every member
 // read back.
 TEST(SpriteChain, HighColourSpriteWithBothQLVersions) {
-  const TPngImage png = ImageOf(2, 1, Pixels({kRed, kGreen}));
+  const TPngImage png = ImageOf(2, 1, Concat({kRed, kGreen}));
   TJobOptions plan;
   plan.Ql4 = plan.Ql8 = true;
   const std::vector<TNamedSprite> members = BuildMembers(png, plan, "ball");
@@ -119,7 +104,7 @@ TEST(SpriteChain, HighColourSpriteWithBothQLVersions) {
   EXPECT_EQ(members[0].Name, "ball");
   EXPECT_EQ(members[1].Name, "ball_ql4");
   EXPECT_EQ(members[2].Name, "ball_ql8");
-  const Bytes file = ChainOf(members);
+  const TBytes file = ChainOf(members);
   EXPECT_EQ(Hex(file),
             // mode 32, alpha mask, next sprite 30 bytes on
             "02 20 00 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 0A "
@@ -134,8 +119,8 @@ TEST(SpriteChain, HighColourSpriteWithBothQLVersions) {
   const TMemorySource source(file);
   const std::vector<sprconv::TSpriteMember> chain = ReadSpriteChain(source);
   ASSERT_EQ(chain.size(), 3u);
-  const Bytes expected[] = {Pixels({kRed, kGreen}), Pixels({kRed, kGreen}),
-                            Pixels({{255, 255, 0, 255}, {255, 255, 0, 255}})};
+  const TBytes expected[] = {Concat({kRed, kGreen}), Concat({kRed, kGreen}),
+                             Concat({{255, 255, 0, 255}, {255, 255, 0, 255}})};
   for (std::size_t i = 0; i < 3; ++i)
     EXPECT_EQ(Hex(ReadSpriteImage(source, chain[i]).Rgba), Hex(expected[i])) << "sprite " << i;
 }
@@ -143,7 +128,7 @@ TEST(SpriteChain, HighColourSpriteWithBothQLVersions) {
 // A 3 x 2 sheet of 2 x 2 frames, one of them fully transparent.
 TEST(Frames, EachFrameIsTheSpriteOfTheFrameCutByHand) {
   const std::uint32_t w = 6, h = 4;
-  Bytes sheet(w * h * 4, 0);
+  TBytes sheet(w * h * 4, 0);
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x) {
       const bool empty = x >= 2 && x < 4 && y < 2;  // frame 1
@@ -157,7 +142,7 @@ TEST(Frames, EachFrameIsTheSpriteOfTheFrameCutByHand) {
     }
   const TPngImage png = ImageOf(w, h, sheet);
   auto cut = [&](std::uint32_t column, std::uint32_t row) {
-    Bytes frame;
+    TBytes frame;
     for (std::uint32_t y = row * 2; y < row * 2 + 2; ++y) {
       const auto from = sheet.begin() + static_cast<std::ptrdiff_t>((y * w + column * 2) * 4);
       frame.insert(frame.end(), from, from + 8);
@@ -188,7 +173,7 @@ TEST(Frames, EachFrameIsTheSpriteOfTheFrameCutByHand) {
 }
 
 TEST(Frames, RefusesAnImageThatIsNoWholeNumberOfFrames) {
-  const TPngImage png = ImageOf(6, 4, Bytes(6 * 4 * 4, 255));
+  const TPngImage png = ImageOf(6, 4, TBytes(6 * 4 * 4, 255));
   TJobOptions plan;
   plan.Frames = {4, 4, false};
   try {
@@ -217,7 +202,7 @@ TEST(Frames, AnimatedChainsCarryIncreasingVersions) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Frames) + " frames of " + std::to_string(c.Milliseconds) + " ms");
     const TPngImage png = ImageOf(static_cast<std::uint32_t>(c.Frames), 1,
-                                  Bytes(static_cast<std::size_t>(c.Frames) * 4, 255));
+                                  TBytes(static_cast<std::size_t>(c.Frames) * 4, 255));
     TJobOptions plan;
     plan.Frames = {1, 1, false};
     plan.Ql4 = plan.Ql8 = c.Ql;

@@ -17,10 +17,10 @@ using sctest::BuildPng;
 using sctest::Chunk;
 using sctest::FromHex;
 using sctest::Hex;
+using sctest::TBytes;
 using sctest::TPngRecipe;
-using Bytes = std::vector<std::uint8_t>;
 
-Bytes Values(const sprconv::TPngImage& image) {
+TBytes Values(const sprconv::TPngImage& image) {
   return sprconv::PixelValuesOf(image);
 }
 
@@ -154,9 +154,9 @@ TEST(PixelValuesTest, EightBitRgbaOfEveryAcceptedKind) {
     ASSERT_EQ(image.Width(), static_cast<std::int32_t>(c.Recipe.Width));
     ASSERT_EQ(image.Height(), static_cast<std::int32_t>(c.Recipe.Height));
     EXPECT_EQ(image.ColorType(), c.Recipe.ColorType);
-    const Bytes expected = FromHex(c.Rgba);
+    const TBytes expected = FromHex(c.Rgba);
     ASSERT_EQ(expected.size(), std::size_t{c.Recipe.Width} * c.Recipe.Height * 4) << "bad case";
-    const Bytes got = Values(image);
+    const TBytes got = Values(image);
     EXPECT_EQ(Hex(got), Hex(expected)) << sctest::DescribeDifference(got, expected);
   }
 }
@@ -165,13 +165,13 @@ TEST(PixelValuesTest, EightBitRgbaOfEveryAcceptedKind) {
 // red and blue and every value reversed in green. Grey and alpha of the same
 // file stay unmapped.
 TEST(PixelValuesTest, GammaTableCoversEveryValue) {
-  const Bytes identity = [] {
-    Bytes t(256);
+  const TBytes identity = [] {
+    TBytes t(256);
     for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     return t;
   }();
   // (i / 255) ^ (1 / (2.2 g / 100000)) x 255, rounded; worked out separately.
-  const Bytes gamma100000 = FromHex(
+  const TBytes gamma100000 = FromHex(
       "00 15 1C 22 27 2B 2E 32 35 38 3B 3D 40 42 44 46 48 4A 4C 4E 50 52 54 55 57 59 5A 5C 5D 5F "
       "60 62 63 65 66 67 69 6A 6B 6D 6E 6F 70 72 73 74 75 76 77 78 7A 7B 7C 7D 7E 7F 80 81 82 83 "
       "84 85 86 87 88 89 8A 8B 8C 8D 8E 8F 90 90 91 92 93 94 95 96 97 97 98 99 9A 9B 9C 9C 9D 9E "
@@ -181,7 +181,7 @@ TEST(PixelValuesTest, GammaTableCoversEveryValue) {
       "DA DA DB DB DC DC DD DD DE DF DF E0 E0 E1 E1 E2 E2 E3 E3 E4 E4 E5 E5 E6 E6 E7 E7 E8 E8 E9 "
       "E9 EA EA EB EB EC EC ED ED EE EE EF EF F0 F0 F1 F1 F2 F2 F3 F3 F4 F4 F5 F5 F6 F6 F7 F7 F8 "
       "F8 F9 F9 F9 FA FA FB FB FC FC FD FD FE FE FF FF");
-  const Bytes gamma25000 = FromHex(
+  const TBytes gamma25000 = FromHex(
       "00 00 00 00 00 00 00 00 00 01 01 01 01 01 01 01 02 02 02 02 02 03 03 03 03 04 04 04 05 05 "
       "05 06 06 06 07 07 07 08 08 08 09 09 0A 0A 0A 0B 0B 0C 0C 0D 0D 0E 0E 0F 0F 10 10 11 11 12 "
       "12 13 13 14 15 15 16 16 17 18 18 19 1A 1A 1B 1C 1C 1D 1E 1E 1F 20 20 21 22 23 23 24 25 26 "
@@ -198,7 +198,7 @@ TEST(PixelValuesTest, GammaTableCoversEveryValue) {
   struct TCase {
     const char* Name;
     std::int64_t Gamma;
-    const Bytes& Table;
+    const TBytes& Table;
   };
   const TCase cases[] = {{"no gAMA", -1, identity},
                          {"gAMA 0", 0, identity},
@@ -218,9 +218,9 @@ TEST(PixelValuesTest, GammaTableCoversEveryValue) {
     sprconv::TPngImage greyImage;
     greyImage.LoadFromMemory(
         BuildPng({.Width = 256, .ColorType = 0, .Samples = grey, .Gamma = c.Gamma}));
-    const Bytes colourValues = Values(colour);
-    const Bytes greyValues = Values(greyImage);
-    Bytes red, green, blue, alpha, greyOut;
+    const TBytes colourValues = Values(colour);
+    const TBytes greyValues = Values(greyImage);
+    TBytes red, green, blue, alpha, greyOut;
     for (std::size_t i = 0; i < 256; ++i) {
       red.push_back(colourValues[i * 4]);
       green.push_back(colourValues[(255 - i) * 4 + 1]);
@@ -240,10 +240,10 @@ TEST(PixelValuesTest, GammaTableCoversEveryValue) {
 
 // A gAMA chunk after the image data is misplaced: it must not change values.
 TEST(PixelValuesTest, GammaAfterImageDataIsIgnored) {
-  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  for (const Bytes& chunk : {Chunk("IHDR", FromHex("00 00 00 01 00 00 00 01 08 02 00 00 00")),
-                             Chunk("IDAT", sctest::Zlib({0, 128, 64, 1})),
-                             Chunk("gAMA", FromHex("00 01 86 A0")), Chunk("IEND", {})})
+  TBytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  for (const TBytes& chunk : {Chunk("IHDR", FromHex("00 00 00 01 00 00 00 01 08 02 00 00 00")),
+                              Chunk("IDAT", sctest::Zlib({0, 128, 64, 1})),
+                              Chunk("gAMA", FromHex("00 01 86 A0")), Chunk("IEND", {})})
     png.insert(png.end(), chunk.begin(), chunk.end());
   sprconv::TPngImage image;
   ASSERT_NO_THROW(image.LoadFromMemory(png));
@@ -258,7 +258,7 @@ struct TRenderCase {
 };
 
 TEST(PixelValuesTest, TheImageAsItLooksHasTransparencyAndPaletteWithoutGamma) {
-  const Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+  const TBytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
   const TRenderCase cases[] = {
       {"palette with tRNS",
        {.Width = 3, .ColorType = 3, .Samples = {0, 1, 2}, .Palette = palette, .Trns = {0, 0x80}},
@@ -319,7 +319,7 @@ TEST(PixelValuesTest, TheImageAsItLooksHasTransparencyAndPaletteWithoutGamma) {
     ASSERT_NO_THROW(image.LoadFromMemory(BuildPng(c.Recipe)));
     EXPECT_EQ(Hex(Values(image)), Hex(FromHex(c.Values)));
     const auto rendering = image.Pixels();
-    EXPECT_EQ(Hex(Bytes(rendering.begin(), rendering.end())), Hex(FromHex(c.Rendering)));
+    EXPECT_EQ(Hex(TBytes(rendering.begin(), rendering.end())), Hex(FromHex(c.Rendering)));
   }
 }
 

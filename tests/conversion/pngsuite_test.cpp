@@ -15,15 +15,16 @@
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
-#include "output/stream.h"
+#include "library_sprite.h"
 #include "png/png_image.h"
 #include "reading/sprite_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 using sctest::Hex;
+using sctest::SpriteFile;
+using sctest::TBytes;
 
 const fs::path kSuite = SC_PNGSUITE_DIR;
 
@@ -75,13 +76,6 @@ sprconv::TConvertOptions OptionsOf(const TVariant& v, bool rle) {
   o.RLE = rle;
   o.Binary = true;
   return o;
-}
-
-Bytes SpriteFile(const sprconv::TPngImage& png, const sprconv::TConvertOptions& options) {
-  const sprconv::TSprite sprite = sprconv::BuildSprite(png, options);
-  sprconv::TMemoryStream stream;
-  sprconv::WriteSprite(stream, sprite, options, "s");
-  return stream.Bytes;
 }
 
 // Compares the sprite read back with the image. Mode 64 keeps the colour
@@ -166,7 +160,7 @@ TEST(PngSuiteTest, EveryFileConvertsIsRefusedOrFailsToLoadAsItShould) {
     ++converted;
     for (const TVariant& v : kVariants) {
       SCOPED_TRACE(v.Name);
-      Bytes bytes;
+      TBytes bytes;
       ASSERT_NO_THROW(bytes = SpriteFile(png, OptionsOf(v, true)));
       sprconv::TSpriteImage sprite;
       ASSERT_NO_THROW(sprite = sprconv::ReadSprite(bytes));
@@ -199,8 +193,8 @@ TEST(PngSuiteTest, InterlacedFilesGiveTheSpritesOfTheirPlainTwins) {
     EXPECT_TRUE(std::equal(ra.begin(), ra.end(), rb.begin(), rb.end())) << "renderings differ";
     for (const TVariant& v : kVariants) {
       SCOPED_TRACE(v.Name);
-      const Bytes fa = SpriteFile(a, OptionsOf(v, true));
-      const Bytes fb = SpriteFile(b, OptionsOf(v, true));
+      const TBytes fa = SpriteFile(a, OptionsOf(v, true));
+      const TBytes fb = SpriteFile(b, OptionsOf(v, true));
       EXPECT_EQ(fa, fb) << sctest::DescribeDifference(fa, fb);
     }
   }
@@ -273,16 +267,16 @@ TEST(PngSuiteTest, WorkedPixelsInEveryModeAndMask) {
       const sprconv::TSprite sprite = sprconv::BuildSprite(png, OptionsOf(v, false));
       const sprconv::TSpriteLayout& l = sprite.Layout;
       ASSERT_FALSE(l.PixelsPacked);
-      const Bytes expected = sctest::FromHex(v.Mode == 16   ? w.Mode16
-                                             : v.Mode == 32 ? w.Mode32
-                                                            : w.Mode64);
+      const TBytes expected = sctest::FromHex(v.Mode == 16   ? w.Mode16
+                                              : v.Mode == 32 ? w.Mode32
+                                                             : w.Mode64);
       const auto bpp = static_cast<std::size_t>(l.BytesPerPixel);
       ASSERT_EQ(expected.size(), bpp);
       const std::size_t at =
           static_cast<std::size_t>(w.Y) * static_cast<std::size_t>(l.PixelStride) +
           static_cast<std::size_t>(w.X) * bpp;
-      const Bytes item(sprite.Pixels.begin() + static_cast<std::ptrdiff_t>(at),
-                       sprite.Pixels.begin() + static_cast<std::ptrdiff_t>(at + bpp));
+      const TBytes item(sprite.Pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                        sprite.Pixels.begin() + static_cast<std::ptrdiff_t>(at + bpp));
       EXPECT_EQ(Hex(item), Hex(expected)) << "pixel item";
 
       if (v.Mask == sprconv::mmSolid) {
@@ -291,9 +285,9 @@ TEST(PngSuiteTest, WorkedPixelsInEveryModeAndMask) {
         EXPECT_EQ(int{sprite.Mask.at(static_cast<std::size_t>(w.Y * l.Width + w.X))}, int{w.Alpha})
             << "alpha item";
       } else {
-        const Bytes maskItem(sprite.Mask.begin() + static_cast<std::ptrdiff_t>(at),
-                             sprite.Mask.begin() + static_cast<std::ptrdiff_t>(at + bpp));
-        EXPECT_EQ(Hex(maskItem), Hex(Bytes(bpp, w.Alpha > 0 ? 0xFF : 0x00))) << "bitmask item";
+        const TBytes maskItem(sprite.Mask.begin() + static_cast<std::ptrdiff_t>(at),
+                              sprite.Mask.begin() + static_cast<std::ptrdiff_t>(at + bpp));
+        EXPECT_EQ(Hex(maskItem), Hex(TBytes(bpp, w.Alpha > 0 ? 0xFF : 0x00))) << "bitmask item";
       }
     }
   }

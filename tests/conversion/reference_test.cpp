@@ -22,7 +22,7 @@
 #include "conversion/convert_file.h"
 #include "conversion/rle.h"
 #include "files.h"
-#include "output/binary_sprite.h"
+#include "library_sprite.h"
 #include "png/png_image.h"
 #include "png_builder.h"
 #include "reference_rle.h"
@@ -31,7 +31,10 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using sctest::FileOf;
+using sctest::PutLong;
+using sctest::PutWord;
+using sctest::TBytes;
 using sprconv::TConvertOptions;
 using sprconv::TMaskMode;
 
@@ -40,7 +43,7 @@ using sprconv::TMaskMode;
 struct TReference {
   std::int32_t Width = 0, Height = 0, Bpp = 0, PixelPad = 0, MaskPad = 0;
   TMaskMode Mask = sprconv::mmAlpha;
-  Bytes Pixels, Mask_;
+  TBytes Pixels, Mask_;
 };
 
 // PutPixel(R, G, B, A) appends one pixel item and one mask item.
@@ -70,7 +73,7 @@ void ReferenceShadow(TReference& s) {
     if (x < 0 || x >= w || y < 0 || y >= h) return 0;
     return s.Mask_[static_cast<std::size_t>(y * w + x)];
   };
-  Bytes work(static_cast<std::size_t>((w + 3) * h + 16), 0);
+  TBytes work(static_cast<std::size_t>((w + 3) * h + 16), 0);
   for (std::int32_t y = 0; y < h; ++y)
     for (std::int32_t x = 0; x < w; ++x) {
       int sum = 0;
@@ -84,15 +87,6 @@ void ReferenceShadow(TReference& s) {
     if (s.Mask_[i] == 0) s.Mask_[i] = work[i];
 }
 
-void PutWord(Bytes& out, std::int32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-void PutLong(Bytes& out, std::int32_t v) {
-  PutWord(out, v >> 16);
-  PutWord(out, v);
-}
-
 // The value the encoders take of a sample of the image as it looks: for
 // colour types 2 and 6 mapped through the gamma of the file's gAMA chunk,
 // (v / 255) ^ (100000 / (2.2 g)) x 255 rounded.
@@ -103,7 +97,7 @@ int Gamma(const sprconv::TPngImage& png, int v) {
 }
 
 // The whole binary sprite file of the loaded image.
-Bytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
+TBytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
   TReference s;
   const std::int32_t w0 = png.Width(), h0 = png.Height();
   s.Width = w0 + (o.Shadow ? 4 : 0);
@@ -137,16 +131,16 @@ Bytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
       sctest::ReferenceCompress(s.Mask_, o.MaskMode == sprconv::mmAlpha ? 1 : s.Bpp, maskSize);
   const std::int32_t flags = (o.MaskMode == sprconv::mmAlpha ? 0x20 : 0) |
                              (pixelsPacked ? 0x40 : 0) | (maskPacked ? 0x80 : 0);
-  Bytes file;
-  PutWord(file, 0x0200 + o.ColourMode);
-  PutWord(file, flags);
-  PutWord(file, s.Width);
-  PutWord(file, s.Height);
-  PutWord(file, 0);  // origin texts "0"
-  PutWord(file, 0);
-  PutLong(file, 12);
-  PutLong(file, o.MaskMode == sprconv::mmSolid ? 0 : pixelSize + 8);
-  PutLong(file, 0);
+  TBytes file(24, 0);
+  PutWord(file, 0, static_cast<std::uint16_t>(0x0200 + o.ColourMode));
+  PutWord(file, 2, static_cast<std::uint16_t>(flags));
+  PutWord(file, 4, static_cast<std::uint16_t>(s.Width));
+  PutWord(file, 6, static_cast<std::uint16_t>(s.Height));
+  PutWord(file, 8, 0);  // origin texts "0"
+  PutWord(file, 10, 0);
+  PutLong(file, 12, 12);
+  PutLong(file, 16, static_cast<std::uint32_t>(o.MaskMode == sprconv::mmSolid ? 0 : pixelSize + 8));
+  PutLong(file, 20, 0);
   file.insert(file.end(), s.Pixels.begin(), s.Pixels.begin() + pixelSize);
   file.insert(file.end(), s.Mask_.begin(), s.Mask_.begin() + maskSize);
   return file;
@@ -181,7 +175,7 @@ sctest::TPngRecipe RandomRecipe(std::mt19937& random, std::uint8_t colorType, st
     for (int i = 0; i < 10; ++i)
       recipe.Trns.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0 : random()));
   } else if ((colorType == 0 || colorType == 2) && Below(random, 3) == 0) {
-    recipe.Trns = colorType == 0 ? Bytes{0, 0} : Bytes{0, 0, 0, 0, 0, 0};  // no effect
+    recipe.Trns = colorType == 0 ? TBytes{0, 0} : TBytes{0, 0, 0, 0, 0, 0};  // no effect
   }
   const int samples = SamplesOf(colorType);
   const bool hasAlpha = colorType == 4 || colorType == 6;
@@ -238,15 +232,9 @@ std::string NameOf(const TVariant& v) {
          (v.Rle ? " RLE" : "") + (v.Shadow ? " shadow" : "");
 }
 
-Bytes FileOf(const sprconv::TSprite& sprite) {
-  sprconv::TMemoryStream stream;
-  sprconv::WriteBinarySprite(stream, sprite.Layout, sprite.Pixels, sprite.Mask);
-  return stream.Bytes;
-}
-
 // What a conversion gave: the file's bytes, or the error's message.
 struct TOutcome {
-  Bytes File;
+  TBytes File;
   std::string Error;
 };
 
@@ -291,16 +279,16 @@ TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
       SCOPED_TRACE(NameOf(v));
       TConvertOptions o = OptionsOf(v);
       o.Expand = kind.Expand;
-      const Bytes expected = ReferenceFile(png, o);
-      const Bytes whole = FileOf(sprconv::BuildSprite(png, o));
+      const TBytes expected = ReferenceFile(png, o);
+      const TBytes whole = FileOf(sprconv::BuildSprite(png, o));
       ASSERT_TRUE(whole == expected)
           << "BuildSprite: " << sctest::DescribeDifference(whole, expected);
-      const Bytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
+      const TBytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
       ASSERT_TRUE(rows == expected)
           << "BuildSpriteFromFile: " << sctest::DescribeDifference(rows, expected);
       if (!kind.Expand) {
         const sprconv::TConvertResult result = sprconv::ConvertFile(path, o);
-        const Bytes written = sctest::ReadFile(result.OutputPath);
+        const TBytes written = sctest::ReadFile(result.OutputPath);
         ASSERT_TRUE(written == expected)
             << "ConvertFile: " << sctest::DescribeDifference(written, expected);
       } else {
@@ -355,14 +343,14 @@ TEST(ReferenceTest, LargeBlocksGiveTheReferenceBytes) {
     sprconv::TPngImage png;
     ASSERT_NO_THROW(png.LoadFromFile(path));
     const TConvertOptions o = OptionsOf(v);
-    const Bytes expected = ReferenceFile(png, o);
-    const Bytes whole = FileOf(sprconv::BuildSprite(png, o));
+    const TBytes expected = ReferenceFile(png, o);
+    const TBytes whole = FileOf(sprconv::BuildSprite(png, o));
     ASSERT_TRUE(whole == expected)
         << "BuildSprite: " << sctest::DescribeDifference(whole, expected);
-    const Bytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
+    const TBytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
     ASSERT_TRUE(rows == expected) << "BuildSpriteFromFile: "
                                   << sctest::DescribeDifference(rows, expected);
-    const Bytes written = sctest::ReadFile(sprconv::ConvertFile(path, o).OutputPath);
+    const TBytes written = sctest::ReadFile(sprconv::ConvertFile(path, o).OutputPath);
     ASSERT_TRUE(written == expected)
         << "ConvertFile: " << sctest::DescribeDifference(written, expected);
   }
@@ -406,12 +394,12 @@ TEST(ReferenceTest, RowByRowDecodingFailsAndSucceedsLikeTheWholeLoad) {
   sctest::TPngRecipe recipe = RandomRecipe(random, 6, 8);
   recipe.Interlaced = false;
   recipe.Gamma = 100000;
-  const Bytes good = sctest::BuildPng(recipe);
+  const TBytes good = sctest::BuildPng(recipe);
   const std::filesystem::path path = dir / "cut.png";
   int failed = 0;
   for (std::size_t length = 0; length <= good.size(); ++length) {
     sctest::WriteFile(path,
-                      Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length)));
+                      TBytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length)));
     failed += expectSame(path, "cut to " + std::to_string(length) + " bytes") ? 1 : 0;
   }
   EXPECT_EQ(failed, static_cast<int>(good.size())) << "every cut file fails, the whole one loads";
@@ -419,13 +407,13 @@ TEST(ReferenceTest, RowByRowDecodingFailsAndSucceedsLikeTheWholeLoad) {
   for (std::size_t at = 8; at + 12 <= good.size();) {
     const std::size_t length = (std::size_t{good[at]} << 24) | (std::size_t{good[at + 1]} << 16) |
                                (std::size_t{good[at + 2]} << 8) | good[at + 3];
-    Bytes bad = good;
+    TBytes bad = good;
     bad[at + 8 + length + 3] ^= 0x01;
     sctest::WriteFile(path, bad);
     EXPECT_TRUE(expectSame(path, "checksum of the chunk at " + std::to_string(at)));
     at += 12 + length;
   }
-  Bytes trailing = good;
+  TBytes trailing = good;
   trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
   sctest::WriteFile(path, trailing);
   EXPECT_FALSE(expectSame(path, "bytes after IEND"));
@@ -438,12 +426,12 @@ TEST(ReferenceTest, RowByRowDecodingFailsAndSucceedsLikeTheWholeLoad) {
 TEST(ReferenceTest, PackingInPlaceSurvivesABlockRunningAheadOfTheData) {
   for (const std::int32_t s : {1, 2, 4}) {
     SCOPED_TRACE("item size " + std::to_string(s));
-    Bytes data;
+    TBytes data;
     for (int i = 0; i < 3000; ++i)
       for (const int item : {i % 7 + 1, 9, 9})
         for (std::int32_t k = 0; k < s; ++k) data.push_back(static_cast<std::uint8_t>(item));
     data.resize(data.size() + static_cast<std::size_t>(40000 * s), 0);
-    Bytes fast = data, reference = data;
+    TBytes fast = data, reference = data;
     auto fastLength = static_cast<std::int32_t>(data.size()), referenceLength = fastLength;
     ASSERT_TRUE(sprconv::CompressRLE(fast, s, fastLength, true));
     ASSERT_TRUE(sctest::ReferenceCompress(reference, s, referenceLength));

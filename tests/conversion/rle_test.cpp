@@ -14,21 +14,10 @@
 namespace sprconv {
 namespace {
 
+using sctest::Concat;
 using sctest::FromHex;
 using sctest::Hex;
-
-std::vector<std::uint8_t> Repeat(const std::string& hex, int times) {
-  std::vector<std::uint8_t> out;
-  const std::vector<std::uint8_t> unit = FromHex(hex);
-  for (int i = 0; i < times; ++i) out.insert(out.end(), unit.begin(), unit.end());
-  return out;
-}
-
-std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> parts) {
-  std::vector<std::uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using sctest::Repeat;
 
 struct TRleCase {
   const char* Name;
@@ -42,17 +31,17 @@ std::vector<TRleCase> WorkedCases() {
   std::vector<std::uint8_t> ramp;
   for (int i = 0; i < 200; ++i) ramp.push_back(static_cast<std::uint8_t>(i));
   return {
-      {"mixed bytes", Join({Repeat("00", 12), FromHex("11 22 33 44 44 55"), Repeat("FF", 6)}), 1,
+      {"mixed bytes", Concat({Repeat("00", 12), FromHex("11 22 33 44 44 55"), Repeat("FF", 6)}), 1,
        true, "52 4C 45 31 00 00 00 18 F5 00 02 11 22 33 FF 44 00 55 FB FF"},
-      {"words", Join({Repeat("12 34", 5), FromHex("00 01 00 02"), Repeat("00 03", 4)}), 2, true,
+      {"words", Concat({Repeat("12 34", 5), FromHex("00 01 00 02"), Repeat("00 03", 4)}), 2, true,
        "52 4C 45 32 00 00 00 16 FC 12 34 01 00 01 00 02 FD 00 03 00"},
-      {"longs", Join({Repeat("01 02 03 04", 8), FromHex("05 06 07 08")}), 4, true,
+      {"longs", Concat({Repeat("01 02 03 04", 8), FromHex("05 06 07 08")}), 4, true,
        "52 4C 45 34 00 00 00 24 F9 01 02 03 04 00 05 06 07 08"},
       {"10 equal bytes", Repeat("07", 10), 1, false, ""},
       {"11 equal bytes", Repeat("07", 11), 1, true, "52 4C 45 31 00 00 00 0B F6 07"},
       {"as long as the data", Repeat("AB CD", 6), 2, true, "52 4C 45 32 00 00 00 0C FB AB CD 00"},
       {"129 equal bytes", Repeat("07", 129), 1, true, "52 4C 45 31 00 00 00 81 81 07 00 07"},
-      {"129 equal and one more", Join({Repeat("07", 129), FromHex("08")}), 1, true,
+      {"129 equal and one more", Concat({Repeat("07", 129), FromHex("08")}), 1, true,
        "52 4C 45 31 00 00 00 82 81 07 01 07 08 00"},
       {"300 equal bytes", Repeat("07", 300), 1, true, "52 4C 45 31 00 00 01 2C 81 07 81 07 D5 07"},
       {"200 different bytes", ramp, 1, false, ""},

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conversion/convert_file.h"
-#include "png_builder.h"
+#include "library_sprite.h"
 
 namespace sprconv {
 namespace {
@@ -17,8 +17,7 @@ std::vector<std::string> ShadowMask(std::uint32_t width, std::uint32_t height,
                                     const std::vector<std::uint8_t>& alphas) {
   std::vector<std::uint8_t> rgba;
   for (std::uint8_t a : alphas) rgba.insert(rgba.end(), {10, 20, 30, a});
-  TPngImage png;
-  png.LoadFromMemory(sctest::BuildRgbaPng(width, height, rgba));
+  const TPngImage png = sctest::ImageOf(width, height, rgba);
   TConvertOptions o;
   o.Shadow = true;
   o.RLE = false;

@@ -19,7 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using sctest::TBytes;
 
 // Should opening wait for a writer after all, the alarm ends the test
 // program instead of leaving it hanging.
@@ -77,7 +77,7 @@ TEST(InputFileTest, RefusesAllButRegularFilesAtOnce) {
 
 TEST(InputFileTest, ReadsRegularFilesAndLinksToThem) {
   sctest::TTempDir dir;
-  const Bytes bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const TBytes bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   sctest::WriteFile(dir / "file", bytes);
   fs::create_symlink(dir / "file", dir / "link");
   for (const char* name : {"file", "link"}) {
@@ -87,10 +87,10 @@ TEST(InputFileTest, ReadsRegularFilesAndLinksToThem) {
     EXPECT_EQ(file.Size(), bytes.size());
     std::uint8_t part[4] = {};
     EXPECT_EQ(file.ReadAt(6, part, sizeof part), 3u);
-    EXPECT_EQ(Bytes(part, part + 3), Bytes({7, 8, 9}));
+    EXPECT_EQ(TBytes(part, part + 3), TBytes({7, 8, 9}));
     EXPECT_EQ(file.Read(part, 2), 2u);  // ReadAt left the position at 0
-    EXPECT_EQ(Bytes(part, part + 2), Bytes({1, 2}));
-    EXPECT_EQ(file.ReadAll(7), Bytes({3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(TBytes(part, part + 2), TBytes({1, 2}));
+    EXPECT_EQ(file.ReadAll(7), TBytes({3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(file.Read(part, sizeof part), 0u);
   }
 }
@@ -99,7 +99,7 @@ TEST(InputFileTest, ReadsRegularFilesAndLinksToThem) {
 // for a pipe, which has no size: at most one byte more than the cap is read.
 TEST(InputFileTest, ReadAllStopsAtItsCap) {
   sctest::TTempDir dir;
-  sctest::WriteFile(dir / "file", Bytes(100, 7));
+  sctest::WriteFile(dir / "file", TBytes(100, 7));
   {
     sprconv::TInputFile file(dir / "file");
     EXPECT_EQ(file.ReadAll(100).size(), 100u);
@@ -115,7 +115,7 @@ TEST(InputFileTest, ReadAllStopsAtItsCap) {
   }
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  const Bytes data(5000, 1);
+  const TBytes data(5000, 1);
   ASSERT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
   {
     // The writer stays open: reading more than 1001 bytes would wait.

@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using sctest::TBytes;
 
 const char* const kAssembler = "m68k-linux-gnu-as";
 const char* const kLinker = "m68k-linux-gnu-ld";
@@ -55,11 +55,11 @@ std::string Said(const sctest::TProcessResult& run) {
 // binary. Linking reports labels that the source uses but never defines. Puts
 // the bytes into result, or returns what the tools said.
 std::string Assemble(const fs::path& dir, const std::string& stem, const std::string& source,
-                     Bytes& result) {
+                     TBytes& result) {
   const fs::path asmFile = dir / (stem + ".asm");
   const fs::path objFile = dir / (stem + ".o");
   const fs::path binFile = dir / (stem + ".bin");
-  sctest::WriteFile(asmFile, Bytes(source.begin(), source.end()));
+  sctest::WriteFile(asmFile, TBytes(source.begin(), source.end()));
   // Warnings (a header number that does not fit 16 bits) are expected.
   const sctest::TProcessResult as =
       sctest::RunProcess(Assembler(), {"-M", "-o", objFile, asmFile}, dir);
@@ -74,7 +74,7 @@ std::string Assemble(const fs::path& dir, const std::string& stem, const std::st
 // One sprite in both forms.
 struct TWritten {
   std::string Name;
-  Bytes Binary;
+  TBytes Binary;
   std::string Source;
   bool DefinesX = false;  // an unpacked bitmask defines the symbol x
 };
@@ -102,7 +102,7 @@ TWritten WriteBoth(const sprconv::TSprite& sprite, sprconv::TConvertOptions opti
 std::string CheckTogether(const fs::path& dir, const std::string& stem,
                           const std::vector<TWritten>& sprites) {
   std::string source;
-  Bytes expected;
+  TBytes expected;
   std::vector<std::size_t> starts;
   for (const TWritten& sprite : sprites) {
     if (!source.empty()) {
@@ -113,7 +113,7 @@ std::string CheckTogether(const fs::path& dir, const std::string& stem,
     source += sprite.Source;
     expected.insert(expected.end(), sprite.Binary.begin(), sprite.Binary.end());
   }
-  Bytes assembled;
+  TBytes assembled;
   const std::string error = Assemble(dir, stem, source, assembled);
   if (!error.empty()) return error;
   const std::int64_t at = sctest::FirstDifference(assembled, expected);
@@ -131,7 +131,7 @@ std::string CheckTogether(const fs::path& dir, const std::string& stem,
 // image, checked in as few assembler runs as the x symbol allows: it may be
 // defined once in a file, so each unpacked bitmask sprite takes its own file
 // and the other sprites join the first.
-void CheckAllOptions(const std::string& imageName, const Bytes& png) {
+void CheckAllOptions(const std::string& imageName, const TBytes& png) {
   sprconv::TPngImage image;
   image.LoadFromMemory(png);
   std::vector<std::vector<TWritten>> files(1);
@@ -182,8 +182,8 @@ void CheckAllOptions(const std::string& imageName, const Bytes& png) {
 // Images of our own: odd widths, runs longer than 128 items, transparency,
 // partial alpha, 16-bit samples, interlacing, and one large enough that its
 // source passes through the writer's buffer many times.
-Bytes Rgba(std::uint32_t width, std::uint32_t height,
-           std::uint8_t (*sample)(std::uint32_t x, std::uint32_t y, std::uint32_t channel)) {
+TBytes Rgba(std::uint32_t width, std::uint32_t height,
+            std::uint8_t (*sample)(std::uint32_t x, std::uint32_t y, std::uint32_t channel)) {
   std::vector<std::uint8_t> rgba;
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -197,17 +197,17 @@ std::uint8_t Byte(std::uint32_t value) {
   return static_cast<std::uint8_t>(value & 0xFF);
 }
 
-Bytes Opaque1x1() {
+TBytes Opaque1x1() {
   return Rgba(1, 1, [](std::uint32_t, std::uint32_t, std::uint32_t c) {
     return Byte(c == 3 ? 255 : 40 + 70 * c);
   });
 }
-Bytes Holes3x2() {
+TBytes Holes3x2() {
   return Rgba(3, 2, [](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
     return Byte(c == 3 ? ((x + y) % 2 ? 0 : 255) : 90 * x + 50 * y + 30 * c);
   });
 }
-Bytes PartialAlpha5x3() {
+TBytes PartialAlpha5x3() {
   return Rgba(5, 3, [](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
     return Byte(c == 3 ? 60 * x + 17 * y : 255 - 50 * x + 9 * c);
   });
@@ -218,11 +218,11 @@ std::vector<std::uint32_t> Samples16(std::uint32_t count, std::uint32_t step) {
   for (std::uint32_t i = 0; i < count; ++i) samples.push_back(i * step % 65536);
   return samples;
 }
-Bytes Grey16Odd7x5() {
+TBytes Grey16Odd7x5() {
   return sctest::BuildPng(
       {.Width = 7, .Height = 5, .ColorType = 0, .BitDepth = 16, .Samples = Samples16(35, 1871)});
 }
-Bytes Rgb16Interlaced9x7() {
+TBytes Rgb16Interlaced9x7() {
   return sctest::BuildPng({.Width = 9,
                            .Height = 7,
                            .ColorType = 2,
@@ -230,7 +230,7 @@ Bytes Rgb16Interlaced9x7() {
                            .Interlaced = true,
                            .Samples = Samples16(9 * 7 * 3, 40503)});
 }
-Bytes LongRuns301x4() {
+TBytes LongRuns301x4() {
   // Row 0 one colour, row 1 opaque then transparent halves, row 2 pairs,
   // row 3 a ramp: runs of 301, 150 and 151, 2, and none.
   return Rgba(301, 4, [](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
@@ -246,10 +246,10 @@ Bytes LongRuns301x4() {
     }
   });
 }
-Bytes White16x1() {
+TBytes White16x1() {
   return Rgba(16, 1, [](std::uint32_t, std::uint32_t, std::uint32_t) { return Byte(255); });
 }
-Bytes Large321x203() {
+TBytes Large321x203() {
   // Flat areas that pack, noisy stripes that do not, a soft alpha edge.
   return Rgba(321, 203, [](std::uint32_t x, std::uint32_t y, std::uint32_t c) {
     if (c == 3) return Byte(x < 40 ? 0 : x < 296 ? x - 40 : 255);
@@ -260,7 +260,7 @@ Bytes Large321x203() {
 
 struct TImageCase {
   const char* Name;
-  Bytes (*Build)();  // null: the PngSuite file Name + ".png"
+  TBytes (*Build)();  // null: the PngSuite file Name + ".png"
 };
 
 void PrintTo(const TImageCase& image, std::ostream* out) {
@@ -293,7 +293,7 @@ class AssemblerRoundTrip : public ::testing::TestWithParam<TImageCase> {};
 TEST_P(AssemblerRoundTrip, AllOptionsAssembleToTheBinaryFile) {
   REQUIRE_ASSEMBLER();
   const TImageCase& image = GetParam();
-  const Bytes png =
+  const TBytes png =
       image.Build != nullptr
           ? image.Build()
           : sctest::ReadFile(fs::path(SC_PNGSUITE_DIR) / (std::string(image.Name) + ".png"));
@@ -382,7 +382,7 @@ TEST(AssemblerChains, ChainsAndSheetsAssembleToTheirBinaryFiles) {
     const std::vector<sprconv::TNamedSprite> members = sprconv::BuildMembers(image, plan, "walk");
     ASSERT_EQ(members.size(), 18u);
     std::vector<sprconv::TChainSprite> chain;
-    Bytes separate;
+    TBytes separate;
     for (const sprconv::TNamedSprite& m : members) {
       chain.push_back({&m.Sprite.Layout, m.Sprite.Pixels, m.Sprite.Mask, m.Name});
       if (separate.size() % 2 != 0) separate.push_back(0);
@@ -404,9 +404,9 @@ TEST(AssemblerChains, ChainsAndSheetsAssembleToTheirBinaryFiles) {
            at = text.find("x\tequ\t-1", at + 1))
         ++definitions;
       EXPECT_EQ(definitions, mask == sprconv::mmBitmask ? 1u : 0u);
-      Bytes assembled;
+      TBytes assembled;
       ASSERT_EQ(Assemble(dir.Path(), chained ? "chain" : "sheet", text, assembled), "");
-      const Bytes& expected = chained ? binary.Bytes : separate;
+      const TBytes& expected = chained ? binary.Bytes : separate;
       EXPECT_EQ(assembled, expected) << sctest::DescribeDifference(assembled, expected);
     }
   }
@@ -429,10 +429,10 @@ TEST(AssemblerLabels, FileNamesCannotInjectDirectives) {
   EXPECT_EQ(source.SpriteName.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"),
             std::string::npos)
       << source.SpriteName;
-  const Bytes text = sctest::ReadFile(source.OutputPath);
-  Bytes assembled;
+  const TBytes text = sctest::ReadFile(source.OutputPath);
+  TBytes assembled;
   ASSERT_EQ(Assemble(dir.Path(), "injected", std::string(text.begin(), text.end()), assembled), "");
-  const Bytes expected = sctest::ReadFile(binary.OutputPath);
+  const TBytes expected = sctest::ReadFile(binary.OutputPath);
   EXPECT_EQ(assembled, expected) << sctest::DescribeDifference(assembled, expected);
 }
 

@@ -40,23 +40,23 @@ using sctest::Hex;
 using sctest::IhdrData;
 using sctest::kPngSignature;
 using sctest::PngFile;
+using sctest::TBytes;
 using sctest::TPngRecipe;
-using Bytes = std::vector<std::uint8_t>;
 
-Bytes WithCrcFlipped(Bytes chunk) {
+TBytes WithCrcFlipped(TBytes chunk) {
   chunk.back() ^= 0x01;
   return chunk;
 }
 
 // A valid 2 x 2 truecolour image, 8 bits.
-Bytes Idat2x2() {
+TBytes Idat2x2() {
   return Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(2, 6, 0x40)));
 }
-Bytes Ihdr2x2() {
+TBytes Ihdr2x2() {
   return Chunk("IHDR", IhdrData(2, 2, 8, 2));
 }
 
-Bytes Load(const Bytes& png) {
+TBytes Load(const TBytes& png) {
   sprconv::TPngImage image;
   image.LoadFromMemory(png);
   const auto p = image.Pixels();
@@ -99,8 +99,8 @@ TEST(PngImageTest, InterlacedImagesGiveTheSameValues) {
       recipe.Interlaced = true;
       ASSERT_NO_THROW(interlaced.LoadFromMemory(BuildPng(recipe)));
       EXPECT_TRUE(interlaced.Interlaced());
-      const Bytes a(plain.Pixels().begin(), plain.Pixels().end());
-      const Bytes b(interlaced.Pixels().begin(), interlaced.Pixels().end());
+      const TBytes a(plain.Pixels().begin(), plain.Pixels().end());
+      const TBytes b(interlaced.Pixels().begin(), interlaced.Pixels().end());
       EXPECT_EQ(a, b) << sctest::DescribeDifference(a, b);
       // The row reader gives the same rows, interlaced or not.
       for (const bool interlace : {false, true}) {
@@ -108,7 +108,7 @@ TEST(PngImageTest, InterlacedImagesGiveTheSameValues) {
         sctest::WriteFile(dir / "image.png", BuildPng(recipe));
         sprconv::TPngRowReader reader(dir / "image.png");
         reader.Start();
-        Bytes rows;
+        TBytes rows;
         for (std::int32_t y = 0; y < reader.Height(); ++y) {
           const std::uint8_t* row = reader.NextRow();
           rows.insert(rows.end(), row, row + std::size_t{w} * 4);
@@ -124,7 +124,7 @@ TEST(PngImageTest, InterlacedImagesGiveTheSameValues) {
 
 struct TBadCase {
   std::string Name;
-  Bytes Png;
+  TBytes Png;
 };
 
 // Loading into an object that holds an image: the failure throws TPngError
@@ -141,19 +141,19 @@ void ExpectRefused(const TBadCase& c) {
 }
 
 TEST(PngImageTest, DamagedFilesAreRefused) {
-  const Bytes ihdr = Ihdr2x2();
-  const Bytes idat = Idat2x2();
-  const Bytes iend = Chunk("IEND", {});
-  const Bytes gama = Chunk("gAMA", Be32(100000));
-  const Bytes text = Chunk("tEXt", {'a', 0, 'b'});
+  const TBytes ihdr = Ihdr2x2();
+  const TBytes idat = Idat2x2();
+  const TBytes iend = Chunk("IEND", {});
+  const TBytes gama = Chunk("gAMA", Be32(100000));
+  const TBytes text = Chunk("tEXt", {'a', 0, 'b'});
   ASSERT_NO_THROW(Load(PngFile({ihdr, gama, idat, text, iend}))) << "the undamaged file";
 
-  Bytes badSignature = PngFile({ihdr, idat, iend});
+  TBytes badSignature = PngFile({ihdr, idat, iend});
   badSignature[1] = 'p';
   const std::string hello = "hello, this is not a PNG file at all";
   const TBadCase cases[] = {
       {"empty", {}},
-      {"text", Bytes(hello.begin(), hello.end())},
+      {"text", TBytes(hello.begin(), hello.end())},
       {"signature only", kPngSignature},
       {"bad signature", badSignature},
       {"bad CRC in IHDR", PngFile({WithCrcFlipped(ihdr), idat, iend})},
@@ -164,9 +164,9 @@ TEST(PngImageTest, DamagedFilesAreRefused) {
       {"no IEND", PngFile({ihdr, idat})},
       {"no IDAT", PngFile({ihdr, iend})},
       {"no IHDR", PngFile({idat, iend})},
-      {"IDAT not zlib", PngFile({ihdr, Chunk("IDAT", Bytes(20, 0x55)), iend})},
+      {"IDAT not zlib", PngFile({ihdr, Chunk("IDAT", TBytes(20, 0x55)), iend})},
       {"IDAT too short for the image",
-       PngFile({ihdr, Chunk("IDAT", sctest::Zlib(Bytes(9, 0))), iend})},
+       PngFile({ihdr, Chunk("IDAT", sctest::Zlib(TBytes(9, 0))), iend})},
       {"unknown filter type",
        PngFile(
            {ihdr, Chunk("IDAT", sctest::Zlib({9, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6})), iend})},
@@ -179,12 +179,12 @@ TEST(PngImageTest, DamagedFilesAreRefused) {
       {"bit depth 3", PngFile({Chunk("IHDR", IhdrData(2, 2, 3, 0)), idat, iend})},
       {"interlace method 2", PngFile({Chunk("IHDR", IhdrData(2, 2, 8, 2, 2)), idat, iend})},
       {"palette image without PLTE", PngFile({Chunk("IHDR", IhdrData(2, 2, 8, 3)),
-                                              Chunk("IDAT", sctest::Zlib(Bytes(6, 0))), iend})},
-      {"IHDR of 12 bytes", PngFile({Chunk("IHDR", Bytes(12, 1)), idat, iend})},
+                                              Chunk("IDAT", sctest::Zlib(TBytes(6, 0))), iend})},
+      {"IHDR of 12 bytes", PngFile({Chunk("IHDR", TBytes(12, 1)), idat, iend})},
       // Chunks claiming far more data than the file holds.
       {"ancillary chunk of 2^31 - 1 bytes",
        PngFile({ihdr, ChunkClaiming(0x7FFFFFFF, "tEXt", {'a', 0, 'b'}), idat, iend})},
-      {"IDAT of 2^31 - 1 bytes", PngFile({ihdr, ChunkClaiming(0x7FFFFFFF, "IDAT", Bytes(8, 0))})},
+      {"IDAT of 2^31 - 1 bytes", PngFile({ihdr, ChunkClaiming(0x7FFFFFFF, "IDAT", TBytes(8, 0))})},
       {"chunk length above 2^31 - 1",
        PngFile({ihdr, ChunkClaiming(0xFFFFFFFF, "tEXt", {'a', 0, 'b'}), idat, iend})},
       {"ancillary chunk of 2^31 - 1 bytes after IDAT",
@@ -195,18 +195,18 @@ TEST(PngImageTest, DamagedFilesAreRefused) {
 }
 
 TEST(PngImageTest, TruncatedFilesAreRefused) {
-  const std::vector<Bytes> chunks = {Chunk("IHDR", IhdrData(3, 2, 8, 6)),
-                                     Chunk("gAMA", Be32(45455)),
-                                     Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(2, 12, 0x33))),
-                                     Chunk("tEXt", {'k', 0, 'v', 'v'}), Chunk("IEND", {})};
-  const Bytes whole = PngFile(chunks);
+  const std::vector<TBytes> chunks = {
+      Chunk("IHDR", IhdrData(3, 2, 8, 6)), Chunk("gAMA", Be32(45455)),
+      Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(2, 12, 0x33))),
+      Chunk("tEXt", {'k', 0, 'v', 'v'}), Chunk("IEND", {})};
+  const TBytes whole = PngFile(chunks);
   ASSERT_NO_THROW(Load(whole)) << "the whole file";
 
   // Every chunk boundary, and points inside each chunk: inside its length,
   // right after its type, inside its data and inside its checksum.
   std::vector<std::size_t> cuts = {0, 1, 7};
   std::size_t start = kPngSignature.size();
-  for (const Bytes& c : chunks) {
+  for (const TBytes& c : chunks) {
     cuts.insert(cuts.end(), {start, start + 2, start + 8, start + 8 + (c.size() - 12) / 2,
                              start + c.size() - 4, start + c.size() - 1});
     start += c.size();
@@ -220,7 +220,7 @@ TEST(PngImageTest, TruncatedFilesAreRefused) {
     if (cut >= whole.size()) continue;
     ExpectRefused(
         {"cut after " + std::to_string(cut) + " of " + std::to_string(whole.size()) + " bytes",
-         Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))});
+         TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))});
   }
 }
 
@@ -236,8 +236,8 @@ TEST(PngImageTest, OversizedImagesAreRefusedBeforeAllocating) {
     for (const std::uint8_t colorType : {std::uint8_t{0}, std::uint8_t{2}, std::uint8_t{6}}) {
       SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", colour type " +
                    std::to_string(colorType));
-      const Bytes png = PngFile({Chunk("IHDR", IhdrData(w, h, 8, colorType)),
-                                 Chunk("IDAT", sctest::Zlib(Bytes(64, 0))), Chunk("IEND", {})});
+      const TBytes png = PngFile({Chunk("IHDR", IhdrData(w, h, 8, colorType)),
+                                  Chunk("IDAT", sctest::Zlib(TBytes(64, 0))), Chunk("IEND", {})});
       ASSERT_LT(png.size(), 200u);
       sprconv::TPngImage image;
       try {
@@ -259,7 +259,7 @@ TEST(PngImageTest, OversizedImagesAreRefusedBeforeAllocating) {
 // a limit given, it is 2^27 pixels.
 TEST(PngImageTest, PixelLimitIsTheCallers) {
   sctest::TTempDir dir;
-  const Bytes png = BuildPng(
+  const TBytes png = BuildPng(
       {.Width = 20, .Height = 10, .ColorType = 0, .Samples = std::vector<std::uint32_t>(200, 9)});
   sctest::WriteFile(dir / "g.png", png);
   using TLoad = std::function<void(std::uint64_t)>;
@@ -283,7 +283,7 @@ TEST(PngImageTest, PixelLimitIsTheCallers) {
     }
   }
   const auto claim = [](std::uint32_t w, std::uint32_t h) {
-    return PngFile({Chunk("IHDR", IhdrData(w, h, 1, 0)), Chunk("IDAT", sctest::Zlib(Bytes(64, 0))),
+    return PngFile({Chunk("IHDR", IhdrData(w, h, 1, 0)), Chunk("IDAT", sctest::Zlib(TBytes(64, 0))),
                     Chunk("IEND", {})});
   };
   sprconv::TPngImage image;
@@ -306,7 +306,7 @@ TEST(PngImageTest, PixelLimitIsTheCallers) {
 // sparse gigabyte.
 TEST(PngImageTest, FilesLongerThanTheirImageCanUseAreRefusedUnread) {
   sctest::TTempDir dir;
-  const Bytes png = BuildPng({.Width = 1, .ColorType = 0, .Samples = {7}});
+  const TBytes png = BuildPng({.Width = 1, .ColorType = 0, .Samples = {7}});
   sctest::WriteFile(dir / "long.png", png);
   const std::uint64_t most = sprconv::MostPngFileBytes(1, 1, 8, 0);
   ASSERT_LT(most, std::uint64_t{1} << 30);
@@ -351,8 +351,8 @@ TEST(PngImageTest, PipesAreReadOnlyAsFarAsTheirImageCanUse) {
   ::close(fds[1]);
 
   ASSERT_EQ(::pipe(fds), 0);
-  const Bytes start = PngFile({Chunk("IHDR", IhdrData(1, 1, 8, 0))});
-  const Bytes skipped = Chunk("quXx", Bytes(std::size_t{1} << 20, 'x'));
+  const TBytes start = PngFile({Chunk("IHDR", IhdrData(1, 1, 8, 0))});
+  const TBytes skipped = Chunk("quXx", TBytes(std::size_t{1} << 20, 'x'));
   std::uint64_t sent = 0;
   std::thread feeder([&] {
     if (::write(fds[1], start.data(), start.size()) != static_cast<ssize_t>(start.size())) return;
@@ -385,15 +385,15 @@ TEST(PngImageTest, PipesAreReadOnlyAsFarAsTheirImageCanUse) {
 
 TEST(PngImageTest, LoadsFilesAndRefusesWhatCannotBeRead) {
   sctest::TTempDir dir;
-  const Bytes good = BuildPng({.Width = 2, .ColorType = 2, .Samples = {1, 2, 3, 4, 5, 6}});
+  const TBytes good = BuildPng({.Width = 2, .ColorType = 2, .Samples = {1, 2, 3, 4, 5, 6}});
   sctest::WriteFile(dir / "good.png", good);
   sprconv::TPngImage image;
   ASSERT_NO_THROW(image.LoadFromFile(dir / "good.png"));
-  EXPECT_EQ(Hex(Bytes(image.Pixels().begin(), image.Pixels().end())),
+  EXPECT_EQ(Hex(TBytes(image.Pixels().begin(), image.Pixels().end())),
             Hex(FromHex("01 02 03 FF  04 05 06 FF")));
 
   std::filesystem::create_directory(dir / "folder.png");
-  sctest::WriteFile(dir / "broken.png", Bytes(good.begin(), good.end() - 5));
+  sctest::WriteFile(dir / "broken.png", TBytes(good.begin(), good.end() - 5));
   for (const char* name : {"missing.png", "folder.png", "broken.png"}) {
     SCOPED_TRACE(name);
     ASSERT_NO_THROW(image.LoadFromMemory(good));

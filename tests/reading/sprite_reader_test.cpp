@@ -24,6 +24,7 @@ using sctest::kPackedExample;
 using sctest::kPackedExampleRgba;
 using sctest::PutLong;
 using sctest::PutWord;
+using sctest::Repeat;
 using sctest::RleBlock;
 using sctest::SpriteHeader;
 using sctest::TBytes;
@@ -34,12 +35,6 @@ using sprconv::TSpriteImage;
 
 void ExpectRgba(const TSpriteImage& sprite, const TBytes& expected) {
   EXPECT_EQ(sprite.Rgba, expected) << DescribeDifference(sprite.Rgba, expected);
-}
-
-TBytes Repeat(const TBytes& item, std::size_t count) {
-  TBytes out;
-  for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), item.begin(), item.end());
-  return out;
 }
 
 TEST(ReadSprite, ReferenceFileWithAlphaMask) {

@@ -11,14 +11,14 @@
 #include "bytes.h"
 #include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
-#include "output/stream.h"
+#include "library_sprite.h"
 #include "png/png_image.h"
 #include "png/png_writer.h"
-#include "png_builder.h"
 #include "reading/sprite_reader.h"
 
 namespace {
 
+using sctest::SpriteFile;
 using sctest::TBytes;
 using sprconv::TConvertOptions;
 using sprconv::TPngImage;
@@ -67,10 +67,10 @@ std::vector<TSource> Sources() {
     std::uint32_t Height;
   };
   for (const TSize size : {TSize{1, 1}, TSize{7, 5}, TSize{33, 9}, TSize{64, 3}, TSize{5, 40}}) {
-    TSource source{"random " + std::to_string(size.Width) + "x" + std::to_string(size.Height), {}};
-    source.Png.LoadFromMemory(
-        sctest::BuildRgbaPng(size.Width, size.Height,
-                             RandomImage(size.Width, size.Height, size.Width * 100 + size.Height)));
+    TSource source{
+        "random " + std::to_string(size.Width) + "x" + std::to_string(size.Height),
+        sctest::ImageOf(size.Width, size.Height,
+                        RandomImage(size.Width, size.Height, size.Width * 100 + size.Height))};
     sources.push_back(std::move(source));
   }
   return sources;
@@ -99,12 +99,6 @@ std::string Describe(const TOptionSet& o) {
   static const char* const kMasks[] = {"bitmask", "alpha", "solid"};
   return "mode " + std::to_string(o.Mode) + ", " + kMasks[o.Mask] + (o.Rle ? ", RLE" : "") +
          (o.Shadow ? ", shadow" : "");
-}
-
-TBytes SpriteFile(const TPngImage& png, const TConvertOptions& options) {
-  sprconv::TMemoryStream stream;
-  sprconv::WriteSprite(stream, sprconv::BuildSprite(png, options), options, "roundtrip");
-  return stream.Bytes;
 }
 
 // The decoded pixels of the image's area against what the encoder saw:

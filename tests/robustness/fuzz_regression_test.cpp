@@ -14,7 +14,7 @@
 
 #ifdef SC_FUZZ_SPRITE_TARGET
 #include "conversion/convert_error.h"
-#include "conversion/convert_file.h"
+#include "library_sprite.h"
 #include "png/png_image.h"
 #endif
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using sctest::TBytes;
 
 #ifdef SC_FUZZ_SPRITE_TARGET
 #define SC_FUZZ_SUITE FuzzSpriteRegression
@@ -45,7 +45,7 @@ std::vector<fs::path> Files(const fs::path& folder, const std::string& prefix,
   return files;
 }
 
-void RunTarget(const std::string& name, const Bytes& bytes) {
+void RunTarget(const std::string& name, const TBytes& bytes) {
   SCOPED_TRACE(name);
   EXPECT_NO_THROW(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()));
 }
@@ -80,13 +80,13 @@ TEST(SC_FUZZ_SUITE, SeedsRunClean) {
         options.ColourMode = mode;
         options.MaskMode = mask;
         options.RLE = (file.filename().string().size() + static_cast<std::size_t>(mode)) % 2 == 0;
-        sprconv::TMemoryStream stream;
+        TBytes sprite;
         try {
-          sprconv::WriteSprite(stream, sprconv::BuildSprite(png, options), options, "");
+          sprite = sctest::SpriteFile(png, options);
         } catch (const sprconv::TConvertError&) {
           continue;  // palette and grey+alpha images
         }
-        RunTarget(file.filename().string() + " mode " + std::to_string(mode), stream.Bytes);
+        RunTarget(file.filename().string() + " mode " + std::to_string(mode), sprite);
         ++sprites;
       }
     }

@@ -22,15 +22,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 using sctest::Be32;
 using sctest::Chunk;
 using sctest::ChunkClaiming;
 using sctest::kPngSignature;
 using sctest::PngFile;
+using sctest::TBytes;
 
 // The IHDR chunk of an 8-bit image.
-Bytes Ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t colorType) {
+TBytes Ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t colorType) {
   return Chunk("IHDR", sctest::IhdrData(width, height, 8, colorType));
 }
 
@@ -38,11 +38,11 @@ Bytes Ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t colorType) {
 // deflate blocks that refer to nothing before them, ending byte-aligned)
 // repeated, then an empty final block and the Adler-32 of the whole. Some
 // 1000 bytes a MiB, built in no time.
-Bytes ZlibOfZeros(std::uint32_t mebibytes) {
-  const Bytes zeros(std::size_t{1} << 20, 0);
+TBytes ZlibOfZeros(std::uint32_t mebibytes) {
+  const TBytes zeros(std::size_t{1} << 20, 0);
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE);
-  Bytes piece(deflateBound(&z, static_cast<uLong>(zeros.size())) + 16);
+  TBytes piece(deflateBound(&z, static_cast<uLong>(zeros.size())) + 16);
   z.next_in = const_cast<Bytef*>(zeros.data());
   z.avail_in = static_cast<uInt>(zeros.size());
   z.next_out = piece.data();
@@ -51,44 +51,44 @@ Bytes ZlibOfZeros(std::uint32_t mebibytes) {
   piece.resize(piece.size() - z.avail_out);
   deflateEnd(&z);
 
-  Bytes out = {0x78, 0xDA};
+  TBytes out = {0x78, 0xDA};
   for (std::uint32_t i = 0; i < mebibytes; ++i) out.insert(out.end(), piece.begin(), piece.end());
   out.insert(out.end(), {0x03, 0x00});
   // Adler-32 of n zero bytes: the sum A stays 1, B adds 1 n times.
   const std::uint64_t n = std::uint64_t{mebibytes} << 20;
-  const Bytes adler = Be32(static_cast<std::uint32_t>((n % 65521) << 16 | 1));
+  const TBytes adler = Be32(static_cast<std::uint32_t>((n % 65521) << 16 | 1));
   out.insert(out.end(), adler.begin(), adler.end());
   return out;
 }
 
 // What a failed conversion may ask for at most: the file (read into a
 // growing buffer) and a mebibyte of bookkeeping, never the image's claim.
-std::size_t AllowedFor(const Bytes& file) {
+std::size_t AllowedFor(const TBytes& file) {
   return (std::size_t{1} << 20) + 4 * file.size();
 }
 
 struct THostile {
   std::string Name;  // also the file name, without ".png"
-  Bytes Png;
+  TBytes Png;
   std::string Message;  // the start of the error's text
 };
 
 // A small image with several chunks before and after its two IDAT chunks.
-std::vector<Bytes> SampleChunks() {
-  const Bytes idat = sctest::Zlib(sctest::FilteredRows(8, 16, 0x80));
+std::vector<TBytes> SampleChunks() {
+  const TBytes idat = sctest::Zlib(sctest::FilteredRows(8, 16, 0x80));
   const std::size_t half = idat.size() / 2;
   return {Ihdr(16, 8, 0),
           Chunk("gAMA", Be32(45455)),
           Chunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'}),
-          Chunk("IDAT", Bytes(idat.begin(), idat.begin() + static_cast<std::ptrdiff_t>(half))),
-          Chunk("IDAT", Bytes(idat.begin() + static_cast<std::ptrdiff_t>(half), idat.end())),
+          Chunk("IDAT", TBytes(idat.begin(), idat.begin() + static_cast<std::ptrdiff_t>(half))),
+          Chunk("IDAT", TBytes(idat.begin() + static_cast<std::ptrdiff_t>(half), idat.end())),
           Chunk("tEXt", {'E', 'n', 'd', 0, 'y'}),
           Chunk("IEND", {})};
 }
 
 std::vector<THostile> HostileFiles() {
-  const Bytes tinyIdat = Chunk("IDAT", sctest::Zlib(Bytes(64, 0)));
-  const Bytes iend = Chunk("IEND", {});
+  const TBytes tinyIdat = Chunk("IDAT", sctest::Zlib(TBytes(64, 0)));
+  const TBytes iend = Chunk("IEND", {});
   std::vector<THostile> cases = {
       {"claims-100000x100000", PngFile({Ihdr(100000, 100000, 6), tinyIdat, iend}),
        "Image too large: 100000 x 100000 pixels"},
@@ -113,8 +113,8 @@ std::vector<THostile> HostileFiles() {
       {"chunk-length-4GiB", {}, "damaged or unsupported PNG"},
       {"ihdr-claims-2GiB", {}, "damaged or unsupported PNG"},
   };
-  const std::vector<Bytes> sample = SampleChunks();
-  const Bytes whole = PngFile(sample);
+  const std::vector<TBytes> sample = SampleChunks();
+  const TBytes whole = PngFile(sample);
   for (THostile& c : cases) {
     if (c.Name == "bad-iend-checksum") {
       c.Png = whole;
@@ -128,8 +128,8 @@ std::vector<THostile> HostileFiles() {
       c.Png = PngFile({sample[0], ChunkClaiming(0xFFFFFFFF, "tEXt", {'a', 0, 'b'}), sample[3],
                        sample[4], iend});
     } else if (c.Name == "ihdr-claims-2GiB") {
-      const Bytes ihdr = sample[0];
-      c.Png = PngFile({ChunkClaiming(0x7FFFFFFF, "IHDR", Bytes(ihdr.begin() + 8, ihdr.end() - 4)),
+      const TBytes ihdr = sample[0];
+      c.Png = PngFile({ChunkClaiming(0x7FFFFFFF, "IHDR", TBytes(ihdr.begin() + 8, ihdr.end() - 4)),
                        sample[3], sample[4], iend});
     }
   }
@@ -138,12 +138,12 @@ std::vector<THostile> HostileFiles() {
   std::size_t cut = kPngSignature.size();
   for (std::size_t i = 0; i + 1 < sample.size(); ++i) {
     cases.push_back({"cut-at-" + std::to_string(cut),
-                     Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
+                     TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
                      "the file is truncated"});
     cut += sample[i].size();
   }
   cases.push_back({"cut-at-" + std::to_string(cut) + "-before-IEND",
-                   Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
+                   TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
                    "the file is truncated"});
   return cases;
 }
@@ -154,7 +154,7 @@ bool StartsWith(const std::string& text, const std::string& start) {
 
 // ConvertFile on each file, beside an older output that must stay as it was.
 TEST(HostilePng, RefusedWithTheirMessageWithinTheirMemoryLeavingNoFile) {
-  const Bytes older = {'o', 'l', 'd', 'e', 'r'};
+  const TBytes older = {'o', 'l', 'd', 'e', 'r'};
   sctest::TTempDir dir;
   for (const THostile& c : HostileFiles()) {
     SCOPED_TRACE(c.Name);
@@ -222,8 +222,8 @@ TEST(HostilePng, TooLittleDataForTheClaimedSizeFailsBeforeAllocating) {
   for (const auto& [width, height] : sizes) {
     const std::string name = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(name);
-    const Bytes png = PngFile(
-        {Ihdr(width, height, 6), Chunk("IDAT", sctest::Zlib(Bytes(4096, 0))), Chunk("IEND", {})});
+    const TBytes png = PngFile(
+        {Ihdr(width, height, 6), Chunk("IDAT", sctest::Zlib(TBytes(4096, 0))), Chunk("IEND", {})});
     sctest::WriteFile(dir / (name + ".png"), png);
     sprconv::TConvertOptions options;
     options.ColourMode = 64;
@@ -245,13 +245,13 @@ TEST(HostilePng, TooLittleDataForTheClaimedSizeFailsBeforeAllocating) {
 // ancillary chunks beyond the decoder's chunk limit) give the sprite of the
 // plain image, inflating and keeping no more than the image needs.
 TEST(HostilePng, ExcessDataBesideTheImageIsNeitherInflatedNorKept) {
-  const Bytes iend = Chunk("IEND", {});
-  const Bytes ihdr = Ihdr(64, 64, 0);
-  const Bytes plainIdat = Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(64, 64, 0)));
-  Bytes bigText(std::size_t{17} << 20, 'x');
+  const TBytes iend = Chunk("IEND", {});
+  const TBytes ihdr = Ihdr(64, 64, 0);
+  const TBytes plainIdat = Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(64, 64, 0)));
+  TBytes bigText(std::size_t{17} << 20, 'x');
   bigText[0] = 'k';
   bigText[1] = 0;
-  const std::pair<std::string, Bytes> cases[] = {
+  const std::pair<std::string, TBytes> cases[] = {
       {"bomb of 4 GiB behind a 64x64 image",
        PngFile({ihdr, Chunk("IDAT", ZlibOfZeros(4096)), iend})},
       {"tEXt of 17 MiB", PngFile({ihdr, Chunk("tEXt", bigText), plainIdat, iend})},
@@ -262,14 +262,14 @@ TEST(HostilePng, ExcessDataBesideTheImageIsNeitherInflatedNorKept) {
   sctest::WriteFile(dir / "plain.png", PngFile({ihdr, plainIdat, iend}));
   sprconv::TConvertOptions options;
   const sprconv::TConvertResult plain = sprconv::ConvertFile(dir / "plain.png", options);
-  const Bytes expected = sctest::ReadFile(plain.OutputPath);
+  const TBytes expected = sctest::ReadFile(plain.OutputPath);
   for (const auto& [name, png] : cases) {
     SCOPED_TRACE(name);
     sctest::WriteFile(dir / "excess.png", png);
     sctest::ResetAllocationProbe();
     ASSERT_NO_THROW(sprconv::ConvertFile(dir / "excess.png", options));
     EXPECT_LE(sctest::LargestAllocation(), AllowedFor(png));
-    const Bytes written = sctest::ReadFile(dir / "excess.spr");
+    const TBytes written = sctest::ReadFile(dir / "excess.spr");
     EXPECT_EQ(written, expected) << sctest::DescribeDifference(written, expected);
   }
 }

@@ -6,7 +6,8 @@
 // temporary file, keep its inputs' bytes, and end by itself: time and memory
 // are bounded with resource limits (CPU time, address space or, under
 // AddressSanitizer, resident memory), and an alarm ends a program that waits
-// for ever.
+// for ever. Runs that need no more than files, arguments and standard input
+// go through the kit's table runner, which checks all the folder holds.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli_cases.h"
 #include "files.h"
 #include "library_sprite.h"
 #include "png_builder.h"
@@ -41,8 +43,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 using sctest::Chunk;
+using sctest::TBytes;
 using sctest::WriteFile;
 
 #ifdef SC_ADDRESS_SANITIZER
@@ -56,16 +58,16 @@ constexpr std::uint64_t kMemoryMiB = 1024;
 
 // A PNG file of the header and the image data as it inflates, whether the
 // data fits the header or not.
-Bytes Png(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType,
-          std::uint8_t interlace, const Bytes& raw) {
+TBytes Png(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colorType,
+           std::uint8_t interlace, const TBytes& raw) {
   return sctest::PngFile(
       {Chunk("IHDR", sctest::IhdrData(width, height, depth, colorType, interlace)),
        Chunk("IDAT", sctest::Zlib(raw)), Chunk("IEND", {})});
 }
 
 // A small RGBA image that differs with seed.
-Bytes SmallPng(std::uint8_t seed) {
-  Bytes rgba;
+TBytes SmallPng(std::uint8_t seed) {
+  TBytes rgba;
   for (int i = 0; i < 12; ++i)
     rgba.insert(rgba.end(), {seed, static_cast<std::uint8_t>(i * 20), 40,
                              static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 255)});
@@ -73,25 +75,25 @@ Bytes SmallPng(std::uint8_t seed) {
 }
 
 // A grey image of one value, large enough to take a while to convert.
-Bytes LargePng(std::uint32_t side) {
+TBytes LargePng(std::uint32_t side) {
   return Png(side, side, 8, 0, 0, sctest::FilteredRows(side, side, 0x80));
 }
 
 // The 65 KB interlaced 1-bit image of 16384 x 32768 that took gigabytes.
-Bytes Bomb() {
-  return Png(16384, 32768, 1, 0, 1, Bytes(65000, 0));
+TBytes Bomb() {
+  return Png(16384, 32768, 1, 0, 1, TBytes(65000, 0));
 }
 
-Bytes SpriteOf(const Bytes& png) {
+TBytes SpriteOf(const TBytes& png) {
   return sctest::LibrarySprite(png, {}, "s");
 }
 
 // A solid mode 16 sprite of one colour, unpacked: a large file quickly made.
-Bytes LargeSprite(std::uint16_t side) {
+TBytes LargeSprite(std::uint16_t side) {
   return sctest::BuildSpriteFile({.FormatWord = 0x0210,
                                   .Width = side,
                                   .Height = side,
-                                  .Pixels = Bytes(std::size_t{side} * side, 0x25),
+                                  .Pixels = TBytes(std::size_t{side} * side, 0x25),
                                   .Solid = true});
 }
 
@@ -136,18 +138,24 @@ std::string Quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
+// What every run starts with: an alarm and a bound on its processor time.
+sctest::TProcessOptions Bounded() {
+  sctest::TProcessOptions setup;
+  setup.AlarmSeconds = 300;
+  setup.Limits.push_back({RLIMIT_CPU, 120});
+  return setup;
+}
+
 void RunTable(const fs::path& tool, const std::vector<THostileRun>& runs) {
   for (const THostileRun& run : runs) {
     SCOPED_TRACE(run.Name);
     sctest::TTempDir dir;
     run.Make(dir.Path());
-    std::map<std::string, Bytes> kept;
+    std::map<std::string, TBytes> kept;
     for (const std::string& name : run.Kept) kept[name] = sctest::ReadFile(dir / name);
 
-    sctest::TProcessOptions setup;
+    sctest::TProcessOptions setup = Bounded();
     setup.StdinFile = run.Stdin;
-    setup.AlarmSeconds = 300;
-    setup.Limits.push_back({RLIMIT_CPU, 120});
     if (run.BoundMemory) {
       if (kAddressSanitizer)  // its shadow memory needs the address space
         setup.Environment.push_back("ASAN_OPTIONS=hard_rss_limit_mb=" + std::to_string(kMemoryMiB));
@@ -184,12 +192,20 @@ void RunTable(const fs::path& tool, const std::vector<THostileRun>& runs) {
           << "stderr lacks: " << part << "\nstderr: " << result.Err;
     EXPECT_EQ(result.Err.find('\x1B'), std::string::npos) << "a raw escape reached stderr";
     for (const auto& [name, bytes] : kept) {
-      const Bytes now = fs::exists(dir / name) ? sctest::ReadFile(dir / name) : Bytes{};
+      const TBytes now = fs::exists(dir / name) ? sctest::ReadFile(dir / name) : TBytes{};
       EXPECT_EQ(now, bytes) << name << " changed: " << sctest::DescribeDifference(now, bytes);
     }
     EXPECT_EQ(sctest::Joined(Leftovers(dir.Path())), "(empty)");
     if (run.Check) run.Check(dir.Path(), result);
   }
+}
+
+// The runs that need no more than regular files, arguments and standard
+// input, through the shared runner, which checks all the folder holds
+// afterwards: bounded as the others, with no raw escape on standard error.
+void RunPlainCases(const fs::path& tool, std::vector<sctest::TCliCase> cases) {
+  for (sctest::TCliCase& c : cases) c.ErrLacks.push_back("\x1B");
+  sctest::RunCliCases(tool, cases, Bounded());
 }
 
 // Whether the file exists and holds exactly size bytes.
@@ -201,36 +217,18 @@ void RunTable(const fs::path& tool, const std::vector<THostileRun>& runs) {
 }
 
 TEST(HostileRuns, Png2spr) {
-  const Bytes precious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
+  const TBytes precious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
   const std::string longName(251, 'n');
   const std::uint32_t side = 5000;
   // What a mode 64 sprite of the large image takes, header and unpacked pixels.
   const std::uintmax_t largeSprite = 24 + std::uintmax_t{side} * side * 4;
-  const Bytes pipeStart = [] {
-    Bytes start = Png(1, 1, 8, 0, 0, {0, 0});
+  const TBytes pipeStart = [] {
+    TBytes start = Png(1, 1, 8, 0, 0, {0, 0});
     start.resize(33);  // the signature and the header chunk
     return start;
   }();
 
   const std::vector<THostileRun> runs = {
-      {.Name = "an output that is an input of the run",
-       .Make =
-           [&](const fs::path& d) {
-             WriteFile(d / "x.png", SmallPng(1)), WriteFile(d / "x.spr", precious);
-           },
-       .Args = {"x.png", "x.spr"},
-       .Exit = 1,
-       .ErrHas = {"png2spr: x.png: x.spr would replace the input x.spr; not converted\n"},
-       .Kept = {"x.spr"}},
-      {.Name = "an output that is an input, into --output-dir",
-       .Make =
-           [&](const fs::path& d) {
-             WriteFile(d / "src/x.png", SmallPng(1)), WriteFile(d / "out/x.spr", precious);
-           },
-       .Args = {"-o", "out", "src/x.png", "out/x.spr"},
-       .Exit = 1,
-       .ErrHas = {"png2spr: src/x.png: out/x.spr would replace the input out/x.spr"},
-       .Kept = {"out/x.spr"}},
       {.Name = "an output that is an input under another name: a folder link, a hard link",
        .Make =
            [&](const fs::path& d) {
@@ -284,7 +282,7 @@ TEST(HostileRuns, Png2spr) {
        .Make =
            [&](const fs::path& d) {
              WriteFile(d / "start", pipeStart);
-             WriteFile(d / "chunk", Chunk("quXx", Bytes(std::size_t{1} << 20, 'x')));
+             WriteFile(d / "chunk", Chunk("quXx", TBytes(std::size_t{1} << 20, 'x')));
            },
        .Shell = "(cat start; while cat chunk; do :; done) 2>/dev/null | exec TOOL -",
        .BoundMemory = true,
@@ -307,17 +305,6 @@ TEST(HostileRuns, Png2spr) {
        .BoundMemory = true,
        .Exit = 1,
        .ErrHas = {"png2spr: -: Image too large: 16384 x 32768 pixels"}},
-      {.Name = "--max-pixels lowers the limit",
-       .Make = [](const fs::path& d) { WriteFile(d / "a.png", SmallPng(1)); },
-       .Args = {"--max-pixels", "11", "a.png"},
-       .Exit = 1,
-       .ErrHas = {"png2spr: a.png: Image too large: 4 x 3 pixels, more than the limit of 11 "
-                  "pixels; --max-pixels N raises the limit\n"}},
-      {.Name = "--max-pixels at the image's size",
-       .Make = [](const fs::path& d) { WriteFile(d / "a.png", SmallPng(1)); },
-       .Args = {"--max-pixels", "12", "a.png"},
-       .Exit = 0,
-       .ErrHas = {"converted 1 of 1 files\n"}},
       {.Name = "ulimit -u: no thread can be started",
        .Make =
            [](const fs::path& d) {
@@ -376,39 +363,6 @@ TEST(HostileRuns, Png2spr) {
                EXPECT_TRUE(HasSize(d / "large.spr", largeSprite));
              }
            }},
-      {.Name = "a 255-byte output that exists already (the second run with a long name)",
-       .Make =
-           [&](const fs::path& d) {
-             WriteFile(d / (longName + ".png"), SmallPng(1));
-             WriteFile(d / (longName + ".spr"), precious);
-           },
-       .Args = {longName + ".png"},
-       .Exit = 0,
-       .ErrHas = {"converted 1 of 1 files\n"},
-       .Check =
-           [&](const fs::path& d, const sctest::TProcessResult&) {
-             EXPECT_NE(sctest::ReadFile(d / (longName + ".spr")), precious);
-           }},
-      {.Name = "a file name that smuggles a directive into the label",
-       .Make = [](const fs::path& d) { WriteFile(d / "x incbin \"secret.txt\".png", SmallPng(1)); },
-       .Args = {"-f", "asm", "x incbin \"secret.txt\".png"},
-       .Exit = 0,
-       .ErrHas = {"converted 1 of 1 files\n"},
-       .Check =
-           [](const fs::path& d, const sctest::TProcessResult&) {
-             const Bytes text = sctest::ReadFile(d / "x incbin \"secret.txt\".asm");
-             EXPECT_TRUE(
-                 std::string(text.begin(), text.end()).starts_with("sp_x_incbin__secret_txt_\n"));
-           }},
-      {.Name = "a typed name that smuggles a directive",
-       .Make = [](const fs::path& d) { WriteFile(d / "x.png", SmallPng(1)); },
-       .Args = {"-f", "asm", "-n", "x incbin \"secret.txt\"", "x.png"},
-       .Exit = 2,
-       .ErrHas =
-           {"png2spr: sprite name \"x incbin \"secret.txt\"\" is not a valid assembler label: "
-            "a blank at byte 1"},
-       .Check = [](const fs::path& d,
-                   const sctest::TProcessResult&) { EXPECT_FALSE(fs::exists(d / "x.asm")); }},
       {.Name = "a set-user-ID output of nobody's, replaced",
        .Make =
            [&](const fs::path& d) {
@@ -422,34 +376,78 @@ TEST(HostileRuns, Png2spr) {
        .Exit = 0,
        .Check = [](const fs::path& d,
                    const sctest::TProcessResult&) { EXPECT_EQ(ModeOf(d / "x.spr"), 0777u); }},
+  };
+  RunTable(PNG2SPR_EXE, runs);
+
+  const std::vector<sctest::TCliCase> plain = {
+      {.Name = "an output that is an input of the run",
+       .Files = {{"x.png", SmallPng(1)}, {"x.spr", precious}},
+       .Args = {"x.png", "x.spr"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: x.png: x.spr would replace the input x.spr; not converted\n"}},
+      {.Name = "an output that is an input, into --output-dir",
+       .Files = {{"src/x.png", SmallPng(1)}, {"out/x.spr", precious}},
+       .Args = {"-o", "out", "src/x.png", "out/x.spr"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: src/x.png: out/x.spr would replace the input out/x.spr"}},
+      {.Name = "--max-pixels lowers the limit",
+       .Files = {{"a.png", SmallPng(1)}},
+       .Args = {"--max-pixels", "11", "a.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: a.png: Image too large: 4 x 3 pixels, more than the limit of 11 "
+                  "pixels; --max-pixels N raises the limit\n"}},
+      {.Name = "--max-pixels at the image's size",
+       .Files = {{"a.png", SmallPng(1)}},
+       .Args = {"--max-pixels", "12", "a.png"},
+       .Exit = 0,
+       .ErrHas = {"converted 1 of 1 files\n"},
+       .Written = {{"a.spr"}}},
+      {.Name = "a 255-byte output that exists already (the second run with a long name)",
+       .Files = {{longName + ".png", SmallPng(1)}, {longName + ".spr", precious}},
+       .Args = {longName + ".png"},
+       .Exit = 0,
+       .ErrHas = {"converted 1 of 1 files\n"},
+       .Written = {{longName + ".spr"}},
+       .Check =
+           [&](const fs::path& d, const sctest::TProcessResult&) {
+             EXPECT_NE(sctest::ReadFile(d / (longName + ".spr")), precious);
+           }},
+      {.Name = "a file name that smuggles a directive into the label",
+       .Files = {{"x incbin \"secret.txt\".png", SmallPng(1)}},
+       .Args = {"-f", "asm", "x incbin \"secret.txt\".png"},
+       .Exit = 0,
+       .ErrHas = {"converted 1 of 1 files\n"},
+       .Written = {{"x incbin \"secret.txt\".asm"}},
+       .Check =
+           [](const fs::path& d, const sctest::TProcessResult&) {
+             const TBytes text = sctest::ReadFile(d / "x incbin \"secret.txt\".asm");
+             EXPECT_TRUE(
+                 std::string(text.begin(), text.end()).starts_with("sp_x_incbin__secret_txt_\n"));
+           }},
+      {.Name = "a typed name that smuggles a directive",
+       .Files = {{"x.png", SmallPng(1)}},
+       .Args = {"-f", "asm", "-n", "x incbin \"secret.txt\"", "x.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: sprite name \"x incbin \"secret.txt\"\" is not a valid assembler "
+                  "label: a blank at byte 1"},
+       .Check = [](const fs::path& d,
+                   const sctest::TProcessResult&) { EXPECT_FALSE(fs::exists(d / "x.asm")); }},
       {.Name = "terminal escapes and a line feed in a file name",
-       .Make =
-           [](const fs::path& d) {
-             WriteFile(d / "e\x1B[2Jv\nl.png", {'n', 'o'});
-           },
+       .Files = {{"e\x1B[2Jv\nl.png", {'n', 'o'}}},
        .Args = {"e\x1B[2Jv\nl.png"},
        .Exit = 1,
        .ErrHas = {"png2spr: e\\033[2Jv\\nl.png: not a PNG file\n"}},
   };
-  RunTable(PNG2SPR_EXE, runs);
+  RunPlainCases(PNG2SPR_EXE, plain);
 }
 
 TEST(HostileRuns, Spr2png) {
-  const Bytes sprite = SpriteOf(SmallPng(1));
-  const Bytes other = SpriteOf(SmallPng(2));
+  const TBytes sprite = SpriteOf(SmallPng(1));
+  const TBytes other = SpriteOf(SmallPng(2));
   const std::string longName(247, 'n');  // + ".spr.png": 255 bytes
   const std::uint16_t side = 4000;
 
   const std::vector<THostileRun> runs = {
-      {.Name = "--force with an output that is an input (a and a.png)",
-       .Make =
-           [&](const fs::path& d) { WriteFile(d / "a", sprite), WriteFile(d / "a.png", other); },
-       .Args = {"--force", "a", "a.png"},
-       .Exit = 1,
-       .ErrHas = {"spr2png: a: a.png would replace the input a.png; not converted\n"},
-       .Kept = {"a.png"},
-       .Check = [](const fs::path& d,
-                   const sctest::TProcessResult&) { EXPECT_TRUE(fs::exists(d / "a.png.png")); }},
       {.Name = "--force with an output that is a hard link of an input",
        .Make =
            [&](const fs::path& d) {
@@ -522,15 +520,6 @@ TEST(HostileRuns, Spr2png) {
              EXPECT_TRUE(r.Err.ends_with(" of 3 files\n")) << r.Err;
              EXPECT_FALSE(fs::exists(d / "b.spr.png"));
            }},
-      {.Name = "a 255-byte output that exists already, with --force",
-       .Make =
-           [&](const fs::path& d) {
-             WriteFile(d / (longName + ".spr"), sprite);
-             WriteFile(d / (longName + ".spr.png"), other);
-           },
-       .Args = {"--force", longName + ".spr"},
-       .Exit = 0,
-       .ErrHas = {"converted 1 of 1 files\n"}},
       {.Name = "a set-user-ID output of nobody's, replaced with --force",
        .Make =
            [&](const fs::path& d) {
@@ -544,16 +533,31 @@ TEST(HostileRuns, Spr2png) {
        .Exit = 0,
        .Check = [](const fs::path& d,
                    const sctest::TProcessResult&) { EXPECT_EQ(ModeOf(d / "x.spr.png"), 0777u); }},
+  };
+  RunTable(SPR2PNG_EXE, runs);
+
+  const std::vector<sctest::TCliCase> plain = {
+      {.Name = "--force with an output that is an input (a and a.png)",
+       .Files = {{"a", sprite}, {"a.png", other}},
+       .Args = {"--force", "a", "a.png"},
+       .Exit = 1,
+       .ErrHas = {"spr2png: a: a.png would replace the input a.png; not converted\n"},
+       .Written = {{"a.png.png"}},
+       .Check = [](const fs::path& d,
+                   const sctest::TProcessResult&) { EXPECT_TRUE(fs::exists(d / "a.png.png")); }},
+      {.Name = "a 255-byte output that exists already, with --force",
+       .Files = {{longName + ".spr", sprite}, {longName + ".spr.png", other}},
+       .Args = {"--force", longName + ".spr"},
+       .Exit = 0,
+       .ErrHas = {"converted 1 of 1 files\n"},
+       .Written = {{longName + ".spr.png"}}},
       {.Name = "terminal escapes in a file name",
-       .Make =
-           [](const fs::path& d) {
-             WriteFile(d / "e\x1B]0;owned\x07.spr", {'n', 'o'});
-           },
+       .Files = {{"e\x1B]0;owned\x07.spr", {'n', 'o'}}},
        .Args = {"--info", "e\x1B]0;owned\x07.spr"},
        .Exit = 1,
        .ErrHas = {"spr2png: e\\033]0;owned\\007.spr: "}},
   };
-  RunTable(SPR2PNG_EXE, runs);
+  RunPlainCases(SPR2PNG_EXE, plain);
 }
 
 // ulimit -v: the address space holds the program but no thread stack (the

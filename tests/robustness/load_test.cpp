@@ -16,13 +16,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using sctest::TBytes;
 
 // A small image that differs from file to file: size and colours from index.
-Bytes ImageFor(int index) {
+TBytes ImageFor(int index) {
   const auto width = static_cast<std::uint32_t>(1 + index % 7);
   const auto height = static_cast<std::uint32_t>(1 + index / 7 % 5);
-  Bytes rgba;
+  TBytes rgba;
   for (std::uint32_t i = 0; i < width * height; ++i)
     rgba.insert(rgba.end(),
                 {static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
@@ -40,7 +40,7 @@ TEST(Load, ThousandsOfFilesGiveOneWholeOutputEach) {
   constexpr int kFiles = 3000;
   sctest::TTempDir dir;
   fs::create_directory(dir / "in");
-  std::vector<Bytes> pngs;
+  std::vector<TBytes> pngs;
   std::vector<std::string> expected;
   for (int i = 0; i < kFiles; ++i) {
     pngs.push_back(ImageFor(i));
@@ -58,8 +58,8 @@ TEST(Load, ThousandsOfFilesGiveOneWholeOutputEach) {
   options.ColourMode = 16;
   options.MaskMode = sprconv::mmBitmask;
   for (int i = 0; i < kFiles; ++i) {
-    const Bytes written = sctest::ReadFile(dir / "in" / (Name(i) + ".spr"));
-    const Bytes want = sctest::LibrarySprite(pngs[static_cast<std::size_t>(i)], options);
+    const TBytes written = sctest::ReadFile(dir / "in" / (Name(i) + ".spr"));
+    const TBytes want = sctest::LibrarySprite(pngs[static_cast<std::size_t>(i)], options);
     ASSERT_EQ(written, want) << Name(i) << ".spr: " << sctest::DescribeDifference(written, want);
   }
 }
@@ -70,7 +70,7 @@ TEST(Load, ThousandsOfFilesGiveOneWholeOutputEach) {
 TEST(Load, TwoProcessesOnOneFolderLeaveEveryOutputWhole) {
   constexpr int kFiles = 600;
   sctest::TTempDir dir;
-  std::vector<Bytes> pngs;
+  std::vector<TBytes> pngs;
   std::vector<std::string> args;
   for (int i = 0; i < kFiles; ++i) {
     pngs.push_back(ImageFor(i * 13));
@@ -97,9 +97,9 @@ TEST(Load, TwoProcessesOnOneFolderLeaveEveryOutputWhole) {
   withoutRle.RLE = false;
   for (int i = 0; i < kFiles; ++i) {
     SCOPED_TRACE(Name(i));
-    const Bytes written = sctest::ReadFile(dir / (Name(i) + ".spr"));
-    const Bytes a = sctest::LibrarySprite(pngs[static_cast<std::size_t>(i)], withRle);
-    const Bytes b = sctest::LibrarySprite(pngs[static_cast<std::size_t>(i)], withoutRle);
+    const TBytes written = sctest::ReadFile(dir / (Name(i) + ".spr"));
+    const TBytes a = sctest::LibrarySprite(pngs[static_cast<std::size_t>(i)], withRle);
+    const TBytes b = sctest::LibrarySprite(pngs[static_cast<std::size_t>(i)], withoutRle);
     EXPECT_TRUE(written == a || written == b) << "neither version:\n"
                                               << sctest::DescribeDifference(written, a) << "\n"
                                               << sctest::DescribeDifference(written, b);

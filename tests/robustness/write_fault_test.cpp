@@ -27,9 +27,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using sctest::TBytes;
 
-const Bytes kOlder = {'o', 'l', 'd', 'e', 'r', ' ', 's', 'p', 'r', 'i', 't', 'e'};
+const TBytes kOlder = {'o', 'l', 'd', 'e', 'r', ' ', 's', 'p', 'r', 'i', 't', 'e'};
 
 // Every run converts with these options: mode 64, alpha mask, no RLE, so
 // that a uniform image makes a large sprite from a tiny PNG.
@@ -42,13 +42,13 @@ sprconv::TConvertOptions ConvertOptions() {
   return o;
 }
 
-Bytes Uniform(std::uint32_t width, std::uint32_t height, std::uint8_t shade) {
-  return sctest::BuildRgbaPng(width, height, Bytes(std::size_t{width} * height * 4, shade));
+TBytes Uniform(std::uint32_t width, std::uint32_t height, std::uint8_t shade) {
+  return sctest::BuildRgbaPng(width, height, TBytes(std::size_t{width} * height * 4, shade));
 }
 
 // small.png makes a sprite of 56 bytes, big.png (256 x 256) one of 327704.
-const Bytes kSmallPng = Uniform(2, 2, 0x40);
-const Bytes kBigPng = Uniform(256, 256, 0xC0);
+const TBytes kSmallPng = Uniform(2, 2, 0x40);
+const TBytes kBigPng = Uniform(256, 256, 0xC0);
 
 std::vector<std::string> WithOptions(std::vector<std::string> files) {
   std::vector<std::string> args = kOptions;
@@ -64,10 +64,10 @@ std::string ErrorLineFor(const std::string& err, const std::string& input) {
   return err.substr(at, err.find('\n', at) - at);
 }
 
-void ExpectSprite(const fs::path& path, const Bytes& png) {
+void ExpectSprite(const fs::path& path, const TBytes& png) {
   ASSERT_TRUE(fs::is_regular_file(path)) << path;
-  const Bytes written = sctest::ReadFile(path);
-  const Bytes expected = sctest::LibrarySprite(png, ConvertOptions());
+  const TBytes written = sctest::ReadFile(path);
+  const TBytes expected = sctest::LibrarySprite(png, ConvertOptions());
   EXPECT_EQ(written, expected) << path << ": " << sctest::DescribeDifference(written, expected);
 }
 

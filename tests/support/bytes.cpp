@@ -110,4 +110,15 @@ TBytes Concat(std::initializer_list<TBytes> parts) {
   return out;
 }
 
+TBytes Repeat(const TBytes& unit, std::size_t times) {
+  TBytes out;
+  out.reserve(unit.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), unit.begin(), unit.end());
+  return out;
+}
+
+TBytes Repeat(const std::string& hexUnit, std::size_t times) {
+  return Repeat(FromHex(hexUnit), times);
+}
+
 }  // namespace sctest

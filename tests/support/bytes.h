@@ -1,6 +1,6 @@
 // Bytes for tests: written as hex text, read back from it, put into a file
-// at a place big-endian, and compared with a message that shows where two of
-// them part.
+// at a place big-endian, joined and repeated, and compared with a message
+// that shows where two of them part.
 #pragma once
 
 #include <cstddef>
@@ -46,5 +46,8 @@ void PutLong(TBytes& bytes, std::size_t at, std::uint32_t value);
 
 // The parts one after another.
 TBytes Concat(std::initializer_list<TBytes> parts);
+// The unit times times over (as bytes, or as hex text).
+TBytes Repeat(const TBytes& unit, std::size_t times);
+TBytes Repeat(const std::string& hexUnit, std::size_t times);
 
 }  // namespace sctest

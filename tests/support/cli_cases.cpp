@@ -70,10 +70,13 @@ std::vector<std::string> ExpectedTree(const TCliCase& c) {
   return {paths.begin(), paths.end()};
 }
 
-void RunCase(const std::filesystem::path& program, const TCliCase& c) {
+void RunCase(const std::filesystem::path& program, const TCliCase& c,
+             const TProcessOptions& options) {
   TTempDir dir;
   for (const auto& [name, bytes] : c.Files) WriteFile(dir / name, bytes);
-  const TProcessResult run = RunProcess(program, c.Args, dir.Path(), {.Stdin = c.Stdin});
+  TProcessOptions start = options;
+  start.Stdin = c.Stdin;
+  const TProcessResult run = RunProcess(program, c.Args, dir.Path(), start);
 
   EXPECT_EQ(run.ExitCode, c.Exit) << run.Err;
   EXPECT_EQ(run.Signal, 0);
@@ -98,10 +101,11 @@ void RunCase(const std::filesystem::path& program, const TCliCase& c) {
 
 }  // namespace
 
-void RunCliCases(const std::filesystem::path& program, const std::vector<TCliCase>& cases) {
+void RunCliCases(const std::filesystem::path& program, const std::vector<TCliCase>& cases,
+                 const TProcessOptions& options) {
   for (const TCliCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    RunCase(program, c);
+    RunCase(program, c, options);
   }
 }
 

@@ -47,7 +47,9 @@ struct TCliCase {
 };
 
 // Runs every case with the program, each in a fresh folder, and reports
-// what does not hold under the case's name.
-void RunCliCases(const std::filesystem::path& program, const std::vector<TCliCase>& cases);
+// what does not hold under the case's name. Each run is started with the
+// options (limits, environment, an alarm), its standard input the case's.
+void RunCliCases(const std::filesystem::path& program, const std::vector<TCliCase>& cases,
+                 const TProcessOptions& options = {});
 
 }  // namespace sctest

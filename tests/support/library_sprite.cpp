@@ -1,18 +1,36 @@
 #include "library_sprite.h"
 
+#include "output/binary_sprite.h"
 #include "output/stream.h"
-#include "png/png_image.h"
+#include "png_builder.h"
 
 namespace sctest {
+
+sprconv::TPngImage ImageOf(std::uint32_t width, std::uint32_t height, const TBytes& rgba) {
+  sprconv::TPngImage image;
+  image.LoadFromMemory(BuildRgbaPng(width, height, rgba));
+  return image;
+}
+
+TBytes FileOf(const sprconv::TSprite& sprite) {
+  sprconv::TMemoryStream stream;
+  sprconv::WriteBinarySprite(stream, sprite.Layout, sprite.Pixels, sprite.Mask);
+  return stream.Bytes;
+}
+
+TBytes SpriteFile(const sprconv::TPngImage& image, const sprconv::TConvertOptions& options,
+                  const std::string& name) {
+  const sprconv::TSprite sprite = sprconv::BuildSprite(image, options);
+  sprconv::TMemoryStream stream;
+  sprconv::WriteSprite(stream, sprite, options, name);
+  return stream.Bytes;
+}
 
 TBytes LibrarySprite(const TBytes& png, const sprconv::TConvertOptions& options,
                      const std::string& name) {
   sprconv::TPngImage image;
   image.LoadFromMemory(png);
-  const sprconv::TSprite sprite = sprconv::BuildSprite(image, options);
-  sprconv::TMemoryStream stream;
-  sprconv::WriteSprite(stream, sprite, options, name);
-  return stream.Bytes;
+  return SpriteFile(image, options, name);
 }
 
 }  // namespace sctest

@@ -1,17 +1,31 @@
-// What the conversion library itself makes of a PNG file, for tests that
-// compare a front end's output with it byte for byte.
+// Images and sprite files made with the product's own libraries: the image a
+// test converts, and what the conversion library makes of it, for tests that
+// compare a result with it byte for byte.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "bytes.h"
 #include "conversion/convert_file.h"
+#include "png/png_image.h"
 
 namespace sctest {
 
-// The sprite file of the PNG file's bytes with the options: BuildSprite on
-// the whole image, then WriteSprite with the name (which only assembler
-// source shows).
+// The image of width x height 8-bit RGBA pixels (4 bytes a pixel, row after
+// row), loaded from a PNG file of them.
+sprconv::TPngImage ImageOf(std::uint32_t width, std::uint32_t height, const TBytes& rgba);
+
+// The binary file of the sprite.
+TBytes FileOf(const sprconv::TSprite& sprite);
+
+// The sprite file of the loaded image with the options: BuildSprite on the
+// whole image, then WriteSprite with the name (which only assembler source
+// shows).
+TBytes SpriteFile(const sprconv::TPngImage& image, const sprconv::TConvertOptions& options,
+                  const std::string& name = "");
+
+// The same for the PNG file's bytes.
 TBytes LibrarySprite(const TBytes& png, const sprconv::TConvertOptions& options,
                      const std::string& name = "");
 

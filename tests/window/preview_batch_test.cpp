@@ -125,10 +125,7 @@ QList<int> SelectedRows(const QListWidget& list) {
 // The picture of one colour, width x height pixels of R, G, B, A.
 std::vector<std::uint8_t> Flat(std::uint32_t width, std::uint32_t height,
                                std::array<std::uint8_t, 4> colour) {
-  std::vector<std::uint8_t> rgba;
-  for (std::uint32_t i = 0; i < width * height; ++i)
-    rgba.insert(rgba.end(), colour.begin(), colour.end());
-  return rgba;
+  return sctest::Repeat(sctest::TBytes(colour.begin(), colour.end()), std::size_t{width} * height);
 }
 
 // Every pixel of the picture as a block of 2 x 2 pixels.
