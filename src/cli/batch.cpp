@@ -315,8 +315,10 @@ int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv
   } catch (const CLI::ParseError& e) {
     return UsageError(tool, e.what());
   }
-  if (!app.remaining().empty()) {
-    const std::string extra = app.remaining().front();
+  // "--" ends the options: CLI11 passes every word after it to the inputs and
+  // keeps the mark itself among the extras, where it is no error.
+  for (const std::string& extra : app.remaining()) {
+    if (extra == "--") continue;
     return UsageError(
         tool, (extra.starts_with("-") ? "unknown option " : "unexpected argument ") + extra);
   }

@@ -167,6 +167,7 @@ void PrepareCommandLine(CLI::App& app);
 // exit status: 0 after --help or --version, kExitUsage after a usage error,
 // told in the tool's own words: an unknown option, an option given more than
 // once or without its value, and no input at all (inputs says what to give).
+// After "--" every word is an input, also one that begins with "-".
 int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv,
                      std::string_view inputs);
 

@@ -292,7 +292,8 @@ int main(int argc, char** argv) {
       "name with .png replaced. Every file is converted on its own with the same options;\n"
       "every kind of PNG converts (palette and grey+alpha images as they look).\n"
       "A folder converts the *.png files directly in it, in natural order; - reads one PNG\n"
-      "from standard input and writes the sprite to standard output.",
+      "from standard input and writes the sprite to standard output. -- ends the options:\n"
+      "every word after it is an input (png2spr -- *.png).",
       kTool};
   app.footer(
       "Examples:\n"

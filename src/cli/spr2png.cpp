@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
       "so the PNG it was made from is never touched; the further sprites of a chain go to\n"
       "NAME.spr.2.png, NAME.spr.3.png and so on. A folder reads the *.spr files directly\n"
       "in it; - reads a sprite from standard input and writes its PNG to standard output.\n"
-      "Existing files are kept unless --force is given.",
+      "Existing files are kept unless --force is given. -- ends the options: every word\n"
+      "after it is an input (spr2png -- *.spr).",
       kTool};
   app.footer(
       "Examples:\n"

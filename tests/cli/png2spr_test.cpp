@@ -493,6 +493,29 @@ std::vector<TCliCase> Png2sprCases() {
                 "bitmask", "walk.png"},
        .Written = {{"walk_0.spr"}, {"walk_3.spr"}}},
 
+      // --- "--" ends the options: every word after it is an input.
+      {.Name = "-- before a file whose name begins with -",
+       .Files = {{"-dash.png", ball}, {"a.png", ball}},
+       .Args = {"-m", "64", "--", "-dash.png", "a.png"},
+       .Out = "",
+       .Err = "converted 2 of 2 files\n",
+       .Written = {{"-dash.spr", sctest::LibrarySprite(ball, mode64, "_dash")},
+                   {"a.spr", sctest::LibrarySprite(ball, mode64, "a")}}},
+      {.Name = "after -- an option is a file name",
+       .Files = {{"a.png", ball}},
+       .Args = {"--", "a.png", "-v"},
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: -v: cannot open: No such file or directory\nconverted 1 of 2 files\n",
+       .Written = {{"a.spr", sctest::LibrarySprite(ball, Options(), "a")}}},
+      {.Name = "-- alone names no input",
+       .Files = {{"a.png", ball}},
+       .Args = {"--"},
+       .Exit = 2,
+       .Out = "",
+       .Err = UsageError("png2spr: nothing to do: name PNG files or folders to convert, or - for "
+                         "standard input")},
+
       // --- Usage errors, help and version.
       {.Name = "an unknown option",
        .Files = {{"a.png", ball}},
