@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/batch.h"
@@ -81,9 +82,18 @@ std::optional<std::string> Settle(const TCommandLine& cl, TSettings& s) {
   o.Binary = cl.Format == "spr";
   o.UnderscoreSeparator = cl.Underscore;
   o.SpriteName = cl.Name;
-  const sprconv::TOrigin origin = sprconv::ParseOriginTexts(cl.OriginX, cl.OriginY);
-  o.OriginX = origin.X;
-  o.OriginY = origin.Y;
+  // Each coordinate stands on its own: a text that is no number is refused,
+  // not taken for the centre (which only -1 asks for).
+  for (const auto& [option, text, origin] : {std::tuple{"--origin-x", &cl.OriginX, &o.OriginX},
+                                             std::tuple{"--origin-y", &cl.OriginY, &o.OriginY}}) {
+    const auto value = sprconv::ParseOriginText(*text);
+    if (!value)
+      return std::string(option) +
+             " must be a whole number, decimal or hexadecimal after $ or 0x (-1 for the "
+             "centre), not " +
+             *text;
+    *origin = *value;
+  }
   o.RLE = !cl.NoRle;
   o.Shadow = cl.Shadow;
   if (cl.Shadow && o.MaskMode != sprconv::mmAlpha)
@@ -322,8 +332,7 @@ int main(int argc, char** argv) {
       ->type_name("KIND")
       ->capture_default_str()
       ->group(conversion);
-  app.add_option("-x,--origin-x", cl.OriginX,
-                 "origin x: decimal or $/0x hex; -1 or a text that does not parse means the centre")
+  app.add_option("-x,--origin-x", cl.OriginX, "origin x: decimal or $/0x hex; -1 means the centre")
       ->capture_default_str()
       ->group(conversion);
   app.add_option("-y,--origin-y", cl.OriginY, "origin y, likewise")
