@@ -391,8 +391,8 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->group(output);
   app.add_option("-n,--name", cl.Name,
-                 "sprite name for assembler output, a valid label (default: from each file's "
-                 "name, lower case, other characters than letters, digits and _ as _)")
+                 "sprite name for assembler output: ASCII letters, digits and _ (default: from "
+                 "each file's name, lower case, every other character as _)")
       ->group(output);
   app.add_flag("-u,--underscore", cl.Underscore, "join the extension with \"_\" instead of \".\"")
       ->group(output);

@@ -590,7 +590,24 @@ std::vector<TCliCase> Png2sprCases() {
        .Args = {"-f", "asm", "-n", "my sprite", "a.png"},
        .Exit = 2,
        .ErrHas = {"png2spr: sprite name \"my sprite\" is not a valid assembler label: a blank at "
-                  "byte 2"}},
+                  "character 3"}},
+      {.Name = "a name beyond ASCII is refused, its place counted in characters",
+       .Files = {{"a.png", ball}},
+       .Args = {"-f", "asm", "-n", "b\xC3\xBCll", "a.png"},
+       .Exit = 2,
+       .Out = "",
+       .Err = UsageError("png2spr: sprite name \"b\xC3\xBCll\" is not a valid assembler label: "
+                         "the character \"\xC3\xBC\" at character 2 (a label takes ASCII "
+                         "letters, digits and \"_\")")},
+      {.Name = "names from file names beyond ASCII",
+       .Files = {{"\xC3\x84rger.png", ball}, {"k\xC3\xBCgel-2.png", ball}},
+       .Args = {"-f", "asm", "\xC3\x84rger.png", "k\xC3\xBCgel-2.png"},
+       .Written = {{"\xC3\x84rger.asm"}, {"k\xC3\xBCgel-2.asm"}},
+       .Check =
+           [](const fs::path& dir, const sctest::TProcessResult&) {
+             EXPECT_EQ(sctest::ReadText(dir / "\xC3\x84rger.asm").rfind("sp__rger\n", 0), 0u);
+             EXPECT_EQ(sctest::ReadText(dir / "k\xC3\xBCgel-2.asm").rfind("sp_k_gel_2\n", 0), 0u);
+           }},
       {.Name = "an origin x that is no number is refused, not taken for the centre",
        .Files = {{"a.png", ball}},
        .Args = {"-x", "1O", "-y", "3", "a.png"},

@@ -406,7 +406,7 @@ TEST(HostileRuns, Png2spr) {
        .Exit = 2,
        .ErrHas =
            {"png2spr: sprite name \"x incbin \"secret.txt\"\" is not a valid assembler label: "
-            "a blank at byte 1"},
+            "a blank at character 2"},
        .Check = [](const fs::path& d,
                    const sctest::TProcessResult&) { EXPECT_FALSE(fs::exists(d / "x.asm")); }},
       {.Name = "a set-user-ID output of nobody's, replaced",
