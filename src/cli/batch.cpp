@@ -380,6 +380,16 @@ std::string WorkingFolder() {
   return std::filesystem::current_path(ec).native();
 }
 
+// Whether an input can claim its output: a regular file (links followed).
+// Any other input (one that is not there, a FIFO) fails on its own when it
+// is opened, in the system's words; were it to claim its output, it would
+// be reported as a clash, and a file that is there with the same output
+// would be refused for its sake.
+bool ClaimsOutput(const std::string& input) {
+  struct stat st {};
+  return ::stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The entry a path names and, for a link, the file it leads to.
 template <typename TTake>
 void IdsOf(const std::string& path, TTake&& take) {
@@ -440,6 +450,7 @@ std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
       conflicts[i] = outputs[i] + " would replace the input " + inputOf[i] + "; not converted";
       continue;
     }
+    if (i >= inputs.size() || !ClaimsOutput(inputs[i])) continue;
     const auto [it, inserted] = firstWriter.emplace(std::move(outputKeys[i]), i);
     if (!inserted)
       conflicts[i] =
@@ -465,7 +476,7 @@ TOutputClaims::TOutputClaims(const std::vector<std::string>& inputs,
   s.Inputs = inputs;
   for (std::size_t i = 0; i < inputs.size(); ++i) s.InputKeys.emplace(KeyOf(s.Cwd, inputs[i]), i);
   for (std::size_t i = 0; i < outputs.size() && i < inputs.size(); ++i)
-    s.Writers.emplace(KeyOf(s.Cwd, outputs[i]), inputs[i]);
+    if (ClaimsOutput(inputs[i])) s.Writers.emplace(KeyOf(s.Cwd, outputs[i]), inputs[i]);
 }
 
 TOutputClaims::~TOutputClaims() = default;

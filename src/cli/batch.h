@@ -186,14 +186,18 @@ std::string InFolder(std::string_view dir, std::string_view path);
 // be written, else why it is refused: the output is one of the run's inputs
 // (the same file by device and inode, however it is spelt: a link, another
 // path, a hard link), which would be lost; or two inputs would write the same
-// output (ball.png and ball.PNG), of which the first is written.
+// output (ball.png and ball.PNG), of which the first is written. Only an
+// input that is a regular file claims its output: one that is not there (or
+// no regular file) fails on its own when it is opened, and is no reason to
+// refuse another.
 std::vector<std::string> OutputConflicts(const std::vector<std::string>& inputs,
                                          const std::vector<std::string>& outputs);
 
 // The further outputs of a run that were not known when it began (the files
 // of a sheet's frames): each is refused, with the reason, when it is one of
 // the run's inputs (as OutputConflicts compares them) or when another input
-// of the run writes it too, the outputs given at the start included.
+// of the run writes it too, the outputs given at the start (of inputs that
+// claim them, as OutputConflicts says) included.
 // Thread-safe.
 class TOutputClaims {
  public:

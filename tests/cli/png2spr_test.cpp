@@ -296,6 +296,25 @@ std::vector<TCliCase> Png2sprCases() {
        .Err = "png2spr: a.PNG: a.spr is already the output of a.png; not converted\n"
               "converted 1 of 2 files\n",
        .Written = {Made("a.spr", "a.png")}},
+      {.Name = "a missing input takes no output from a file that is there",
+       .Files = {{"a.png", ball}},
+       .Args = {"a.PNG", "a.png"},
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: a.PNG: cannot open: No such file or directory\n"
+              "converted 1 of 2 files\n",
+       .Written = {{"a.spr", sctest::LibrarySprite(ball, Options(), "a")}}},
+      {.Name = "a missing input is reported as missing, not as a clash",
+       .Files = {{"a.png", ball}},
+       .Args = {"a.png", "a.PNG", "b.png", "b.PNG", "-o", "out", "sub/a.png"},
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: a.PNG: cannot open: No such file or directory\n"
+              "png2spr: b.png: cannot open: No such file or directory\n"
+              "png2spr: b.PNG: cannot open: No such file or directory\n"
+              "png2spr: sub/a.png: cannot open: No such file or directory\n"
+              "converted 1 of 5 files\n",
+       .Written = {{"out/a.spr", sctest::LibrarySprite(ball, Options(), "a")}}},
       {.Name = "two folders into one output folder",
        .Files = fixtures,
        .Args = {"-o", "out", "sub/a.png", "a.png"},
