@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr const char* kTool = "png2spr";
+// The names of the files a folder stands for.
+constexpr std::string_view kPngEndings[] = {".png"};
 
 // The command line as typed; Settings turns it into what a run needs.
 struct TCommandLine {
@@ -441,7 +444,7 @@ int main(int argc, char** argv) {
 
   std::string listError;
   const std::vector<std::string> inputs =
-      sccli::ExpandInputs(std::move(cl.Inputs), ".png", listError);
+      sccli::ExpandInputs(std::move(cl.Inputs), kPngEndings, listError);
   if (!listError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
     return sccli::kExitFailed;

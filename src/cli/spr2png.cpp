@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -29,6 +30,9 @@
 namespace {
 
 constexpr const char* kTool = "spr2png";
+// The names of the files a folder stands for: NAME.spr, and NAME_spr as the
+// QL names files (png2spr -u).
+constexpr std::string_view kSpriteEndings[] = {".spr", "_spr"};
 
 struct TCommandLine {
   std::vector<std::string> Inputs;
@@ -217,8 +221,9 @@ int main(int argc, char** argv) {
       "images of 8-bit RGBA, in the colours SMSQ/E shows. Each sprite's PNG is written\n"
       "beside it (or into --output-dir) under the sprite's file name with .png appended,\n"
       "so the PNG it was made from is never touched; the further sprites of a chain go to\n"
-      "NAME.spr.2.png, NAME.spr.3.png and so on. A folder reads the *.spr files directly\n"
-      "in it; - reads a sprite from standard input and writes its PNG to standard output.\n"
+      "NAME.spr.2.png, NAME.spr.3.png and so on. A folder reads the *.spr and *_spr files\n"
+      "directly in it (NAME_spr, as png2spr -u writes it, gives NAME_spr.png); - reads a\n"
+      "sprite from standard input and writes its PNG to standard output.\n"
       "Existing files are kept unless --force is given. -- ends the options: every word\n"
       "after it is an input (spr2png -- *.spr).",
       kTool};
@@ -275,7 +280,7 @@ int main(int argc, char** argv) {
   }
 
   std::string listError;
-  const std::vector<std::string> inputs = sccli::ExpandInputs(cl.Inputs, ".spr", listError);
+  const std::vector<std::string> inputs = sccli::ExpandInputs(cl.Inputs, kSpriteEndings, listError);
   if (!listError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
     return sccli::kExitFailed;

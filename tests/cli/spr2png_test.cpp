@@ -196,6 +196,26 @@ std::vector<TCliCase> Spr2pngCases() {
        .Err = "converted 1 of 1 files\n",
        .Written = {{"-a.spr.png"}},
        .Check = Shows({{"-a.spr.png", kAlphaExampleRgba}})},
+      {.Name = "a folder stands for its NAME_spr files too, as the QL names them",
+       .Files = {{"art/t_spr", kAlphaExample},
+                 {"art/U_SPR", kPackedExample},
+                 {"art/w.spr", kAlphaExample},
+                 {"art/notes_sprite", kAlphaExample},
+                 {"art/_spr", kAlphaExample}},
+       .Args = {"art"},
+       .Out = "",
+       .Err = "converted 3 of 3 files\n",
+       .Written = {{"art/t_spr.png"}, {"art/U_SPR.png"}, {"art/w.spr.png"}},
+       .Check = Shows({{"art/t_spr.png", kAlphaExampleRgba},
+                       {"art/U_SPR.png", kPackedExampleRgba},
+                       {"art/w.spr.png", kAlphaExampleRgba}})},
+      {.Name = "a NAME_spr file named on the command line",
+       .Files = {{"t_spr", kAlphaExample}},
+       .Args = {"t_spr"},
+       .Out = "",
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"t_spr.png"}},
+       .Check = Shows({{"t_spr.png", kAlphaExampleRgba}})},
       {.Name = "a PNG given by mistake is named as such",
        .Files = {{"ball.png", ball}},
        .Args = {"ball.png"},
@@ -270,6 +290,20 @@ TEST_F(Spr2PngCli, NeverReplacesAFileWithoutForce) {
   run = Png2Spr({"-m", "32", "-k", "alpha", "-x", "0", "-y", "0", "-q", "a.spr.png"});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(Read("a.spr.spr"), kAlphaExample);
+}
+
+// What png2spr writes with -u (NAME_spr), spr2png reads from the folder: the
+// picture comes back.
+TEST_F(Spr2PngCli, ReadsTheSpritesOfPng2sprUnderscore) {
+  Write("art/t.png", sctest::BuildRgbaPng(2, 1, kAlphaExampleRgba));
+  sctest::TProcessResult run = Png2Spr({"-u", "-q", "art"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  run = Spr2Png({"art"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "converted 1 of 1 files\n");
+  EXPECT_EQ(sctest::Listing(Path("art")),
+            (std::vector<std::string>{"t.png", "t_spr", "t_spr.png"}));
+  EXPECT_EQ(LoadRgba(Path("art/t_spr.png")), kAlphaExampleRgba);
 }
 
 // A chain of a red mode 64 sprite and a green mode 16 one with a bitmask,
