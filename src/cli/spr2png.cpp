@@ -175,7 +175,8 @@ std::vector<std::vector<std::uint8_t>> PngsOf(const sprconv::TByteSource& file,
 
 // "-": a sprite file from standard input, its PNG to standard output.
 int RunPipe(const TCommandLine& cl, const sprconv::TSpriteReadLimits& limits) {
-  return sccli::RunStandardStreams(kTool, "sprite", !cl.Info, cl.Quiet, [&] {
+  // --info converts nothing: no closing line.
+  return sccli::RunStandardStreams(kTool, "sprite", !cl.Info, cl.Quiet || cl.Info, [&] {
     // No sprite within the limit takes more than its header, pattern and
     // bitmask of 4 bytes a pixel each, and an RLE block can take twice that.
     const std::uint64_t most = 64 + 16 * limits.MaxPixels;
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
   app.add_flag("-f,--force", cl.Force, "replace existing PNG files (never an input)");
   app.add_flag("--info", cl.Info,
                "print each sprite's form, size, origin, version, flags and blocks instead of "
-               "writing a PNG");
+               "writing a PNG (and no closing count)");
   app.add_option("-j,--jobs", cl.Jobs,
                  "convert up to N files at once (default: the number of cores)")
       ->type_name("N")
@@ -357,7 +358,8 @@ int main(int argc, char** argv) {
   batch.Progress = !cl.Quiet && !cl.Info && count > 3 && ::isatty(STDERR_FILENO) != 0;
   const std::size_t done = sccli::RunBatch(
       kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batch);
-  if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
+  // --info converts nothing: no closing line.
+  if (!cl.Quiet && !cl.Info) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
   if (count == 0) {
     std::fprintf(stderr, "%s: no sprite files found\n", kTool);
     return sccli::kExitFailed;
