@@ -155,6 +155,28 @@ std::optional<std::string> Settle(const TCommandLine& cl, TSettings& s) {
   return std::nullopt;
 }
 
+// The warnings for options that do nothing with the others given, one
+// "png2spr: warning: ..." line each, for the whole run. thresholdGiven: the
+// command line gives --alpha-threshold (its default is no choice).
+std::string IdleOptionWarnings(const TCommandLine& cl, const TSettings& s, bool thresholdGiven) {
+  const sprconv::TConvertOptions& o = s.Options;
+  const bool ql = s.Plan.Ql4 || s.Plan.Ql8;  // QL versions dither and take the threshold
+  std::vector<std::string> warnings;
+  if (o.Dither && o.ColourMode == 64 && !ql)
+    warnings.emplace_back(
+        "--dither does nothing in mode 64, which holds every colour of the image");
+  if (thresholdGiven && o.MaskMode == sprconv::mmAlpha && !ql)
+    warnings.emplace_back(
+        "--alpha-threshold does nothing with the alpha mask, which keeps every pixel's alpha");
+  if (!cl.Animate.empty() && sccli::WholeNumber(cl.Animate, 1, 19))
+    warnings.push_back("--animate " + cl.Animate +
+                       " is less than a poll (20 ms): each frame shows for one poll");
+  std::string text;
+  for (const std::string& warning : warnings)
+    text += std::string(kTool) + ": warning: " + warning + "\n";
+  return text;
+}
+
 // Counts what a sprite would take on disk (dry runs).
 class TCountingStream final : public sprconv::TStream {
  public:
@@ -430,6 +452,12 @@ int main(int argc, char** argv) {
   TSettings settings;
   if (const auto fault = Settle(cl, settings)) return sccli::UsageError(kTool, *fault);
   const sprconv::TConvertOptions& options = settings.Options;
+  // Said once, before the files, once the command line is known to be good.
+  const auto warnIdleOptions = [&] {
+    if (!cl.Quiet)
+      std::fputs(IdleOptionWarnings(cl, settings, app.count("--alpha-threshold") > 0).c_str(),
+                 stderr);
+  };
 
   const bool pipe = std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end();
   if (pipe) {
@@ -439,6 +467,7 @@ int main(int argc, char** argv) {
       return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
     if (!options.Binary && cl.Name.empty())
       return sccli::UsageError(kTool, "assembler output from standard input needs --name");
+    warnIdleOptions();
     return RunPipe(cl, settings);
   }
 
@@ -451,6 +480,7 @@ int main(int argc, char** argv) {
   }
   if (!cl.OutputDir.empty() && !cl.DryRun && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
     return sccli::kExitFailed;
+  warnIdleOptions();
   // Only assembler output holds the name.
   if (!cl.Name.empty() && !options.Binary && inputs.size() > 1 && cl.Frames.empty() && !cl.Quiet)
     std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",
