@@ -29,7 +29,7 @@ inline constexpr int kExitFailed = 1;  // at least one file failed
 inline constexpr int kExitUsage = 2;   // bad command line
 
 // The result of one file: whether it succeeded and the texts to print for it.
-// File names in the texts are to be made safe with TerminalText (ErrorLine
+// File names in the texts are to be made safe with sprconv::EscapedText (ErrorLine
 // does it for its parts).
 struct TFileOutcome {
   bool Ok = true;
@@ -135,12 +135,6 @@ std::string ErrorLine(std::string_view tool, std::string_view file, std::string_
 // --max-pixels for an image above the pixel limit, and "out of memory" for
 // a failed allocation.
 std::string MessageOf(const std::exception& e);
-
-// text with control characters (C0, DEL and C1), bytes that are not UTF-8
-// and backslashes escaped as ls does: \n, \t, \r, \\ and \ooo in octal
-// ("\033" for ESC), so that no file name can move the cursor, clear the
-// screen or break a line.
-std::string TerminalText(std::string_view text);
 
 // Number of hardware threads, at least 1.
 unsigned DefaultJobs();

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "cli/option_texts.h"
+#include "text/natural_order.h"
 
 namespace sccli {
 namespace {
@@ -49,7 +49,7 @@ std::vector<std::string> ExpandInputs(std::vector<std::string> inputs,
         error = input + ": cannot list the folder: " + ec.message();
         return {};
       }
-      std::sort(found.begin(), found.end(), NaturalLess);
+      std::sort(found.begin(), found.end(), sprconv::NaturalLess);
       files.insert(files.end(), found.begin(), found.end());
     } else if (!fs::exists(status) && input.find_first_of("*?[") != std::string::npos) {
       glob_t matches{};

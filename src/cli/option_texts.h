@@ -1,4 +1,4 @@
-// Reading the texts of command-line options, and the order of file names.
+// Reading the texts of command-line options.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +23,5 @@ struct TQlModes {
   bool Mode8 = false;
 };
 std::optional<TQlModes> ParseQlModes(std::string_view text);
-
-// Natural order of names: runs of digits compare by their value, so frame2
-// comes before frame10; otherwise byte by byte. Equal values with different
-// spellings (07, 7) fall back to the spelling, so the order is total.
-bool NaturalLess(std::string_view a, std::string_view b);
 
 }  // namespace sccli

@@ -21,6 +21,7 @@
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "output/output_file.h"
+#include "text/utf8_text.h"
 #include "version.h"
 
 namespace {
@@ -475,7 +476,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> inputs =
       sccli::ExpandInputs(std::move(cl.Inputs), kPngEndings, listError);
   if (!listError.empty()) {
-    std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
+    std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
   }
   if (!cl.OutputDir.empty() && !cl.DryRun && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
@@ -533,12 +534,12 @@ int main(int argc, char** argv) {
         }
       }
       const std::string inOut =
-          sccli::TerminalText(input) + " -> " + sccli::TerminalText(file.Path) + ": ";
+          sprconv::EscapedText(input) + " -> " + sprconv::EscapedText(file.Path) + ": ";
       for (const sprconv::TNamedSprite* sprite : file.Sprites) {
         if (!cl.Quiet) outcome.Err += WarningsFor(input, sprite->Sprite.Layout);
         if (cl.Verbose) {
           outcome.Out += inOut;
-          if (file.Sprites.size() > 1) outcome.Out += sccli::TerminalText(sprite->Name) + ": ";
+          if (file.Sprites.size() > 1) outcome.Out += sprconv::EscapedText(sprite->Name) + ": ";
           outcome.Out += Describe(sprite->Sprite) + "\n";
         }
       }

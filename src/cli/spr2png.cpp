@@ -25,6 +25,7 @@
 #include "reading/hex_text.h"
 #include "reading/sprite_reader.h"
 #include "sprite/format.h"
+#include "text/utf8_text.h"
 #include "version.h"
 
 namespace {
@@ -147,7 +148,7 @@ void RefusePng(const sprconv::TByteSource& file) {
 std::string InfoOf(const std::string& name, const sprconv::TByteSource& file,
                    const std::vector<sprconv::TSpriteMember>& chain,
                    const sprconv::TSpriteReadLimits& limits) {
-  std::string text = "file: " + sccli::TerminalText(name) + "\n";
+  std::string text = "file: " + sprconv::EscapedText(name) + "\n";
   if (chain.size() > 1) text += "sprites: " + std::to_string(chain.size()) + " in a chain\n";
   for (const sprconv::TSpriteMember& member : chain) {
     if (chain.size() > 1)
@@ -283,7 +284,7 @@ int main(int argc, char** argv) {
   std::string listError;
   const std::vector<std::string> inputs = sccli::ExpandInputs(cl.Inputs, kSpriteEndings, listError);
   if (!listError.empty()) {
-    std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
+    std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
   }
   if (!cl.Info && !cl.OutputDir.empty() && !sccli::MakeOutputFolder(kTool, cl.OutputDir))

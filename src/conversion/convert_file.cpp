@@ -17,6 +17,7 @@
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "output/output_file.h"
+#include "text/utf8_text.h"
 
 namespace sprconv {
 namespace {

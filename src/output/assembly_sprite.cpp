@@ -12,6 +12,7 @@
 
 #include "output/binary_sprite.h"
 #include "sprite/format.h"
+#include "text/utf8_text.h"
 
 namespace sprconv {
 
@@ -305,41 +306,6 @@ std::string LabelCharacterFault(std::string_view text, std::size_t& length) {
 }
 
 }  // namespace
-
-std::int32_t Utf8CharAt(std::string_view text, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  length = 1;
-  if (text.empty()) return -1;
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return lead;
-  std::size_t size = 0;
-  std::int32_t code = 0;
-  unsigned char low = 0x80;  // bounds of the second byte
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3;
-    code = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4;
-    code = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return -1;
-  }
-  if (text.size() < size || byte(1) < low || byte(1) > high) return -1;
-  for (std::size_t i = 1; i < size; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return -1;
-    code = code << 6 | (byte(i) & 0x3F);
-  }
-  length = size;
-  return code;
-}
 
 std::string HexDigits(std::int32_t value, std::int32_t count) {
   if (count < 1 || count > 8) {

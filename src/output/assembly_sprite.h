@@ -50,10 +50,4 @@ bool IsLabelCharacter(char c);
 // stands, counted in characters from 1; empty for a valid name.
 std::string LabelNameFault(std::string_view name);
 
-// The code point of the UTF-8 character at the start of text, its length in
-// bytes put into length; -1 (length 1) where the bytes there are no
-// well-formed UTF-8 character (no overlong forms, no surrogates, nothing
-// beyond U+10FFFF).
-std::int32_t Utf8CharAt(std::string_view text, std::size_t& length);
-
 }  // namespace sprconv

@@ -1,11 +1,9 @@
-// The texts of the command-line options and the natural order of names.
+// The texts of the command-line options.
 #include "cli/option_texts.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -29,15 +27,6 @@ TEST(OptionTexts, SizesColoursAndQlModes) {
   EXPECT_TRUE(sccli::ParseQlModes("4,8")->Mode8);
   for (const char* bad : {"", "2", "4,", ",8", "4,4", "4,8,8", "48"})
     EXPECT_FALSE(sccli::ParseQlModes(bad)) << bad;
-}
-
-TEST(OptionTexts, NaturalOrder) {
-  std::vector<std::string> names = {"frame10.png", "frame2.png", "Frame1.png", "frame02.png",
-                                    "frame1.png",  "a.png",      "frame.png",  "frame2b.png"};
-  std::sort(names.begin(), names.end(), sccli::NaturalLess);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"Frame1.png", "a.png", "frame.png", "frame1.png",
-                                      "frame02.png", "frame2.png", "frame2b.png", "frame10.png"}));
 }
 
 }  // namespace
