@@ -171,10 +171,8 @@ std::optional<std::int32_t> ParseOriginText(std::string_view text) {
 
 TOrigin ParseOriginTexts(std::string_view xText, std::string_view yText) {
   TOrigin origin;
-  if (const auto x = ParseOriginText(xText)) {
-    origin.X = *x;
-    if (const auto y = ParseOriginText(yText)) origin.Y = *y;
-  }
+  if (const auto x = ParseOriginText(xText)) origin.X = *x;
+  if (const auto y = ParseOriginText(yText)) origin.Y = *y;
   return origin;
 }
 

@@ -78,8 +78,8 @@ TSprite BuildSpriteFromReader(TPngRowReader& reader, const TConvertOptions& opti
 std::optional<std::int32_t> ParseOriginText(std::string_view text);
 
 // The origin of two typed texts, for TConvertOptions: a text that does not
-// parse centres its coordinate (kCentreOrigin) and every one after it, so a
-// bad x text centres both.
+// parse (a blank one among them) centres its own coordinate (kCentreOrigin);
+// the other is read as it stands.
 struct TOrigin {
   std::int32_t X = kCentreOrigin;
   std::int32_t Y = kCentreOrigin;
