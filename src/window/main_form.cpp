@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 
 #include "conversion/convert_file.h"
 #include "output/assembly_sprite.h"
+#include "text/natural_order.h"
 #include "text/utf8_text.h"
 #include "window_files.h"
 
@@ -386,9 +388,10 @@ void TForm1::ClearPreview() {
 }
 
 void TForm1::PreviewReady(const QImage& picture, const QString& error) {
-  // A file that cannot be shown leaves the preview white; its tooltip says why.
-  Img.Show(picture);
-  Img.setToolTip(error);
+  // A file that cannot be shown leaves the preview white, and says why in it
+  // and in its tooltip.
+  Img.Show(picture, error);
+  Img.setToolTip(Img.Failure());
   Img.unsetCursor();
 }
 
@@ -407,6 +410,10 @@ void TForm1::ConvertButtonClick(QObject* /*sender*/) {
     ShowMessage(QMessageBox::Warning, fault, {});
     return;
   }
+  // Converted and reported in png2spr's order, whatever order the list shows.
+  std::stable_sort(files.begin(), files.end(), [](const TBatchFile& a, const TBatchFile& b) {
+    return NaturalLess(a.Path.filename().native(), b.Path.filename().native());
+  });
 
   batchFolder_ = Dirs.Directory();
   batch_ = std::make_unique<TBatchRun>(std::move(files), Options());

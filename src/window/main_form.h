@@ -105,8 +105,8 @@ class TForm1 : public QWidget {
   // After the file list read its folder again: clears the preview, which
   // shows no file of the list any more.
   void FilesDirectoryRead(QObject* sender);
-  // Converts every selected file of the list on worker threads. A busy
-  // cursor shows meanwhile, and a
+  // Converts every selected file of the list on worker threads, in natural
+  // order (file2 before file10). A busy cursor shows meanwhile, and a
   // progress dialog with Cancel when it takes longer than kProgressDelayMs;
   // afterwards one message lists every file that failed or warned. Options
   // that cannot be used (SettingsFault) are refused first, in one message,

@@ -1,7 +1,8 @@
 // The preview of the file list's current file, as the image or as the
-// sprite, made off the event thread; and the batch conversion of the selected
-// files with the options of the controls, on worker threads, with its refusal
-// of options it cannot use, its report of failures and its cancel.
+// sprite, made off the event thread, and why it failed drawn in it; and the
+// batch conversion of the selected files with the options of the controls, on
+// worker threads, with its refusal of options it cannot use, its report of
+// failures in natural order and its cancel.
 #include <sys/stat.h>
 
 #include <QSignalSpy>
@@ -177,6 +178,17 @@ QString FailureOf(const std::filesystem::path& path, const sprconv::TConvertOpti
   return {};
 }
 
+// The pixels of the control, as drawn on the screen, that are nearer black
+// than white.
+int DarkPixels(QWidget& control) {
+  const QImage drawn = control.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int dark = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      if (qGray(drawn.pixel(x, y)) < 128) ++dark;
+  return dark;
+}
+
 }  // namespace
 
 class TPreviewBatchTest : public QObject {
@@ -197,8 +209,10 @@ class TPreviewBatchTest : public QObject {
   void FailureReport_data();
   void FailureReport();
   void OutputThatIsAnInput();
+  void ReportInNaturalOrder();
   void RefusesSettingsOnce_data();
   void RefusesSettingsOnce();
+  void FailureTextIsEscaped();
   void CancelKeepsFinishedFilesWhole_data();
   void CancelKeepsFinishedFilesWhole();
 
@@ -340,16 +354,22 @@ void TPreviewBatchTest::PreviewStates() {
   QVERIFY(sctest::WaitForPreview(form));
   ComparePreview(form.Img.PreviewImage(), {78, 70}, {10, 10}, RgbOf(ten));
 
-  // A file that cannot be loaded turns the preview white; the tooltip says why.
+  QCOMPARE(form.Img.Failure(), QString());
+
+  // A file that cannot be loaded turns the preview white, with why drawn in
+  // it, in black; the tooltip says so too.
   click(1);
   QVERIFY(sctest::WaitForPreview(form));
   ComparePreview(form.Img.PreviewImage(), {}, {}, {});
   QCOMPARE(form.Img.toolTip(), QStringLiteral("not a PNG file"));
+  QCOMPARE(form.Img.Failure(), QStringLiteral("not a PNG file"));
+  QVERIFY2(DarkPixels(form.Img) >= 20, qPrintable(QString::number(DarkPixels(form.Img))));
 
   click(2);
   QVERIFY(sctest::WaitForPreview(form));
   ComparePreview(form.Img.PreviewImage(), {73, 73}, {20, 5}, RgbOf(wide));
   QCOMPARE(form.Img.toolTip(), QString());
+  QCOMPARE(form.Img.Failure(), QString());
   const QImage shown = form.Img.PreviewImage().copy();
 
   // The current entry moved without selecting it: the picture stays.
@@ -835,6 +855,28 @@ void TPreviewBatchTest::OutputThatIsAnInput() {
   QTRY_VERIFY(form.BatchReport() == nullptr);
 }
 
+// The report lists the files as png2spr does, in natural order, not in the
+// list's alphabetical one.
+void TPreviewBatchTest::ReportInNaturalOrder() {
+  const sctest::TTempDir& dir = *dir_;
+  const QStringList names = {"f10.png", "f2.png", "f1.png", "g.png"};
+  for (const QString& name : names) sctest::WriteBrokenPng(dir / name.toStdString());
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
+  QCOMPARE(form.Files.item(1)->text(), QStringLiteral("f10.png"));
+  QVERIFY(SelectFiles(form, names));
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
+  QMessageBox* report = form.BatchReport();
+  QVERIFY(report != nullptr);
+  QCOMPARE(report->informativeText(), QStringLiteral("f1.png: not a PNG file\n"
+                                                     "f2.png: not a PNG file\n"
+                                                     "f10.png: not a PNG file\n"
+                                                     "g.png: not a PNG file"));
+  report->accept();
+  QTRY_VERIFY(form.BatchReport() == nullptr);
+}
+
 void TPreviewBatchTest::RefusesSettingsOnce_data() {
   QTest::addColumn<bool>("binary");
   QTest::addColumn<QString>("name");
@@ -916,6 +958,24 @@ void TPreviewBatchTest::RefusesSettingsOnce() {
   QCOMPARE(FolderContents(dir.Path()), before);
   report->accept();
   QTRY_VERIFY(form.BatchReport() == nullptr);
+}
+
+// What the preview draws of a failure is escaped: no line breaks, no
+// control characters.
+void TPreviewBatchTest::FailureTextIsEscaped() {
+  sprconv::TImage image;
+  image.resize(167, 151);
+  QImage white(167, 151, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  image.Show(white, QStringLiteral("cannot read bad\nname\u001b[2J.png"));
+  QCOMPARE(image.Failure(), QStringLiteral("cannot read bad\\nname\\033[2J.png"));
+  QCOMPARE(image.PreviewImage(), white);
+  image.Show(white);
+  QCOMPARE(image.Failure(), QString());
+  image.Show(white, QStringLiteral("x"));
+  image.Clear();
+  QVERIFY(image.Blank());
+  QCOMPARE(image.Failure(), QString());
 }
 
 void TPreviewBatchTest::CancelKeepsFinishedFilesWhole_data() {
