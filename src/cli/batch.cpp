@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "output/assembly_sprite.h"
 #include "sprite/pixel_limit.h"
+#include "text/utf8_text.h"
 
 namespace sccli {
 namespace {
@@ -101,7 +101,7 @@ class TProgressLine {
     std::string number = std::to_string(done);
     number.insert(0, count.size() - std::min(count.size(), number.size()), ' ');
     std::fprintf(stderr, "\r\033[K[%s/%s] %s", number.c_str(), count.c_str(),
-                 TerminalText(name).c_str());
+                 sprconv::EscapedText(name).c_str());
     std::fflush(stderr);
     shown_ = true;
   }
@@ -120,50 +120,10 @@ class TProgressLine {
 
 }  // namespace
 
-std::string TerminalText(std::string_view text) {
-  std::string safe;
-  safe.reserve(text.size());
-  auto octal = [&safe](unsigned char c) {
-    safe.push_back('\\');
-    safe.push_back(static_cast<char>('0' + (c >> 6)));
-    safe.push_back(static_cast<char>('0' + ((c >> 3) & 7)));
-    safe.push_back(static_cast<char>('0' + (c & 7)));
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') {
-      safe.append("\\\\");
-    } else if (c == '\n') {
-      safe.append("\\n");
-    } else if (c == '\t') {
-      safe.append("\\t");
-    } else if (c == '\r') {
-      safe.append("\\r");
-    } else if (c < 0x20 || c == 0x7F) {
-      octal(c);
-    } else if (c >= 0x80) {
-      std::size_t length = 0;
-      const std::int32_t code = sprconv::Utf8CharAt(text.substr(i), length);
-      if (code < 0 || (code >= 0x80 && code <= 0x9F)) {
-        // A stray byte, or a C1 control such as CSI: each byte in octal.
-        for (std::size_t k = 0; k < length; ++k) octal(static_cast<unsigned char>(text[i + k]));
-      } else {
-        safe.append(text.substr(i, length));
-      }
-      i += length;
-      continue;
-    } else {
-      safe.push_back(static_cast<char>(c));
-    }
-    ++i;
-  }
-  return safe;
-}
-
 std::string ErrorLine(std::string_view tool, std::string_view file, std::string_view message) {
   std::string line;
-  line.append(tool).append(": ").append(TerminalText(file)).append(": ");
-  line.append(TerminalText(message)).append("\n");
+  line.append(tool).append(": ").append(sprconv::EscapedText(file)).append(": ");
+  line.append(sprconv::EscapedText(message)).append("\n");
   return line;
 }
 
@@ -216,7 +176,7 @@ int RunStandardStreams(std::string_view tool, std::string_view what, bool binary
 }
 
 int UsageError(std::string_view tool, std::string_view message) {
-  const std::string t(tool), m = TerminalText(message);
+  const std::string t(tool), m = sprconv::EscapedText(message);
   std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", t.c_str(), m.c_str(),
                t.c_str());
   return kExitUsage;
@@ -249,8 +209,10 @@ int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv
   } catch (const CLI::ParseError& e) {
     return UsageError(tool, e.what());
   }
-  if (!app.remaining().empty()) {
-    const std::string extra = app.remaining().front();
+  // "--" ends the options: CLI11 passes every word after it to the inputs and
+  // keeps the mark itself among the extras, where it is no error.
+  for (const std::string& extra : app.remaining()) {
+    if (extra == "--") continue;
     return UsageError(
         tool, (extra.starts_with("-") ? "unknown option " : "unexpected argument ") + extra);
   }
@@ -259,16 +221,6 @@ int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv
       return UsageError(tool, "option " + option->get_name() + " is given more than once");
   }
   return -1;
-}
-
-std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low,
-                                         std::uint64_t high) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
-      value > high)
-    return std::nullopt;
-  return value;
 }
 
 std::size_t RunBatch(std::string_view tool, std::size_t count,

@@ -24,7 +24,7 @@ inline constexpr int kExitFailed = 1;  // at least one file failed
 inline constexpr int kExitUsage = 2;   // bad command line
 
 // The result of one file: whether it succeeded and the texts to print for it.
-// File names in the texts are to be made safe with TerminalText (ErrorLine
+// File names in the texts are to be made safe with sprconv::EscapedText (ErrorLine
 // does it for its parts).
 struct TFileOutcome {
   bool Ok = true;
@@ -73,12 +73,6 @@ std::string ErrorLine(std::string_view tool, std::string_view file, std::string_
 // a failed allocation.
 std::string MessageOf(const std::exception& e);
 
-// text with control characters (C0, DEL and C1), bytes that are not UTF-8
-// and backslashes escaped as ls does: \n, \t, \r, \\ and \ooo in octal
-// ("\033" for ESC), so that no file name can move the cursor, clear the
-// screen or break a line.
-std::string TerminalText(std::string_view text);
-
 // Number of hardware threads, at least 1.
 unsigned DefaultJobs();
 
@@ -104,11 +98,8 @@ void PrepareCommandLine(CLI::App& app);
 // exit status: 0 after --help or --version, kExitUsage after a usage error,
 // told in the tool's own words: an unknown option, an option given more than
 // once or without its value, and no input at all (inputs says what to give).
+// After "--" every word is an input, also one that begins with "-".
 int ParseCommandLine(CLI::App& app, std::string_view tool, int argc, char** argv,
                      std::string_view inputs);
-
-// text as a whole number from low to high, or nothing.
-std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t low,
-                                         std::uint64_t high);
 
 }  // namespace sccli

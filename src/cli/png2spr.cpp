@@ -8,22 +8,26 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "cli/batch.h"
 #include "cli/inputs.h"
-#include "cli/option_texts.h"
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
 #include "conversion/job.h"
 #include "conversion/job_options.h"
 #include "output/output_claims.h"
 #include "text/numbers.h"
+#include "text/utf8_text.h"
 #include "version.h"
 
 namespace {
 
 constexpr const char* kTool = "png2spr";
+// The names of the files a folder stands for.
+constexpr std::string_view kPngEndings[] = {".png"};
 
 // The command line as typed: the inputs and the options of the table, by
 // long name.
@@ -149,14 +153,14 @@ sccli::TFileOutcome OutcomeOf(const std::string& input, const sprconv::TJobRepor
       continue;
     }
     const std::string inOut =
-        sccli::TerminalText(input) + " -> " + sccli::TerminalText(file.Path) + ": ";
+        sprconv::EscapedText(input) + " -> " + sprconv::EscapedText(file.Path) + ": ";
     for (const sprconv::TWrittenSprite& sprite : file.Sprites) {
       if (!quiet)
         for (const std::string& warning : sprite.Warnings)
           outcome.Err += sccli::ErrorLine(kTool, input, "warning: " + warning);
       if (verbose) {
         outcome.Out += inOut;
-        if (file.Sprites.size() > 1) outcome.Out += sccli::TerminalText(sprite.Name) + ": ";
+        if (file.Sprites.size() > 1) outcome.Out += sprconv::EscapedText(sprite.Name) + ": ";
         outcome.Out += Describe(sprite.Layout) + "\n";
       }
     }
@@ -198,7 +202,8 @@ int main(int argc, char** argv) {
       "name with .png replaced. Every file is converted on its own with the same options;\n"
       "every kind of PNG converts (palette and grey+alpha images as they look).\n"
       "A folder converts the *.png files directly in it, in natural order; - reads one PNG\n"
-      "from standard input and writes the sprite to standard output.",
+      "from standard input and writes the sprite to standard output. -- ends the options:\n"
+      "every word after it is an input (png2spr -- *.png).",
       kTool};
   app.footer(
       "Examples:\n"
@@ -229,6 +234,12 @@ int main(int argc, char** argv) {
   if (const auto fault = Settle(cl, settings)) return sccli::UsageError(kTool, *fault);
   const sprconv::TJobOptions& job = settings.Job;
   const std::string& name = job.Convert.SpriteName;
+  // Said once, before the files, once the command line is known to be good.
+  const auto warnIdleOptions = [&] {
+    if (cl.Quiet()) return;
+    for (const std::string& warning : sprconv::JobOptionWarnings(cl.Texts, job))
+      std::fprintf(stderr, "%s: warning: %s\n", kTool, sprconv::EscapedText(warning).c_str());
+  };
 
   const bool pipe = std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end();
   if (pipe) {
@@ -242,14 +253,15 @@ int main(int argc, char** argv) {
       return sccli::UsageError(kTool,
                                "the frames of standard input go to one output only with --chain "
                                "or --format asm");
+    warnIdleOptions();
     return RunPipe(cl, settings);
   }
 
   std::string listError;
   const std::vector<std::string> inputs =
-      sccli::ExpandInputs(std::move(cl.Inputs), ".png", listError);
+      sccli::ExpandInputs(std::move(cl.Inputs), kPngEndings, listError);
   if (!listError.empty()) {
-    std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
+    std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
   }
   if (!job.OutputDir.empty() && !job.DryRun) {
@@ -260,6 +272,7 @@ int main(int argc, char** argv) {
       return sccli::kExitFailed;
     }
   }
+  warnIdleOptions();
   // Only assembler output holds the name.
   if (!name.empty() && !job.Convert.Binary && inputs.size() > 1 && !job.Sheet() && !cl.Quiet())
     std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -28,11 +29,16 @@
 #include "reading/hex_text.h"
 #include "reading/sprite_reader.h"
 #include "sprite/format.h"
+#include "text/numbers.h"
+#include "text/utf8_text.h"
 #include "version.h"
 
 namespace {
 
 constexpr const char* kTool = "spr2png";
+// The names of the files a folder stands for: NAME.spr, and NAME_spr as the
+// QL names files (png2spr -u).
+constexpr std::string_view kSpriteEndings[] = {".spr", "_spr"};
 
 struct TCommandLine {
   std::vector<std::string> Inputs;
@@ -146,7 +152,7 @@ void RefusePng(const sprconv::TByteSource& file) {
 std::string InfoOf(const std::string& name, const sprconv::TByteSource& file,
                    const std::vector<sprconv::TSpriteMember>& chain,
                    const sprconv::TSpriteReadLimits& limits) {
-  std::string text = "file: " + sccli::TerminalText(name) + "\n";
+  std::string text = "file: " + sprconv::EscapedText(name) + "\n";
   if (chain.size() > 1) text += "sprites: " + std::to_string(chain.size()) + " in a chain\n";
   for (const sprconv::TSpriteMember& member : chain) {
     if (chain.size() > 1)
@@ -174,7 +180,8 @@ std::vector<std::vector<std::uint8_t>> PngsOf(const sprconv::TByteSource& file,
 
 // "-": a sprite file from standard input, its PNG to standard output.
 int RunPipe(const TCommandLine& cl, const sprconv::TSpriteReadLimits& limits) {
-  return sccli::RunStandardStreams(kTool, "sprite", !cl.Info, cl.Quiet, [&] {
+  // --info converts nothing: no closing line.
+  return sccli::RunStandardStreams(kTool, "sprite", !cl.Info, cl.Quiet || cl.Info, [&] {
     // No sprite within the limit takes more than its header, pattern and
     // bitmask of 4 bytes a pixel each, and an RLE block can take twice that.
     const std::uint64_t most = 64 + 16 * limits.MaxPixels;
@@ -220,9 +227,11 @@ int main(int argc, char** argv) {
       "images of 8-bit RGBA, in the colours SMSQ/E shows. Each sprite's PNG is written\n"
       "beside it (or into --output-dir) under the sprite's file name with .png appended,\n"
       "so the PNG it was made from is never touched; the further sprites of a chain go to\n"
-      "NAME.spr.2.png, NAME.spr.3.png and so on. A folder reads the *.spr files directly\n"
-      "in it; - reads a sprite from standard input and writes its PNG to standard output.\n"
-      "Existing files are kept unless --force is given.",
+      "NAME.spr.2.png, NAME.spr.3.png and so on. A folder reads the *.spr and *_spr files\n"
+      "directly in it (NAME_spr, as png2spr -u writes it, gives NAME_spr.png); - reads a\n"
+      "sprite from standard input and writes its PNG to standard output.\n"
+      "Existing files are kept unless --force is given. -- ends the options: every word\n"
+      "after it is an input (spr2png -- *.spr).",
       kTool};
   app.footer(
       "Examples:\n"
@@ -244,7 +253,7 @@ int main(int argc, char** argv) {
   app.add_flag("-f,--force", cl.Force, "replace existing PNG files (never an input)");
   app.add_flag("--info", cl.Info,
                "print each sprite's form, size, origin, version, flags and blocks instead of "
-               "writing a PNG");
+               "writing a PNG (and no closing count)");
   app.add_option("-j,--jobs", cl.Jobs,
                  "convert up to N files at once (default: the number of cores)")
       ->type_name("N")
@@ -258,10 +267,10 @@ int main(int argc, char** argv) {
   constexpr const char* kInputs = "name sprite files or folders, or - for standard input";
   if (const int status = sccli::ParseCommandLine(app, kTool, argc, argv, kInputs); status >= 0)
     return status;
-  const auto jobs = sccli::WholeNumber(cl.Jobs, 1, 1024);
+  const auto jobs = sprconv::WholeNumber(cl.Jobs, 1, 1024);
   if (!jobs)
     return sccli::UsageError(kTool, "--jobs must be a whole number from 1 to 1024, not " + cl.Jobs);
-  const auto maxPixels = sccli::WholeNumber(cl.MaxPixels, 1, std::uint64_t{65535} * 65535);
+  const auto maxPixels = sprconv::WholeNumber(cl.MaxPixels, 1, std::uint64_t{65535} * 65535);
   if (!maxPixels)
     return sccli::UsageError(
         kTool, "--max-pixels must be a whole number from 1 to 4294836225, not " + cl.MaxPixels);
@@ -277,9 +286,9 @@ int main(int argc, char** argv) {
   }
 
   std::string listError;
-  const std::vector<std::string> inputs = sccli::ExpandInputs(cl.Inputs, ".spr", listError);
+  const std::vector<std::string> inputs = sccli::ExpandInputs(cl.Inputs, kSpriteEndings, listError);
   if (!listError.empty()) {
-    std::fprintf(stderr, "%s: %s\n", kTool, sccli::TerminalText(listError).c_str());
+    std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
   }
   if (!cl.Info && !cl.OutputDir.empty()) {
@@ -359,7 +368,8 @@ int main(int argc, char** argv) {
   batch.Progress = !cl.Quiet && !cl.Info && count > 3 && ::isatty(STDERR_FILENO) != 0;
   const std::size_t done = sccli::RunBatch(
       kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batch);
-  if (!cl.Quiet) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
+  // --info converts nothing: no closing line.
+  if (!cl.Quiet && !cl.Info) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
   if (count == 0) {
     std::fprintf(stderr, "%s: no sprite files found\n", kTool);
     return sccli::kExitFailed;

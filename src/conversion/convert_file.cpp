@@ -1,7 +1,6 @@
 #include "conversion/convert_file.h"
 
 #include <unicode/locid.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <climits>
@@ -19,6 +18,7 @@
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "text/numbers.h"
+#include "text/utf8_text.h"
 
 namespace sprconv {
 namespace {
@@ -118,10 +118,8 @@ class TReleasingStream final : public TStream {
 
 TOrigin ParseOriginTexts(std::string_view xText, std::string_view yText) {
   TOrigin origin;
-  if (const auto x = ParseOriginText(xText)) {
-    origin.X = *x;
-    if (const auto y = ParseOriginText(yText)) origin.Y = *y;
-  }
+  if (const auto x = ParseOriginText(xText)) origin.X = *x;
+  if (const auto y = ParseOriginText(yText)) origin.Y = *y;
   return origin;
 }
 
@@ -238,14 +236,8 @@ std::string LabelNameFrom(std::string_view text) {
   name.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     std::size_t length = 0;
-    const std::int32_t c = Utf8CharAt(text.substr(i), length);
-    const bool kept =
-        c == '_' ||
-        (c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0);
-    if (kept)
-      name.append(text.substr(i, length));
-    else
-      name.push_back('_');
+    Utf8CharAt(text.substr(i), length);
+    name.push_back(length == 1 && IsLabelCharacter(text[i]) ? text[i] : '_');
     i += length;
   }
   return name;

@@ -73,8 +73,8 @@ TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConver
 TSprite BuildSpriteFromReader(TPngRowReader& reader, const TConvertOptions& options);
 
 // The origin of two typed texts, for TConvertOptions: a text that does not
-// parse centres its coordinate (kCentreOrigin) and every one after it, so a
-// bad x text centres both.
+// parse (a blank one among them) centres its own coordinate (kCentreOrigin);
+// the other is read as it stands.
 struct TOrigin {
   std::int32_t X = kCentreOrigin;
   std::int32_t Y = kCentreOrigin;
@@ -94,8 +94,8 @@ std::string OutputPathText(std::string_view fileName, const TConvertOptions& opt
 // (IsValidLabelName) is refused with TConvertError: the assembler would read
 // the rest of the line as something else.
 std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options);
-// text with every character but letters (with their combining marks), digits
-// and "_" replaced by "_": "address-book-new" gives "address_book_new". Text
+// text with every character but ASCII letters, digits and "_" replaced by one
+// "_": "address-book-new" gives "address_book_new", "ärger" "_rger". Text
 // that is not UTF-8 has each byte of a broken sequence replaced.
 std::string LabelNameFrom(std::string_view text);
 

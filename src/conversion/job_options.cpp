@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
@@ -23,7 +24,7 @@ constexpr TOptionSpec kOptions[] = {
     {"mask", "k", kConversion, "KIND", "alpha",
      "mask kind: alpha, bitmask or solid (no mask)", true},
     {"origin-x", "x", kConversion, "TEXT", "0",
-     "origin x: decimal or $/0x hex; -1 or a text that does not parse means the centre", true},
+     "origin x: decimal or $/0x hex; -1 means the centre", true},
     {"origin-y", "y", kConversion, "TEXT", "0", "origin y, likewise", true},
     {"no-rle", "", kConversion, "", "",
      "store pixel and mask data unpacked (default: pack where it pays)", true},
@@ -57,8 +58,8 @@ constexpr TOptionSpec kOptions[] = {
     {"format", "f", kOutput, "spr|asm", "spr",
      "output form: spr (binary sprite) or asm (assembler source)", true},
     {"name", "n", kOutput, "TEXT", "",
-     "sprite name for assembler output, a valid label (default: from each file's name, lower "
-     "case, other characters than letters, digits and _ as _)", true},
+     "sprite name for assembler output: ASCII letters, digits and _ (default: from each file's "
+     "name, lower case, every other character as _)", true},
     {"underscore", "u", kOutput, "", "", "join the extension with \"_\" instead of \".\"", true},
     {"output-dir", "o", kOutput, "DIR", "",
      "write each output into DIR under the name it would get beside its PNG (default: beside "
@@ -120,9 +121,19 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
   o.Binary = format == "spr";
   o.UnderscoreSeparator = Given(texts, "underscore");
   o.SpriteName = Of(Text(texts, "name"));
-  const TOrigin origin = ParseOriginTexts(Text(texts, "origin-x"), Text(texts, "origin-y"));
-  o.OriginX = origin.X;
-  o.OriginY = origin.Y;
+  // Each coordinate stands on its own: a text that is no number is refused,
+  // not taken for the centre (which only -1 asks for).
+  for (const auto& [name, origin] :
+       {std::pair{"origin-x", &o.OriginX}, std::pair{"origin-y", &o.OriginY}}) {
+    const std::string_view text = Text(texts, name);
+    const auto value = ParseOriginText(text);
+    if (!value)
+      return "--" + std::string(name) +
+             " must be a whole number, decimal or hexadecimal after $ or 0x (-1 for the "
+             "centre), not " +
+             Of(text);
+    *origin = *value;
+  }
   o.RLE = !Given(texts, "no-rle");
   o.Shadow = Given(texts, "shadow");
   if (o.Shadow && o.MaskMode != mmAlpha)
@@ -175,6 +186,22 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
     if (std::string fault = LabelNameFault(o.SpriteName); !fault.empty()) return fault;
   }
   return std::nullopt;
+}
+
+std::vector<std::string> JobOptionWarnings(const TOptionTexts& texts, const TJobOptions& job) {
+  const TConvertOptions& o = job.Convert;
+  const bool ql = job.Ql4 || job.Ql8;  // QL versions dither and take the threshold
+  std::vector<std::string> warnings;
+  if (o.Dither && o.ColourMode == 64 && !ql)
+    warnings.emplace_back(
+        "--dither does nothing in mode 64, which holds every colour of the image");
+  if (texts.contains("alpha-threshold") && o.MaskMode == mmAlpha && !ql)
+    warnings.emplace_back(
+        "--alpha-threshold does nothing with the alpha mask, which keeps every pixel's alpha");
+  if (const std::string_view animate = Text(texts, "animate"); WholeNumber(animate, 1, 19))
+    warnings.push_back("--animate " + Of(animate) +
+                       " is less than a poll (20 ms): each frame shows for one poll");
+  return warnings;
 }
 
 }  // namespace sprconv

@@ -83,4 +83,8 @@ using TOptionTexts = std::map<std::string, std::string, std::less<>>;
 // or 64, not 12"), or nothing.
 std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptions& options);
 
+// Options that do nothing with the others given ("--dither does nothing in
+// mode 64 ..."): said once for a run.
+std::vector<std::string> JobOptionWarnings(const TOptionTexts& texts, const TJobOptions& options);
+
 }  // namespace sprconv

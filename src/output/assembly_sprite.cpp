@@ -12,6 +12,7 @@
 
 #include "output/binary_sprite.h"
 #include "sprite/format.h"
+#include "text/utf8_text.h"
 
 namespace sprconv {
 
@@ -286,60 +287,25 @@ void CheckLayout(const TSpriteLayout& layout, std::span<const std::uint8_t> pixe
 std::string LabelCharacterFault(std::string_view text, std::size_t& length) {
   const auto c = static_cast<unsigned char>(text[0]);
   length = 1;
-  if (c < 0x80) {
-    const bool letterOrDigit =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (letterOrDigit || c == '_' || c == '.' || c == '$') return {};
-    if (c < 0x20 || c == 0x7F) return "a control character (" + ControlCharacterName(c) + ")";
-    if (c == ' ') return "a blank";
-    return std::string("the character \"") + static_cast<char>(c) + "\"";
-  }
+  if (IsLabelCharacter(text[0])) return {};
+  if (c < 0x20 || c == 0x7F) return "a control character (" + ControlCharacterName(c) + ")";
+  if (c == ' ') return "a blank";
+  if (c < 0x80) return std::string("the character \"") + static_cast<char>(c) + "\"";
   const std::int32_t code = Utf8CharAt(text, length);
   if (code < 0) return "a byte ($" + HexDigits(c, 2) + ") that is not part of a UTF-8 character";
-  // Letters with their marks, and digits: no spaces, no symbols, no format
-  // characters (such as those that turn the direction of text round).
-  if ((U_GET_GC_MASK(code) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0) return {};
+  // A character that shows is shown; one that does not (a space, a control
+  // or format character such as those that turn the direction of text round)
+  // by its number.
+  constexpr std::uint32_t kShows =
+      U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK;
+  if ((U_GET_GC_MASK(code) & kShows) != 0)
+    return "the character \"" + std::string(text.substr(0, length)) + "\"";
   char hex[16];
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
   return std::string("the character ") + hex;
 }
 
 }  // namespace
-
-std::int32_t Utf8CharAt(std::string_view text, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  length = 1;
-  if (text.empty()) return -1;
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return lead;
-  std::size_t size = 0;
-  std::int32_t code = 0;
-  unsigned char low = 0x80;  // bounds of the second byte
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3;
-    code = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4;
-    code = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return -1;
-  }
-  if (text.size() < size || byte(1) < low || byte(1) > high) return -1;
-  for (std::size_t i = 1; i < size; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return -1;
-    code = code << 6 | (byte(i) & 0x3F);
-  }
-  length = size;
-  return code;
-}
 
 std::string HexDigits(std::int32_t value, std::int32_t count) {
   if (count < 1 || count > 8) {
@@ -352,8 +318,15 @@ std::string HexDigits(std::int32_t value, std::int32_t count) {
   return digits;
 }
 
+bool IsLabelCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 std::string LabelNameFault(std::string_view name) {
-  for (std::size_t i = 0; i < name.size();) {
+  // Characters are counted from 1; a byte that is no part of a UTF-8
+  // character counts as one.
+  std::size_t character = 1;
+  for (std::size_t i = 0; i < name.size(); ++character) {
     std::size_t length = 0;
     const std::string fault = LabelCharacterFault(name.substr(i), length);
     if (!fault.empty()) {
@@ -363,8 +336,8 @@ std::string LabelNameFault(std::string_view name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
       std::string text = "sprite name \"";
       text.append(shown).append("\" is not a valid assembler label: ").append(fault);
-      text.append(" at byte ").append(std::to_string(i));
-      text.append(" (a label takes letters, digits, \"_\", \".\" and \"$\")");
+      text.append(" at character ").append(std::to_string(character));
+      text.append(" (a label takes ASCII letters, digits and \"_\")");
       return text;
     }
     i += length;

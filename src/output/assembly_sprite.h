@@ -16,7 +16,7 @@
 namespace sprconv {
 
 // Writes the whole source: the labelled header, then the pixel lines and the
-// mask lines. The name goes into every label exactly as given (UTF-8 bytes).
+// mask lines. The name goes into every label exactly as given.
 // Throws std::invalid_argument, before writing anything, for a name that is no
 // valid label (LabelNameFault), which the assembler would read in part as
 // something else, and for a layout that does not fit the buffers it describes.
@@ -64,23 +64,17 @@ class TAssemblyWriter {
 // upper case, with leading zeros: HexDigits(-2, 4) is "FFFE".
 std::string HexDigits(std::int32_t value, std::int32_t count);
 
-// Whether GNU as (m68k, MRI syntax) takes the name, placed after a label
-// prefix such as "sp_", as part of one symbol and nothing else: ASCII letters
-// and digits, "_", "." and "$", and beyond ASCII letters, their combining
-// marks and digits in well-formed UTF-8. Blanks, control characters, ";",
-// "-", quotes and the other punctuation are not, nor other characters beyond
-// ASCII (spaces, symbols, format characters). An empty name passes (the
-// label is the prefix).
+// Whether the name, placed after a label prefix such as "sp_", makes a label
+// that every 68k assembler of the platform takes as one symbol and nothing
+// else: ASCII letters, digits and "_" only. Blanks, control characters, ";",
+// "-", ".", "$", quotes, the other punctuation and every character beyond
+// ASCII are not. An empty name passes (the label is the prefix).
 bool IsValidLabelName(std::string_view name);
+// Whether c may stand in a label: an ASCII letter, a digit or "_".
+bool IsLabelCharacter(char c);
 // Why the name is no valid label: 'sprite name "..." is not a valid assembler
-// label: ...' naming the first character that is not allowed and its byte
-// offset; empty for a valid name.
+// label: ...' naming the first character that is not allowed and where it
+// stands, counted in characters from 1; empty for a valid name.
 std::string LabelNameFault(std::string_view name);
-
-// The code point of the UTF-8 character at the start of text, its length in
-// bytes put into length; -1 (length 1) where the bytes there are no
-// well-formed UTF-8 character (no overlong forms, no surrogates, nothing
-// beyond U+10FFFF).
-std::int32_t Utf8CharAt(std::string_view text, std::size_t& length);
 
 }  // namespace sprconv

@@ -46,6 +46,16 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Whether an input can claim its output: a regular file (links followed).
+// Any other input (one that is not there, a FIFO) fails on its own when it
+// is opened, in the system's words; were it to claim its output, it would
+// be reported as a clash, and a file that is there with the same output
+// would be refused for its sake.
+bool ClaimsOutput(const std::string& input) {
+  struct stat st {};
+  return ::stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The entry a path names and, for a link, the file it leads to: a link is
 // replaced, not followed, when an output is renamed over it.
 template <typename TTake>
@@ -124,6 +134,7 @@ TOutputClaims::TOutputClaims(std::vector<std::string> inputs,
       s.Conflicts[i] = s.Replaces(output, replaced) + "; not converted";
       continue;
     }
+    if (!ClaimsOutput(s.Inputs[i])) continue;
     const auto [it, inserted] = s.Writers.emplace(key, i);
     if (!inserted) s.Conflicts[i] = s.WrittenBy(output, it->second) + "; not converted";
   }

@@ -30,7 +30,7 @@ struct TConvertOptions {
   TMaskMode MaskMode = mmAlpha;
   std::string SpriteName;  // empty: derived from the file name
   // The origin; kCentreOrigin (-1) means the image's centre. Front ends read
-  // typed texts with ParseOriginTexts.
+  // typed texts with ParseOriginText (ParseOriginTexts for a pair).
   std::int32_t OriginX = 0;
   std::int32_t OriginY = 0;
   bool RLE = true;

@@ -1,9 +1,12 @@
 #include "image_control.h"
 
 #include <QPainter>
+#include <QTextOption>
 
 #include <algorithm>
 #include <stdexcept>
+
+#include "text/utf8_text.h"
 
 namespace sprconv {
 
@@ -12,13 +15,15 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(false);
 }
 
-void TImage::Show(const QImage& picture) {
+void TImage::Show(const QImage& picture, const QString& failure) {
   bitmap_ = picture.convertToFormat(QImage::Format_RGB32);
+  failure_ = QString::fromStdString(EscapedText(failure.toStdString()));
   update();
 }
 
 void TImage::Clear() {
   bitmap_ = QImage();
+  failure_.clear();
   update();
 }
 
@@ -26,6 +31,14 @@ void TImage::paintEvent(QPaintEvent* /*event*/) {
   if (bitmap_.isNull()) return;
   QPainter painter(this);
   painter.drawImage(0, 0, bitmap_);
+  if (failure_.isEmpty()) return;
+  // Black on the white picture of a failure; a long word (a path) is broken
+  // where it must be.
+  constexpr int kMargin = 6;
+  QTextOption layout(Qt::AlignCenter);
+  layout.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  painter.setPen(Qt::black);
+  painter.drawText(QRectF(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin)), failure_, layout);
 }
 
 void DrawRgba(QImage& canvas, int left, int top, int width, int height,

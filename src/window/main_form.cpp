@@ -11,12 +11,16 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "conversion/convert_file.h"
+#include "output/assembly_sprite.h"
+#include "text/natural_order.h"
+#include "text/utf8_text.h"
 #include "window_files.h"
 
 namespace sprconv {
@@ -184,6 +188,9 @@ void TForm1::CreateControls() {
   PlaceEdit(NameEdit, "NameEdit", 104, 14, 113, 21, "");
   PlaceEdit(XOEdit, "XOEdit", 104, 41, 49, 21, "0");
   PlaceEdit(YOEdit, "YOEdit", 168, 41, 49, 21, "0");
+  NameEdit.setValidator(&labelValidator_);
+  XOEdit.setValidator(&originValidator_);
+  YOEdit.setValidator(&originValidator_);
 
   PlaceGroup(GroupBox5, "GroupBox5", 8, 248, 145, 70, "Extras");
   PlaceButton(RLECheck, "RLECheck", 8, 16, 105, 17, "RLE compression", true);
@@ -381,9 +388,10 @@ void TForm1::ClearPreview() {
 }
 
 void TForm1::PreviewReady(const QImage& picture, const QString& error) {
-  // A file that cannot be shown leaves the preview white; its tooltip says why.
-  Img.Show(picture);
-  Img.setToolTip(error);
+  // A file that cannot be shown leaves the preview white, and says why in it
+  // and in its tooltip.
+  Img.Show(picture, error);
+  Img.setToolTip(Img.Failure());
   Img.unsetCursor();
 }
 
@@ -398,6 +406,14 @@ void TForm1::ConvertButtonClick(QObject* /*sender*/) {
     files.push_back({entry->text(), ToPath(path)});
   }
   if (files.empty()) return;
+  if (const QString fault = SettingsFault(); !fault.isEmpty()) {
+    ShowMessage(QMessageBox::Warning, fault, {});
+    return;
+  }
+  // Converted and reported in png2spr's order, whatever order the list shows.
+  std::stable_sort(files.begin(), files.end(), [](const TBatchFile& a, const TBatchFile& b) {
+    return NaturalLess(a.Path.filename().native(), b.Path.filename().native());
+  });
 
   batchFolder_ = Dirs.Directory();
   TJobOptions options;
@@ -482,16 +498,20 @@ void TForm1::ReportBatch(const TBatchRun& run) {
   if (started < run.Count())
     text += QStringLiteral(" Cancelled: %1 not started.").arg(run.Count() - started);
   const bool failed = converted < started;
-  auto* box = new QMessageBox(failed ? QMessageBox::Warning : QMessageBox::Information,
-                              QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, this);
+  QStringList shown = lines.mid(0, kReportLines);
+  if (lines.size() > kReportLines)
+    shown << QStringLiteral("\u2026 and %1 more (Show Details)").arg(lines.size() - kReportLines);
+  ShowMessage(failed ? QMessageBox::Warning : QMessageBox::Information, text,
+              shown.join(QLatin1Char('\n')));
+  if (lines.size() > kReportLines) report_->setDetailedText(lines.join(QLatin1Char('\n')));
+}
+
+void TForm1::ShowMessage(QMessageBox::Icon icon, const QString& text, const QString& details) {
+  auto* box = new QMessageBox(icon, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok,
+                              this);  // the window owns it; it goes when closed
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setTextFormat(Qt::PlainText);
-  QStringList shown = lines.mid(0, kReportLines);
-  if (lines.size() > kReportLines) {
-    shown << QStringLiteral("\u2026 and %1 more (Show Details)").arg(lines.size() - kReportLines);
-    box->setDetailedText(lines.join(QLatin1Char('\n')));
-  }
-  box->setInformativeText(shown.join(QLatin1Char('\n')));
+  if (!details.isEmpty()) box->setInformativeText(details);
   box->setWindowModality(Qt::WindowModal);
   report_ = box;
   box->open();
@@ -499,6 +519,22 @@ void TForm1::ReportBatch(const TBatchRun& run) {
 
 void TForm1::MaskChange(QObject* /*sender*/) {
   ShadowCheck.setEnabled(AlphaButton.isChecked());
+}
+
+QString TForm1::SettingsFault() const {
+  // The name is written into assembler source only; a binary file holds none.
+  if (AssemblyButton.isChecked()) {
+    if (const std::string fault = LabelNameFault(NameEdit.text().toStdString()); !fault.empty())
+      return QString::fromStdString(EscapedText(fault));
+  }
+  for (const auto& [edit, axis] : {std::pair{&XOEdit, "x"}, std::pair{&YOEdit, "y"}}) {
+    if (edit->hasAcceptableInput()) continue;
+    return QStringLiteral(
+               "The origin %1 \"%2\" is no number: give a whole number, decimal or "
+               "hexadecimal after $ or 0x, or -1 or nothing for the centre.")
+        .arg(QLatin1String(axis), QString::fromStdString(EscapedText(edit->text().toStdString())));
+  }
+  return {};
 }
 
 TConvertOptions TForm1::Options() const {

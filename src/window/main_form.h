@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "batch_run.h"
+#include "edit_validators.h"
 #include "file_controls.h"
 #include "image_control.h"
 #include "preview.h"
@@ -46,6 +47,9 @@ class TForm1 : public QWidget {
 
   // The look of the group boxes; made before and released after them.
   std::unique_ptr<QStyle> groupBoxStyle_;
+  // What the name and origin edits take; made before and gone after them.
+  TLabelValidator labelValidator_;
+  TOriginValidator originValidator_;
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
@@ -101,10 +105,12 @@ class TForm1 : public QWidget {
   // After the file list read its folder again: clears the preview, which
   // shows no file of the list any more.
   void FilesDirectoryRead(QObject* sender);
-  // Converts every selected file of the list on worker threads. A busy
-  // cursor shows meanwhile, and a progress dialog with Cancel when it takes
-  // longer than kProgressDelayMs; afterwards one message lists every file
-  // that failed or warned.
+  // Converts every selected file of the list on worker threads, in natural
+  // order (file2 before file10). A busy cursor shows meanwhile, and a
+  // progress dialog with Cancel when it takes longer than kProgressDelayMs;
+  // afterwards one message lists every file that failed or warned. Options
+  // that cannot be used (SettingsFault) are refused first, in one message,
+  // and no file is converted.
   void ConvertButtonClick(QObject* sender);
   // Offers the shadow only with the alpha mask; its tick is left alone.
   void MaskChange(QObject* sender);
@@ -119,8 +125,8 @@ class TForm1 : public QWidget {
   bool BatchRunning() const { return batch_ != nullptr; }
   // The running batch, null when none runs.
   TBatchRun* Batch() const { return batch_.get(); }
-  // The message that lists the failures and warnings of the last batch, while
-  // it is open.
+  // The message that "Convert" showed last, while it is open: the failures
+  // and warnings of a batch, or why the options were refused.
   QMessageBox* BatchReport() const { return report_; }
   // Whether a picture for the preview is asked for, or about to be, and has
   // not come yet.
@@ -137,6 +143,12 @@ class TForm1 : public QWidget {
 
   // The options the controls give for one conversion.
   TConvertOptions Options() const;
+  // Why the options of the controls cannot be used for a batch, empty when
+  // they can: a name that is no valid label for assembler output (the
+  // conversion's own words), or an origin text that is no number yet. The
+  // edits refuse such texts as they are typed; this catches what was put
+  // there otherwise.
+  QString SettingsFault() const;
 
  signals:
   // A batch is about to start its worker threads; Batch() is the run.
@@ -162,6 +174,7 @@ class TForm1 : public QWidget {
   void ShowProgress();
   void BatchFinished();
   void ReportBatch(const TBatchRun& run);
+  void ShowMessage(QMessageBox::Icon icon, const QString& text, const QString& details);
 
   // The file the preview shows or is making a picture of; empty when cleared.
   QString previewPath_;

@@ -98,11 +98,11 @@ std::vector<TCliCase> Spr2pngCases() {
        .Files = alpha,
        .Args = {"--version"},
        .OutHas = {std::string("spr2png ") + sprconv::kVersion + "\n"}},
-      {.Name = "info",
+      {.Name = "info, with no closing count: nothing is converted",
        .Files = alpha,
        .Args = {"--info", "a.spr"},
-       .OutHas = {"file: a.spr\n"},
-       .ErrHas = {"converted 1 of 1 files\n"}},
+       .Err = "",
+       .OutHas = {"file: a.spr\n"}},
       {.Name = "info on a file that is not there",
        .Files = alpha,
        .Args = {"--info", "missing.spr"},
@@ -112,13 +112,18 @@ std::vector<TCliCase> Spr2pngCases() {
        .Files = alpha,
        .Args = {"--info", "a.spr", "missing.spr"},
        .Exit = 1,
-       .OutHas = {"file: a.spr\n"},
-       .ErrHas = {"converted 1 of 2 files\n"}},
+       .Err = "spr2png: missing.spr: cannot open: No such file or directory\n",
+       .OutHas = {"file: a.spr\n"}},
       {.Name = "info on a folder",
        .Files = alpha,
        .Args = {"--info", "."},
-       .OutHas = {"file: ./a.spr\n"},
-       .ErrHas = {"converted 1 of 1 files\n"}},
+       .Err = "",
+       .OutHas = {"file: ./a.spr\n"}},
+      {.Name = "info on a sprite through a pipe",
+       .Args = {"--info", "-"},
+       .Stdin = std::string(kAlphaExample.begin(), kAlphaExample.end()),
+       .Err = "",
+       .OutHas = {"file: -\n", "size: 2x1\n"}},
       {.Name = "info shows header and blocks",
        .Files = {{"a.spr", kAlphaExample}, {"packed.spr", kPackedExample}},
        .Args = {"--info", "-q", "a.spr", "packed.spr"},
@@ -153,6 +158,14 @@ std::vector<TCliCase> Spr2pngCases() {
               "converted 1 of 2 files\n",
        .Written = {{"out/deeper/a.spr.png"}},
        .Check = Shows({{"out/deeper/a.spr.png", kAlphaExampleRgba}})},
+      {.Name = "a missing sprite takes no output from one that is there",
+       .Files = {{"a.spr", kAlphaExample}},
+       .Args = {"-o", "out", "other/a.spr", "a.spr"},
+       .Exit = 1,
+       .Err = "spr2png: other/a.spr: cannot open: No such file or directory\n"
+              "converted 1 of 2 files\n",
+       .Written = {{"out/a.spr.png"}},
+       .Check = Shows({{"out/a.spr.png", kAlphaExampleRgba}})},
       {.Name = "what it cannot read: a QL mode, a sprite above the pixel limit",
        .Files = {{"ql.spr", ql}, {"big.spr", kPackedExample}},
        .Args = {"--max-pixels", "15", "ql.spr", "big.spr"},
@@ -181,6 +194,33 @@ std::vector<TCliCase> Spr2pngCases() {
                  {"art/c.txt", kAlphaExample}},
        .Args = {"-q", "art"},
        .Written = {{"art/a.SPR.png"}, {"art/b.spr.png"}}},
+      {.Name = "-- before a sprite whose name begins with -",
+       .Files = {{"-a.spr", kAlphaExample}},
+       .Args = {"--", "-a.spr"},
+       .Out = "",
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"-a.spr.png"}},
+       .Check = Shows({{"-a.spr.png", kAlphaExampleRgba}})},
+      {.Name = "a folder stands for its NAME_spr files too, as the QL names them",
+       .Files = {{"art/t_spr", kAlphaExample},
+                 {"art/U_SPR", kPackedExample},
+                 {"art/w.spr", kAlphaExample},
+                 {"art/notes_sprite", kAlphaExample},
+                 {"art/_spr", kAlphaExample}},
+       .Args = {"art"},
+       .Out = "",
+       .Err = "converted 3 of 3 files\n",
+       .Written = {{"art/t_spr.png"}, {"art/U_SPR.png"}, {"art/w.spr.png"}},
+       .Check = Shows({{"art/t_spr.png", kAlphaExampleRgba},
+                       {"art/U_SPR.png", kPackedExampleRgba},
+                       {"art/w.spr.png", kAlphaExampleRgba}})},
+      {.Name = "a NAME_spr file named on the command line",
+       .Files = {{"t_spr", kAlphaExample}},
+       .Args = {"t_spr"},
+       .Out = "",
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"t_spr.png"}},
+       .Check = Shows({{"t_spr.png", kAlphaExampleRgba}})},
       {.Name = "a PNG given by mistake is named as such",
        .Files = {{"ball.png", ball}},
        .Args = {"ball.png"},
@@ -255,6 +295,20 @@ TEST_F(Spr2PngCli, NeverReplacesAFileWithoutForce) {
   run = Png2Spr({"-m", "32", "-k", "alpha", "-x", "0", "-y", "0", "-q", "a.spr.png"});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(Read("a.spr.spr"), kAlphaExample);
+}
+
+// What png2spr writes with -u (NAME_spr), spr2png reads from the folder: the
+// picture comes back.
+TEST_F(Spr2PngCli, ReadsTheSpritesOfPng2sprUnderscore) {
+  Write("art/t.png", sctest::BuildRgbaPng(2, 1, kAlphaExampleRgba));
+  sctest::TProcessResult run = Png2Spr({"-u", "-q", "art"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  run = Spr2Png({"art"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "converted 1 of 1 files\n");
+  EXPECT_EQ(sctest::Listing(Path("art")),
+            (std::vector<std::string>{"t.png", "t_spr", "t_spr.png"}));
+  EXPECT_EQ(LoadRgba(Path("art/t_spr.png")), kAlphaExampleRgba);
 }
 
 // A chain of a red mode 64 sprite and a green mode 16 one with a bitmask,

@@ -40,9 +40,9 @@ TEST(BuildSpriteTest, OriginFromTextsOrCentre) {
   };
   // A 9 x 5 image: its centre is (4, 2).
   const std::vector<TCase> cases = {
-      {"abc", "7", 4, 2},   {"3", "", 3, 2},          {"-2", "0", -2, 0}, {"$10", "0", 16, 0},
-      {"12 ", "0", 4, 2},   {"-1", "-1", 4, 2},       {"-1", "6", 4, 6},  {"5", "-1", 5, 2},
-      {"-3", "-9", -3, -9}, {"70000", "0", 70000, 0},
+      {"abc", "7", 4, 7},  {"", "7", 4, 7},      {"3", "", 3, 2},          {"-2", "0", -2, 0},
+      {"$10", "0", 16, 0}, {"12 ", "0", 4, 0},   {"-1", "-1", 4, 2},       {"-1", "6", 4, 6},
+      {"5", "-1", 5, 2},   {"-3", "-9", -3, -9}, {"70000", "0", 70000, 0},
   };
   const TPngImage png = Opaque(9, 5);
   for (const TCase& c : cases) {
@@ -187,13 +187,14 @@ TEST(NamingTest, OutputPathAndSpriteName) {
       {"/art/ship.png.png", "", false, true, "/art/ship.png.spr", "ship_png"},
       {"/art/SHIP.Png", "", true, true, "/art/SHIP_spr", "ship"},
       {"Kugel.pNg", "", false, true, "Kugel.spr", "kugel"},
-      {"/art/ÄRGER.png", "", false, true, "/art/ÄRGER.spr", "ärger"},
-      {"/art/İSTANBUL.png", "", false, true, "/art/İSTANBUL.spr", "i̇stanbul"},
+      // Lower-cased first, then every character beyond ASCII one "_".
+      {"/art/ÄRGER.png", "", false, true, "/art/ÄRGER.spr", "_rger"},
+      {"/art/İSTANBUL.png", "", false, true, "/art/İSTANBUL.spr", "i_stanbul"},
       // Not used for a binary file, so not looked at.
       {"/art/Big Ship.png", "Keep AS Typed", false, true, "/art/Big Ship.spr", "Keep AS Typed"},
-      {"/art/Big Ship.png", "Keep.AS$Typed", false, false, "/art/Big Ship.asm", "Keep.AS$Typed"},
+      {"/art/Big Ship.png", "Keep_AS_Typed9", false, false, "/art/Big Ship.asm", "Keep_AS_Typed9"},
       {"/art/png", "", false, true, "/art/png.spr", "png"},
-      // From a file name: letters (with their marks), digits and "_" only.
+      // From a file name: ASCII letters, digits and "_" only.
       {"/art/\xFF\xFEX.png", "", false, true, "/art/\xFF\xFEX.spr", "__x"},
       {"/icons/address-book-new.png", "", false, false, "/icons/address-book-new.asm",
        "address_book_new"},
@@ -205,8 +206,7 @@ TEST(NamingTest, OutputPathAndSpriteName) {
        "", false, false,
        "/art/Stra\xC3\x9F"
        "e_\xD9\xA3.asm",
-       "stra\xC3\x9F"
-       "e_\xD9\xA3"},  // ß, and the Arabic-Indic digit three
+       "stra_e__"},  // ß, and the Arabic-Indic digit three
       {"/art/\xE2\x98\x85\xE2\x80\xAEgnp.png", "", false, false,
        "/art/\xE2\x98\x85\xE2\x80\xAEgnp.asm", "__gnp"},  // a star, a right-to-left override
   };
@@ -226,7 +226,8 @@ TEST(NamingTest, RefusesTypedNamesThatAreNoLabel) {
   sctest::TTempDir dir;
   const std::filesystem::path png = dir / "ball.png";
   sctest::WriteFile(png, sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255}));
-  for (const std::string name : {"x incbin \"secret.txt\"", "a;b", "star\xE2\x98\x85", "a-b"}) {
+  for (const std::string name : {"x incbin \"secret.txt\"", "a;b", "star\xE2\x98\x85", "a-b",
+                                 "k\xC3\xBCgel", "a.b", "$FF"}) {
     SCOPED_TRACE(name);
     TConvertOptions o;
     o.Binary = false;

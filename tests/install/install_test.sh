@@ -192,6 +192,10 @@ cases=(
   'spr2png --i|--info'
   'spr2png -o |art out dir'
   'spr2png --max-pixels |'
+  'png2spr -- -m |B.PNG a.png art ball.spr.png out dir'
+  'png2spr -- --no-r|'
+  'spr2png -- -o |art ball.spr ball_SPR out dir x y.spr'
+  'spr2png -- --i|'
 )
 for c in "${cases[@]}"; do
   line=${c%%|*} want=${c#*|}

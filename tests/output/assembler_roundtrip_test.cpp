@@ -307,8 +307,8 @@ INSTANTIATE_TEST_SUITE_P(Images, AssemblerRoundTrip, ::testing::ValuesIn(kImages
                          });
 
 // The names that IsValidLabelName passes make labels the assembler takes and
-// resolves: all of them in one file, UTF-8 names and names made from file
-// names among them. The writer refuses the others; put into the label lines
+// resolves: all of them in one file, names made from file names of every
+// kind among them. The writer refuses the others; put into the label lines
 // by hand, each of them fails to assemble or gives other bytes.
 TEST(AssemblerLabels, NamesThatPassAssembleAndOthersMayNot) {
   REQUIRE_ASSEMBLER();
@@ -323,13 +323,11 @@ TEST(AssemblerLabels, NamesThatPassAssembleAndOthersMayNot) {
   sctest::WriteFile(secret, {'s', 'e', 'c', 'r', 'e', 't', '\n'});
 
   const std::vector<std::string> good = {
-      "k\xC3\xBCgel",
       "Sprite_01",
-      "a.b$c",
-      "$FF",
       "x",
-      "i\xCC\x87stanbul",
+      "_9",
       "",
+      sprconv::LabelNameFrom("k\xC3\xBCgel i\xCC\x87stanbul a.b$c"),
       sprconv::LabelNameFrom("address-book-new"),
       sprconv::LabelNameFrom("x incbin \"" + secret + "\""),
       sprconv::LabelNameFrom("\xE2\x98\x85 Stern; \xC3\x9F\xE2\x80\xAE")};

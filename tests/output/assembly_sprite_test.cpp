@@ -284,17 +284,17 @@ TEST(AssemblySprite, LinesItemsAndHeaderNumbers) {
     cases.push_back(c);
   }
   {
-    TCase c{"non-ASCII name",
+    TCase c{"a name of capitals, digits and _",
             MakeLayout(32, 1, 1, sprconv::mmAlpha),
             {0, 1, 0, 0},
             {0xFF},
-            "k\xC3\xBCgel_\xCE\xB1",
+            "Kugel_09",
             ""};
     c.Expected =
-        "sp_k\xC3\xBCgel_\xCE\xB1\n\tdc.w\t$0220,$0020\n\tdc.w\t1,1,0,0\n"
-        "\tdc.l\ts16p_k\xC3\xBCgel_\xCE\xB1-*\n\tdc.l\ts16m_k\xC3\xBCgel_\xCE\xB1-*\n"
-        "\tdc.l\t0\ns16p_k\xC3\xBCgel_\xCE\xB1\n\tdc.w\t$0001,$0000\n\n"
-        "s16m_k\xC3\xBCgel_\xCE\xB1\n\tdc.b\t$FF\n\n";
+        "sp_Kugel_09\n\tdc.w\t$0220,$0020\n\tdc.w\t1,1,0,0\n"
+        "\tdc.l\ts16p_Kugel_09-*\n\tdc.l\ts16m_Kugel_09-*\n"
+        "\tdc.l\t0\ns16p_Kugel_09\n\tdc.w\t$0001,$0000\n\n"
+        "s16m_Kugel_09\n\tdc.b\t$FF\n\n";
     cases.push_back(c);
   }
   for (const TCase& c : cases) ExpectText(c);
@@ -320,16 +320,17 @@ TEST(AssemblySprite, RefusesNamesThatAreNoLabel) {
     std::string Name;
     std::string Quoted;  // the name as the message shows it: control characters as "?"
     const char* Shown;
-  } cases[] = {{"a\nb", "a?b", "a control character (line feed) at byte 1"},
-               {"a\rb", "a?b", "a control character (carriage return) at byte 1"},
-               {"ab\t", "ab?", "a control character (tab) at byte 2"},
-               {std::string("a\0b", 3), "a?b", "a control character (NUL) at byte 1"},
-               {"\x1B[1m", "?[1m", "a control character (code $1B) at byte 0"},
-               {"a\x7F", "a?", "a control character (delete) at byte 1"},
-               {"x incbin \"secret.txt\"", "x incbin \"secret.txt\"", "a blank at byte 1"},
-               {"a;b", "a;b", "the character \";\" at byte 1"},
-               {"\xC3\xA4\xE2\x80\xA8", "\xC3\xA4\xE2\x80\xA8", "the character U+2028 at byte 2"},
-               {"a\xFF", "a\xFF", "a byte ($FF) that is not part of a UTF-8 character at byte 1"}};
+  } cases[] = {
+      {"a\nb", "a?b", "a control character (line feed) at character 2"},
+      {"a\rb", "a?b", "a control character (carriage return) at character 2"},
+      {"ab\t", "ab?", "a control character (tab) at character 3"},
+      {std::string("a\0b", 3), "a?b", "a control character (NUL) at character 2"},
+      {"\x1B[1m", "?[1m", "a control character (code $1B) at character 1"},
+      {"a\x7F", "a?", "a control character (delete) at character 2"},
+      {"x incbin \"secret.txt\"", "x incbin \"secret.txt\"", "a blank at character 2"},
+      {"a;b", "a;b", "the character \";\" at character 2"},
+      {"a\xE2\x80\xA8", "a\xE2\x80\xA8", "the character U+2028 at character 2"},
+      {"a\xFF", "a\xFF", "a byte ($FF) that is not part of a UTF-8 character at character 2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Shown);
     sprconv::TMemoryStream stream;
@@ -337,9 +338,9 @@ TEST(AssemblySprite, RefusesNamesThatAreNoLabel) {
       sprconv::WriteAssemblySprite(stream, layout, pixels, {}, c.Name);
       ADD_FAILURE() << "no exception";
     } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "sprite name \"" + c.Quoted + "\" is not a valid assembler label: " + c.Shown +
-                    " (a label takes letters, digits, \"_\", \".\" and \"$\")");
+      EXPECT_EQ(std::string(e.what()), "sprite name \"" + c.Quoted +
+                                           "\" is not a valid assembler label: " + c.Shown +
+                                           " (a label takes ASCII letters, digits and \"_\")");
     }
     EXPECT_TRUE(stream.Bytes.empty()) << "wrote " << stream.Bytes.size() << " bytes first";
   }
@@ -462,11 +463,14 @@ TEST(AssemblySprite, IsValidLabelName) {
   } cases[] = {
       {"dot", true},
       {"Sprite_01", true},
-      {"a.b$c", true},
+      {"_9", true},
       {"", true},
-      {"k\xC3\xBCgel", true},                   // ü
-      {"i\xCC\x87stanbul", true},               // i and a combining dot above
-      {"\xD9\xA3", true},                       // Arabic-Indic digit three
+      // Taken by GNU as, but not by every assembler of the platform.
+      {"a.b", false},
+      {"a$c", false},
+      {"k\xC3\xBCgel", false},                  // ü
+      {"i\xCC\x87stanbul", false},              // i and a combining dot above
+      {"\xD9\xA3", false},                      // Arabic-Indic digit three
       {"\xE2\x98\x85\xF0\x9F\x98\x80", false},  // a star and an emoji: symbols
       {"a\xC2\xA0"
        "b",
@@ -498,6 +502,36 @@ TEST(AssemblySprite, IsValidLabelName) {
     EXPECT_EQ(sprconv::IsValidLabelName(c.Name), c.Valid)
         << sctest::Hex({c.Name.begin(), c.Name.end()});
   }
+}
+
+// The first character that is not allowed, named (as it shows, or by its
+// number where it does not show) and placed by its number among the
+// characters, counted from 1.
+TEST(AssemblySprite, LabelNameFault) {
+  const std::string hint = " (a label takes ASCII letters, digits and \"_\")";
+  const struct {
+    std::string Name;
+    std::string Fault;  // after 'sprite name "NAME" is not a valid assembler label: '
+  } cases[] = {
+      {"b\xC3\xBCll", "the character \"\xC3\xBC\" at character 2"},
+      {"ab\xC3\xA4", "the character \"\xC3\xA4\" at character 3"},
+      {"my sprite", "a blank at character 3"},
+      {"\xE2\x98\x85x", "the character \"\xE2\x98\x85\" at character 1"},
+      {"ab\xE2\x80\xAE", "the character U+202E at character 3"},
+      {"a\xC2\xA0", "the character U+00A0 at character 2"},
+      {"\xFF\xFE.", "a byte ($FF) that is not part of a UTF-8 character at character 1"},
+      {"x_\xFF", "a byte ($FF) that is not part of a UTF-8 character at character 3"},
+      {"a.b", "the character \".\" at character 2"},
+      {"$FF", "the character \"$\" at character 1"},
+      {"a\tb", "a control character (tab) at character 2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sprconv::LabelNameFault(c.Name),
+              "sprite name \"" + (c.Name == "a\tb" ? std::string("a?b") : c.Name) +
+                  "\" is not a valid assembler label: " + c.Fault + hint)
+        << c.Name;
+  }
+  EXPECT_EQ(sprconv::LabelNameFault("Sprite_01"), "");
 }
 
 }  // namespace

@@ -18,17 +18,22 @@ namespace fs = std::filesystem;
 // by its spelling; two inputs writing one output are caught as before.
 TEST(OutputClaimsTest, PlannedOutputsFindInputsUnderAnyName) {
   sctest::TTempDir dir;
-  for (const char* name : {"a.png", "a.spr", "b.png", "keep.spr"})
+  for (const char* name : {"a.png", "a.spr", "b.png", "keep.spr", "c.png", "C.png", "e.png"})
     sctest::WriteFile(dir / name, {1});
   fs::create_hard_link(dir / "keep.spr", dir / "b.spr");
   fs::create_symlink(dir / "a.spr", dir / "link.spr");
   fs::create_directory_symlink(dir.Path(), dir / "alias");
   const std::string d = dir.Path().string() + "/";
-  const std::vector<std::string> inputs = {d + "a.png",    d + "alias/a.spr", d + "b.png",
-                                           d + "keep.spr", d + "./c.png",     d + "C.png"};
-  const std::vector<std::string> outputs = {d + "a.spr",   d + "link.spr", d + "b.spr",
-                                            d + "new.spr", d + "c.spr",    d + "c.spr"};
+  // e.PNG is not there: it claims no output, and e.png, after it, writes
+  // theirs; nor does the folder alias, nor do two names of nothing.
+  const std::vector<std::string> inputs = {
+      d + "a.png", d + "alias/a.spr", d + "b.png", d + "keep.spr", d + "./c.png", d + "C.png",
+      d + "e.PNG", d + "e.png",       d + "alias", d + "f.png",    d + "F.png"};
+  const std::vector<std::string> outputs = {d + "a.spr", d + "link.spr", d + "b.spr", d + "new.spr",
+                                            d + "c.spr", d + "c.spr",    d + "e.spr", d + "e.spr",
+                                            d + "e.spr", d + "f.spr",    d + "f.spr"};
   const sprconv::TOutputClaims claims(inputs, outputs);
+  ASSERT_EQ(inputs.size(), outputs.size());
   std::vector<std::string> conflicts;
   for (std::size_t i = 0; i < inputs.size(); ++i) conflicts.push_back(claims.PlannedConflict(i));
   EXPECT_EQ(conflicts[0], d + "a.spr would replace the input " + d + "alias/a.spr; not converted");
@@ -38,6 +43,13 @@ TEST(OutputClaimsTest, PlannedOutputsFindInputsUnderAnyName) {
   EXPECT_EQ(conflicts[3], "");
   EXPECT_EQ(conflicts[4], "");
   EXPECT_EQ(conflicts[5], d + "c.spr is already the output of " + d + "./c.png; not converted");
+  for (std::size_t i = 6; i < conflicts.size(); ++i) EXPECT_EQ(conflicts[i], "") << inputs[i];
+
+  // Outputs known later are claimed against the same writers.
+  sprconv::TOutputClaims later(inputs, outputs);
+  EXPECT_EQ(later.Claim(d + "e.spr", 6),
+            d + "e.spr is already the output of " + d + "e.png; not written");
+  EXPECT_EQ(later.Claim(d + "f.spr", 10), "");
 }
 
 // Outputs found while an input is converted (the files of frames): never an
@@ -46,7 +58,7 @@ TEST(OutputClaimsTest, PlannedOutputsFindInputsUnderAnyName) {
 TEST(OutputClaimsTest, FurtherOutputsAreClaimedOnce) {
   sctest::TTempDir dir;
   const std::string d = dir.Path().string() + "/";
-  sctest::WriteFile(dir / "walk.png", {1});
+  for (const char* name : {"walk.png", "run.png", "jump.png"}) sctest::WriteFile(dir / name, {1});
   sprconv::TOutputClaims claims({d + "walk.png", d + "run.png", d + "jump.png"},
                                 {"", d + "run.spr", d + "jump.spr"});
   EXPECT_EQ(claims.Claim(d + "walk_0.spr", 0), "");

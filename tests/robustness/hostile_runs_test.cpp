@@ -429,7 +429,7 @@ TEST(HostileRuns, Png2spr) {
        .Args = {"-f", "asm", "-n", "x incbin \"secret.txt\"", "x.png"},
        .Exit = 2,
        .ErrHas = {"png2spr: sprite name \"x incbin \"secret.txt\"\" is not a valid assembler "
-                  "label: a blank at byte 1"},
+                  "label: a blank at character 2"},
        .Check = [](const fs::path& d,
                    const sctest::TProcessResult&) { EXPECT_FALSE(fs::exists(d / "x.asm")); }},
       {.Name = "terminal escapes and a line feed in a file name",

@@ -1,7 +1,7 @@
 // The main window: every control's name, kind, holder, geometry, caption,
 // default and tab order; the window's own properties; the keyboard's tab
-// chain; the radio groups; and the rule that offers the shadow only with the
-// alpha mask.
+// chain; the radio groups; the rule that offers the shadow only with the
+// alpha mask; and the edits that take only a valid name and origin.
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QValidator>
 #include <QtTest>
 
 #include <memory>
@@ -78,6 +79,9 @@ class TForm1Test : public QObject {
   void MaskChange();
   void ShadowOnlyWithAlpha_data();
   void ShadowOnlyWithAlpha();
+  void Validators_data();
+  void Validators();
+  void EditsTakeOnlyWhatIsValid();
 
  private:
   QAbstractButton* Button(const QString& name) const {
@@ -367,6 +371,95 @@ void TForm1Test::ShadowOnlyWithAlpha() {
   QVERIFY(sctest::WaitForBatch(form));
   QVERIFY(form.ShadowCheck.isChecked());
   QCOMPARE(SpriteSize(dir / "ten.spr"), spriteSize);
+}
+
+void TForm1Test::Validators_data() {
+  QTest::addColumn<QString>("edit");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("state");
+
+  const int ok = QValidator::Acceptable;
+  const int partial = QValidator::Intermediate;
+  const int bad = QValidator::Invalid;
+  // Blank is the centre; -1 too; decimal, $ and 0x hex as png2spr reads them.
+  for (const char* edit : {"XOEdit", "YOEdit"}) {
+    const QString e = QString::fromLatin1(edit);
+    QTest::addRow("%s blank", edit) << e << "" << ok;
+    QTest::addRow("%s 0", edit) << e << "0" << ok;
+    QTest::addRow("%s -1", edit) << e << "-1" << ok;
+    QTest::addRow("%s $FFFFFFFF", edit) << e << "$FFFFFFFF" << ok;
+    QTest::addRow("%s 0x1F", edit) << e << "0x1F" << ok;
+    QTest::addRow("%s -$10", edit) << e << "-$10" << ok;
+    QTest::addRow("%s -", edit) << e << "-" << partial;
+    QTest::addRow("%s $", edit) << e << "$" << partial;
+    QTest::addRow("%s 0x", edit) << e << "0x" << partial;
+    QTest::addRow("%s 1O", edit) << e << "1O" << bad;
+    QTest::addRow("%s abc", edit) << e << "abc" << bad;
+    QTest::addRow("%s 12 blank", edit) << e << "12 " << bad;
+    QTest::addRow("%s 1.5", edit) << e << "1.5" << bad;
+    QTest::addRow("%s 2147483648", edit) << e << "2147483648" << bad;
+  }
+  // Blank is the file's name; else ASCII letters, digits and _.
+  QTest::newRow("name blank") << "NameEdit"
+                              << "" << ok;
+  QTest::newRow("name Sprite_01") << "NameEdit"
+                                  << "Sprite_01" << ok;
+  QTest::newRow("name b\u00fcll") << "NameEdit"
+                                  << "b\u00fcll" << bad;
+  QTest::newRow("name a.b") << "NameEdit"
+                            << "a.b" << bad;
+  QTest::newRow("name my sprite") << "NameEdit"
+                                  << "my sprite" << bad;
+}
+
+void TForm1Test::Validators() {
+  QFETCH(QString, edit);
+  QFETCH(QString, text);
+  QFETCH(int, state);
+  const auto* control = form_->findChild<QLineEdit*>(edit);
+  QVERIFY(control != nullptr);
+  QVERIFY(control->validator() != nullptr);
+  int pos = static_cast<int>(text.size());
+  QCOMPARE(static_cast<int>(control->validator()->validate(text, pos)), state);
+}
+
+// What is typed into the edits: only what makes, or may still make, a valid
+// origin or name stays.
+void TForm1Test::EditsTakeOnlyWhatIsValid() {
+  TForm1& form = *form_;
+  form.XOEdit.clear();
+  QTest::keyClicks(&form.XOEdit, "1O");
+  QCOMPARE(form.XOEdit.text(), QStringLiteral("1"));
+  form.XOEdit.clear();
+  QTest::keyClicks(&form.XOEdit, "-$1fz");
+  QCOMPARE(form.XOEdit.text(), QStringLiteral("-$1f"));
+  QVERIFY(form.XOEdit.hasAcceptableInput());
+
+  form.YOEdit.clear();
+  QTest::keyClicks(&form.YOEdit, "0x");
+  QCOMPARE(form.YOEdit.text(), QStringLiteral("0x"));
+  QVERIFY(!form.YOEdit.hasAcceptableInput());
+  QTest::keyClicks(&form.YOEdit, "g7");
+  QCOMPARE(form.YOEdit.text(), QStringLiteral("0x7"));
+  QVERIFY(form.YOEdit.hasAcceptableInput());
+  QCOMPARE(form.Options().OriginX, -31);
+  QCOMPARE(form.Options().OriginY, 7);
+  // Blank is the centre, of its own coordinate.
+  form.XOEdit.clear();
+  QVERIFY(form.XOEdit.hasAcceptableInput());
+  QCOMPARE(form.Options().OriginX, sprconv::kCentreOrigin);
+  QCOMPARE(form.Options().OriginY, 7);
+
+  form.NameEdit.clear();
+  QTest::keyClicks(&form.NameEdit, "b");
+  // A key beyond ASCII, as a keyboard layout gives it.
+  QKeyEvent umlaut(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u00fc"));
+  QApplication::sendEvent(&form.NameEdit, &umlaut);
+  QTest::keyClicks(&form.NameEdit, " ll-9.X$");
+  QCOMPARE(form.NameEdit.text(), QStringLiteral("bll9X"));
+  form.NameEdit.insert(QStringLiteral("\u00e4_"));  // a paste
+  QCOMPARE(form.NameEdit.text(), QStringLiteral("bll9X"));
+  QCOMPARE(form.SettingsFault(), QString());
 }
 
 QTEST_MAIN(TForm1Test)

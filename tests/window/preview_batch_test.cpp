@@ -1,7 +1,8 @@
 // The preview of the file list's current file, as the image or as the
-// sprite, made off the event thread; and the batch conversion of the selected
-// files with the options of the controls, on worker threads, with its report
-// of failures and its cancel.
+// sprite, made off the event thread, and why it failed drawn in it; and the
+// batch conversion of the selected files with the options of the controls, on
+// worker threads, with its refusal of options it cannot use, its report of
+// failures in natural order and its cancel.
 #include <sys/stat.h>
 
 #include <QSignalSpy>
@@ -18,6 +19,7 @@
 #include "files.h"
 #include "form_fixture.h"
 #include "library_sprite.h"
+#include "output/assembly_sprite.h"
 #include "reading/sprite_reader.h"
 #include "temp_dir.h"
 
@@ -173,6 +175,17 @@ QString FailureOf(const std::filesystem::path& path, const sprconv::TConvertOpti
   return {};
 }
 
+// The pixels of the control, as drawn on the screen, that are nearer black
+// than white.
+int DarkPixels(QWidget& control) {
+  const QImage drawn = control.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int dark = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      if (qGray(drawn.pixel(x, y)) < 128) ++dark;
+  return dark;
+}
+
 }  // namespace
 
 class TPreviewBatchTest : public QObject {
@@ -193,6 +206,10 @@ class TPreviewBatchTest : public QObject {
   void FailureReport_data();
   void FailureReport();
   void OutputThatIsAnInput();
+  void ReportInNaturalOrder();
+  void RefusesSettingsOnce_data();
+  void RefusesSettingsOnce();
+  void FailureTextIsEscaped();
   void CancelKeepsFinishedFilesWhole_data();
   void CancelKeepsFinishedFilesWhole();
 
@@ -334,16 +351,22 @@ void TPreviewBatchTest::PreviewStates() {
   QVERIFY(sctest::WaitForPreview(form));
   ComparePreview(form.Img.PreviewImage(), {78, 70}, {10, 10}, RgbOf(ten));
 
-  // A file that cannot be loaded turns the preview white; the tooltip says why.
+  QCOMPARE(form.Img.Failure(), QString());
+
+  // A file that cannot be loaded turns the preview white, with why drawn in
+  // it, in black; the tooltip says so too.
   click(1);
   QVERIFY(sctest::WaitForPreview(form));
   ComparePreview(form.Img.PreviewImage(), {}, {}, {});
   QCOMPARE(form.Img.toolTip(), QStringLiteral("not a PNG file"));
+  QCOMPARE(form.Img.Failure(), QStringLiteral("not a PNG file"));
+  QVERIFY2(DarkPixels(form.Img) >= 20, qPrintable(QString::number(DarkPixels(form.Img))));
 
   click(2);
   QVERIFY(sctest::WaitForPreview(form));
   ComparePreview(form.Img.PreviewImage(), {73, 73}, {20, 5}, RgbOf(wide));
   QCOMPARE(form.Img.toolTip(), QString());
+  QCOMPARE(form.Img.Failure(), QString());
   const QImage shown = form.Img.PreviewImage().copy();
 
   // The current entry moved without selecting it: the picture stays.
@@ -560,7 +583,7 @@ void TPreviewBatchTest::Batch_data() {
                                                                                  << false << 32 << true << false << alpha << "" << "0" << "0" << true << false << QStringList{"a.png>a.spr", "c.PNG>c.spr", "d.png>d.spr"};
   QTest::newRow("broken file last")  << QStringList{"a.png", "b.png"}            << false << 32 << true << false << alpha << "" << "0" << "0" << true << false << QStringList{"a.png>a.spr"};
   QTest::newRow("mode 16 assembler, bitmask, name, origin")
-                                     << QStringList{"c.PNG", "d.png"}            << false << 16 << false << true << bitmask << "Hero" << "3" << "abc" << false << false << QStringList{"c.PNG>c_asm", "d.png>d_asm"};
+                                     << QStringList{"c.PNG", "d.png"}            << false << 16 << false << true << bitmask << "Hero" << "3" << "" << false << false << QStringList{"c.PNG>c_asm", "d.png>d_asm"};
   QTest::newRow("mode 64 solid, greyed tick gives no shadow")
                                      << QStringList{"c.PNG"}                     << false << 64 << true << false << solid << "" << "-1" << "$10" << true << true << QStringList{"c.PNG>c.spr"};
   QTest::newRow("shadow, a text file among them")
@@ -827,6 +850,129 @@ void TPreviewBatchTest::OutputThatIsAnInput() {
            qPrintable(report->informativeText()));
   report->accept();
   QTRY_VERIFY(form.BatchReport() == nullptr);
+}
+
+// The report lists the files as png2spr does, in natural order, not in the
+// list's alphabetical one.
+void TPreviewBatchTest::ReportInNaturalOrder() {
+  const sctest::TTempDir& dir = *dir_;
+  const QStringList names = {"f10.png", "f2.png", "f1.png", "g.png"};
+  for (const QString& name : names) sctest::WriteBrokenPng(dir / name.toStdString());
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
+  QCOMPARE(form.Files.item(1)->text(), QStringLiteral("f10.png"));
+  QVERIFY(SelectFiles(form, names));
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
+  QMessageBox* report = form.BatchReport();
+  QVERIFY(report != nullptr);
+  QCOMPARE(report->informativeText(), QStringLiteral("f1.png: not a PNG file\n"
+                                                     "f2.png: not a PNG file\n"
+                                                     "f10.png: not a PNG file\n"
+                                                     "g.png: not a PNG file"));
+  report->accept();
+  QTRY_VERIFY(form.BatchReport() == nullptr);
+}
+
+void TPreviewBatchTest::RefusesSettingsOnce_data() {
+  QTest::addColumn<bool>("binary");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("originX");
+  QTest::addColumn<QString>("originY");
+  QTest::addColumn<QString>("message");  // empty: the batch runs
+
+  const QString origin = QStringLiteral(
+      "The origin %1 \"%2\" is no number: give a whole number, decimal or hexadecimal after $ or "
+      "0x, or -1 or nothing for the centre.");
+  // Texts put into the edits past their validators, as by a program.
+  QTest::newRow("a name beyond ASCII")
+      << false << "b\u00fcll"
+      << "0"
+      << "0" << QString::fromStdString(sprconv::LabelNameFault("b\xC3\xBCll"));
+  QTest::newRow("a name with a blank")
+      << false << "my sprite"
+      << "0"
+      << "0" << QString::fromStdString(sprconv::LabelNameFault("my sprite"));
+  QTest::newRow("a name that binary output does not hold") << true << "b\u00fcll"
+                                                           << "0"
+                                                           << "0"
+                                                           << "";
+  QTest::newRow("an origin x that is no number yet")
+      << true << ""
+      << "-"
+      << "0" << origin.arg(QStringLiteral("x"), QStringLiteral("-"));
+  QTest::newRow("an origin y that is no number")
+      << true << ""
+      << "1"
+      << "1O" << origin.arg(QStringLiteral("y"), QStringLiteral("1O"));
+  QTest::newRow("an origin shown escaped")
+      << true << ""
+      << "1\u001b[2J"
+      << "0" << origin.arg(QStringLiteral("x"), QStringLiteral("1\\033[2J"));
+  QTest::newRow("blank origins: the centre") << true << ""
+                                             << ""
+                                             << ""
+                                             << "";
+}
+
+// Options the batch cannot use are refused in one message before any file is
+// converted, not once a file.
+void TPreviewBatchTest::RefusesSettingsOnce() {
+  QFETCH(bool, binary);
+  QFETCH(QString, name);
+  QFETCH(QString, originX);
+  QFETCH(QString, originY);
+  QFETCH(QString, message);
+  const sctest::TTempDir& dir = *dir_;
+  const QStringList names = {"a.png", "b.png", "c.png"};
+  for (const QString& file : names) sctest::WritePatternPng(dir / file.toStdString(), 3, 2);
+  const QStringList before = FolderContents(dir.Path());
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
+  (binary ? form.BinaryButton : form.AssemblyButton).click();
+  form.NameEdit.setText(name);
+  form.XOEdit.setText(originX);
+  form.YOEdit.setText(originY);
+  QVERIFY(SelectFiles(form, names));
+  QCOMPARE(form.SettingsFault(), message);
+
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  if (message.isEmpty()) {
+    QVERIFY(form.BatchRunning());
+    QVERIFY(sctest::WaitForBatch(form));
+    QCOMPARE(form.BatchReport(), nullptr);
+    QCOMPARE(FolderContents(dir.Path()).size(), before.size() + names.size());
+    return;
+  }
+  QVERIFY(!form.BatchRunning());
+  QMessageBox* report = form.BatchReport();
+  QVERIFY(report != nullptr);
+  QVERIFY(report->isVisible());
+  QCOMPARE(report->text(), message);
+  QCOMPARE(report->informativeText(), QString());
+  QCOMPARE(report->icon(), QMessageBox::Warning);
+  QCOMPARE(form.findChildren<QMessageBox*>().size(), 1);
+  QCOMPARE(FolderContents(dir.Path()), before);
+  report->accept();
+  QTRY_VERIFY(form.BatchReport() == nullptr);
+}
+
+// What the preview draws of a failure is escaped: no line breaks, no
+// control characters.
+void TPreviewBatchTest::FailureTextIsEscaped() {
+  sprconv::TImage image;
+  image.resize(167, 151);
+  QImage white(167, 151, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  image.Show(white, QStringLiteral("cannot read bad\nname\u001b[2J.png"));
+  QCOMPARE(image.Failure(), QStringLiteral("cannot read bad\\nname\\033[2J.png"));
+  QCOMPARE(image.PreviewImage(), white);
+  image.Show(white);
+  QCOMPARE(image.Failure(), QString());
+  image.Show(white, QStringLiteral("x"));
+  image.Clear();
+  QVERIFY(image.Blank());
+  QCOMPARE(image.Failure(), QString());
 }
 
 void TPreviewBatchTest::CancelKeepsFinishedFilesWhole_data() {

@@ -1,6 +1,8 @@
-#include "cli/option_texts.h"
+#include "text/natural_order.h"
 
-namespace sccli {
+#include <cstddef>
+
+namespace sprconv {
 namespace {
 
 bool IsDigit(char c) {
@@ -37,4 +39,4 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return i == a.size();
 }
 
-}  // namespace sccli
+}  // namespace sprconv
