@@ -26,6 +26,7 @@
 #include "png/png_image.h"
 #include "png_builder.h"
 #include "reference_rle.h"
+#include "sprite/colours.h"
 #include "sprite/mode16_table.h"
 #include "temp_dir.h"
 
@@ -43,12 +44,29 @@ struct TReference {
   Bytes Pixels, Mask_;
 };
 
+// The mode 16 byte whose shown colour is nearest (least squared distance);
+// among equally near ones the 3-bit cut's byte if it is one of them, else the
+// lowest.
+std::uint8_t NearestMode16(int r, int g, int b) {
+  const auto distance = [&](std::size_t v) {
+    const sprconv::TRgb c = sprconv::kMode16Colours[v];
+    return (r - c.R) * (r - c.R) + (g - c.G) * (g - c.G) + (b - c.B) * (b - c.B);
+  };
+  int least = distance(0);
+  for (std::size_t v = 1; v < 256; ++v) least = std::min(least, distance(v));
+  const std::uint8_t cut =
+      sprconv::Mode16Table[static_cast<std::size_t>((r >> 5) * 64 + (g >> 5) * 8 + (b >> 5))];
+  if (distance(cut) == least) return cut;
+  std::size_t v = 0;
+  while (distance(v) != least) ++v;
+  return static_cast<std::uint8_t>(v);
+}
+
 // PutPixel(R, G, B, A) appends one pixel item and one mask item.
 void PutPixel(TReference& s, std::int32_t mode, int r, int g, int b, int a) {
   if (a == 0) r = g = b = 0;
   if (mode == 16) {
-    s.Pixels.push_back(
-        sprconv::Mode16Table[static_cast<std::size_t>((r >> 5) * 64 + (g >> 5) * 8 + (b >> 5))]);
+    s.Pixels.push_back(NearestMode16(r, g, b));
   } else if (mode == 32) {
     const int v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
     s.Pixels.push_back(static_cast<std::uint8_t>(v & 0xFF));
