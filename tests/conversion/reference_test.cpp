@@ -112,11 +112,11 @@ void PutLong(Bytes& out, std::int32_t v) {
 }
 
 // The value the encoders take of a sample of the image as it looks: for
-// colour types 2 and 6 mapped through the gamma of the file's gAMA chunk,
-// (v / 255) ^ (100000 / (2.2 g)) x 255 rounded.
+// colour types 2, 3 and 6 mapped through the gamma of the file's gAMA chunk,
+// (v / 255) ^ (100000 / (2.2 g)) x 255 rounded; grey never.
 int Gamma(const sprconv::TPngImage& png, int v) {
   const std::uint8_t type = png.ColorType();
-  if ((type != 2 && type != 6) || png.Gamma() == 0 || v == 0 || v == 255) return v;
+  if (type == 0 || type == 4 || png.Gamma() == 0 || v == 0 || v == 255) return v;
   return static_cast<int>(std::lround(std::pow(v / 255.0, 100000.0 / (2.2 * png.Gamma())) * 255.0));
 }
 
@@ -190,7 +190,7 @@ sctest::TPngRecipe RandomRecipe(std::mt19937& random, std::uint8_t colorType, st
   recipe.Width = wide ? 130 + Below(random, 200) : 1 + Below(random, 40);
   recipe.Height = 1 + Below(random, wide ? 6 : 24);
   recipe.Interlaced = Below(random, 5) == 0;
-  if (Below(random, 3) == 0 && (colorType == 2 || colorType == 6 || colorType == 0))
+  if (Below(random, 3) == 0 && colorType != 4)
     recipe.Gamma = std::array<std::int64_t, 3>{100000, 45455, 0}[Below(random, 3)];
   const std::uint32_t max = colorType == 3 ? 15u : (1u << depth) - 1;
   if (colorType == 3) {
