@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 #include "sprite/mode16_table.h"
 
@@ -111,29 +112,32 @@ void Refine(const TBox& box, const TCandidates& candidates, int width, int cellW
 
 }  // namespace
 
-TMode16Nearest::TMode16Nearest() {
+TMode16Nearest::TMode16Nearest() : pool_(1) {  // offset 0 means none
   TCandidates all;
   for (all.Count = 0; all.Count < 256; ++all.Count)
     all.Bytes[all.Count] = static_cast<std::uint8_t>(all.Count);
-  auto store = [this](const TBox& box, const TCandidates& possible) {
-    const std::size_t cell = static_cast<std::size_t>(box.Low[0] >> kCellBits)
-                                 << (2 * kCellChannelBits) |
-                             static_cast<std::size_t>(box.Low[1] >> kCellBits) << kCellChannelBits |
-                             static_cast<std::size_t>(box.Low[2] >> kCellBits);
-    const auto count = static_cast<std::uint32_t>(possible.Count);
-    if (count == 1) {
-      cells_[cell] = count << 24 | possible.Bytes[0];
-      return;
-    }
-    cells_[cell] = count << 24 | static_cast<std::uint32_t>(pool_.size());
-    pool_.insert(pool_.end(), possible.Bytes.begin(), possible.Bytes.begin() + count);
+  auto store = [this](const TBox& box, TCandidates& possible) {
     // Mode16Table's byte first when it is possible: the whole cell lies in
     // one cell of its 3-bit cut.
     const std::uint8_t cut = Mode16Table[static_cast<std::size_t>(
         box.Low[0] >> 5 << 6 | box.Low[1] >> 5 << 3 | box.Low[2] >> 5)];
-    const auto begin = pool_.end() - count;
-    const auto at = std::find(begin, pool_.end(), cut);
-    if (at != pool_.end()) std::rotate(begin, at, at + 1);
+    const auto begin = possible.Bytes.begin();
+    const auto end = begin + static_cast<std::ptrdiff_t>(possible.Count);
+    const auto at = std::find(begin, end, cut);
+    if (at != end) std::rotate(begin, at, at + 1);
+    const std::size_t cell = static_cast<std::size_t>(box.Low[0] >> kCellBits)
+                                 << (2 * kCellChannelBits) |
+                             static_cast<std::size_t>(box.Low[1] >> kCellBits) << kCellChannelBits |
+                             static_cast<std::size_t>(box.Low[2] >> kCellBits);
+    if (possible.Count <= 2) {
+      cells_[cell] =
+          std::uint32_t{possible.Bytes[0]} | std::uint32_t{possible.Bytes[possible.Count - 1]} << 8;
+      return;
+    }
+    if (pool_.size() > 0xFFFF) throw std::logic_error("mode 16 candidates: too many");
+    cells_[cell] = static_cast<std::uint32_t>(pool_.size()) << 16;
+    pool_.push_back(static_cast<std::uint8_t>(possible.Count));
+    pool_.insert(pool_.end(), begin, end);
   };
   Refine(TBox{{0, 0, 0}, {255, 255, 255}}, all, 256, 1 << kCellBits, store);
 }
