@@ -12,7 +12,7 @@
 
 #include "conversion/dither.h"
 #include "sprite/colours.h"
-#include "sprite/mode16_table.h"
+#include "sprite/mode16_nearest.h"
 
 namespace sprconv {
 namespace {
@@ -22,6 +22,11 @@ namespace {
 template <int Mode, TMaskMode Mask>
 void EncodeScalar(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
                   std::uint8_t* mask) {
+  [[maybe_unused]] const TMode16Nearest* nearest = Mode == 16 ? &TMode16Nearest::Get() : nullptr;
+  // Mode 16: the last colour's byte, for the runs of one colour that drawn
+  // images are made of.
+  [[maybe_unused]] std::uint32_t lastColour = 0;
+  [[maybe_unused]] std::uint8_t lastByte = nearest != nullptr ? nearest->Byte(0, 0, 0) : 0;
   for (std::int32_t i = 0; i < count; ++i, rgba += 4) {
     const std::uint8_t a = rgba[3];
     const std::uint8_t keep = a != 0 ? 0xFF : 0x00;
@@ -29,8 +34,13 @@ void EncodeScalar(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pi
     const std::uint8_t g = rgba[1] & keep;
     const std::uint8_t b = rgba[2] & keep;
     if constexpr (Mode == 16) {
-      *pixels++ =
-          Mode16Table[static_cast<std::size_t>(((r >> 5) << 6) | ((g >> 5) << 3) | (b >> 5))];
+      const std::uint32_t colour =
+          std::uint32_t{r} | std::uint32_t{g} << 8 | std::uint32_t{b} << 16;
+      if (colour != lastColour) {
+        lastColour = colour;
+        lastByte = nearest->Byte(r, g, b);
+      }
+      *pixels++ = lastByte;
     } else if constexpr (Mode == 32) {
       // R5 << 11 | G6 << 5 | B5, low byte first: gggbbbbb, then rrrrrggg.
       *pixels++ = static_cast<std::uint8_t>((((g >> 2) & 7) << 5) | (b >> 3));
@@ -115,8 +125,8 @@ TEncodeRow EncoderOf(std::int32_t mode, TMaskMode mask) {
 
 // The colour the system shows for a pixel's item in mode 16 or 32.
 TRgb ShownMode16(int r, int g, int b) {
-  return Mode16SystemColour(
-      Mode16Table[static_cast<std::size_t>((r >> 5) << 6 | (g >> 5) << 3 | (b >> 5))]);
+  return Mode16SystemColour(NearestMode16Byte(
+      static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)));
 }
 TRgb ShownMode32(int r, int g, int b) {
   return Mode32SystemColour(static_cast<std::uint8_t>(((g >> 2) & 7) << 5 | (b >> 3)),

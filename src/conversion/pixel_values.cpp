@@ -34,7 +34,9 @@ TPixelValues::TPixelValues(TRowSource& rows, const TImageInfo& image,
       width_(static_cast<std::size_t>(image.Width)),
       opaque_(image.HasTrns && (image.ColorType == 0 || image.ColorType == 2)),
       transparency_(transparency) {
-  if ((image.ColorType == 2 || image.ColorType == 6) && image.Gamma != 0)
+  // Colours follow the gAMA chunk, whether samples or palette entries; grey
+  // never does.
+  if (image.ColorType != 0 && image.ColorType != 4 && image.Gamma != 0)
     gamma_ = GammaTable(image.Gamma);
   if (!gamma_.empty() || opaque_ || transparency_.ColourKey != kNoColourKey ||
       transparency_.Threshold > 1)

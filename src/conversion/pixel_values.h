@@ -64,9 +64,10 @@ struct TTransparency {
 TTransparency TransparencyOf(const TConvertOptions& options);
 
 // The values the sprite encodes, row by row: the samples (the high byte of
-// 16-bit ones), for colour types 2 and 6 mapped through the gamma table of a
-// gAMA chunk; a tRNS chunk has no effect on colour types 0 and 2, which are
-// opaque; palette and grey+alpha images as they look. Then the transparency:
+// 16-bit ones) or the palette's colours, for colour types 2, 3 and 6 mapped
+// through the gamma table of a gAMA chunk (grey never is); a tRNS chunk has
+// no effect on colour types 0 and 2, which are opaque, and gives palette
+// entries their alpha. Then the transparency:
 // pixels of the colour key (as the image shows them) and pixels whose alpha
 // is below the threshold get alpha 0. Rows that need no change are passed on
 // as they are.

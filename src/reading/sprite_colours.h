@@ -8,11 +8,9 @@
 
 namespace sprconv {
 
-// A mode 16 byte read back: the colour the system shows, moved to the nearest
-// colour (by squared distance, the first cell of Mode16Table in index order
-// on a tie) that the encoder turns into the same byte again, so that a sprite
-// read back and converted again is the same sprite. Black ($00) and white
-// ($FF) read as themselves.
+// A mode 16 byte read back: exactly the colour the system shows. The encoder
+// gives that colour its own byte again (it is the byte's nearest colour), so
+// a sprite read back and converted again is the same sprite.
 TRgb Mode16Colour(std::uint8_t value);
 
 // A mode 32 item read back: the colour the system shows (every value has a

@@ -1,6 +1,9 @@
 // Mode 16 (8-bit Aurora) colour byte for each 3-3-3 colour index:
 // index = (R >> 5) * 64 + (G >> 5) * 8 + (B >> 5). One row of eight entries
-// per red and green level, for blue levels 0 to 7.
+// per red and green level, for blue levels 0 to 7. Cutting each channel to
+// 3 bits loses blue where red's and blue's shared low bit conflict, so the
+// encoder takes the nearest shown colour instead (mode16_nearest.h); this
+// table only decides between equally near bytes.
 #pragma once
 
 #include <array>

@@ -16,6 +16,7 @@
 #include "png_builder.h"
 #include "process.h"
 #include "reading/sprite_reader.h"
+#include "sprite/colours.h"
 #include "sprite_files.h"
 #include "temp_dir.h"
 #include "version.h"
@@ -324,7 +325,7 @@ TEST_F(Spr2PngCli, ChainsGiveOnePngPerSprite) {
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(Names(), (std::vector<std::string>{"c.spr", "c.spr.2.png", "c.spr.png"}));
   EXPECT_EQ(LoadRgba(Path("c.spr.png")), FromHex("FF 00 00 FF"));
-  EXPECT_EQ(LoadRgba(Path("c.spr.2.png")), FromHex("00 FF 00 FF"));
+  EXPECT_EQ(LoadRgba(Path("c.spr.2.png")), FromHex("00 FB 00 FF"));
 
   // The second PNG exists: nothing is written without --force.
   fs::remove(Path("c.spr.png"));
@@ -359,8 +360,8 @@ TEST_F(Spr2PngCli, ChainsGiveOnePngPerSprite) {
             "file size: 60 bytes\n");
 }
 
-// Every mode 16 byte, read as the colour the system shows and converted
-// again, is the same byte: black and white exactly.
+// Every mode 16 byte is read as exactly the colour the system shows, and
+// that colour converted again is the same byte.
 TEST_F(Spr2PngCli, EveryMode16ByteComesBackThroughBothTools) {
   TBytes file = FromHex("02 10 00 00 01 00 00 01 00 00 00 00 00 00 00 0C 00 00 00 00 00 00 00 00");
   for (int v = 0; v < 256; ++v) file.push_back(static_cast<std::uint8_t>(v));
@@ -369,8 +370,14 @@ TEST_F(Spr2PngCli, EveryMode16ByteComesBackThroughBothTools) {
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   const TBytes rgba = LoadRgba(Path("all.spr.png"));
   ASSERT_EQ(rgba.size(), 256u * 4);
-  EXPECT_EQ(TBytes(rgba.begin(), rgba.begin() + 4), FromHex("00 00 00 FF"));
-  EXPECT_EQ(TBytes(rgba.end() - 4, rgba.end()), FromHex("FF FF FF FF"));
+  for (std::size_t v = 0; v < 256; ++v) {
+    const sprconv::TRgb shown = sprconv::Mode16SystemColour(static_cast<std::uint8_t>(v));
+    EXPECT_EQ(TBytes(rgba.begin() + static_cast<std::ptrdiff_t>(4 * v),
+                     rgba.begin() + static_cast<std::ptrdiff_t>(4 * v + 4)),
+              (TBytes{shown.R, shown.G, shown.B, 0xFF}))
+        << "byte " << v;
+  }
+  EXPECT_EQ(TBytes(rgba.end() - 4, rgba.end()), FromHex("FF FB FF FF"));
   run = Png2Spr({"-q", "-m", "16", "-k", "solid", "--no-rle", "all.spr.png"});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(Read("all.spr.spr"), file);

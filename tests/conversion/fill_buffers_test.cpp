@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bytes.h"
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "library_sprite.h"
@@ -53,6 +54,17 @@ TEST(FillBuffersTest, PixelAndMaskItemsInEveryMode) {
        {0xE0},
        {0x10, 0x84},
        {0x80, 0x80, 0x80, 0x00},
+       0xFF,
+       true},
+      // The nearest colour SMSQ/E shows: $21 (33,0,181), where cutting each
+      // channel to 3 bits gave $01 (33,0,33) and lost the blue; and $FE
+      // (222,251,222), nearer to a grey of 238 than white $FF (255,251,255).
+      {"dark blue", {34, 0, 153, 255}, {0x21}, {0x13, 0x20}, {0x22, 0x00, 0x99, 0x00}, 0xFF, true},
+      {"grey 238",
+       {238, 238, 238, 255},
+       {0xFE},
+       {0x7D, 0xEF},
+       {0xEE, 0xEE, 0xEE, 0x00},
        0xFF,
        true},
       {"transparent", {200, 100, 50, 0}, {0x00}, {0x00, 0x00}, {0, 0, 0, 0}, 0x00, false},
@@ -232,7 +244,7 @@ TEST(FillBuffersTest, DitheringKeepsTheMeanColour) {
   o.ColourMode = 16;
   o.RLE = false;
   const std::vector<TRgb> plain = ShownMode16(BuildSprite(png, o));
-  EXPECT_EQ(plain.front(), (TRgb{146, 146, 146}));
+  EXPECT_EQ(plain.front(), (TRgb{148, 146, 148}));
   o.Dither = true;
   const std::vector<TRgb> dithered = ShownMode16(BuildSprite(png, o));
   double r = 0, g = 0, b = 0;
@@ -257,6 +269,38 @@ TEST(FillBuffersTest, DitheringKeepsTheMeanColour) {
     worst = std::max(worst, std::abs(sum / 64 - (x + 3.5)));
   }
   EXPECT_LT(worst, 8);
+}
+
+// The error is measured against the colours the system shows: a colour it
+// shows exactly has no error to spread, however large the image, in mode 16
+// as in mode 32.
+TEST(FillBuffersTest, DitheringLeavesAShownColourAlone) {
+  struct TCase {
+    int Mode;
+    TRgb Colour;
+    std::vector<std::uint8_t> Item;
+  };
+  const TCase cases[] = {
+      {16, {33, 251, 33}, {0x93}},
+      {16, {33, 0, 181}, {0x21}},
+      {16, {222, 146, 222}, {0xEC}},
+      {32, {132, 130, 132}, {0x10, 0x84}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.Mode) + " " + sctest::Hex(c.Item));
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < 32 * 32; ++i)
+      rgba.insert(rgba.end(), {c.Colour.R, c.Colour.G, c.Colour.B, 255});
+    TConvertOptions o;
+    o.ColourMode = c.Mode;
+    o.RLE = false;
+    o.Dither = true;
+    const TSprite s = BuildSprite(ImageOf(32, 32, rgba), o);
+    std::vector<std::uint8_t> expected;
+    for (int i = 0; i < 32 * 32; ++i) expected.insert(expected.end(), c.Item.begin(), c.Item.end());
+    const std::vector<std::uint8_t> pixels(s.Pixels.begin(), s.Pixels.end());
+    EXPECT_TRUE(pixels == expected) << sctest::DescribeDifference(pixels, expected);
+  }
 }
 
 }  // namespace

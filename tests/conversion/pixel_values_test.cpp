@@ -1,15 +1,19 @@
 // The values the sprite encoders take from an image: the samples (the high
-// byte of 16-bit ones, grey of fewer bits widened), gamma-mapped for colour
-// types 2 and 6 only, tRNS without effect on grey and truecolour; and how
-// they differ from the image as it looks.
+// byte of 16-bit ones, grey of fewer bits widened), colours gamma-mapped
+// (colour types 2, 3 and 6), grey never, tRNS without effect on grey and
+// truecolour; and how they differ from the image as it looks.
 #include "conversion/pixel_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "conversion/convert_file.h"
+#include "files.h"
 #include "png_builder.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -102,6 +106,22 @@ TEST(PixelValuesTest, EightBitRgbaOfEveryAcceptedKind) {
       {"gAMA 25000",
        {.Width = 1, .ColorType = 2, .Samples = {128, 64, 0x12}, .Gamma = 25000},
        "49 15 02 FF"},
+      {"gAMA 100000 maps palette colours",
+       {.Width = 2,
+        .ColorType = 3,
+        .Samples = {0, 1},
+        .Palette = {128, 0, 255, 64, 1, 200},
+        .Gamma = 100000},
+       "BA 00 FF FF  88 15 E4 FF"},
+      {"gAMA 100000 maps palette colours but not their tRNS alpha",
+       {.Width = 2,
+        .ColorType = 3,
+        .BitDepth = 4,
+        .Samples = {1, 0},
+        .Palette = {128, 0, 255, 64, 1, 200},
+        .Trns = {0x80},
+        .Gamma = 100000},
+       "88 15 E4 FF  BA 00 FF 80"},
       {"gAMA 45455 changes nothing",
        {.Width = 1, .ColorType = 2, .Samples = {128, 64, 1}, .Gamma = 45455},
        "80 40 01 FF"},
@@ -117,6 +137,9 @@ TEST(PixelValuesTest, EightBitRgbaOfEveryAcceptedKind) {
       {"grey 4 is never gamma-mapped",
        {.Width = 2, .ColorType = 0, .BitDepth = 4, .Samples = {8, 1}, .Gamma = 100000},
        "88 88 88 FF  11 11 11 FF"},
+      {"grey+alpha is never gamma-mapped",
+       {.Width = 1, .ColorType = 4, .Samples = {128, 64}, .Gamma = 100000},
+       "80 80 80 40"},
       {"tRNS leaves grey opaque",
        {.Width = 2, .ColorType = 0, .Samples = {128, 7}, .Trns = {0, 128}},
        "80 80 80 FF  07 07 07 FF"},
@@ -256,6 +279,70 @@ struct TRenderCase {
   const char* Values;     // what the encoders take
   const char* Rendering;  // the image as it looks: TPngImage::Pixels
 };
+
+// A palette image with a gAMA chunk gives the sprite of its truecolour twin
+// with the same chunk, loaded whole or decoded row by row; grey and
+// grey+alpha give the sprite of their twin without the chunk.
+TEST(PixelValuesTest, GammaAppliesToPaletteColoursAsToTruecolourButNotToGrey) {
+  const Bytes palette = {255, 0, 0, 200, 100, 50, 34, 0, 153, 128, 128, 128, 16, 240, 96};
+  const std::vector<std::uint32_t> indices = {0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 2, 2};
+  std::vector<std::uint32_t> rgb, grey, greyAlpha;
+  for (const std::uint32_t i : indices) {
+    for (int c = 0; c < 3; ++c) rgb.push_back(palette[i * 3 + static_cast<std::uint32_t>(c)]);
+    grey.push_back(palette[i * 3 + 1]);
+    greyAlpha.insert(greyAlpha.end(), {palette[i * 3 + 1], i * 60});
+  }
+  struct TTwins {
+    const char* Name;
+    TPngRecipe Image, Twin;
+  };
+  const TTwins twins[] = {
+      {"palette and truecolour, gAMA 55000",
+       {.Width = 4,
+        .Height = 3,
+        .ColorType = 3,
+        .Samples = indices,
+        .Palette = palette,
+        .Gamma = 55000},
+       {.Width = 4, .Height = 3, .ColorType = 2, .Samples = rgb, .Gamma = 55000}},
+      {"grey with gAMA 55000 and without",
+       {.Width = 4, .Height = 3, .ColorType = 0, .Samples = grey, .Gamma = 55000},
+       {.Width = 4, .Height = 3, .ColorType = 0, .Samples = grey}},
+      {"grey+alpha with gAMA 55000 and without",
+       {.Width = 4, .Height = 3, .ColorType = 4, .Samples = greyAlpha, .Gamma = 55000},
+       {.Width = 4, .Height = 3, .ColorType = 4, .Samples = greyAlpha}},
+  };
+  sctest::TTempDir dir;
+  for (const TTwins& t : twins) {
+    for (const int mode : {16, 32, 64}) {
+      SCOPED_TRACE(std::string(t.Name) + ", mode " + std::to_string(mode));
+      sprconv::TConvertOptions o;
+      o.ColourMode = mode;
+      o.Expand = true;
+      std::vector<Bytes> sprites;
+      for (const TPngRecipe* recipe : {&t.Image, &t.Twin}) {
+        const auto path = dir / ("image" + std::to_string(sprites.size()) + ".png");
+        sctest::WriteFile(path, BuildPng(*recipe));
+        sprconv::TPngImage image;
+        ASSERT_NO_THROW(image.LoadFromFile(path));
+        const sprconv::TSprite whole = sprconv::BuildSprite(image, o);
+        const sprconv::TSprite rows = sprconv::BuildSpriteFromFile(path, o);
+        EXPECT_EQ(Hex(rows.Pixels), Hex(whole.Pixels)) << "row by row";
+        EXPECT_EQ(Hex(rows.Mask), Hex(whole.Mask)) << "row by row";
+        sprites.emplace_back(whole.Pixels.begin(), whole.Pixels.end());
+        sprites.back().insert(sprites.back().end(), whole.Mask.begin(), whole.Mask.end());
+      }
+      EXPECT_EQ(Hex(sprites[0]), Hex(sprites[1]));
+    }
+  }
+  // The gamma does change the palette's colours.
+  sprconv::TPngImage plain, mapped;
+  TPngRecipe recipe = twins[0].Image;
+  mapped.LoadFromMemory(BuildPng(recipe));
+  recipe.Gamma = -1;
+  plain.LoadFromMemory(BuildPng(recipe));
+  EXPECT_NE(Hex(Values(plain)), Hex(Values(mapped)));
+}
 
 TEST(PixelValuesTest, TheImageAsItLooksHasTransparencyAndPaletteWithoutGamma) {
   const TBytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};

@@ -232,7 +232,7 @@ const TWorkedPixel kWorkedPixels[] = {
     {"basn6a08", 31, 0, "49", "06 F8", "FF 00 35 00", 0xFF},
     {"basn6a08", 0, 31, "00", "00 00", "00 00 00 00", 0x00},
     // basn2c16 F7BD FFFF 0000 -> F7 -> FB (F8 if it rounded).
-    {"basn2c16", 1, 0, "DB", "E0 FF", "FB FF 00 00", 0xFF},
+    {"basn2c16", 1, 0, "DA", "E0 FF", "FB FF 00 00", 0xFF},
     {"basn2c16", 0, 1, "DB", "C0 FF", "FF FB 00 00", 0xFF},
     // basn6a16 FFFF FFFF 0000 with alpha 1085 and 0000.
     {"basn6a16", 1, 1, "DB", "E0 FF", "FF FF 00 00", 0x10},
@@ -240,7 +240,7 @@ const TWorkedPixel kWorkedPixels[] = {
     // g10n2c08 (gAMA 100000): 00 7F 00 -> 00 BA 00; 7B -> B7; 41 41 FF -> 89 89 FF.
     {"g10n2c08", 16, 0, "82", "C0 05", "00 BA 00 00", 0xFF},
     {"g10n2c08", 0, 16, "41", "00 B0", "B7 00 00 00", 0xFF},
-    {"g10n2c08", 8, 8, "E4", "5F 8C", "89 89 FF 00", 0xFF},
+    {"g10n2c08", 8, 8, "AD", "5F 8C", "89 89 FF 00", 0xFF},
     // g25n2c08 (gAMA 250000): 00 2D 00 -> 00 BA 00; 78 -> DE; 30 30 FF -> BC BC FF.
     {"g25n2c08", 16, 0, "82", "C0 05", "00 BA 00 00", 0xFF},
     {"g25n2c08", 0, 8, "48", "00 D8", "DE 00 00 00", 0xFF},
@@ -248,7 +248,7 @@ const TWorkedPixel kWorkedPixels[] = {
     // Grey of 8, 4, 2 and 1 bits, never gamma-mapped: 65; 2 -> 22, E -> EE; 3 -> FF; 1, 0.
     {"basn0g08", 5, 3, "1F", "2C 63", "65 65 65 00", 0xFF},
     {"basn0g04", 9, 2, "03", "04 21", "22 22 22 00", 0xFF},
-    {"basn0g04", 31, 31, "FF", "7D EF", "EE EE EE 00", 0xFF},
+    {"basn0g04", 31, 31, "FE", "7D EF", "EE EE EE 00", 0xFF},
     {"basn0g02", 12, 0, "FF", "FF FF", "FF FF FF 00", 0xFF},
     {"basn0g01", 0, 0, "FF", "FF FF", "FF FF FF 00", 0xFF},
     {"basn0g01", 31, 0, "00", "00 00", "00 00 00 00", 0xFF},

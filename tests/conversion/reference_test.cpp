@@ -26,6 +26,7 @@
 #include "png/png_image.h"
 #include "png_builder.h"
 #include "reference_rle.h"
+#include "sprite/colours.h"
 #include "sprite/mode16_table.h"
 #include "temp_dir.h"
 
@@ -46,12 +47,29 @@ struct TReference {
   TBytes Pixels, Mask_;
 };
 
+// The mode 16 byte whose shown colour is nearest (least squared distance);
+// among equally near ones the 3-bit cut's byte if it is one of them, else the
+// lowest.
+std::uint8_t NearestMode16(int r, int g, int b) {
+  const auto distance = [&](std::size_t v) {
+    const sprconv::TRgb c = sprconv::kMode16Colours[v];
+    return (r - c.R) * (r - c.R) + (g - c.G) * (g - c.G) + (b - c.B) * (b - c.B);
+  };
+  int least = distance(0);
+  for (std::size_t v = 1; v < 256; ++v) least = std::min(least, distance(v));
+  const std::uint8_t cut =
+      sprconv::Mode16Table[static_cast<std::size_t>((r >> 5) * 64 + (g >> 5) * 8 + (b >> 5))];
+  if (distance(cut) == least) return cut;
+  std::size_t v = 0;
+  while (distance(v) != least) ++v;
+  return static_cast<std::uint8_t>(v);
+}
+
 // PutPixel(R, G, B, A) appends one pixel item and one mask item.
 void PutPixel(TReference& s, std::int32_t mode, int r, int g, int b, int a) {
   if (a == 0) r = g = b = 0;
   if (mode == 16) {
-    s.Pixels.push_back(
-        sprconv::Mode16Table[static_cast<std::size_t>((r >> 5) * 64 + (g >> 5) * 8 + (b >> 5))]);
+    s.Pixels.push_back(NearestMode16(r, g, b));
   } else if (mode == 32) {
     const int v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
     s.Pixels.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -88,11 +106,11 @@ void ReferenceShadow(TReference& s) {
 }
 
 // The value the encoders take of a sample of the image as it looks: for
-// colour types 2 and 6 mapped through the gamma of the file's gAMA chunk,
-// (v / 255) ^ (100000 / (2.2 g)) x 255 rounded.
+// colour types 2, 3 and 6 mapped through the gamma of the file's gAMA chunk,
+// (v / 255) ^ (100000 / (2.2 g)) x 255 rounded; grey never.
 int Gamma(const sprconv::TPngImage& png, int v) {
   const std::uint8_t type = png.ColorType();
-  if ((type != 2 && type != 6) || png.Gamma() == 0 || v == 0 || v == 255) return v;
+  if (type == 0 || type == 4 || png.Gamma() == 0 || v == 0 || v == 255) return v;
   return static_cast<int>(std::lround(std::pow(v / 255.0, 100000.0 / (2.2 * png.Gamma())) * 255.0));
 }
 
@@ -166,7 +184,7 @@ sctest::TPngRecipe RandomRecipe(std::mt19937& random, std::uint8_t colorType, st
   recipe.Width = wide ? 130 + Below(random, 200) : 1 + Below(random, 40);
   recipe.Height = 1 + Below(random, wide ? 6 : 24);
   recipe.Interlaced = Below(random, 5) == 0;
-  if (Below(random, 3) == 0 && (colorType == 2 || colorType == 6 || colorType == 0))
+  if (Below(random, 3) == 0 && colorType != 4)
     recipe.Gamma = std::array<std::int64_t, 3>{100000, 45455, 0}[Below(random, 3)];
   const std::uint32_t max = colorType == 3 ? 15u : (1u << depth) - 1;
   if (colorType == 3) {

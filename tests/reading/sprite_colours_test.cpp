@@ -3,58 +3,51 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
+#include <string>
 
-#include "sprite/mode16_table.h"
+#include "sprite/mode16_nearest.h"
 
 namespace {
 
 using sprconv::Mode16Colour;
 using sprconv::Mode16SystemColour;
-using sprconv::Mode16Table;
 using sprconv::Mode32Colour;
+using sprconv::NearestMode16Byte;
 using sprconv::TRgb;
 
-// The byte the encoder gives a colour: red in the high bits of the index.
-std::uint8_t Encode16(TRgb c) {
-  return Mode16Table[std::size_t{c.R} / 32 * 64 + std::size_t{c.G} / 32 * 8 +
-                     std::size_t{c.B} / 32];
-}
-
-TEST(Mode16Colour, EveryByteReadsNearTheSystemColourAndEncodesBackToItself) {
+// A mode 16 byte reads as exactly the colour the system shows for it, and
+// that colour converts back to the same byte.
+TEST(Mode16Colour, EveryByteReadsAsItsShownColourAndEncodesBackToItself) {
   for (int v = 0; v < 256; ++v) {
     SCOPED_TRACE("byte " + std::to_string(v));
     const auto byte = static_cast<std::uint8_t>(v);
     const TRgb c = Mode16Colour(byte);
-    const TRgb shown = Mode16SystemColour(byte);
-    EXPECT_EQ(Encode16(c), v);
-    EXPECT_LE(std::abs(c.R - shown.R), 5);
-    EXPECT_LE(std::abs(c.G - shown.G), 5);
-    EXPECT_LE(std::abs(c.B - shown.B), 5);
+    EXPECT_EQ(c, Mode16SystemColour(byte));
+    EXPECT_EQ(NearestMode16Byte(c.R, c.G, c.B), v);
   }
 }
 
 TEST(Mode16Colour, ReadsTheBitsAsTheSystemDoes) {
   struct TCase {
     std::uint8_t Byte;
-    TRgb Shown;  // red (bits 6, 3, 0), green (7, 4, 1), blue (5, 2, 0), v * 255 / 7
-    TRgb Read;   // the nearest colour that encodes to the byte
+    TRgb Shown;  // red (bits 6, 3, 0), green (7, 4, 1), blue (5, 2, 0)
   };
   const TCase cases[] = {
-      {0x00, {0, 0, 0}, {0, 0, 0}},
-      {0xFF, {255, 255, 255}, {255, 255, 255}},
+      {0x00, {0, 0, 0}},
+      {0xFF, {255, 251, 255}},
       // Pure red, green and blue; bit 0 belongs to red and blue alike.
-      {0x49, {255, 0, 36}, {255, 0, 36}},
-      {0x92, {0, 255, 0}, {0, 255, 0}},
-      {0x25, {36, 0, 255}, {31, 0, 255}},
+      {0x49, {255, 0, 33}},
+      {0x92, {0, 251, 0}},
+      {0x25, {33, 0, 255}},
       // Grey 128 and R = $12, G = $34, B = $56 as the encoder stores them.
-      {0xE0, {146, 146, 146}, {146, 146, 146}},
-      {0x06, {0, 36, 73}, {0, 36, 73}},
+      {0xE0, {148, 146, 148}},
+      {0x06, {0, 32, 74}},
+      // R,G,B = 34,0,153 as the encoder stores it.
+      {0x21, {33, 0, 181}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE("byte " + std::to_string(c.Byte));
-    EXPECT_EQ(Mode16SystemColour(c.Byte), c.Shown);
-    EXPECT_EQ(Mode16Colour(c.Byte), c.Read);
+    EXPECT_EQ(Mode16Colour(c.Byte), c.Shown);
   }
 }
 

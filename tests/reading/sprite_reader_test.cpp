@@ -90,7 +90,7 @@ std::vector<TDecodeCase> DecodeCases() {
                  .Width = 5,
                  .Pixels = FromHex("25 92 49 FF 00 00 00 00"),
                  .Mask = FromHex("FF FF FF FF 00 00 00 00")},
-       .Rgba = FromHex("1F 00 FF FF 00 FF 00 FF FF 00 24 FF FF FF FF FF 00 00 00 00")},
+       .Rgba = FromHex("21 00 FF FF 00 FB 00 FF FF 00 21 FF FF FB FF FF 00 00 00 00")},
       // Pixel row padded to 8 bytes, alpha mask of 3 bytes: the file has an
       // odd length.
       {.Name = "mode 32 alpha mask, odd file length",
@@ -127,7 +127,7 @@ std::vector<TDecodeCase> DecodeCases() {
                  .Width = 14,
                  .Pixels = RleBlock(1, 16, "F5 92 01 25 49 FF 00 00"),
                  .Solid = true},
-       .Rgba = Concat({Repeat(FromHex("00 FF 00 FF"), 12), FromHex("1F 00 FF FF FF 00 24 FF")})},
+       .Rgba = Concat({Repeat(FromHex("00 FB 00 FF"), 12), FromHex("21 00 FF FF FF 00 21 FF")})},
       // Two rows: the pads of the unpacked rows are skipped.
       {.Name = "mode 32 rows with pad",
        .Parts = {.Control = 0x20,
@@ -171,7 +171,7 @@ std::vector<TSystemCase> SystemCases() {
                         .Width = 129,
                         .Pixels = RleBlock(1, 132, "80 49 02 00 00 00"),
                         .Solid = true}),
-       {Repeat(FromHex("FF 00 24 FF"), 129)}},
+       {Repeat(FromHex("FF 00 21 FF"), 129)}},
       {"RLE items of another size than the pixels'",
        BuildSpriteFile({.Control = 0xC0,
                         .Width = 2,
@@ -206,7 +206,7 @@ std::vector<TSystemCase> SystemCases() {
                                 .Control = 0x0100,
                                 .Pixels = FromHex("92 00 00 00"),
                                 .Mask = FromHex("FF 00 00 00")})}),
-       {FromHex("FF 00 00 FF"), FromHex("00 FF 00 FF")}},
+       {FromHex("FF 00 00 FF"), FromHex("00 FB 00 FF")}},
       {"QL mode 4: black, red, green, white over white, green, red, black",
        FromHex("01 00 00 00 00 04 00 02 00 00 00 00 00 00 00 0C 00 00 00 10 00 00 00 00 "
                "30 50 00 00 C0 A0 00 00 F0 F0 00 00 F0 F0 00 00"),

@@ -578,4 +578,23 @@ TEST(HostileRuns, Png2sprWithoutRoomForThreadStacks) {
   EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())), "a.png a.spr b.png b.spr c.png c.spr");
 }
 
+// The runs as nobody work wherever the tools lie, also in a folder that only
+// root may enter, as a clone under /root or in a mktemp -d folder is.
+TEST(HostileRuns, NobodyRunsAToolFromAFolderOnlyRootMayEnter) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a program as nobody";
+  const sctest::TTempDir locked;  // mode 0700, root's own
+  const fs::path tool = locked / "png2spr";
+  fs::copy_file(PNG2SPR_EXE, tool);
+  sctest::TTempDir dir;
+  WriteFile(dir / "a.png", SmallPng('a'));
+  sctest::HandOverToNobody(dir.Path());
+  const sctest::TProcessResult run =
+      sctest::RunProcess(tool, {"a.png"}, dir.Path(), {.AsNobody = true, .AlarmSeconds = 300});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "converted 1 of 1 files\n");
+  struct stat written {};
+  ASSERT_EQ(::stat((dir / "a.spr").c_str(), &written), 0);
+  EXPECT_EQ(written.st_uid, sctest::kNobody) << "the sprite is nobody's";
+}
+
 }  // namespace

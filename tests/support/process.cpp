@@ -68,6 +68,22 @@ TProcess::TProcess(const std::filesystem::path& program, const std::vector<std::
   const std::string err = (io_ / "stderr").string();
   const std::string dir = workDir.string();
   const std::string programText = program.string();
+  const bool becomeNobody = options.AsNobody && ::geteuid() == 0;
+  // The program's own folder may be one that only root may enter (a clone
+  // under /root or in a mktemp -d folder): nobody runs a copy of it from a
+  // folder of its own.
+  std::string executable = programText;
+  if (becomeNobody) {
+    programCopy_.emplace();
+    const std::filesystem::path copy = *programCopy_ / program.filename();
+    std::filesystem::copy_file(program, copy);
+    std::filesystem::permissions(
+        copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+    HandOverToNobody(programCopy_->Path());
+    executable = copy.string();
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(programText.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -86,7 +102,6 @@ TProcess::TProcess(const std::filesystem::path& program, const std::vector<std::
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const bool becomeNobody = options.AsNobody && ::geteuid() == 0;
 
   // The child reports a failure to start through this pipe; a successful
   // exec closes it empty.
@@ -133,7 +148,7 @@ TProcess::TProcess(const std::filesystem::path& program, const std::vector<std::
       if (::setrlimit(resource, &limit) != 0) Fail(report[1], kLimit);
     }
     if (options.AlarmSeconds > 0) ::alarm(options.AlarmSeconds);  // kept across exec
-    ::execve(programText.c_str(), argv.data(), envp.data());
+    ::execve(executable.c_str(), argv.data(), envp.data());
     Fail(report[1], kExecute);
   }
   ::close(report[1]);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +41,9 @@ struct TProcessOptions {
   // alike, set after the user is changed and before the program starts.
   std::vector<std::pair<int, std::uint64_t>> Limits{};
   // When this process is root: the program runs as the user and group
-  // nobody, who must be able to reach its files (HandOverToNobody).
+  // nobody, who must be able to reach its files (HandOverToNobody). It runs
+  // from a copy in a folder of nobody's own, so that its own folder may be
+  // one only root may enter.
   bool AsNobody = false;
   // > 0: SIGALRM ends the program after so many seconds, so that a program
   // that waits for ever fails its test instead of hanging it.
@@ -66,6 +69,7 @@ class TProcess {
 
  private:
   TTempDir io_;
+  std::optional<TTempDir> programCopy_;  // the copy nobody runs
   pid_t pid_ = -1;
   int status_ = 0;
   bool ended_ = false;
