@@ -284,7 +284,7 @@ struct TRenderCase {
 // with the same chunk, loaded whole or decoded row by row; grey and
 // grey+alpha give the sprite of their twin without the chunk.
 TEST(PixelValuesTest, GammaAppliesToPaletteColoursAsToTruecolourButNotToGrey) {
-  const Bytes palette = {255, 0, 0, 200, 100, 50, 34, 0, 153, 128, 128, 128, 16, 240, 96};
+  const TBytes palette = {255, 0, 0, 200, 100, 50, 34, 0, 153, 128, 128, 128, 16, 240, 96};
   const std::vector<std::uint32_t> indices = {0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 2, 2};
   std::vector<std::uint32_t> rgb, grey, greyAlpha;
   for (const std::uint32_t i : indices) {
@@ -319,7 +319,7 @@ TEST(PixelValuesTest, GammaAppliesToPaletteColoursAsToTruecolourButNotToGrey) {
       sprconv::TConvertOptions o;
       o.ColourMode = mode;
       o.Expand = true;
-      std::vector<Bytes> sprites;
+      std::vector<TBytes> sprites;
       for (const TPngRecipe* recipe : {&t.Image, &t.Twin}) {
         const auto path = dir / ("image" + std::to_string(sprites.size()) + ".png");
         sctest::WriteFile(path, BuildPng(*recipe));
