@@ -24,15 +24,18 @@ namespace {
 
 struct TVariant {
   const char* Name;
-  int Mode;
+  sprconv::TColourMode Mode;
   sprconv::TMaskMode Mask;
   bool Rle;
 };
 
 constexpr TVariant kVariants[] = {
-    {"m16-alpha-rle", 16, sprconv::mmAlpha, true},  {"m32-alpha-rle", 32, sprconv::mmAlpha, true},
-    {"m64-alpha-rle", 64, sprconv::mmAlpha, true},  {"m16-bitmask", 16, sprconv::mmBitmask, false},
-    {"m32-bitmask", 32, sprconv::mmBitmask, false}, {"m64-bitmask", 64, sprconv::mmBitmask, false},
+    {"m16-alpha-rle", sprconv::cm16, sprconv::mmAlpha, true},
+    {"m32-alpha-rle", sprconv::cm32, sprconv::mmAlpha, true},
+    {"m64-alpha-rle", sprconv::cm64, sprconv::mmAlpha, true},
+    {"m16-bitmask", sprconv::cm16, sprconv::mmBitmask, false},
+    {"m32-bitmask", sprconv::cm32, sprconv::mmBitmask, false},
+    {"m64-bitmask", sprconv::cm64, sprconv::mmBitmask, false},
 };
 
 constexpr const char* kImages[] = {"photo",    "photo-half",    "photo-quarter",

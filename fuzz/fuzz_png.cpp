@@ -123,18 +123,18 @@ void CheckBlock(const sprconv::TBlock& unpacked, const sprconv::TBlock& block, b
 }
 
 struct TCase {
-  std::int32_t Mode;
+  sprconv::TColourMode Mode;
   sprconv::TMaskMode Mask;
   bool Shadow;
 };
 
 constexpr TCase kCases[] = {
-    {16, sprconv::mmBitmask, false}, {16, sprconv::mmSolid, false},
-    {16, sprconv::mmAlpha, false},   {16, sprconv::mmAlpha, true},
-    {32, sprconv::mmBitmask, false}, {32, sprconv::mmSolid, false},
-    {32, sprconv::mmAlpha, false},   {32, sprconv::mmAlpha, true},
-    {64, sprconv::mmBitmask, false}, {64, sprconv::mmSolid, false},
-    {64, sprconv::mmAlpha, false},   {64, sprconv::mmAlpha, true},
+    {sprconv::cm16, sprconv::mmBitmask, false}, {sprconv::cm16, sprconv::mmSolid, false},
+    {sprconv::cm16, sprconv::mmAlpha, false},   {sprconv::cm16, sprconv::mmAlpha, true},
+    {sprconv::cm32, sprconv::mmBitmask, false}, {sprconv::cm32, sprconv::mmSolid, false},
+    {sprconv::cm32, sprconv::mmAlpha, false},   {sprconv::cm32, sprconv::mmAlpha, true},
+    {sprconv::cm64, sprconv::mmBitmask, false}, {sprconv::cm64, sprconv::mmSolid, false},
+    {sprconv::cm64, sprconv::mmAlpha, false},   {sprconv::cm64, sprconv::mmAlpha, true},
 };
 
 sprconv::TConvertOptions OptionsOf(const TCase& c, bool rle) {

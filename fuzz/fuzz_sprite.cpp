@@ -41,9 +41,7 @@ void ReadBackMember(const sprconv::TByteSource& file, const sprconv::TSpriteMemb
   const std::uint64_t w = sprite.Header.Width;
   const std::uint64_t h = sprite.Header.Height;
   Require(sprite.Rgba.size() == w * h * 4, "pixel count");
-  Require(sprite.Mode == 16 || sprite.Mode == 32 || sprite.Mode == 64 || sprite.Mode == 4 ||
-              sprite.Mode == 8,
-          "mode");
+  Require(sprconv::ColourModeOfFormatWord(sprite.Header.FormatWord) == sprite.Mode, "mode");
   for (const sprconv::TSpriteBlockInfo* b : {&sprite.PixelBlock, &sprite.MaskBlock})
     Require(b->Offset + b->Length <= file.Size(), "block outside the file");
   if (sprite.MaskMode == sprconv::mmSolid)

@@ -119,18 +119,16 @@ std::string Describe(const sprconv::TSpriteLayout& l) {
     if (packed) text += " -> RLE " + std::to_string(size);
     return text;
   };
-  static constexpr const char* kMasks[] = {"bitmask", "alpha", "solid"};
   char flags[8];
   std::snprintf(flags, sizeof flags, "$%02X", l.Flags);
   // The origin as the header holds it: signed 16-bit words.
   std::string text = std::to_string(l.Width) + "x" + std::to_string(l.Height) + " origin " +
                      std::to_string(static_cast<std::int16_t>(l.OriginX)) + "," +
                      std::to_string(static_cast<std::int16_t>(l.OriginY));
-  if ((l.FormatWord >> 8) == sprconv::kQLSpriteForm) {
-    text += (l.FormatWord & 0xFF) == 0 ? " QL mode 4" : " QL mode 8";
-  } else {
-    text += " mode " + std::to_string(l.Mode) + " " + kMasks[l.MaskMode] + " flags " + flags +
-            ", " + block("pixels", l.UnpackedPixelSize, l.PixelSize, l.PixelsPacked);
+  text += " " + std::string(sprconv::TraitsOf(l.Mode).Name);
+  if (sprconv::IsHighColour(l.Mode)) {
+    text += " " + std::string(sprconv::TraitsOf(l.MaskMode).Name) + " flags " + flags + ", " +
+            block("pixels", l.UnpackedPixelSize, l.PixelSize, l.PixelsPacked);
     text += l.MaskMode == sprconv::mmSolid
                 ? std::string(", no mask")
                 : ", " + block("mask", l.UnpackedMaskSize, l.MaskSize, l.MaskPacked);

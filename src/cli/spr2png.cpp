@@ -100,9 +100,10 @@ std::string InfoText(const sprconv::TSpriteImage& sprite) {
     text.append(key).append(": ").append(value).append("\n");
   };
   const bool ql = h.Form() == sprconv::kQLSpriteForm;
-  line("form", sprconv::HexValue(h.FormatWord, 4) +
-                   (ql ? " (QL mode " + std::to_string(sprite.Mode) + ")"
-                       : " (high-colour, mode " + std::to_string(sprite.Mode) + ")"));
+  line("form",
+       sprconv::HexValue(h.FormatWord, 4) +
+           (ql ? " (" + std::string(sprconv::TraitsOf(sprite.Mode).Name) + ")"
+               : " (high-colour, " + std::string(sprconv::TraitsOf(sprite.Mode).Name) + ")"));
   line("size", std::to_string(h.Width) + "x" + std::to_string(h.Height));
   line("origin", std::to_string(h.OriginX) + "," + std::to_string(h.OriginY));
   line("version", std::to_string(h.Version));

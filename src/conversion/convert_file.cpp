@@ -69,12 +69,10 @@ TSprite BuildFromRows(const TSpriteLayout& layout, const TImageInfo& image, TRow
   if (options.Shadow) AddShadow(sprite.Mask, l);
   l.PixelsPacked = CompressRLE(sprite.Pixels, l.BytesPerPixel, l.PixelSize, options.RLE);
   l.MaskPacked = false;
-  if (l.MaskMode != mmSolid) {
-    const std::int32_t itemSize = l.MaskMode == mmAlpha ? 1 : l.BytesPerPixel;
-    l.MaskPacked = CompressRLE(sprite.Mask, itemSize, l.MaskSize, options.RLE);
-  }
-  l.Flags = 0;
-  if (l.MaskMode == mmAlpha) l.Flags |= sfAlphaMask;
+  if (l.MaskMode != mmSolid)
+    l.MaskPacked = CompressRLE(sprite.Mask, MaskItemSize(l.MaskMode, l.BytesPerPixel), l.MaskSize,
+                               options.RLE);
+  l.Flags = TraitsOf(l.MaskMode).Flag;
   if (l.PixelsPacked) l.Flags |= sfPixelsRLE;
   if (l.MaskPacked) l.Flags |= sfMaskRLE;
 
@@ -125,10 +123,9 @@ TOrigin ParseOriginTexts(std::string_view xText, std::string_view yText) {
 
 TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
                            const TConvertOptions& options) {
-  if (!IsHighColourMode(options.ColourMode))
-    throw std::invalid_argument("colour mode must be 16, 32 or 64");
-  if (options.MaskMode != mmBitmask && options.MaskMode != mmAlpha && options.MaskMode != mmSolid)
-    throw std::invalid_argument("unknown mask kind");
+  if (!IsHighColour(options.ColourMode))
+    throw std::invalid_argument("a sprite is made in a high-colour mode, not " +
+                                std::string(TraitsOf(options.ColourMode).Name));
   // The shadow is blended into an alpha mask; a bitmask or no mask has none.
   if (options.Shadow && options.MaskMode != mmAlpha)
     throw std::invalid_argument("a drop shadow needs the alpha mask");
@@ -137,11 +134,14 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
   // Sizes are worked out in 64 bits and must fit the file's 32-bit fields.
   const std::int64_t width = std::int64_t{imageWidth} + (options.Shadow ? 4 : 0);
   const std::int64_t height = std::int64_t{imageHeight} + (options.Shadow ? 3 : 0);
-  const std::int64_t bpp = BytesPerPixelOfMode(options.ColourMode);
-  const std::int64_t pixelStride = PaddedRowBytes(width * bpp);
+  const std::int64_t bpp = TraitsOf(options.ColourMode).ItemSize;
+  const std::int64_t pixelStride = PatternRowBytes(options.ColourMode, width);
   const std::int64_t pixelSize = pixelStride * height;
-  const std::int64_t maskStride = options.MaskMode == mmBitmask ? pixelStride : width;
-  const std::int64_t maskSize = options.MaskMode == mmSolid ? 0 : maskStride * height;
+  const TMaskTraits& mask = TraitsOf(options.MaskMode);
+  const std::int64_t maskItems =
+      width * MaskItemSize(options.MaskMode, static_cast<std::int32_t>(bpp));
+  const std::int64_t maskStride = mask.PaddedRows ? PaddedRowBytes(maskItems) : maskItems;
+  const std::int64_t maskSize = maskStride * height;
   // The header holds width and height in 16-bit words.
   if (width > kMaxSpriteSide || height > kMaxSpriteSide)
     throw TConvertError("Image too large: a sprite of " + std::to_string(width) + " x " +
@@ -156,12 +156,12 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
   l.Width = static_cast<std::int32_t>(width);
   l.Height = static_cast<std::int32_t>(height);
   l.Mode = options.ColourMode;
-  l.FormatWord = FormatWordOfMode(l.Mode);
+  l.FormatWord = TraitsOf(l.Mode).FormatWord;
   l.BytesPerPixel = static_cast<std::int32_t>(bpp);
   l.PixelStride = static_cast<std::int32_t>(pixelStride);
   l.PixelPad = static_cast<std::int32_t>(pixelStride - width * bpp);
   l.MaskMode = options.MaskMode;
-  l.MaskPad = options.MaskMode == mmBitmask ? l.PixelPad : 0;
+  l.MaskPad = static_cast<std::int32_t>(maskStride - maskItems);
   l.MaskStride = static_cast<std::int32_t>(maskStride);
   l.UnpackedPixelSize = static_cast<std::int32_t>(pixelSize);
   l.UnpackedMaskSize = static_cast<std::int32_t>(maskSize);

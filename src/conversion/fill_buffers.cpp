@@ -11,64 +11,38 @@
 #endif
 
 #include "conversion/dither.h"
-#include "sprite/colours.h"
-#include "sprite/mode16_nearest.h"
+#include "sprite/modes.h"
 
 namespace sprconv {
 namespace {
 
 // Encodes `count` image pixels (R, G, B, A each) into pixel items and mask
 // items. A fully transparent pixel gets an all-zero item whatever its colour.
-template <int Mode, TMaskMode Mask>
+template <TColourMode Mode, TMaskMode Mask>
 void EncodeScalar(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
                   std::uint8_t* mask) {
-  [[maybe_unused]] const TMode16Nearest* nearest = Mode == 16 ? &TMode16Nearest::Get() : nullptr;
-  // Mode 16: the last colour's byte, for the runs of one colour that drawn
-  // images are made of.
-  [[maybe_unused]] std::uint32_t lastColour = 0;
-  [[maybe_unused]] std::uint8_t lastByte = nearest != nullptr ? nearest->Byte(0, 0, 0) : 0;
-  for (std::int32_t i = 0; i < count; ++i, rgba += 4) {
+  constexpr std::int32_t kItem = TItemCodec<Mode>::kItemSize;
+  TItemCodec<Mode> codec;
+  for (std::int32_t i = 0; i < count; ++i, rgba += 4, pixels += kItem) {
     const std::uint8_t a = rgba[3];
     const std::uint8_t keep = a != 0 ? 0xFF : 0x00;
-    const std::uint8_t r = rgba[0] & keep;
-    const std::uint8_t g = rgba[1] & keep;
-    const std::uint8_t b = rgba[2] & keep;
-    if constexpr (Mode == 16) {
-      const std::uint32_t colour =
-          std::uint32_t{r} | std::uint32_t{g} << 8 | std::uint32_t{b} << 16;
-      if (colour != lastColour) {
-        lastColour = colour;
-        lastByte = nearest->Byte(r, g, b);
-      }
-      *pixels++ = lastByte;
-    } else if constexpr (Mode == 32) {
-      // R5 << 11 | G6 << 5 | B5, low byte first: gggbbbbb, then rrrrrggg.
-      *pixels++ = static_cast<std::uint8_t>((((g >> 2) & 7) << 5) | (b >> 3));
-      *pixels++ = static_cast<std::uint8_t>(((r >> 3) << 3) | (g >> 5));
-    } else {
-      pixels[0] = r;
-      pixels[1] = g;
-      pixels[2] = b;
-      pixels[3] = 0;
-      pixels += 4;
-    }
+    codec.Encode(rgba[0] & keep, rgba[1] & keep, rgba[2] & keep, pixels);
     if constexpr (Mask == mmAlpha) {
       *mask++ = a;
     } else if constexpr (Mask == mmBitmask) {
-      constexpr int kItem = Mode == 16 ? 1 : Mode == 32 ? 2 : 4;
-      for (int k = 0; k < kItem; ++k) *mask++ = keep;
+      for (std::int32_t k = 0; k < kItem; ++k) *mask++ = keep;
     }
   }
 }
 
-template <int Mode, TMaskMode Mask>
+template <TColourMode Mode, TMaskMode Mask>
 void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
                std::uint8_t* mask) {
 #if defined(__SSE2__)
   // Mode 64 four pixels at a time, on the pixels as 32-bit words
   // R | G << 8 | B << 16 | A << 24: the same bytes as EncodeScalar. (Mode 32
   // gains nothing from it: see bench/RESULTS.md.)
-  if constexpr (Mode == 64) {
+  if constexpr (Mode == cm64) {
     for (; count >= 4; count -= 4, rgba += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba));
       const __m128i alpha = _mm_srli_epi32(v, 24);
@@ -97,7 +71,7 @@ void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixel
 using TEncodeRow = void (*)(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
                             std::uint8_t* mask);
 
-template <int Mode>
+template <TColourMode Mode>
 TEncodeRow EncoderOfMode(TMaskMode mask) {
   switch (mask) {
     case mmBitmask:
@@ -111,26 +85,14 @@ TEncodeRow EncoderOfMode(TMaskMode mask) {
 }
 
 // The encoder for the layout's mode and mask, chosen once per image.
-TEncodeRow EncoderOf(std::int32_t mode, TMaskMode mask) {
-  switch (mode) {
-    case 16:
-      return EncoderOfMode<16>(mask);
-    case 32:
-      return EncoderOfMode<32>(mask);
-    case 64:
-      return EncoderOfMode<64>(mask);
-  }
-  throw std::invalid_argument("colour mode must be 16, 32 or 64");
+TEncodeRow EncoderOf(TColourMode mode, TMaskMode mask) {
+  return WithHighColourMode(mode, [&](auto m) { return EncoderOfMode<m.value>(mask); });
 }
 
-// The colour the system shows for a pixel's item in mode 16 or 32.
-TRgb ShownMode16(int r, int g, int b) {
-  return Mode16SystemColour(NearestMode16Byte(
-      static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)));
-}
-TRgb ShownMode32(int r, int g, int b) {
-  return Mode32SystemColour(static_cast<std::uint8_t>(((g >> 2) & 7) << 5 | (b >> 3)),
-                            static_cast<std::uint8_t>((r >> 3) << 3 | (g >> 5)));
+// The colour the system shows for a pixel's item: what the ditherer measures
+// the error against.
+TShownColour ShownColourFor(TColourMode mode) {
+  return WithHighColourMode(mode, [](auto m) -> TShownColour { return ShownColourOf<m.value>; });
 }
 
 }  // namespace
@@ -145,9 +107,9 @@ void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
                  std::int32_t imageHeight, bool dither) {
   const TEncodeRow encode = EncoderOf(layout.Mode, layout.MaskMode);
   std::optional<TDitherer> ditherer;
-  if (dither && layout.Mode != 64)
-    ditherer.emplace(layout.Mode == 16 ? ShownMode16 : ShownMode32,
-                     std::min(imageWidth, layout.Width));
+  // Mode 64 shows every colour as it is: nothing to spread.
+  if (dither && layout.Mode != cm64)
+    ditherer.emplace(ShownColourFor(layout.Mode), std::min(imageWidth, layout.Width));
   const auto pixelSize = static_cast<std::size_t>(layout.UnpackedPixelSize);
   const auto maskSize = static_cast<std::size_t>(layout.UnpackedMaskSize);
   if (pixels.size() < pixelSize || mask.size() < maskSize)
@@ -158,9 +120,8 @@ void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
   const std::int32_t columns = std::max(0, std::min(imageWidth, layout.Width));
   const std::int32_t imageRows = std::max(0, std::min(imageHeight, layout.Height));
   const std::size_t item = static_cast<std::size_t>(layout.BytesPerPixel);
-  const std::size_t maskItem = layout.MaskMode == mmAlpha     ? 1
-                               : layout.MaskMode == mmBitmask ? item
-                                                              : 0;
+  const std::size_t maskItem =
+      static_cast<std::size_t>(MaskItemSize(layout.MaskMode, layout.BytesPerPixel));
   const auto pixelStride = static_cast<std::size_t>(layout.PixelStride);
   const auto maskStride =
       layout.MaskMode == mmSolid ? 0 : static_cast<std::size_t>(layout.MaskStride);

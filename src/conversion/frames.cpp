@@ -110,10 +110,10 @@ std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& 
   sprites.push_back({name, frame.Place, BuildSprite(source, info, options.Convert)});
   const std::int32_t originX = sprites.front().Sprite.Layout.OriginX;
   const std::int32_t originY = sprites.front().Sprite.Layout.OriginY;
-  for (const std::int32_t mode : {4, 8}) {
-    if (mode == 4 ? !options.Ql4 : !options.Ql8) continue;
+  for (const TColourMode mode : {cmQL4, cmQL8}) {
+    if (mode == cmQL4 ? !options.Ql4 : !options.Ql8) continue;
     TImageRows again(png, frame.Left, frame.Top);
-    sprites.push_back({name + "_ql" + std::to_string(mode), frame.Place,
+    sprites.push_back({name + "_ql" + std::to_string(TraitsOf(mode).Number), frame.Place,
                        BuildQLSprite(again, info, mode, options.Convert, originX, originY)});
   }
   for (TNamedSprite& sprite : sprites) sprite.Sprite.Layout.Version = frame.Version;

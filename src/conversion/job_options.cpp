@@ -108,14 +108,14 @@ const TOptionSpec* FindOption(std::string_view name) {
 std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptions& job) {
   TConvertOptions& o = job.Convert;
   const std::string_view modeText = Text(texts, "mode");
-  const auto mode = WholeNumber(modeText, 16, 64);
-  if (!mode || (*mode != 16 && *mode != 32 && *mode != 64))
-    return "--mode must be 16, 32 or 64, not " + Of(modeText);
-  o.ColourMode = static_cast<std::int32_t>(*mode);
-  const std::string_view mask = Text(texts, "mask");
-  if (mask != "alpha" && mask != "bitmask" && mask != "solid")
-    return "--mask must be alpha, bitmask or solid, not " + Of(mask);
-  o.MaskMode = mask == "bitmask" ? mmBitmask : mask == "solid" ? mmSolid : mmAlpha;
+  const auto number = WholeNumber(modeText, 16, 64);
+  const auto mode = number ? HighColourModeOf(static_cast<std::int64_t>(*number)) : std::nullopt;
+  if (!mode) return "--mode must be 16, 32 or 64, not " + Of(modeText);
+  o.ColourMode = *mode;
+  const std::string_view maskText = Text(texts, "mask");
+  const auto mask = MaskModeOf(maskText);
+  if (!mask) return "--mask must be alpha, bitmask or solid, not " + Of(maskText);
+  o.MaskMode = *mask;
   const std::string_view format = Text(texts, "format");
   if (format != "spr" && format != "asm") return "--format must be spr or asm, not " + Of(format);
   o.Binary = format == "spr";
@@ -192,7 +192,7 @@ std::vector<std::string> JobOptionWarnings(const TOptionTexts& texts, const TJob
   const TConvertOptions& o = job.Convert;
   const bool ql = job.Ql4 || job.Ql8;  // QL versions dither and take the threshold
   std::vector<std::string> warnings;
-  if (o.Dither && o.ColourMode == 64 && !ql)
+  if (o.Dither && o.ColourMode == cm64 && !ql)
     warnings.emplace_back(
         "--dither does nothing in mode 64, which holds every colour of the image");
   if (texts.contains("alpha-threshold") && o.MaskMode == mmAlpha && !ql)

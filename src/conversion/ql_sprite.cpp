@@ -10,6 +10,7 @@
 #include "conversion/dither.h"
 #include "sprite/colours.h"
 #include "sprite/format.h"
+#include "sprite/modes.h"
 
 namespace sprconv {
 namespace {
@@ -58,33 +59,33 @@ void HalveRow(const std::uint8_t* in, std::int32_t width, std::uint8_t* out) {
 
 }  // namespace
 
-TSprite BuildQLSprite(TRowSource& rows, const TImageInfo& image, std::int32_t qlMode,
+TSprite BuildQLSprite(TRowSource& rows, const TImageInfo& image, TColourMode qlMode,
                       const TConvertOptions& options, std::int32_t originX, std::int32_t originY) {
-  if (qlMode != 4 && qlMode != 8) throw std::invalid_argument("QL colour mode must be 4 or 8");
+  if (IsHighColour(qlMode)) throw std::invalid_argument("QL colour mode must be 4 or 8");
   if (image.Width <= 0 || image.Height <= 0) throw std::invalid_argument("no image loaded");
-  const bool mode8 = qlMode == 8;
+  const bool mode8 = qlMode == cmQL8;
   // Pixels of the QL version, and the width in units (a mode 8 pixel is 2).
   const std::int32_t pixels = mode8 ? (image.Width + 1) / 2 : image.Width;
   const std::int64_t units = mode8 ? std::int64_t{pixels} * 2 : pixels;
-  const std::int64_t stride = QLRowBytes(units);
+  const std::int64_t stride = PatternRowBytes(qlMode, units);
   const std::int64_t size = stride * image.Height;
   if (units > kMaxSpriteSide || image.Height > kMaxSpriteSide)
-    throw TConvertError("Image too large: the QL mode " + std::to_string(qlMode) + " version of " +
-                        std::to_string(image.Width) + " x " + std::to_string(image.Height) +
-                        " pixels is " + std::to_string(units) + " x " +
-                        std::to_string(image.Height) +
+    throw TConvertError("Image too large: the " + std::string(TraitsOf(qlMode).Name) +
+                        " version of " + std::to_string(image.Width) + " x " +
+                        std::to_string(image.Height) + " pixels is " + std::to_string(units) +
+                        " x " + std::to_string(image.Height) +
                         " units, and the sprite header holds widths and heights up to " +
                         std::to_string(kMaxSpriteSide));
 
   TSprite sprite;
   TSpriteLayout& l = sprite.Layout;
   l.Mode = qlMode;
-  l.FormatWord = mode8 ? kQLMode8Format : kQLMode4Format;
+  l.FormatWord = TraitsOf(qlMode).FormatWord;
   l.Width = static_cast<std::int32_t>(units);
   l.Height = image.Height;
   l.OriginX = originX;
   l.OriginY = originY;
-  l.BytesPerPixel = 2;  // words of two bitplane bytes
+  l.BytesPerPixel = TraitsOf(qlMode).ItemSize;
   l.MaskMode = mmBitmask;
   l.PixelStride = l.MaskStride = static_cast<std::int32_t>(stride);
   l.PixelSize = l.MaskSize = l.UnpackedPixelSize = l.UnpackedMaskSize =

@@ -9,7 +9,7 @@
 
 namespace sprconv {
 
-// Builds the QL version (qlMode 4 or 8) of an image from its rows as it
+// Builds the QL version (qlMode cmQL4 or cmQL8) of an image from its rows as it
 // looks. Every pixel becomes the nearest of the mode's colours by plain
 // distance in RGB (with options.Dither, its error spread as in the
 // high-colour modes); the mask is a bitmask, opaque where alpha reaches
@@ -17,7 +17,7 @@ namespace sprconv {
 // pixel is two units wide: the image is shown at half width, every pair of
 // pixels averaged (by alpha), and the width field is even. The origin is
 // the one given, in the units of the width.
-TSprite BuildQLSprite(TRowSource& rows, const TImageInfo& image, std::int32_t qlMode,
+TSprite BuildQLSprite(TRowSource& rows, const TImageInfo& image, TColourMode qlMode,
                       const TConvertOptions& options, std::int32_t originX, std::int32_t originY);
 
 }  // namespace sprconv

@@ -160,13 +160,11 @@ std::int64_t WriteRleHeader(TTextWriter& out, const std::uint8_t* block) {
   return static_cast<std::int64_t>(kRLEHeaderSize);
 }
 
-bool IsQLForm(const TSpriteLayout& layout);
-
 void WritePixelLines(TTextWriter& out, std::span<const std::uint8_t> pixels,
                      const TSpriteLayout& layout) {
   TLineFormat format;
   format.Size = layout.PixelSize;
-  format.ItemSize = IsQLForm(layout) ? 2 : layout.BytesPerPixel;
+  format.ItemSize = layout.BytesPerPixel;
   if (layout.PixelsPacked) {
     // Packed data has no rows and goes out byte by byte in every mode.
     format.Start = WriteRleHeader(out, pixels.data());
@@ -182,7 +180,7 @@ void WritePixelLines(TTextWriter& out, std::span<const std::uint8_t> pixels,
 // A QL-form sprite (QL colour mode 4 or 8): its pattern and mask are words of
 // two bitplane bytes, written as such.
 bool IsQLForm(const TSpriteLayout& layout) {
-  return (layout.FormatWord >> 8) == kQLSpriteForm;
+  return !IsHighColour(layout.Mode);
 }
 
 void WriteMaskLines(TTextWriter& out, std::span<const std::uint8_t> mask, std::string_view label,
@@ -277,7 +275,7 @@ void CheckLayout(const TSpriteLayout& layout, std::span<const std::uint8_t> pixe
              layout.PixelStride);
   if (layout.PixelsPacked) CheckRleHeader("pixel", pixels.data());
   if (layout.MaskMode == mmSolid) return;
-  const std::int32_t maskItem = layout.MaskMode == mmBitmask ? bpp : 1;
+  const std::int32_t maskItem = MaskItemSize(layout.MaskMode, bpp);
   CheckBlock("mask", layout.MaskSize, mask.size(), layout.MaskPacked, maskItem, layout.MaskStride);
   if (layout.MaskPacked) CheckRleHeader("mask", mask.data());
 }
@@ -355,22 +353,19 @@ struct TLabels {
   std::string Header, Pixels, Mask;
 };
 
-// sp_NAME for the header; s8p_NAME and s8m_NAME for the blocks of a mode 16
-// sprite (s16, s32 for modes 32 and 64), q4p_ and q4m_ (q8) for QL mode 4
-// (mode 8).
+// sp_NAME for the header; for the blocks the mode's prefix and p_NAME or
+// m_NAME: s8p_NAME and s8m_NAME for a mode 16 sprite.
 // Built by appending to a string of the right capacity: GCC 12 at -O2/-O3
 // reports false -Wrestrict and -Wmaybe-uninitialized errors for the shorter
 // shapes ("literal" + std::string, or a prefix string assigned first).
 TLabels LabelsOf(const TSpriteLayout& layout, std::string_view name) {
-  const std::string_view form = IsQLForm(layout) ? "q" : "s";
-  const std::string bits = IsQLForm(layout) ? ((layout.FormatWord & 0xFF) == 0 ? "4" : "8")
-                                            : std::to_string(layout.BytesPerPixel * 8);
+  const std::string_view prefix = TraitsOf(layout.Mode).LabelPrefix;
   TLabels labels;
   labels.Header.reserve(3 + name.size());
   labels.Header.append("sp_").append(name);
   for (std::string* label : {&labels.Pixels, &labels.Mask}) {
-    label->reserve(form.size() + bits.size() + 2 + name.size());
-    label->append(form).append(bits);
+    label->reserve(prefix.size() + 2 + name.size());
+    label->append(prefix);
   }
   labels.Pixels.append("p_").append(name);
   labels.Mask.append("m_").append(name);

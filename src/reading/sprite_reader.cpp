@@ -6,8 +6,8 @@
 
 #include "reading/hex_text.h"
 #include "reading/rle_expand.h"
-#include "reading/sprite_colours.h"
 #include "sprite/colours.h"
+#include "sprite/modes.h"
 
 namespace sprconv {
 namespace {
@@ -86,23 +86,17 @@ TSpriteMember CheckedHeader(const TByteSource& file, std::uint64_t offset, std::
   m.Offset = offset;
   TSpriteHeader& h = m.Header;
   h = ReadSpriteHeader(file, offset);
-  switch (h.Form()) {
-    case kHighColourForm:
-      if (h.ModeByte() != 16 && h.ModeByte() != 32 && h.ModeByte() != 64)
-        faults.Fail("GD2 mode " + std::to_string(h.ModeByte()) + " sprite: not supported");
-      m.Mode = h.ModeByte();
-      break;
-    case kQLSpriteForm:
-      // QL colour mode 4 ($0100) or 8 ($0101).
-      if (h.ModeByte() > 1)
-        faults.Fail("QL sprite of mode byte " + HexValue(h.ModeByte(), 2) + ": not supported");
-      m.Mode = h.ModeByte() == 0 ? 4 : 8;
-      break;
-    default:
-      faults.Fail("format word " + HexValue(h.FormatWord, 4) + " at " + HexOffset(offset) +
-                  ": form byte " + HexValue(h.Form(), 2) +
-                  " is no sprite form (0 system, 1 QL, 2 high-colour)");
+  const std::optional<TColourMode> mode = ColourModeOfFormatWord(h.FormatWord);
+  if (!mode) {
+    if (h.Form() == kHighColourForm)
+      faults.Fail("GD2 mode " + std::to_string(h.ModeByte()) + " sprite: not supported");
+    if (h.Form() == kQLSpriteForm)
+      faults.Fail("QL sprite of mode byte " + HexValue(h.ModeByte(), 2) + ": not supported");
+    faults.Fail("format word " + HexValue(h.FormatWord, 4) + " at " + HexOffset(offset) +
+                ": form byte " + HexValue(h.Form(), 2) +
+                " is no sprite form (0 system, 1 QL, 2 high-colour)");
   }
+  m.Mode = *mode;
   // The QL-mode drivers never read the control byte: no packing, no alpha
   // channel, no optional fields.
   const bool ql = h.Form() == kQLSpriteForm;
@@ -207,39 +201,28 @@ std::vector<std::uint8_t> BlockRows(const TByteSource& file, const TFaults& faul
   return rows;
 }
 
-void DecodePixels(const TSpriteImage& sprite, const std::vector<std::uint8_t>& rows,
-                  const TRowShape& shape, std::vector<std::uint8_t>& rgba) {
+template <TColourMode Mode>
+void DecodePixelsOf(const TSpriteImage& sprite, const std::vector<std::uint8_t>& rows,
+                    const TRowShape& shape, std::vector<std::uint8_t>& rgba) {
+  constexpr std::size_t kItem = TItemCodec<Mode>::kItemSize;
   const std::size_t width = sprite.Header.Width;
   const std::size_t height = sprite.Header.Height;
   for (std::size_t y = 0; y < height; ++y) {
     const std::uint8_t* in = rows.data() + y * shape.RowBytes;
     std::uint8_t* out = rgba.data() + y * width * 4;
-    switch (sprite.Mode) {
-      case 16:
-        for (std::size_t x = 0; x < width; ++x, out += 4) {
-          const TRgb c = Mode16Colour(in[x]);
-          out[0] = c.R;
-          out[1] = c.G;
-          out[2] = c.B;
-        }
-        break;
-      case 32:
-        for (std::size_t x = 0; x < width; ++x, out += 4, in += 2) {
-          const TRgb c = Mode32Colour(in[0], in[1]);
-          out[0] = c.R;
-          out[1] = c.G;
-          out[2] = c.B;
-        }
-        break;
-      default:  // 64: R, G, B, 0
-        for (std::size_t x = 0; x < width; ++x, out += 4, in += 4) {
-          out[0] = in[0];
-          out[1] = in[1];
-          out[2] = in[2];
-        }
-        break;
+    for (std::size_t x = 0; x < width; ++x, out += 4, in += kItem) {
+      const TRgb c = TItemCodec<Mode>::Shown(in);
+      out[0] = c.R;
+      out[1] = c.G;
+      out[2] = c.B;
     }
   }
+}
+
+void DecodePixels(const TSpriteImage& sprite, const std::vector<std::uint8_t>& rows,
+                  const TRowShape& shape, std::vector<std::uint8_t>& rgba) {
+  WithHighColourMode(sprite.Mode,
+                     [&](auto m) { DecodePixelsOf<m.value>(sprite, rows, shape, rgba); });
 }
 
 // A QL sprite's colour number and mask of unit x of a row: mode 4 has 16
@@ -252,9 +235,9 @@ struct TQLPixel {
   bool Opaque;
 };
 
-TQLPixel QLPixel(std::int32_t mode, const std::uint8_t* pattern, const std::uint8_t* mask,
+TQLPixel QLPixel(TColourMode mode, const std::uint8_t* pattern, const std::uint8_t* mask,
                  std::size_t x) {
-  if (mode == 4) {
+  if (mode == cmQL4) {
     const std::size_t at = x / 16 * 4 + (x % 16) / 8 * 2;
     const int shift = 7 - static_cast<int>(x % 8);
     const int green = (pattern[at] >> shift) & 1, red = (pattern[at + 1] >> shift) & 1;
@@ -280,8 +263,8 @@ void DecodeQL(const TSpriteImage& sprite, const std::vector<std::uint8_t>& patte
     std::uint8_t* out = rgba.data() + y * width * 4;
     for (std::size_t x = 0; x < width; ++x, out += 4) {
       const TQLPixel p = QLPixel(sprite.Mode, in, bits, x);
-      const TRgb c = sprite.Mode == 4 ? kQLMode4Colours[static_cast<std::size_t>(p.Colour)]
-                                      : kQLMode8Colours[static_cast<std::size_t>(p.Colour)];
+      const TRgb c = sprite.Mode == cmQL4 ? kQLMode4Colours[static_cast<std::size_t>(p.Colour)]
+                                          : kQLMode8Colours[static_cast<std::size_t>(p.Colour)];
       out[0] = c.R;
       out[1] = c.G;
       out[2] = c.B;
@@ -388,7 +371,8 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
     // Pattern and mask rows alike.
     const TRowShape shape =
         Shape(static_cast<std::uint64_t>(QLRowBytes(h.Width)), h.Height, 1, true);
-    const std::string what = "a " + size + " QL mode " + std::to_string(sprite.Mode) + " sprite";
+    const std::string what =
+        "a " + size + " " + std::string(TraitsOf(sprite.Mode).Name) + " sprite";
     const std::vector<std::uint8_t> pattern =
         BlockRows(file, faults, sprite.PixelBlock, shape, "pixel", what);
     std::vector<std::uint8_t> mask;
@@ -401,15 +385,15 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
     DecodeQL(sprite, pattern, mask, shape.RowBytes, sprite.Rgba);
     return sprite;
   }
-  const auto bytesPerPixel = static_cast<std::uint64_t>(BytesPerPixelOfMode(sprite.Mode));
+  const auto bytesPerPixel = static_cast<std::uint64_t>(TraitsOf(sprite.Mode).ItemSize);
+  const std::string inMode = " in " + std::string(TraitsOf(sprite.Mode).Name);
 
   sprite.PixelBlock.Offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) +
                                                         kPixelPointerField + h.PixelPointer);
   sprite.PixelBlock.Packed = (h.Control & sfPixelsRLE) != 0;
   const TRowShape pixelShape = Shape(h.Width, h.Height, bytesPerPixel, true);
-  const std::vector<std::uint8_t> pixelRows =
-      BlockRows(file, faults, sprite.PixelBlock, pixelShape, "pixel",
-                "a " + size + " sprite in mode " + std::to_string(sprite.Mode));
+  const std::vector<std::uint8_t> pixelRows = BlockRows(file, faults, sprite.PixelBlock, pixelShape,
+                                                        "pixel", "a " + size + " sprite" + inMode);
 
   TRowShape maskShape;
   std::vector<std::uint8_t> maskRows;
@@ -420,8 +404,7 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
     sprite.MaskBlock.Packed = (h.Control & sfMaskRLE) != 0;
     maskShape = Shape(h.Width, h.Height, alpha ? 1 : bytesPerPixel, !alpha);
     maskRows = BlockRows(file, faults, sprite.MaskBlock, maskShape, "mask",
-                         alpha ? "a " + size + " alpha mask"
-                               : "a " + size + " bitmask in mode " + std::to_string(sprite.Mode));
+                         alpha ? "a " + size + " alpha mask" : "a " + size + " bitmask" + inMode);
   }
 
   sprite.Rgba.assign(static_cast<std::size_t>(pixels) * 4, 0xFF);

@@ -61,7 +61,7 @@ struct TSpriteMember {
   std::size_t Index = 0;     // place in the chain, 0 for the first
   std::uint64_t Offset = 0;  // file offset of the header
   TSpriteHeader Header;
-  std::int32_t Mode = 0;         // 16, 32 or 64; 4 or 8 for a QL sprite
+  TColourMode Mode = cm32;
   TMaskMode MaskMode = mmSolid;  // from the mask pointer and the alpha flag
 };
 

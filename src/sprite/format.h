@@ -51,23 +51,6 @@ inline constexpr std::uint8_t kSystemSpriteForm = 0;  // then only a sprite numb
 inline constexpr std::uint8_t kQLSpriteForm = 1;      // QL colour modes 4 and 8
 inline constexpr std::uint8_t kHighColourForm = 2;    // GD2: modes 16, 32, 64 and others
 
-// The format words of the QL forms: mode byte 0 for QL colour mode 4, 1 for
-// mode 8.
-inline constexpr std::int32_t kQLMode4Format = kQLSpriteForm << 8 | 0;
-inline constexpr std::int32_t kQLMode8Format = kQLSpriteForm << 8 | 1;
-
-// The high-colour modes we write: the second header byte, and the bytes of
-// one pixel item.
-constexpr bool IsHighColourMode(std::int32_t mode) {
-  return mode == 16 || mode == 32 || mode == 64;
-}
-constexpr std::int32_t FormatWordOfMode(std::int32_t mode) {
-  return kHighColourForm << 8 | mode;
-}
-constexpr std::int32_t BytesPerPixelOfMode(std::int32_t mode) {
-  return mode == 16 ? 1 : mode == 32 ? 2 : 4;
-}
-
 // The control byte ($03): the sprite flags, the two optional fields and the
 // cache version.
 inline constexpr std::uint8_t sfAlphaMask = 0x20;  // the mask is an alpha channel

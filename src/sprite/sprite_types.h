@@ -6,16 +6,10 @@
 #include <string>
 
 #include "sprite/format.h"
+#include "sprite/modes.h"
 #include "sprite/pixel_limit.h"
 
 namespace sprconv {
-
-// Kind of mask stored after the pixel data. Held in 8 bits, values fixed.
-enum TMaskMode : std::uint8_t {
-  mmBitmask = 0,  // per pixel an all-$FF or all-$00 item of the pixel item's size
-  mmAlpha = 1,    // per pixel one alpha byte, rows without pad
-  mmSolid = 2,    // no mask data
-};
 
 // An origin coordinate that stands for the centre of the image.
 inline constexpr std::int32_t kCentreOrigin = -1;
@@ -24,8 +18,8 @@ inline constexpr std::int32_t kNoColourKey = -1;
 
 // The user's choices for one conversion. Texts are UTF-8, passed as typed.
 struct TConvertOptions {
-  std::int32_t ColourMode = 32;  // 16, 32 or 64
-  bool Binary = true;            // binary sprite file; false: assembler source
+  TColourMode ColourMode = cm32;  // a high-colour mode
+  bool Binary = true;             // binary sprite file; false: assembler source
   bool UnderscoreSeparator = false;
   TMaskMode MaskMode = mmAlpha;
   std::string SpriteName;  // empty: derived from the file name
@@ -53,8 +47,8 @@ struct TConvertOptions {
 
 // The sprite under construction.
 struct TSpriteLayout {
-  std::int32_t Mode = 32;  // 16, 32 or 64
-  std::int32_t FormatWord = 0x0220;
+  TColourMode Mode = cm32;
+  std::int32_t FormatWord = TraitsOf(cm32).FormatWord;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::int32_t OriginX = 0;

@@ -539,7 +539,7 @@ QString TForm1::SettingsFault() const {
 
 TConvertOptions TForm1::Options() const {
   TConvertOptions options;
-  options.ColourMode = Mode16Button.isChecked() ? 16 : Mode32Button.isChecked() ? 32 : 64;
+  options.ColourMode = Mode16Button.isChecked() ? cm16 : Mode32Button.isChecked() ? cm32 : cm64;
   options.Binary = BinaryButton.isChecked();
   options.UnderscoreSeparator = SepBox.isChecked();
   options.MaskMode = BitmaskButton.isChecked() ? mmBitmask

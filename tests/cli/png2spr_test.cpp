@@ -47,7 +47,7 @@ std::string Text(const TBytes& bytes) {
 sprconv::TConvertOptions Options(std::int32_t mode = 32,
                                  sprconv::TMaskMode mask = sprconv::mmAlpha) {
   sprconv::TConvertOptions o;
-  o.ColourMode = mode;
+  o.ColourMode = *sprconv::HighColourModeOf(mode);
   o.MaskMode = mask;
   return o;
 }

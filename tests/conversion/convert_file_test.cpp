@@ -85,10 +85,10 @@ TEST(BuildSpriteTest, FlagsAndStridesFollowPacking) {
       {mmAlpha, true, 1, 0x20},   {mmBitmask, true, 1, 0x00},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE("mask " + std::to_string(c.Mask) + " rle " + std::to_string(c.Rle) + " width " +
-                 std::to_string(c.Width));
+    SCOPED_TRACE("mask " + std::string(TraitsOf(c.Mask).Name) + " rle " + std::to_string(c.Rle) +
+                 " width " + std::to_string(c.Width));
     TConvertOptions o;
-    o.ColourMode = 32;
+    o.ColourMode = sprconv::cm32;
     o.MaskMode = c.Mask;
     o.RLE = c.Rle;
     const TSprite s = BuildSprite(Opaque(c.Width, 1), o);
@@ -120,7 +120,7 @@ TEST(BuildSpriteTest, RefusesWhatCannotBeBuilt) {
     EXPECT_THROW(BuildSprite(png, o), std::invalid_argument) << "shadow with mask " << int(mask);
   }
   o = TConvertOptions();
-  o.ColourMode = 24;
+  o.ColourMode = cmQL4;  // a QL mode: no sprite is made in it
   EXPECT_THROW(BuildSprite(png, o), std::invalid_argument);
   EXPECT_THROW(BuildSprite(TPngImage(), TConvertOptions()), std::invalid_argument);
 }
@@ -151,7 +151,7 @@ TEST(LayOutSpriteTest, RefusesSpritesTooLargeForTheFile) {
     SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) + " mode " +
                  std::to_string(c.Mode));
     TConvertOptions o;
-    o.ColourMode = c.Mode;
+    o.ColourMode = *sprconv::HighColourModeOf(c.Mode);
     o.MaskMode = c.Mask;
     o.Shadow = c.Shadow;
     if (c.Fits) {
@@ -403,7 +403,7 @@ TEST(ConvertFileTest, WorkedExamplesFromTheirImages) {
       "00 00 00 00 FF FF FF FF FF FF FF FF FF FF FF FF 00 00 00 00");
   sctest::WriteFile(dir / "gem.png", sctest::BuildRgbaPng(5, 2, gem));
   TConvertOptions o;
-  o.ColourMode = 16;
+  o.ColourMode = sprconv::cm16;
   o.MaskMode = mmBitmask;
   o.Binary = false;
   o.OriginX = 2;
@@ -423,7 +423,7 @@ TEST(ConvertFileTest, WorkedExamplesFromTheirImages) {
   png.LoadFromMemory(
       sctest::BuildPng({.Width = 1, .ColorType = 2, .Samples = {128, 0, 0}, .Gamma = 100000}));
   TConvertOptions m64;
-  m64.ColourMode = 64;
+  m64.ColourMode = sprconv::cm64;
   m64.MaskMode = mmSolid;
   EXPECT_EQ(Hex(BuildSprite(png, m64).Pixels), "BA 00 00 00");
 }

@@ -22,7 +22,7 @@ using sctest::ImageOf;
 
 TSprite Unpacked(const TPngImage& png, int mode, TMaskMode mask) {
   TConvertOptions o;
-  o.ColourMode = mode;
+  o.ColourMode = *sprconv::HighColourModeOf(mode);
   o.MaskMode = mask;
   o.RLE = false;
   return BuildSprite(png, o);
@@ -211,7 +211,7 @@ TEST(FillBuffersTest, ThresholdAndColourKey) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TConvertOptions o;
-    o.ColourMode = 64;
+    o.ColourMode = sprconv::cm64;
     o.MaskMode = c.Mask;
     o.AlphaThreshold = c.Threshold;
     o.TransparentColour = c.Key;
@@ -241,7 +241,7 @@ TEST(FillBuffersTest, DitheringKeepsTheMeanColour) {
   for (int i = 0; i < 16 * 16; ++i) rgba.insert(rgba.end(), {128, 128, 128, 255});
   const TPngImage png = ImageOf(16, 16, rgba);
   TConvertOptions o;
-  o.ColourMode = 16;
+  o.ColourMode = sprconv::cm16;
   o.RLE = false;
   const std::vector<TRgb> plain = ShownMode16(BuildSprite(png, o));
   EXPECT_EQ(plain.front(), (TRgb{148, 146, 148}));
@@ -292,7 +292,7 @@ TEST(FillBuffersTest, DitheringLeavesAShownColourAlone) {
     for (int i = 0; i < 32 * 32; ++i)
       rgba.insert(rgba.end(), {c.Colour.R, c.Colour.G, c.Colour.B, 255});
     TConvertOptions o;
-    o.ColourMode = c.Mode;
+    o.ColourMode = *sprconv::HighColourModeOf(c.Mode);
     o.RLE = false;
     o.Dither = true;
     const TSprite s = BuildSprite(ImageOf(32, 32, rgba), o);

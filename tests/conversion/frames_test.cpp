@@ -33,7 +33,7 @@ TBytes ChainOf(const std::vector<TNamedSprite>& members) {
   return stream.Bytes;
 }
 
-TSprite QLVersion(const TPngImage& png, std::int32_t mode, const TConvertOptions& options = {}) {
+TSprite QLVersion(const TPngImage& png, TColourMode mode, const TConvertOptions& options = {}) {
   TImageRows rows(png);
   return BuildQLSprite(rows, InfoOf(png), mode, options, 0, 0);
 }
@@ -45,7 +45,7 @@ TEST(QLSprite, Mode4WorkedExample) {
   // Row 0 black, red, green, white; row 1 white, green, red, black.
   const TPngImage png =
       ImageOf(4, 2, Concat({kBlack, kRed, kGreen, kWhite, kWhite, kGreen, kRed, kBlack}));
-  EXPECT_EQ(Hex(FileOf(QLVersion(png, 4))),
+  EXPECT_EQ(Hex(FileOf(QLVersion(png, cmQL4))),
             "01 00 00 00 00 04 00 02 00 00 00 00 00 00 00 0C 00 00 00 10 00 00 00 00 "
             "30 50 00 00 C0 A0 00 00 F0 F0 00 00 F0 F0 00 00");
 }
@@ -58,11 +58,11 @@ TEST(QLSprite, Mode8ShowsTheImageAtHalfWidth) {
   TBytes rgba;
   for (const TBytes& c : colours)
     for (int twice = 0; twice < 2; ++twice) rgba.insert(rgba.end(), c.begin(), c.end());
-  EXPECT_EQ(Hex(FileOf(QLVersion(ImageOf(16, 1, rgba), 8))),
+  EXPECT_EQ(Hex(FileOf(QLVersion(ImageOf(16, 1, rgba), cmQL8))),
             "01 01 00 00 00 10 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 "
             "00 1B AA 1B FF FF FF FF");
   // An odd width: the last pixel stands alone, the width field stays even.
-  const TSprite odd = QLVersion(ImageOf(3, 1, Concat({kWhite, kWhite, kClear})), 8);
+  const TSprite odd = QLVersion(ImageOf(3, 1, Concat({kWhite, kWhite, kClear})), cmQL8);
   EXPECT_EQ(odd.Layout.Width, 4);
   EXPECT_EQ(Hex(odd.Pixels), "80 C0 00 00");  // white: G (no flash), R and B
   EXPECT_EQ(Hex(odd.Mask), "C0 C0 00 00");
@@ -87,7 +87,7 @@ TEST(QLSprite, NearestColoursAndTheThreshold) {
     SCOPED_TRACE(c.Name);
     TConvertOptions o;
     o.AlphaThreshold = c.Threshold;
-    const TSprite s = QLVersion(ImageOf(1, 1, c.Pixel), 4, o);
+    const TSprite s = QLVersion(ImageOf(1, 1, c.Pixel), cmQL4, o);
     EXPECT_EQ(Hex(TBytes(s.Pixels.begin(), s.Pixels.begin() + 2)), c.Pattern);
     EXPECT_EQ(Hex(TBytes(s.Mask.begin(), s.Mask.begin() + 2)), c.Mask);
   }
@@ -151,7 +151,7 @@ TEST(Frames, EachFrameIsTheSpriteOfTheFrameCutByHand) {
   };
   for (const bool binaryOptions : {true, false}) {
     TConvertOptions o;
-    o.ColourMode = binaryOptions ? 16 : 64;
+    o.ColourMode = binaryOptions ? cm16 : cm64;
     o.MaskMode = binaryOptions ? mmBitmask : mmAlpha;
     o.OriginX = o.OriginY = kCentreOrigin;  // the centre of the frame
     TJobOptions plan;

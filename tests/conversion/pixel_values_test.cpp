@@ -317,7 +317,7 @@ TEST(PixelValuesTest, GammaAppliesToPaletteColoursAsToTruecolourButNotToGrey) {
     for (const int mode : {16, 32, 64}) {
       SCOPED_TRACE(std::string(t.Name) + ", mode " + std::to_string(mode));
       sprconv::TConvertOptions o;
-      o.ColourMode = mode;
+      o.ColourMode = *sprconv::HighColourModeOf(mode);
       o.Expand = true;
       std::vector<TBytes> sprites;
       for (const TPngRecipe* recipe : {&t.Image, &t.Twin}) {

@@ -70,7 +70,7 @@ const TVariant kVariants[] = {
 
 sprconv::TConvertOptions OptionsOf(const TVariant& v, bool rle) {
   sprconv::TConvertOptions o;
-  o.ColourMode = v.Mode;
+  o.ColourMode = *sprconv::HighColourModeOf(v.Mode);
   o.MaskMode = v.Mask;
   o.Shadow = v.Shadow;
   o.RLE = rle;
@@ -164,7 +164,7 @@ TEST(PngSuiteTest, EveryFileConvertsIsRefusedOrFailsToLoadAsItShould) {
       ASSERT_NO_THROW(bytes = SpriteFile(png, OptionsOf(v, true)));
       sprconv::TSpriteImage sprite;
       ASSERT_NO_THROW(sprite = sprconv::ReadSprite(bytes));
-      EXPECT_EQ(sprite.Mode, v.Mode);
+      EXPECT_EQ(sprite.Mode, sprconv::HighColourModeOf(v.Mode));
       EXPECT_EQ(sprite.MaskMode, v.Mask);
       ExpectReadsBackAsImage(png, v, sprite);
     }

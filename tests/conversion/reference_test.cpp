@@ -120,21 +120,21 @@ TBytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
   const std::int32_t w0 = png.Width(), h0 = png.Height();
   s.Width = w0 + (o.Shadow ? 4 : 0);
   s.Height = h0 + (o.Shadow ? 3 : 0);
-  s.Bpp = o.ColourMode == 16 ? 1 : o.ColourMode == 32 ? 2 : 4;
+  const std::int32_t mode = sprconv::TraitsOf(o.ColourMode).Number;
+  s.Bpp = mode == 16 ? 1 : mode == 32 ? 2 : 4;
   s.PixelPad = (4 - (s.Width * s.Bpp) % 4) % 4;
   s.Mask = o.MaskMode;
   s.MaskPad = o.MaskMode == sprconv::mmBitmask ? s.PixelPad : 0;
   for (std::int32_t y = 0; y < s.Height; ++y) {
     for (std::int32_t x = 0; x < s.Width; ++x) {
       if (x >= w0 || y >= h0) {
-        PutPixel(s, o.ColourMode, 0, 0, 0, 0);
+        PutPixel(s, mode, 0, 0, 0, 0);
         continue;
       }
       const std::uint8_t* p = png.Row(y) + static_cast<std::size_t>(x) * 4;
       // A tRNS chunk has no effect on grey and truecolour images.
       const bool opaque = png.ColorType() == 0 || png.ColorType() == 2;
-      PutPixel(s, o.ColourMode, Gamma(png, p[0]), Gamma(png, p[1]), Gamma(png, p[2]),
-               opaque ? 255 : p[3]);
+      PutPixel(s, mode, Gamma(png, p[0]), Gamma(png, p[1]), Gamma(png, p[2]), opaque ? 255 : p[3]);
     }
     s.Pixels.insert(s.Pixels.end(), static_cast<std::size_t>(s.PixelPad), 0);
     s.Mask_.insert(s.Mask_.end(), static_cast<std::size_t>(s.MaskPad), 0);
@@ -150,7 +150,7 @@ TBytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
   const std::int32_t flags = (o.MaskMode == sprconv::mmAlpha ? 0x20 : 0) |
                              (pixelsPacked ? 0x40 : 0) | (maskPacked ? 0x80 : 0);
   TBytes file(24, 0);
-  PutWord(file, 0, static_cast<std::uint16_t>(0x0200 + o.ColourMode));
+  PutWord(file, 0, static_cast<std::uint16_t>(0x0200 + mode));
   PutWord(file, 2, static_cast<std::uint16_t>(flags));
   PutWord(file, 4, static_cast<std::uint16_t>(s.Width));
   PutWord(file, 6, static_cast<std::uint16_t>(s.Height));
@@ -235,7 +235,7 @@ std::vector<TVariant> AllVariants() {
 
 TConvertOptions OptionsOf(const TVariant& v) {
   TConvertOptions o;
-  o.ColourMode = v.Mode;
+  o.ColourMode = *sprconv::HighColourModeOf(v.Mode);
   o.MaskMode = v.Mask;
   o.RLE = v.Rle;
   o.Shadow = v.Shadow;

@@ -142,7 +142,7 @@ void CheckAllOptions(const std::string& imageName, const TBytes& png) {
         for (const bool shadow : {false, true}) {
           if (shadow && mask != sprconv::mmAlpha) continue;
           sprconv::TConvertOptions options;
-          options.ColourMode = mode;
+          options.ColourMode = *sprconv::HighColourModeOf(mode);
           options.MaskMode = mask;
           options.RLE = rle;
           options.Shadow = shadow;
@@ -153,7 +153,7 @@ void CheckAllOptions(const std::string& imageName, const TBytes& png) {
           std::string name = "m";
           name += std::to_string(mode);
           name += '_';
-          name += "bas"[mask];
+          name += "bas"[static_cast<std::size_t>(mask)];
           if (rle) name += "_rle";
           if (shadow) name += "_sh";
           TWritten written = WriteBoth(sprconv::BuildSprite(image, options), options, name);
@@ -315,7 +315,7 @@ TEST(AssemblerLabels, NamesThatPassAssembleAndOthersMayNot) {
   sprconv::TPngImage image;
   image.LoadFromMemory(Holes3x2());
   sprconv::TConvertOptions options;
-  options.ColourMode = 32;
+  options.ColourMode = sprconv::cm32;
   options.MaskMode = sprconv::mmAlpha;
   const sprconv::TSprite sprite = sprconv::BuildSprite(image, options);
   sctest::TTempDir dir;
@@ -369,7 +369,7 @@ TEST(AssemblerChains, ChainsAndSheetsAssembleToTheirBinaryFiles) {
   for (const sprconv::TMaskMode mask : {sprconv::mmBitmask, sprconv::mmAlpha}) {
     SCOPED_TRACE(mask == sprconv::mmBitmask ? "bitmask" : "alpha mask");
     sprconv::TConvertOptions options;
-    options.ColourMode = 16;
+    options.ColourMode = sprconv::cm16;
     options.MaskMode = mask;
     options.RLE = false;
     sprconv::TJobOptions plan;

@@ -21,11 +21,11 @@ using sprconv::TSpriteLayout;
 TSpriteLayout MakeLayout(std::int32_t mode, std::int32_t width, std::int32_t height,
                          sprconv::TMaskMode maskMode) {
   TSpriteLayout layout;
-  layout.Mode = mode;
+  layout.Mode = *sprconv::HighColourModeOf(mode);
   layout.FormatWord = 0x0200 + mode;
   layout.Width = width;
   layout.Height = height;
-  layout.BytesPerPixel = sprconv::BytesPerPixelOfMode(mode);
+  layout.BytesPerPixel = mode / 16 == 4 ? 4 : mode / 16;
   layout.PixelPad = (4 - width * layout.BytesPerPixel % 4) % 4;
   layout.PixelStride = width * layout.BytesPerPixel + layout.PixelPad;
   layout.PixelSize = height * layout.PixelStride;

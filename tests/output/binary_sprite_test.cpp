@@ -33,7 +33,7 @@ TEST(BinarySpriteTest, HeaderFieldsAndBlocks) {
     std::string File;
   };
   TSpriteLayout solid;
-  solid.Mode = 16;
+  solid.Mode = sprconv::cm16;
   solid.FormatWord = 0x0210;
   solid.Width = 70000;
   solid.Height = 1;

@@ -47,7 +47,7 @@ TEST(ReadSprite, ReferenceFileWithAlphaMask) {
   EXPECT_EQ(sprite.Header.PixelPointer, 12);
   EXPECT_EQ(sprite.Header.MaskPointer, 12);
   EXPECT_EQ(sprite.Header.NextPointer, 0);
-  EXPECT_EQ(sprite.Mode, 32);
+  EXPECT_EQ(sprite.Mode, sprconv::cm32);
   EXPECT_EQ(sprite.MaskMode, sprconv::mmAlpha);
   EXPECT_EQ(sprite.PixelBlock.Offset, 24u);
   EXPECT_EQ(sprite.PixelBlock.Length, 4u);

@@ -97,8 +97,8 @@ std::vector<TOptionSet> OptionSets() {
 
 std::string Describe(const TOptionSet& o) {
   static const char* const kMasks[] = {"bitmask", "alpha", "solid"};
-  return "mode " + std::to_string(o.Mode) + ", " + kMasks[o.Mask] + (o.Rle ? ", RLE" : "") +
-         (o.Shadow ? ", shadow" : "");
+  return "mode " + std::to_string(o.Mode) + ", " + kMasks[static_cast<std::size_t>(o.Mask)] +
+         (o.Rle ? ", RLE" : "") + (o.Shadow ? ", shadow" : "");
 }
 
 // The decoded pixels of the image's area against what the encoder saw:
@@ -132,7 +132,7 @@ TEST(SpriteRoundTrip, ReconvertingTheDecodedImageGivesTheSameFile) {
     for (const TOptionSet& set : OptionSets()) {
       SCOPED_TRACE(source.Name + ", " + Describe(set));
       TConvertOptions options;
-      options.ColourMode = set.Mode;
+      options.ColourMode = *sprconv::HighColourModeOf(set.Mode);
       options.MaskMode = set.Mask;
       options.RLE = set.Rle;
       options.Shadow = set.Shadow;

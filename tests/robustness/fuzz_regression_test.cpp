@@ -77,7 +77,7 @@ TEST(SC_FUZZ_SUITE, SeedsRunClean) {
       for (const sprconv::TMaskMode mask :
            {sprconv::mmAlpha, sprconv::mmBitmask, sprconv::mmSolid}) {
         sprconv::TConvertOptions options;
-        options.ColourMode = mode;
+        options.ColourMode = *sprconv::HighColourModeOf(mode);
         options.MaskMode = mask;
         options.RLE = (file.filename().string().size() + static_cast<std::size_t>(mode)) % 2 == 0;
         TBytes sprite;

@@ -163,7 +163,7 @@ TEST(HostilePng, RefusedWithTheirMessageWithinTheirMemoryLeavingNoFile) {
     sctest::WriteFile(png, c.Png);
     sctest::WriteFile(spr, older);
     sprconv::TConvertOptions options;
-    options.ColourMode = 64;
+    options.ColourMode = sprconv::cm64;
     sctest::ResetAllocationProbe();
     try {
       sprconv::ConvertFile(png, options);
@@ -226,7 +226,7 @@ TEST(HostilePng, TooLittleDataForTheClaimedSizeFailsBeforeAllocating) {
         {Ihdr(width, height, 6), Chunk("IDAT", sctest::Zlib(TBytes(4096, 0))), Chunk("IEND", {})});
     sctest::WriteFile(dir / (name + ".png"), png);
     sprconv::TConvertOptions options;
-    options.ColourMode = 64;
+    options.ColourMode = sprconv::cm64;
     options.MaskMode = sprconv::mmSolid;
 
     sctest::ResetAllocationProbe();

@@ -55,7 +55,7 @@ TEST(Load, ThousandsOfFilesGiveOneWholeOutputEach) {
   EXPECT_EQ(sctest::Listing(dir / "in"), expected) << "the folder holds something else";
 
   sprconv::TConvertOptions options;
-  options.ColourMode = 16;
+  options.ColourMode = sprconv::cm16;
   options.MaskMode = sprconv::mmBitmask;
   for (int i = 0; i < kFiles; ++i) {
     const TBytes written = sctest::ReadFile(dir / "in" / (Name(i) + ".spr"));
@@ -92,7 +92,7 @@ TEST(Load, TwoProcessesOnOneFolderLeaveEveryOutputWhole) {
   EXPECT_EQ(second.ExitCode, 0) << second.Err;
 
   sprconv::TConvertOptions withRle;
-  withRle.ColourMode = 64;
+  withRle.ColourMode = sprconv::cm64;
   sprconv::TConvertOptions withoutRle = withRle;
   withoutRle.RLE = false;
   for (int i = 0; i < kFiles; ++i) {

@@ -37,7 +37,7 @@ const std::vector<std::string> kOptions = {"-q", "-j", "1", "-m", "64", "--no-rl
 
 sprconv::TConvertOptions ConvertOptions() {
   sprconv::TConvertOptions o;
-  o.ColourMode = 64;
+  o.ColourMode = sprconv::cm64;
   o.RLE = false;
   return o;
 }

@@ -203,7 +203,7 @@ void TForm1Test::Window() {
   QVERIFY(form.Img.Blank());
 
   const sprconv::TConvertOptions options = form.Options();
-  QCOMPARE(options.ColourMode, 32);
+  QCOMPARE(options.ColourMode, sprconv::cm32);
   QVERIFY(options.Binary);
   QVERIFY(!options.UnderscoreSeparator);
   QCOMPARE(options.MaskMode, sprconv::mmAlpha);
@@ -285,29 +285,29 @@ void TForm1Test::MaskChange_data() {
   QTest::addColumn<bool>("ticked");
   QTest::addColumn<int>("maskMode");
 
-  QTest::newRow("Bitmask clicked")
-      << QStringList{"click:BitmaskButton"} << false << false << int{sprconv::mmBitmask};
+  QTest::newRow("Bitmask clicked") << QStringList{"click:BitmaskButton"} << false << false
+                                   << static_cast<int>(sprconv::mmBitmask);
   QTest::newRow("Solid clicked") << QStringList{"click:SolidButton"} << false << false
-                                 << int{sprconv::mmSolid};
+                                 << static_cast<int>(sprconv::mmSolid);
   QTest::newRow("Alpha clicked again") << QStringList{"click:SolidButton", "click:AlphaButton"}
-                                       << true << false << int{sprconv::mmAlpha};
-  QTest::newRow("tick kept, greyed")
-      << QStringList{"tick", "click:BitmaskButton"} << false << true << int{sprconv::mmBitmask};
+                                       << true << false << static_cast<int>(sprconv::mmAlpha);
+  QTest::newRow("tick kept, greyed") << QStringList{"tick", "click:BitmaskButton"} << false << true
+                                     << static_cast<int>(sprconv::mmBitmask);
   QTest::newRow("tick back with Alpha")
       << QStringList{"tick", "click:SolidButton", "click:AlphaButton"} << true << true
-      << int{sprconv::mmAlpha};
-  QTest::newRow("arrow up to Bitmask")
-      << QStringList{"focus:AlphaButton", "key:Up"} << false << false << int{sprconv::mmBitmask};
+      << static_cast<int>(sprconv::mmAlpha);
+  QTest::newRow("arrow up to Bitmask") << QStringList{"focus:AlphaButton", "key:Up"} << false
+                                       << false << static_cast<int>(sprconv::mmBitmask);
   QTest::newRow("arrow down to Solid") << QStringList{"tick", "focus:AlphaButton", "key:Down"}
-                                       << false << true << int{sprconv::mmSolid};
+                                       << false << true << static_cast<int>(sprconv::mmSolid);
   QTest::newRow("focus gained") << QStringList{"quiet:SolidButton", "focus:SolidButton"} << false
-                                << false << int{sprconv::mmSolid};
+                                << false << static_cast<int>(sprconv::mmSolid);
   QTest::newRow("focus lost") << QStringList{"focus:AlphaButton", "quiet:BitmaskButton",
                                              "focus:NameEdit"}
-                              << false << false << int{sprconv::mmBitmask};
+                              << false << false << static_cast<int>(sprconv::mmBitmask);
   QTest::newRow("focus gained back to Alpha")
       << QStringList{"click:BitmaskButton", "quiet:AlphaButton", "focus:AlphaButton"} << true
-      << false << int{sprconv::mmAlpha};
+      << false << static_cast<int>(sprconv::mmAlpha);
 }
 
 void TForm1Test::MaskChange() {
@@ -341,7 +341,7 @@ void TForm1Test::MaskChange() {
   QCOMPARE(form.ShadowCheck.isEnabled(), enabled);
   QCOMPARE(form.ShadowCheck.isChecked(), ticked);
   const sprconv::TConvertOptions options = form.Options();
-  QCOMPARE(int{options.MaskMode}, maskMode);
+  QCOMPARE(static_cast<int>(options.MaskMode), maskMode);
   QCOMPARE(options.Shadow, enabled && ticked);
 }
 

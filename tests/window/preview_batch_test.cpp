@@ -484,7 +484,7 @@ void TPreviewBatchTest::ShowSprite() {
   QVERIFY(sctest::WaitForPreview(form));
   QCOMPARE(form.Img.toolTip(), QString());
   const sprconv::TSpriteImage bitmask = ReadBack(png, form.Options());
-  QCOMPARE(bitmask.Mode, 16);
+  QCOMPARE(bitmask.Mode, sprconv::cm16);
   QCOMPARE(bitmask.MaskMode, sprconv::mmBitmask);
   const QPoint topLeft(79, 72);
   ComparePreview(form.Img.PreviewImage(), topLeft, {8, 6}, OverBackground(bitmask, face), face);
@@ -572,9 +572,9 @@ void TPreviewBatchTest::Batch_data() {
 
   // The folder holds a.png (12 x 8), b.png (broken), c.PNG (7 x 5), d.png
   // (5 x 3), e.png (a palette) and notes.txt.
-  const int bitmask = sprconv::mmBitmask;
-  const int alpha = sprconv::mmAlpha;
-  const int solid = sprconv::mmSolid;
+  const int bitmask = static_cast<int>(sprconv::mmBitmask);
+  const int alpha = static_cast<int>(sprconv::mmAlpha);
+  const int solid = static_cast<int>(sprconv::mmSolid);
   // clang-format off
   //                                    selected                                    all    mode binary under  mask     name    x      y      rle    shadow written
   QTest::newRow("nothing selected")  << QStringList{}                            << false << 32 << true << false << alpha << "" << "0" << "0" << true << false << QStringList{};
@@ -625,9 +625,9 @@ void TPreviewBatchTest::Batch() {
   (binary ? form.BinaryButton : form.AssemblyButton).click();
   form.SepBox.setChecked(underscore);
   if (shadowTick) form.ShadowCheck.click();
-  (mask == sprconv::mmBitmask ? form.BitmaskButton
-   : mask == sprconv::mmAlpha ? form.AlphaButton
-                              : form.SolidButton)
+  (mask == static_cast<int>(sprconv::mmBitmask) ? form.BitmaskButton
+   : mask == static_cast<int>(sprconv::mmAlpha) ? form.AlphaButton
+                                                : form.SolidButton)
       .click();
   form.NameEdit.setText(name);
   form.XOEdit.setText(originX);
@@ -646,7 +646,7 @@ void TPreviewBatchTest::Batch() {
   // Exactly the expected files were written, each with the bytes the
   // conversion gives for the options set above.
   sprconv::TConvertOptions options;
-  options.ColourMode = mode;
+  options.ColourMode = *sprconv::HighColourModeOf(mode);
   options.Binary = binary;
   options.UnderscoreSeparator = underscore;
   options.MaskMode = static_cast<sprconv::TMaskMode>(mask);
@@ -656,7 +656,7 @@ void TPreviewBatchTest::Batch() {
   options.OriginX = origin.X;
   options.OriginY = origin.Y;
   options.RLE = rle;
-  options.Shadow = shadowTick && mask == sprconv::mmAlpha;
+  options.Shadow = shadowTick && mask == static_cast<int>(sprconv::mmAlpha);
   QStringList expectedContents = before;
   for (const QString& pair : written) {
     const QString source = pair.section(QLatin1Char('>'), 0, 0);
@@ -679,7 +679,7 @@ void TPreviewBatchTest::Batch() {
   QCOMPARE(SelectedRows(form.Files), selection);
   QCOMPARE(form.Img.PreviewImage(), preview);
   QVERIFY(form.ConvertButton.isEnabled() && form.Files.isEnabled() && form.GroupBox1.isEnabled());
-  QCOMPARE(form.ShadowCheck.isEnabled(), mask == sprconv::mmAlpha);
+  QCOMPARE(form.ShadowCheck.isEnabled(), mask == static_cast<int>(sprconv::mmAlpha));
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 

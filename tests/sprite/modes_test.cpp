@@ -1,4 +1,6 @@
-#include "reading/sprite_colours.h"
+// The colours the system shows for the items of each mode, and the items
+// they encode back to.
+#include "sprite/modes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +11,18 @@
 
 namespace {
 
-using sprconv::Mode16Colour;
 using sprconv::Mode16SystemColour;
-using sprconv::Mode32Colour;
 using sprconv::NearestMode16Byte;
 using sprconv::TRgb;
+
+// The colour the system shows for an item, as a reader gives it.
+TRgb Mode16Colour(std::uint8_t value) {
+  return sprconv::TItemCodec<sprconv::cm16>::Shown(&value);
+}
+TRgb Mode32Colour(std::uint8_t first, std::uint8_t second) {
+  const std::uint8_t item[2] = {first, second};
+  return sprconv::TItemCodec<sprconv::cm32>::Shown(item);
+}
 
 // A mode 16 byte reads as exactly the colour the system shows for it, and
 // that colour converts back to the same byte.
@@ -24,6 +33,9 @@ TEST(Mode16Colour, EveryByteReadsAsItsShownColourAndEncodesBackToItself) {
     const TRgb c = Mode16Colour(byte);
     EXPECT_EQ(c, Mode16SystemColour(byte));
     EXPECT_EQ(NearestMode16Byte(c.R, c.G, c.B), v);
+    std::uint8_t item = 0;
+    sprconv::TItemCodec<sprconv::cm16>().Encode(c.R, c.G, c.B, &item);
+    EXPECT_EQ(item, v);
   }
 }
 
@@ -56,6 +68,9 @@ TEST(Mode32Colour, EveryValueEncodesBackToItself) {
     const TRgb c = Mode32Colour(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8));
     const unsigned encoded = (c.R / 8u) << 11 | (c.G / 4u) << 5 | c.B / 8u;
     ASSERT_EQ(encoded, v);
+    std::uint8_t item[2];
+    sprconv::TItemCodec<sprconv::cm32>().Encode(c.R, c.G, c.B, item);
+    ASSERT_EQ(unsigned{item[0]} | unsigned{item[1]} << 8, v);
   }
 }
 
