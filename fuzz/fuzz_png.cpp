@@ -1,6 +1,7 @@
 // libFuzzer target: bytes as a PNG file. Whatever loads goes through the whole
 // conversion in every colour mode and mask kind, packed and unpacked, to both
-// writers in memory, and the binary sprites are read back. The file is also
+// writers in memory, and the binary sprites are read back; the alpha mask
+// must hold the alpha of the values the encoders took. The file is also
 // converted from disk, row by row, which must give the same sprite as the
 // whole image, or fail as its load fails. A broken expectation throws
 // std::logic_error, which libFuzzer reports as a crash, like any exception
@@ -32,6 +33,7 @@
 #include "png/png_image.h"
 #include "reading/rle_expand.h"
 #include "reading/sprite_reader.h"
+#include "sprite/format.h"
 
 namespace {
 
@@ -148,16 +150,16 @@ sprconv::TConvertOptions OptionsOf(const TCase& c, bool rle) {
   return o;
 }
 
-void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
+void Convert(const sprconv::TPngImage& png, const TCase& c) {
   sprconv::TConvertOptions o = OptionsOf(c, false);
-  o.Expand = expand;
   sprconv::TSprite plain;
   try {
     plain = sprconv::BuildSprite(png, o);
   } catch (const sprconv::TConvertError&) {
-    // Only palette and grey+alpha images may be refused, and only when they
-    // are not expanded.
-    Require(!expand && (png.ColorType() == 3 || png.ColorType() == 4), "unexpected refusal");
+    // Only a sprite wider or taller than its header can hold is refused.
+    Require(png.Width() + (c.Shadow ? 4 : 0) > sprconv::kMaxSpriteSide ||
+                png.Height() + (c.Shadow ? 3 : 0) > sprconv::kMaxSpriteSide,
+            "unexpected refusal");
     return;
   }
   o.RLE = true;
@@ -193,7 +195,7 @@ void Convert(const sprconv::TPngImage& png, const TCase& c, bool expand) {
     const sprconv::TSpriteImage b = sprconv::ReadSprite(packedFile);
     Require(a.Rgba == b.Rgba, "packed and unpacked sprites read back differently");
     Require(a.Rgba.size() == std::size_t(l.Width) * std::size_t(l.Height) * 4, "read back size");
-    if (c.Mask == sprconv::mmAlpha && !c.Shadow && !expand) {
+    if (c.Mask == sprconv::mmAlpha && !c.Shadow) {
       const std::vector<std::uint8_t> values = sprconv::PixelValuesOf(png);
       const std::uint8_t* source = values.data();
       for (std::size_t i = 3; i < a.Rgba.size(); i += 4)
@@ -277,10 +279,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pixels > kMaxConvertedPixels) return 0;
 
   ConvertFromDisk(repaired, &png, diskCase);
-  const bool indexed = png.ColorType() == 3 || png.ColorType() == 4;
-  for (const TCase& c : kCases) {
-    Convert(png, c, false);
-    if (indexed) Convert(png, c, true);  // other images give the same rows either way
-  }
+  for (const TCase& c : kCases) Convert(png, c);
   return 0;
 }

@@ -174,8 +174,6 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
 
 TSprite BuildSprite(TRowSource& rows, const TImageInfo& image, const TConvertOptions& options) {
   const TSpriteLayout layout = LayOutSprite(image.Width, image.Height, options);
-  if (!CanFillFrom(image.ColorType, options.Expand))
-    throw TConvertError("Image format not supported");
   return BuildFromRows(layout, image, rows, options);
 }
 
@@ -191,13 +189,6 @@ TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConver
 
 TSprite BuildSpriteFromReader(TPngRowReader& reader, const TConvertOptions& options) {
   TImageInfo image{reader.Width(), reader.Height(), reader.ColorType()};
-  if (!CanFillFrom(image.ColorType, options.Expand)) {
-    // Read to the end first: a damaged file is reported as damaged.
-    reader.Start();
-    for (std::int32_t y = 0; y < image.Height; ++y) reader.NextRow();
-    reader.Finish();
-    throw TConvertError("Image format not supported");
-  }
   // Refuses what cannot be built before the image data is decoded.
   const TSpriteLayout layout = LayOutSprite(image.Width, image.Height, options);
   reader.Start();

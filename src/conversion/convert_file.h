@@ -51,7 +51,7 @@ TSpriteLayout LayOutSprite(std::int32_t imageWidth, std::int32_t imageHeight,
                            const TConvertOptions& options);
 
 // Lays out, fills, shadows and packs the sprite of a loaded image. Throws
-// TConvertError for an image that cannot be converted or is too large, and
+// TConvertError for an image too large for a sprite, and
 // std::invalid_argument for a shadow without an alpha mask or a colour mode
 // other than 16, 32 and 64.
 TSprite BuildSprite(const TPngImage& png, const TConvertOptions& options);
@@ -64,9 +64,8 @@ TSprite BuildSprite(TRowSource& rows, const TImageInfo& image, const TConvertOpt
 // MaxPixels) and calling BuildSprite, built while the file is decoded row by
 // row: the whole decoded image is never held (but for an interlaced one),
 // which saves its memory and a pass over it. Throws what the load or
-// BuildSprite would throw; a damaged file of a kind that is not accepted is
-// reported as damaged, as a load reports it, while options that cannot be
-// built are refused before the image data is read.
+// BuildSprite would throw; options that cannot be built and images too
+// large for a sprite are refused before the image data is read.
 TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConvertOptions& options);
 // The same from a reader whose header has been read, for callers that look at
 // the image's size first (or read standard input).

@@ -97,11 +97,6 @@ TShownColour ShownColourFor(TColourMode mode) {
 
 }  // namespace
 
-bool CanFillFrom(std::uint8_t colorType, bool expand) {
-  return colorType == 0 || colorType == 2 || colorType == 6 ||
-         (expand && (colorType == 3 || colorType == 4));
-}
-
 void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
                  TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
                  std::int32_t imageHeight, bool dither) {

@@ -24,9 +24,4 @@ void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
                  TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
                  std::int32_t imageHeight, bool dither = false);
 
-// Whether FillBuffers encodes images of this colour type: grey (0),
-// truecolour (2) and truecolour with alpha (6), and with expand palette (3)
-// and grey+alpha (4) images through their RGBA rendering.
-bool CanFillFrom(std::uint8_t colorType, bool expand);
-
 }  // namespace sprconv

@@ -29,9 +29,6 @@ struct TConvertOptions {
   std::int32_t OriginY = 0;
   bool RLE = true;
   bool Shadow = false;
-  // Palette and grey+alpha images are converted through their RGBA
-  // rendering; when false they are refused.
-  bool Expand = true;
   // With a bitmask or no mask, a pixel whose alpha is below this counts as
   // fully transparent (1: only alpha 0 does).
   std::uint8_t AlphaThreshold = 1;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bytes.h"
-#include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "library_sprite.h"
 #include "png_builder.h"
@@ -156,7 +155,7 @@ TEST(FillBuffersTest, RowsArePaddedToFourBytes) {
   }
 }
 
-TEST(FillBuffersTest, PaletteAndGreyAlphaConvertUnlessRefused) {
+TEST(FillBuffersTest, PaletteAndGreyAlphaConvertThroughTheirRendering) {
   const sctest::TPngRecipe palette = {.ColorType = 3, .Samples = {0}, .Palette = {255, 0, 0}};
   const sctest::TPngRecipe greyAlpha = {.ColorType = 4, .Samples = {128, 255}};
   for (const auto& [recipe, item] :
@@ -165,14 +164,6 @@ TEST(FillBuffersTest, PaletteAndGreyAlphaConvertUnlessRefused) {
     png.LoadFromMemory(sctest::BuildPng(recipe));
     TConvertOptions o;
     o.RLE = false;
-    o.Expand = false;
-    try {
-      BuildSprite(png, o);
-      ADD_FAILURE() << "colour type " << int(recipe.ColorType) << " was accepted";
-    } catch (const TConvertError& e) {
-      EXPECT_STREQ(e.what(), "Image format not supported");
-    }
-    o.Expand = true;
     EXPECT_EQ(sctest::Hex(BuildSprite(png, o).Pixels), item);
   }
 }

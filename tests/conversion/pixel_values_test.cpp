@@ -318,7 +318,6 @@ TEST(PixelValuesTest, GammaAppliesToPaletteColoursAsToTruecolourButNotToGrey) {
       SCOPED_TRACE(std::string(t.Name) + ", mode " + std::to_string(mode));
       sprconv::TConvertOptions o;
       o.ColourMode = *sprconv::HighColourModeOf(mode);
-      o.Expand = true;
       std::vector<TBytes> sprites;
       for (const TPngRecipe* recipe : {&t.Image, &t.Twin}) {
         const auto path = dir / ("image" + std::to_string(sprites.size()) + ".png");

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "bytes.h"
-#include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
 #include "library_sprite.h"
@@ -144,19 +143,8 @@ TEST(PngSuiteTest, EveryFileConvertsIsRefusedOrFailsToLoadAsItShould) {
     EXPECT_EQ(rendering.size(),
               static_cast<std::size_t>(png.Width()) * static_cast<std::size_t>(png.Height()) * 4);
 
-    // Palette and grey+alpha images convert through the image as it looks;
-    // asked not to, they are refused.
-    if (colourType == 3 || colourType == 4) {
-      ++indexedOrGreyAlpha;
-      sprconv::TConvertOptions refuse = OptionsOf(kVariants[0], true);
-      refuse.Expand = false;
-      try {
-        static_cast<void>(sprconv::BuildSprite(png, refuse));
-        ADD_FAILURE() << "converted without expansion";
-      } catch (const sprconv::TConvertError& e) {
-        EXPECT_STREQ(e.what(), "Image format not supported");
-      }
-    }
+    // Palette and grey+alpha images convert through the image as it looks.
+    if (colourType == 3 || colourType == 4) ++indexedOrGreyAlpha;
     ++converted;
     for (const TVariant& v : kVariants) {
       SCOPED_TRACE(v.Name);

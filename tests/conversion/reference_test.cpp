@@ -270,11 +270,9 @@ TOutcome Try(TBuild build) {
 TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
   struct TKind {
     std::uint8_t ColorType, Depth;
-    bool Expand;  // palette and grey+alpha: converted through their rendering
   };
-  const TKind kinds[] = {{6, 8, false}, {6, 16, false}, {2, 8, false}, {2, 16, false},
-                         {0, 8, false}, {0, 16, false}, {0, 1, false}, {0, 2, false},
-                         {0, 4, false}, {3, 4, true},   {4, 8, true},  {4, 16, true}};
+  const TKind kinds[] = {{6, 8}, {6, 16}, {2, 8}, {2, 16}, {0, 8}, {0, 16},
+                         {0, 1}, {0, 2},  {0, 4}, {3, 4},  {4, 8}, {4, 16}};
   const std::vector<TVariant> variants = AllVariants();
   sctest::TTempDir dir;
   std::mt19937 random(20240611);
@@ -295,8 +293,7 @@ TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
 
     for (const TVariant& v : variants) {
       SCOPED_TRACE(NameOf(v));
-      TConvertOptions o = OptionsOf(v);
-      o.Expand = kind.Expand;
+      const TConvertOptions o = OptionsOf(v);
       const TBytes expected = ReferenceFile(png, o);
       const TBytes whole = FileOf(sprconv::BuildSprite(png, o));
       ASSERT_TRUE(whole == expected)
@@ -304,19 +301,10 @@ TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
       const TBytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
       ASSERT_TRUE(rows == expected)
           << "BuildSpriteFromFile: " << sctest::DescribeDifference(rows, expected);
-      if (!kind.Expand) {
-        const sprconv::TConvertResult result = sprconv::ConvertFile(path, o);
-        const TBytes written = sctest::ReadFile(result.OutputPath);
-        ASSERT_TRUE(written == expected)
-            << "ConvertFile: " << sctest::DescribeDifference(written, expected);
-      } else {
-        // Without expansion both paths refuse the image after reading it.
-        o.Expand = false;
-        for (const TOutcome& refused :
-             {Try([&] { return FileOf(sprconv::BuildSprite(png, o)); }),
-              Try([&] { return FileOf(sprconv::BuildSpriteFromFile(path, o)); })})
-          ASSERT_EQ(refused.Error, "Image format not supported");
-      }
+      const sprconv::TConvertResult result = sprconv::ConvertFile(path, o);
+      const TBytes written = sctest::ReadFile(result.OutputPath);
+      ASSERT_TRUE(written == expected)
+          << "ConvertFile: " << sctest::DescribeDifference(written, expected);
       ++compared;
     }
   }

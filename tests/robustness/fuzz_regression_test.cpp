@@ -13,7 +13,6 @@
 #include "files.h"
 
 #ifdef SC_FUZZ_SPRITE_TARGET
-#include "conversion/convert_error.h"
 #include "library_sprite.h"
 #include "png/png_image.h"
 #endif
@@ -80,13 +79,8 @@ TEST(SC_FUZZ_SUITE, SeedsRunClean) {
         options.ColourMode = *sprconv::HighColourModeOf(mode);
         options.MaskMode = mask;
         options.RLE = (file.filename().string().size() + static_cast<std::size_t>(mode)) % 2 == 0;
-        TBytes sprite;
-        try {
-          sprite = sctest::SpriteFile(png, options);
-        } catch (const sprconv::TConvertError&) {
-          continue;  // palette and grey+alpha images
-        }
-        RunTarget(file.filename().string() + " mode " + std::to_string(mode), sprite);
+        RunTarget(file.filename().string() + " mode " + std::to_string(mode),
+                  sctest::SpriteFile(png, options));
         ++sprites;
       }
     }
