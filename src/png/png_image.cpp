@@ -348,10 +348,14 @@ struct TPngRowReader::TState {
     return 0;
   }
 
-  // A decoder call's result; reading past the limit is told as such.
+  // A decoder call's result. Reading past the limit is told as such, and a
+  // failure after reading past the end as truncation, whatever the decoder
+  // made of it.
   void Check(int err) const {
-    if (err != 0 && OverLimit)
+    if (err == 0) return;
+    if (OverLimit)
       throw TPngError("more data than " + ImageOf(Header.width, Header.height) + " can use");
+    if (ShortRead) throw TPngError("the file is truncated");
     sprconv::Check(err);
   }
 };
@@ -415,6 +419,14 @@ void TPngRowReader::Start() {
   TState& s = *state_;
   if (s.Started) throw std::logic_error("TPngRowReader::Start called twice");
   s.Started = true;
+  // The chunks before the image data, read here so that their damage is
+  // reported and the lookups below read nothing: a lookup after a whole
+  // image would read the chunks after it and hide their damage.
+  s.Check(spng_decode_chunks(s.Ctx.get()));
+  std::uint32_t gama = 0;
+  if (spng_get_gama_int(s.Ctx.get(), &gama) == 0) s.Gamma = gama;
+  spng_trns trns{};
+  s.HasTrns = spng_get_trns(s.Ctx.get(), &trns) == 0;
   const int flags = SPNG_DECODE_TRNS;
   if (Interlaced()) {
     std::size_t size = 0;
@@ -426,10 +438,6 @@ void TPngRowReader::Start() {
                               flags | SPNG_DECODE_PROGRESSIVE));
     s.Row = std::make_unique_for_overwrite<std::uint8_t[]>(s.RowLength);
   }
-  std::uint32_t gama = 0;
-  if (spng_get_gama_int(s.Ctx.get(), &gama) == 0) s.Gamma = gama;
-  spng_trns trns{};
-  s.HasTrns = spng_get_trns(s.Ctx.get(), &trns) == 0;
 }
 
 const std::uint8_t* TPngRowReader::NextRow() {

@@ -224,6 +224,67 @@ TEST(PngImageTest, TruncatedFilesAreRefused) {
   }
 }
 
+// Damage after the image data is named as such, whichever way the file is
+// read, interlaced or not (an interlaced image is decoded whole before the
+// chunks after it are read).
+TEST(PngImageTest, DamageAfterTheImageDataIsNamed) {
+  const sctest::TTempDir dir;
+  const TBytes iend = Chunk("IEND", {});
+  for (const bool interlaced : {false, true}) {
+    const TBytes whole = BuildPng({.Width = 9,
+                                   .Height = 9,
+                                   .ColorType = 2,
+                                   .Interlaced = interlaced,
+                                   .Samples = std::vector<std::uint32_t>(9 * 9 * 3, 0x5A)});
+    ASSERT_EQ(TBytes(whole.end() - 12, whole.end()), iend);
+    const TBytes body(whole.begin(), whole.end() - 12);  // up to the image data's end
+    const auto file = [&](std::initializer_list<TBytes> after) {
+      TBytes bytes = body;
+      for (const TBytes& chunk : after) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+      return bytes;
+    };
+    const std::string crcBad = "damaged file: a chunk checksum does not match";
+    const struct {
+      const char* Name;
+      TBytes Png;
+      std::string Message;
+    } cases[] = {
+        {"bad CRC in tEXt after IDAT", file({WithCrcFlipped(Chunk("tEXt", {'a', 0, 'b'})), iend}),
+         crcBad},
+        {"bad CRC in IEND", file({WithCrcFlipped(iend)}), crcBad},
+        {"unknown critical chunk after IDAT", file({Chunk("QUXX", {1, 2}), iend}),
+         "damaged or unsupported PNG: unknown critical chunk"},
+        {"cut inside IEND's checksum", TBytes(whole.begin(), whole.end() - 2),
+         "the file is truncated"},
+        {"no IEND", body, "the file is truncated"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (interlaced ? ", interlaced" : ""));
+      sctest::WriteFile(dir / "damaged.png", c.Png);
+      const std::pair<const char*, std::function<void()>> ways[] = {
+          {"memory", [&] { sprconv::TPngImage().LoadFromMemory(c.Png); }},
+          {"file", [&] { sprconv::TPngImage().LoadFromFile(dir / "damaged.png"); }},
+          {"rows",
+           [&] {
+             sprconv::TPngRowReader reader(dir / "damaged.png");
+             reader.Start();
+             for (std::int32_t y = 0; y < reader.Height(); ++y) reader.NextRow();
+             reader.Finish();
+           }},
+      };
+      for (const auto& [way, read] : ways) {
+        SCOPED_TRACE(way);
+        try {
+          read();
+          ADD_FAILURE() << "read";
+        } catch (const sprconv::TPngError& e) {
+          EXPECT_EQ(e.what(), c.Message);
+        }
+      }
+    }
+  }
+}
+
 // The header alone decides: the image is refused before its memory is
 // requested (see the allocation limit at the top of this file).
 // Images whose decoded row would exceed 4 GiB (2^30 x 1 of colour type 6,
