@@ -1,11 +1,12 @@
 // libFuzzer target: bytes as a PNG file. Whatever loads goes through the whole
 // conversion in every colour mode and mask kind, packed and unpacked, to both
 // writers in memory, and the binary sprites are read back; the alpha mask
-// must hold the alpha of the values the encoders took. The file is also
-// converted from disk, row by row, which must give the same sprite as the
-// whole image, or fail as its load fails. A broken expectation throws
-// std::logic_error, which libFuzzer reports as a crash, like any exception
-// other than the refusals the interfaces promise.
+// must hold the alpha of the values the encoders took. The bytes are also
+// written to disk: loaded from there they must give the same image or the
+// same refusal, and converted from there, row by row, the same sprite file as
+// the image loaded whole, or a refusal where the load failed. A broken
+// expectation throws std::logic_error, which libFuzzer reports as a crash,
+// like any exception other than the refusals the interfaces promise.
 //
 // Mutations nearly always break a chunk checksum, so the bytes are loaded as
 // they are and then again with every checksum made right, which lets the
@@ -204,18 +205,38 @@ void Convert(const sprconv::TPngImage& png, const TCase& c) {
   }
 }
 
-// Converting the file from disk, row by row, for one of the cases: the same
-// sprite as from the loaded image and the same file as the writer makes in
-// memory; or, when the load failed, a refusal and no output. The refusal
-// need not be the same one: from disk the header is judged before the image
-// data, so an image too large for a sprite is refused as such even where its
-// data is broken too.
-void ConvertFromDisk(const TBytes& bytes, const sprconv::TPngImage* loaded, const TCase& c) {
+bool SameImage(const sprconv::TPngImage& a, const sprconv::TPngImage& b) {
+  return a.Width() == b.Width() && a.Height() == b.Height() && a.ColorType() == b.ColorType() &&
+         a.BitDepth() == b.BitDepth() && a.Interlaced() == b.Interlaced() &&
+         a.Gamma() == b.Gamma() && a.HasTrns() == b.HasTrns() &&
+         std::equal(a.Pixels().begin(), a.Pixels().end(), b.Pixels().begin(), b.Pixels().end());
+}
+
+// The bytes from disk, for one of the cases. Loaded, the same image as
+// loaded is (or the same refusal, refusal its message). Converted row by
+// row, the same sprite as from the loaded image and the same file as the
+// writer makes in memory; or, when the load failed, a refusal and no output.
+// The conversion's refusal need not be the load's: from disk the header is
+// judged before the image data, so an image too large for a sprite is
+// refused as such even where its data is broken too.
+void FromDisk(const TBytes& bytes, const sprconv::TPngImage* loaded, const std::string& refusal,
+              const TCase& c) {
   const fs::path input = WorkFolder() / "input.png";
   {
     std::ofstream out(input, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
+  sprconv::TPngImage fromFile;
+  try {
+    fromFile.LoadFromFile(input);
+    Require(loaded != nullptr, "the file loads, its bytes did not");
+    Require(SameImage(fromFile, *loaded), "the file loads as another image than its bytes");
+  } catch (const sprconv::TPngError& e) {
+    Require(loaded == nullptr, "the file is refused, its bytes loaded: " + std::string(e.what()));
+    Require(e.what() == refusal, "the file is refused as \"" + std::string(e.what()) +
+                                     "\", its bytes as \"" + refusal + "\"");
+  }
+
   const sprconv::TConvertOptions o = OptionsOf(c, true);
   if (loaded == nullptr) {
     try {
@@ -248,13 +269,15 @@ void ConvertFromDisk(const TBytes& bytes, const sprconv::TPngImage* loaded, cons
   fs::remove(result.OutputPath);
 }
 
-// Loads the bytes; false when they are refused.
-bool Load(sprconv::TPngImage& png, std::span<const std::uint8_t> bytes) {
+// Loads the bytes; false, with the message in refusal, when they are
+// refused.
+bool Load(sprconv::TPngImage& png, std::span<const std::uint8_t> bytes, std::string& refusal) {
   try {
     png.LoadFromMemory(bytes);
     return true;
-  } catch (const sprconv::TPngError&) {
+  } catch (const sprconv::TPngError& e) {
     Require(png.Empty(), "image kept after a failed load");
+    refusal = e.what();
     return false;
   }
 }
@@ -264,13 +287,14 @@ bool Load(sprconv::TPngImage& png, std::span<const std::uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (ClaimedPixels(data, size) > kMaxDecodedPixels) return -1;
   sprconv::TPngImage png;
+  std::string refusal;
   const TBytes repaired = WithRightChecksums(data, size);
   if (!std::equal(repaired.begin(), repaired.end(), data))
-    Load(png, std::span<const std::uint8_t>(data, size));
+    Load(png, std::span<const std::uint8_t>(data, size), refusal);
   // The case converted from disk varies with the input.
   const TCase& diskCase = kCases[size % std::size(kCases)];
-  if (!Load(png, repaired)) {
-    ConvertFromDisk(repaired, nullptr, diskCase);
+  if (!Load(png, repaired, refusal)) {
+    FromDisk(repaired, nullptr, refusal, diskCase);
     return 0;
   }
   const std::size_t pixels = std::size_t(png.Width()) * std::size_t(png.Height());
@@ -278,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(png.Pixels().size() == pixels * 4, "row data length");
   if (pixels > kMaxConvertedPixels) return 0;
 
-  ConvertFromDisk(repaired, &png, diskCase);
+  FromDisk(repaired, &png, {}, diskCase);
   for (const TCase& c : kCases) Convert(png, c);
   return 0;
 }

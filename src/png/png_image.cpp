@@ -3,9 +3,9 @@
 #include <spng.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -104,46 +104,6 @@ std::string ImageOf(std::uint64_t width, std::uint64_t height) {
                   ImageOf(width, height) + " can use");
 }
 
-// The whole file, once its start has shown a PNG of an allowed size that can
-// use all of it: nothing is read in vain.
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path,
-                                        std::uint64_t maxPixels) {
-  TInputFile file = OpenFile(path);
-  try {
-    std::uint8_t start[kStartSize];
-    const std::size_t got = file.ReadAt(0, start, kStartSize);
-    CheckStart(std::span<const std::uint8_t>(start, got), maxPixels);
-    // Without a header chunk in its place the decoder fails on the start.
-    TRawHeader h;
-    const std::uint64_t most = RawHeader(std::span<const std::uint8_t>(start, got), h)
-                                   ? MostPngFileBytes(h.Width, h.Height, h.BitDepth, h.ColorType)
-                                   : got;
-    if (file.Size() > most) LongerThanItsImage(file.Size(), h.Width, h.Height);
-    try {
-      return file.ReadAll(most);
-    } catch (const TInputTooLarge&) {  // it grew meanwhile
-      LongerThanItsImage(most + 1, h.Width, h.Height);
-    }
-  } catch (const TInputError& e) {
-    throw TPngError(e.what());
-  }
-}
-
-// The decoder stops at IEND without insisting on its checksum; a file cut
-// inside IEND is truncated all the same.
-void RequireCompleteEnd(std::span<const std::uint8_t> bytes) {
-  std::size_t at = 8;
-  while (bytes.size() - at >= 12) {
-    const std::size_t length = ReadBE32(bytes.data() + at);
-    if (length > bytes.size() - at - 12) break;
-    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND"))
-      return;
-    at += 12 + length;
-  }
-  throw TPngError("the file is truncated");
-}
-
 TSpngCtx NewDecoder() {
   TSpngCtx ctx(spng_ctx_new(0));
   if (!ctx) throw std::bad_alloc();
@@ -167,36 +127,6 @@ spng_ihdr ReadHeader(spng_ctx* ctx, std::uint64_t fileSize, std::uint64_t maxPix
   return header;
 }
 
-struct TDecoded {
-  std::vector<std::uint8_t> Rgba;
-  spng_ihdr Header{};
-  std::uint32_t Gamma = 0;
-  bool HasTrns = false;
-};
-
-// Decodes the whole image into 8-bit RGBA, tRNS applied, no gamma.
-TDecoded Decode(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
-  CheckStart(bytes.first(std::min(bytes.size(), kStartSize)), maxPixels);
-  TSpngCtx ctx = NewDecoder();
-  Check(spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()));
-
-  TDecoded d;
-  d.Header = ReadHeader(ctx.get(), bytes.size(), maxPixels);
-  std::size_t size = 0;
-  Check(spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size));
-  d.Rgba.resize(size);
-  Check(spng_decode_image(ctx.get(), d.Rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
-  // Reads the chunks after the image, so a damaged end of file is caught too.
-  Check(spng_decode_chunks(ctx.get()));
-  RequireCompleteEnd(bytes);
-
-  std::uint32_t gama = 0;
-  if (spng_get_gama_int(ctx.get(), &gama) == 0) d.Gamma = gama;
-  spng_trns trns{};
-  d.HasTrns = spng_get_trns(ctx.get(), &trns) == 0;
-  return d;
-}
-
 }  // namespace
 
 std::uint64_t MostPngFileBytes(std::uint64_t width, std::uint64_t height, std::uint8_t bitDepth,
@@ -214,24 +144,16 @@ std::uint64_t MostPngFileBytes(std::uint64_t width, std::uint64_t height, std::u
 
 void TPngImage::LoadFromFile(const std::filesystem::path& path, std::uint64_t maxPixels) {
   Clear();
-  LoadBytes(ReadWholeFile(path, maxPixels), maxPixels);
+  TPngRowReader reader(path, maxPixels);
+  reader.Start();
+  LoadFromReader(reader);
 }
 
 void TPngImage::LoadFromMemory(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
   Clear();
-  LoadBytes(bytes, maxPixels);
-}
-
-void TPngImage::LoadBytes(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
-  TDecoded d = Decode(bytes, maxPixels);
-  pixels_ = std::move(d.Rgba);
-  width_ = static_cast<std::int32_t>(d.Header.width);
-  height_ = static_cast<std::int32_t>(d.Header.height);
-  colorType_ = d.Header.color_type;
-  bitDepth_ = d.Header.bit_depth;
-  interlaced_ = d.Header.interlace_method != 0;
-  hasTrns_ = d.HasTrns;
-  gamma_ = d.Gamma;
+  TPngRowReader reader(bytes, maxPixels);
+  reader.Start();
+  LoadFromReader(reader);
 }
 
 void TPngImage::LoadFromReader(TPngRowReader& reader) {
@@ -265,10 +187,12 @@ void TPngImage::Clear() noexcept {
 namespace sprconv {
 
 struct TPngRowReader::TState {
-  explicit TState(TInputFile input) : File(std::move(input)) {}
-
-  TInputFile File;
-  // Bytes read ahead from the file: [Next, End) of Buffer not yet handed on.
+  // The source: an open file, or bytes in memory (File empty), which lie in
+  // Data from the start.
+  std::optional<TInputFile> File;
+  // Bytes not yet handed to the decoder: [Next, End) of Data. For a file,
+  // Data is Buffer, which holds Capacity bytes read ahead.
+  const std::uint8_t* Data = nullptr;
   std::unique_ptr<std::uint8_t[]> Buffer;
   std::size_t Capacity = 0, Next = 0, End = 0;
   bool ShortRead = false;  // the decoder asked for bytes past the end
@@ -286,8 +210,10 @@ struct TPngRowReader::TState {
   std::unique_ptr<std::uint8_t[]> Row;  // one row, or the whole interlaced image
 
   // One read from the file of up to size bytes, within the limit: the count,
-  // 0 at the end of the file (or at the limit, with OverLimit set).
+  // 0 at the end of the file (or at the limit, with OverLimit set), and
+  // always 0 for bytes in memory.
   std::size_t ReadFile(std::uint8_t* out, std::size_t size) {
+    if (!File) return 0;
     if (Limit != 0) {
       if (Consumed >= Limit) {
         OverLimit = true;
@@ -295,13 +221,14 @@ struct TPngRowReader::TState {
       }
       size = static_cast<std::size_t>(std::min<std::uint64_t>(size, Limit - Consumed));
     }
-    const std::size_t n = File.Read(out, size);
+    const std::size_t n = File->Read(out, size);
     Consumed += n;
     return n;
   }
 
   // Fills the buffer up to count bytes, or to the end of the file.
   void FillTo(std::size_t count) {
+    if (!File) return;
     try {
       while (End < count) {
         const std::size_t n = ReadFile(Buffer.get() + End, Capacity - End);
@@ -313,7 +240,7 @@ struct TPngRowReader::TState {
     }
   }
 
-  // The decoder's reads, served from the buffer; large ones go straight on.
+  // The decoder's reads, served from Data; large ones go straight on.
   // Nothing may be thrown through the decoder.
   static int Read(spng_ctx*, void* user, void* data, std::size_t length) noexcept {
     auto& s = *static_cast<TState*>(user);
@@ -337,7 +264,7 @@ struct TPngRowReader::TState {
           s.End = n;
         }
         const std::size_t k = std::min(length, s.End - s.Next);
-        std::memcpy(out, s.Buffer.get() + s.Next, k);
+        std::memcpy(out, s.Data + s.Next, k);
         s.Next += k;
         out += k;
         length -= k;
@@ -358,37 +285,52 @@ struct TPngRowReader::TState {
     if (ShortRead) throw TPngError("the file is truncated");
     sprconv::Check(err);
   }
+
+  // Checks the start and reads the header from the source, whose size is
+  // size bytes when it is a regular file or memory (sized).
+  void Open(std::uint64_t size, bool sized, std::uint64_t maxPixels) {
+    // The signature as soon as its bytes are in: from a pipe nothing more is
+    // waited for when they are wrong.
+    FillTo(kSignatureSize);
+    CheckSignature(std::span<const std::uint8_t>(Data, End));
+    FillTo(kStartSize);
+    CheckStart(std::span<const std::uint8_t>(Data, std::min(End, kStartSize)), maxPixels);
+    Ctx = NewDecoder();
+    Check(spng_set_png_stream(Ctx.get(), &TState::Read, this));
+    Header = ReadHeader(Ctx.get(), size, maxPixels);
+    const std::uint64_t most =
+        MostPngFileBytes(Header.width, Header.height, Header.bit_depth, Header.color_type);
+    if (sized && size > most) LongerThanItsImage(size, Header.width, Header.height);
+    Limit = std::max<std::uint64_t>(most, Consumed);
+    RowLength = std::size_t{Header.width} * 4;
+  }
 };
 
 TPngRowReader::TPngRowReader(const std::filesystem::path& path, std::uint64_t maxPixels)
     : TPngRowReader(OpenFile(path), maxPixels) {}
 
 TPngRowReader::TPngRowReader(TInputFile input, std::uint64_t maxPixels)
-    : state_(std::make_unique<TState>(std::move(input))) {
+    : state_(std::make_unique<TState>()) {
   TState& s = *state_;
+  const TInputFile& file = s.File.emplace(std::move(input));
   // A small file is read whole at once; a large one, and a pipe, in pieces
   // of 64 KiB.
-  const std::uint64_t fileSize = s.File.Size();
   constexpr std::size_t kPiece = std::size_t{1} << 16;
-  s.Capacity = s.File.IsRegular()
-                   ? static_cast<std::size_t>(std::clamp<std::uint64_t>(fileSize, 4096, kPiece))
+  s.Capacity = file.IsRegular()
+                   ? static_cast<std::size_t>(std::clamp<std::uint64_t>(file.Size(), 4096, kPiece))
                    : kPiece;
   s.Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(s.Capacity);
-  // The signature as soon as its bytes are in: from a pipe nothing more is
-  // waited for when they are wrong.
-  s.FillTo(kSignatureSize);
-  CheckSignature(std::span<const std::uint8_t>(s.Buffer.get(), s.End));
-  s.FillTo(kStartSize);
-  CheckStart(std::span<const std::uint8_t>(s.Buffer.get(), std::min(s.End, kStartSize)), maxPixels);
-  s.Ctx = NewDecoder();
-  s.Check(spng_set_png_stream(s.Ctx.get(), &TState::Read, &s));
-  s.Header = ReadHeader(s.Ctx.get(), fileSize, maxPixels);
-  const std::uint64_t most =
-      MostPngFileBytes(s.Header.width, s.Header.height, s.Header.bit_depth, s.Header.color_type);
-  if (s.File.IsRegular() && fileSize > most)
-    LongerThanItsImage(fileSize, s.Header.width, s.Header.height);
-  s.Limit = std::max<std::uint64_t>(most, s.Consumed);
-  s.RowLength = std::size_t{s.Header.width} * 4;
+  s.Data = s.Buffer.get();
+  s.Open(file.Size(), file.IsRegular(), maxPixels);
+}
+
+TPngRowReader::TPngRowReader(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels)
+    : state_(std::make_unique<TState>()) {
+  TState& s = *state_;
+  s.Data = bytes.data();
+  s.Capacity = s.End = bytes.size();
+  s.Consumed = bytes.size();
+  s.Open(bytes.size(), true, maxPixels);
 }
 
 TPngRowReader::~TPngRowReader() = default;

@@ -44,9 +44,10 @@ class TPngTooLarge final : public TPngError, public TPixelLimitExceeded {
 
 class TPngImage {
  public:
-  // Replaces the image held before. Throws TPngError on any failure: missing or
-  // unreadable file, anything but a regular file (TInputFile), not a PNG, bad
-  // checksum, truncated or corrupt data, a file longer than its image can use
+  // Replaces the image held before, read through a TPngRowReader of the file
+  // or the bytes. Throws TPngError on any failure: missing or unreadable
+  // file, anything but a regular file (TInputFile), not a PNG, bad checksum,
+  // truncated or corrupt data, a file longer than its image can use
   // (MostPngFileBytes), or an image of more than maxPixels pixels
   // (TPngTooLarge). After a failure the image is empty.
   void LoadFromFile(const std::filesystem::path& path, std::uint64_t maxPixels = kDefaultMaxPixels);
@@ -87,29 +88,31 @@ class TPngImage {
   bool interlaced_ = false;
   bool hasTrns_ = false;
   std::uint32_t gamma_ = 0;
-
-  void LoadBytes(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels);
 };
 
 // Decodes a PNG file row by row, top to bottom, without holding the whole
-// image: for the conversion of large files straight into sprite buffers.
-// Each row holds exactly the pixels of TPngImage::Row for the same file. An
-// interlaced image delivers its rows in passes, so it is decoded whole by
-// Start and then handed out row by row.
+// image: for the conversion of large files straight into sprite buffers, and
+// under TPngImage's loads. Each row is Width pixels as TPngImage::Pixels
+// describes them. An interlaced image delivers its rows in passes, so it is
+// decoded whole by Start and then handed out row by row.
 //
 // Read from a pipe (standard input), the signature is checked as soon as its
 // 8 bytes are in, and no more is read than an image of the header's size can
-// use (MostPngFileBytes); a file longer than that is refused at once.
+// use (MostPngFileBytes); a file (or bytes in memory) longer than that is
+// refused at once.
 class TPngRowReader {
  public:
   // Opens the file and reads its header. Throws TPngError like
   // TPngImage::LoadFromFile: missing or unreadable file, anything but a
-  // regular file, not a PNG, bad header, or an image of more than maxPixels
-  // pixels (TPngTooLarge).
+  // regular file, not a PNG, bad header, a file longer than its image can
+  // use, or an image of more than maxPixels pixels (TPngTooLarge).
   explicit TPngRowReader(const std::filesystem::path& path,
                          std::uint64_t maxPixels = kDefaultMaxPixels);
   // The same for an open input, such as standard input.
   explicit TPngRowReader(TInputFile input, std::uint64_t maxPixels = kDefaultMaxPixels);
+  // The same for a file's bytes in memory, which must outlive the reader.
+  explicit TPngRowReader(std::span<const std::uint8_t> bytes,
+                         std::uint64_t maxPixels = kDefaultMaxPixels);
   ~TPngRowReader();
   TPngRowReader(const TPngRowReader&) = delete;
   TPngRowReader& operator=(const TPngRowReader&) = delete;

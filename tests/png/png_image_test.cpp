@@ -14,6 +14,7 @@
 #include <functional>
 #include <new>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -329,6 +330,7 @@ TEST(PngImageTest, PixelLimitIsTheCallers) {
       {"file",
        [&](std::uint64_t limit) { sprconv::TPngImage().LoadFromFile(dir / "g.png", limit); }},
       {"rows", [&](std::uint64_t limit) { sprconv::TPngRowReader(dir / "g.png", limit); }},
+      {"rows from memory", [&](std::uint64_t limit) { sprconv::TPngRowReader(png, limit); }},
   };
   for (const auto& [way, load] : loads) {
     SCOPED_TRACE(way);
@@ -364,7 +366,7 @@ TEST(PngImageTest, PixelLimitIsTheCallers) {
 
 // A file longer than any encoding of its image needs (MostPngFileBytes) is
 // refused from its size, before it is read: a 1 x 1 image followed by a
-// sparse gigabyte.
+// sparse gigabyte. Bytes in memory are held to the same bound.
 TEST(PngImageTest, FilesLongerThanTheirImageCanUseAreRefusedUnread) {
   sctest::TTempDir dir;
   const TBytes png = BuildPng({.Width = 1, .ColorType = 0, .Samples = {7}});
@@ -391,6 +393,17 @@ TEST(PngImageTest, FilesLongerThanTheirImageCanUseAreRefusedUnread) {
   // Up to the bound the file is read; what follows IEND is not looked at.
   std::filesystem::resize_file(dir / "long.png", most);
   EXPECT_NO_THROW(sprconv::TPngImage().LoadFromFile(dir / "long.png"));
+
+  TBytes bytes = png;
+  bytes.resize(most + 1);
+  try {
+    sprconv::TPngImage().LoadFromMemory(bytes);
+    ADD_FAILURE() << "loaded from memory";
+  } catch (const sprconv::TPngError& e) {
+    EXPECT_EQ(e.what(), "file of " + std::to_string(most + 1) +
+                            " bytes holds more than an image of 1 x 1 pixels can use");
+  }
+  EXPECT_NO_THROW(sprconv::TPngImage().LoadFromMemory(std::span(bytes).first(most)));
 }
 
 // From a pipe the signature is checked as soon as its 8 bytes are in, and
