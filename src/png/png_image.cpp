@@ -158,10 +158,9 @@ void TPngImage::LoadFromMemory(std::span<const std::uint8_t> bytes, std::uint64_
 
 void TPngImage::LoadFromReader(TPngRowReader& reader) {
   Clear();
-  const std::size_t rowBytes = static_cast<std::size_t>(reader.Width()) * 4;
-  std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(reader.Height()));
-  for (std::int32_t y = 0; y < reader.Height(); ++y)
-    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * rowBytes, reader.NextRow(), rowBytes);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(reader.Width()) *
+                                   static_cast<std::size_t>(reader.Height()) * 4);
+  reader.ReadImage(pixels);
   reader.Finish();
   pixels_ = std::move(pixels);
   width_ = reader.Width();
@@ -286,6 +285,21 @@ struct TPngRowReader::TState {
     sprconv::Check(err);
   }
 
+  static constexpr int kFlags = SPNG_DECODE_TRNS;
+
+  // Bytes of the whole image as 8-bit RGBA.
+  std::size_t ImageSize() const { return RowLength * Header.height; }
+  // The next row of an image that is not interlaced, into out (RowLength
+  // bytes). The last row ends the image data: SPNG_EOI.
+  void DecodeRow(std::uint8_t* out) const {
+    const int err = spng_decode_row(Ctx.get(), out, RowLength);
+    if (err != 0 && err != SPNG_EOI) Check(err);
+  }
+  // The whole of an interlaced image, into out (ImageSize bytes).
+  void DecodeWhole(std::uint8_t* out) const {
+    Check(spng_decode_image(Ctx.get(), out, ImageSize(), SPNG_FMT_RGBA8, kFlags));
+  }
+
   // Checks the start and reads the header from the source, whose size is
   // size bytes when it is a regular file or memory (sized).
   void Open(std::uint64_t size, bool sized, std::uint64_t maxPixels) {
@@ -369,15 +383,10 @@ void TPngRowReader::Start() {
   if (spng_get_gama_int(s.Ctx.get(), &gama) == 0) s.Gamma = gama;
   spng_trns trns{};
   s.HasTrns = spng_get_trns(s.Ctx.get(), &trns) == 0;
-  const int flags = SPNG_DECODE_TRNS;
-  if (Interlaced()) {
-    std::size_t size = 0;
-    s.Check(spng_decoded_image_size(s.Ctx.get(), SPNG_FMT_RGBA8, &size));
-    s.Row = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    s.Check(spng_decode_image(s.Ctx.get(), s.Row.get(), size, SPNG_FMT_RGBA8, flags));
-  } else {
+  // An interlaced image is decoded whole when its first row is asked for.
+  if (!Interlaced()) {
     s.Check(spng_decode_image(s.Ctx.get(), nullptr, 0, SPNG_FMT_RGBA8,
-                              flags | SPNG_DECODE_PROGRESSIVE));
+                              TState::kFlags | SPNG_DECODE_PROGRESSIVE));
     s.Row = std::make_unique_for_overwrite<std::uint8_t[]>(s.RowLength);
   }
 }
@@ -386,16 +395,31 @@ const std::uint8_t* TPngRowReader::NextRow() {
   TState& s = *state_;
   if (!s.Started || s.RowsRead >= s.Header.height)
     throw std::logic_error("TPngRowReader::NextRow outside the image");
-  std::uint8_t* row = s.Row.get();
+  std::uint8_t* row = nullptr;
   if (Interlaced()) {
-    row += s.RowsRead * s.RowLength;
+    if (!s.Row) {
+      s.Row = std::make_unique_for_overwrite<std::uint8_t[]>(s.ImageSize());
+      s.DecodeWhole(s.Row.get());
+    }
+    row = s.Row.get() + s.RowsRead * s.RowLength;
   } else {
-    // The last row ends the image data: SPNG_EOI.
-    const int err = spng_decode_row(s.Ctx.get(), row, s.RowLength);
-    if (err != 0 && err != SPNG_EOI) s.Check(err);
+    row = s.Row.get();
+    s.DecodeRow(row);
   }
   ++s.RowsRead;
   return row;
+}
+
+void TPngRowReader::ReadImage(std::span<std::uint8_t> image) {
+  TState& s = *state_;
+  if (!s.Started || s.RowsRead != 0 || image.size() != s.ImageSize())
+    throw std::logic_error("TPngRowReader::ReadImage after a row, or of another size");
+  if (Interlaced()) {
+    s.DecodeWhole(image.data());
+  } else {
+    for (std::uint32_t y = 0; y < s.Header.height; ++y) s.DecodeRow(image.data() + y * s.RowLength);
+  }
+  s.RowsRead = s.Header.height;
 }
 
 void TPngRowReader::Finish() {

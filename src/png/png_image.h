@@ -94,7 +94,7 @@ class TPngImage {
 // image: for the conversion of large files straight into sprite buffers, and
 // under TPngImage's loads. Each row is Width pixels as TPngImage::Pixels
 // describes them. An interlaced image delivers its rows in passes, so it is
-// decoded whole by Start and then handed out row by row.
+// decoded whole at the first row and then handed out row by row.
 //
 // Read from a pipe (standard input), the signature is checked as soon as its
 // 8 bytes are in, and no more is read than an image of the header's size can
@@ -132,6 +132,9 @@ class TPngRowReader {
   // Decodes the next row: Width x 4 bytes, valid until the next call. Throws
   // TPngError when the image data is damaged or truncated.
   const std::uint8_t* NextRow();
+  // Instead of every NextRow: decodes the whole image straight into image
+  // (Width x Height x 4 bytes), without a copy even when it is interlaced.
+  void ReadImage(std::span<std::uint8_t> image);
   // After the last row: reads the rest of the file, so that a damaged end
   // (a bad checksum even in IEND) fails here as it fails a whole load.
   void Finish();
