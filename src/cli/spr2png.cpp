@@ -24,7 +24,7 @@
 #include "output/output_file.h"
 #include "png/png_image.h"
 #include "png/png_writer.h"
-#include "reading/hex_text.h"
+#include "text/hex.h"
 #include "reading/sprite_reader.h"
 #include "sprite/format.h"
 #include "text/option_texts.h"
