@@ -87,6 +87,21 @@ sprconv::TStopCheck SignalStopCheck() {
   return Stopped;
 }
 
+int RunInputs(std::string_view tool, const std::vector<std::string>& inputs,
+              const std::function<TFileOutcome(std::size_t)>& task, const TBatchOptions& options,
+              bool quiet, std::string_view noneFound) {
+  const std::size_t count = inputs.size();
+  const std::size_t done = RunBatch(
+      tool, count, [&](std::size_t i) { return inputs[i]; }, task, options);
+  if (!quiet) std::fprintf(stderr, "%s\n", SummaryLine(done, count).c_str());
+  if (count == 0) {
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(tool.size()), tool.data(),
+                 static_cast<int>(noneFound.size()), noneFound.data());
+    return kExitFailed;
+  }
+  return ExitStatus(done, count);
+}
+
 bool WantsProgress(std::size_t count, bool quiet) {
   return !quiet && count > 3 && sprconv::IsTerminal(sprconv::TStandardStream::Error);
 }

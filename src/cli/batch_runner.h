@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/stop.h"
 
@@ -39,6 +40,14 @@ std::size_t RunBatch(std::string_view tool, std::size_t count,
                      const std::function<std::string(std::size_t)>& label,
                      const std::function<TFileOutcome(std::size_t)>& task,
                      const TBatchOptions& options);
+
+// Runs the batch of the inputs (RunBatch, each labelled by its name), then
+// prints the closing line unless quiet, and "tool: none found" when there is
+// no input at all. Returns the exit status (ExitStatus; kExitFailed for no
+// input).
+int RunInputs(std::string_view tool, const std::vector<std::string>& inputs,
+              const std::function<TFileOutcome(std::size_t)>& task, const TBatchOptions& options,
+              bool quiet, std::string_view noneFound);
 
 // Whether a signal has stopped the batch: for the work of a task (TStopped
 // thrown there abandons its file).

@@ -230,14 +230,7 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
   sccli::TBatchOptions batchOptions;
   batchOptions.Jobs = s.Jobs;
   batchOptions.Progress = sccli::WantsProgress(count, cl.Quiet());
-  const std::size_t done = sccli::RunBatch(
-      kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batchOptions);
-  if (!cl.Quiet()) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
-  if (count == 0) {
-    std::fprintf(stderr, "%s: no PNG files found\n", kTool);
-    return sccli::kExitFailed;
-  }
-  return sccli::ExitStatus(done, count);
+  return sccli::RunInputs(kTool, inputs, task, batchOptions, cl.Quiet(), "no PNG files found");
 }
 
 }  // namespace

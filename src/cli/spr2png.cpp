@@ -24,9 +24,9 @@
 #include "output/output_file.h"
 #include "png/png_image.h"
 #include "png/png_writer.h"
-#include "text/hex.h"
 #include "reading/sprite_reader.h"
 #include "sprite/format.h"
+#include "text/hex.h"
 #include "text/option_texts.h"
 #include "text/utf8_text.h"
 #include "version.h"
@@ -365,15 +365,8 @@ int RunFiles(const TCommandLine& cl) {
   sccli::TBatchOptions batch;
   batch.Jobs = cl.Jobs;
   batch.Progress = !cl.Info && sccli::WantsProgress(count, cl.Quiet);
-  const std::size_t done = sccli::RunBatch(
-      kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batch);
   // --info converts nothing: no closing line.
-  if (!cl.Quiet && !cl.Info) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
-  if (count == 0) {
-    std::fprintf(stderr, "%s: no sprite files found\n", kTool);
-    return sccli::kExitFailed;
-  }
-  return sccli::ExitStatus(done, count);
+  return sccli::RunInputs(kTool, inputs, task, batch, cl.Quiet || cl.Info, "no sprite files found");
 }
 
 }  // namespace
