@@ -9,6 +9,7 @@
 #include "cli/reports.h"
 #include "text/numbers.h"
 #include "text/utf8_text.h"
+#include "version.h"
 
 namespace sccli {
 
@@ -86,6 +87,19 @@ void TTableOptions::TakeGiven(sprconv::TOptionTexts& texts) const {
     if (options_[i]->count() == 0) continue;
     texts[std::string(specs_[i].Name)] = specs_[i].Value.empty() ? "true" : values_[i];
   }
+}
+
+int ReadToolCommandLine(const TToolCommandLine& tool, int argc, char** argv,
+                        std::vector<std::string>& inputs, sprconv::TOptionTexts& texts) {
+  CLI::App app{std::string(tool.Description), std::string(tool.Tool)};
+  app.footer(std::string(tool.Footer));
+  PrepareCommandLine(app);
+  app.set_version_flag("--version", std::string(tool.Tool) + " " + sprconv::kVersion);
+  app.add_option(std::string(tool.Inputs), inputs, std::string(tool.InputsHelp))->required();
+  const TTableOptions options(app, tool.Options);
+  const int status = ParseCommandLine(app, tool.Tool, argc, argv, tool.NoInputs);
+  if (status < 0) options.TakeGiven(texts);
+  return status;
 }
 
 unsigned DefaultJobs() {

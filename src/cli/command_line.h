@@ -45,6 +45,23 @@ class TTableOptions {
   std::vector<CLI::Option*> options_;
 };
 
+// What a tool's command line is made of: --help's text, the inputs, and the
+// table of its options.
+struct TToolCommandLine {
+  std::string_view Tool;         // "png2spr"
+  std::string_view Description;  // --help's text before the options
+  std::string_view Footer;       // and after them
+  std::string_view Inputs;       // the positional inputs' name, "PNG"
+  std::string_view InputsHelp;   // "PNG files or folders to convert, or - for standard input"
+  std::string_view NoInputs;     // what to give when nothing is: "name PNG files ..."
+  std::span<const sprconv::TOptionSpec> Options;
+};
+
+// Reads a tool's command line: its inputs, and the options given by long
+// name. -1 to go on, else the exit status (--help, --version, a usage error).
+int ReadToolCommandLine(const TToolCommandLine& tool, int argc, char** argv,
+                        std::vector<std::string>& inputs, sprconv::TOptionTexts& texts);
+
 // Number of hardware threads, at least 1.
 unsigned DefaultJobs();
 

@@ -1,6 +1,4 @@
 // png2spr: converts PNG images into SMSQ/E sprite files or assembler source.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -19,7 +17,6 @@
 #include "conversion/job_options.h"
 #include "output/output_claims.h"
 #include "text/utf8_text.h"
-#include "version.h"
 
 namespace {
 
@@ -143,16 +140,15 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
 // The command line into cl: -1 to go on, else the exit status (--help,
 // --version, a usage error).
 int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
-  CLI::App app{
+  static constexpr std::string_view kDescription =
       "Converts PNG images into SMSQ/E sprites: binary sprite files (.spr) or assembler\n"
       "source (.asm), written beside each image (or into --output-dir) under the image's\n"
       "name with .png replaced. Every file is converted on its own with the same options;\n"
       "every kind of PNG converts (palette and grey+alpha images as they look).\n"
       "A folder converts the *.png files directly in it, in natural order; - reads one PNG\n"
       "from standard input and writes the sprite to standard output. -- ends the options:\n"
-      "every word after it is an input (png2spr -- *.png).",
-      kTool};
-  app.footer(
+      "every word after it is an input (png2spr -- *.png).";
+  static constexpr std::string_view kFooter =
       "Examples:\n"
       "  png2spr -m 16 -k bitmask -o build/sprites art/\n"
       "      every PNG in art/ as a mode 16 sprite with a bitmask, into build/sprites/\n"
@@ -164,16 +160,12 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
       "      pointer.spr: an animated pointer of 10 frames a second, for every screen\n"
       "\n"
       "Exit status: 0 all converted, 1 some failed, 2 usage error, 130 or 143 when\n"
-      "stopped by SIGINT or SIGTERM.\n");
-  sccli::PrepareCommandLine(app);
-  app.set_version_flag("--version", std::string(kTool) + " " + sprconv::kVersion);
-  app.add_option("PNG", cl.Inputs, "PNG files or folders to convert, or - for standard input")
-      ->required();
-  const sccli::TTableOptions options(app, sprconv::OptionSpecs());
-  const int status = sccli::ParseCommandLine(
-      app, kTool, argc, argv, "name PNG files or folders to convert, or - for standard input");
-  if (status < 0) options.TakeGiven(cl.Texts);
-  return status;
+      "stopped by SIGINT or SIGTERM.\n";
+  return sccli::ReadToolCommandLine(
+      {kTool, kDescription, kFooter, "PNG",
+       "PNG files or folders to convert, or - for standard input",
+       "name PNG files or folders to convert, or - for standard input", sprconv::OptionSpecs()},
+      argc, argv, cl.Inputs, cl.Texts);
 }
 
 // The options that do nothing with the others, said once before the files.

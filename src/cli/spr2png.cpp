@@ -1,7 +1,5 @@
 // spr2png: turns SMSQ/E binary sprite files back into PNG images, or shows
 // what they hold.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -29,7 +27,6 @@
 #include "text/hex.h"
 #include "text/option_texts.h"
 #include "text/utf8_text.h"
-#include "version.h"
 
 namespace {
 
@@ -238,7 +235,7 @@ int RunPipe(const TCommandLine& cl) {
 // The command line into cl: -1 to go on, else the exit status (--help,
 // --version, a usage error).
 int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
-  CLI::App app{
+  static constexpr std::string_view kDescription =
       "Turns SMSQ/E sprite files (high-colour modes 16, 32 and 64 and QL modes 4 and 8;\n"
       "alpha mask, bitmask or solid; packed or not; alone or in chains) back into PNG\n"
       "images of 8-bit RGBA, in the colours SMSQ/E shows. Each sprite's PNG is written\n"
@@ -248,9 +245,8 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
       "directly in it (NAME_spr, as png2spr -u writes it, gives NAME_spr.png); - reads a\n"
       "sprite from standard input and writes its PNG to standard output.\n"
       "Existing files are kept unless --force is given. -- ends the options: every word\n"
-      "after it is an input (spr2png -- *.spr).",
-      kTool};
-  app.footer(
+      "after it is an input (spr2png -- *.spr).";
+  static constexpr std::string_view kFooter =
       "Examples:\n"
       "  spr2png ball.spr                 writes ball.spr.png\n"
       "  spr2png -o previews sprites/     writes previews/<name>.spr.png for each sprite\n"
@@ -259,17 +255,15 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
       "  spr2png - < ball.spr > ball.png  a sprite through a pipe\n"
       "\n"
       "Exit status: 0 all done, 1 some failed, 2 usage error, 130 or 143 when stopped by\n"
-      "SIGINT or SIGTERM.");
-  sccli::PrepareCommandLine(app);
-  app.set_version_flag("--version", std::string(kTool) + " " + sprconv::kVersion);
-  app.add_option("SPRITE", cl.Inputs, "sprite files or folders to read, or - for standard input")
-      ->required();
-  const sccli::TTableOptions options(app, kOptions);
-  constexpr const char* kInputs = "name sprite files or folders, or - for standard input";
-  if (const int status = sccli::ParseCommandLine(app, kTool, argc, argv, kInputs); status >= 0)
-    return status;
+      "SIGINT or SIGTERM.";
   sprconv::TOptionTexts texts;
-  options.TakeGiven(texts);
+  if (const int status = sccli::ReadToolCommandLine(
+          {kTool, kDescription, kFooter, "SPRITE",
+           "sprite files or folders to read, or - for standard input",
+           "name sprite files or folders, or - for standard input", kOptions},
+          argc, argv, cl.Inputs, texts);
+      status >= 0)
+    return status;
   std::optional<std::string> fault = sccli::SettleJobs(texts, cl.Jobs);
   if (!fault)
     fault = sprconv::SettleMaxPixels(sprconv::OptionText(texts, kOptions, "max-pixels"),
