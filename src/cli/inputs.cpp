@@ -1,11 +1,10 @@
 #include "cli/inputs.h"
 
-#include <glob.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
+#include "io/system.h"
 #include "text/natural_order.h"
 
 namespace sccli {
@@ -52,14 +51,9 @@ std::vector<std::string> ExpandInputs(std::vector<std::string> inputs,
       std::sort(found.begin(), found.end(), sprconv::NaturalLess);
       files.insert(files.end(), found.begin(), found.end());
     } else if (!fs::exists(status) && input.find_first_of("*?[") != std::string::npos) {
-      glob_t matches{};
-      const int rc = ::glob(input.c_str(), 0, nullptr, &matches);
-      if (rc == 0) {
-        for (std::size_t m = 0; m < matches.gl_pathc; ++m) files.emplace_back(matches.gl_pathv[m]);
-      } else {
-        files.push_back(input);  // reported as a missing file
-      }
-      ::globfree(&matches);
+      std::vector<std::string> matches = sprconv::MatchPattern(input);
+      if (matches.empty()) files.push_back(input);  // reported as a missing file
+      for (std::string& match : matches) files.push_back(std::move(match));
     } else {
       files.push_back(std::move(input));
     }

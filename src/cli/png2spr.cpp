@@ -1,27 +1,22 @@
 // png2spr: converts PNG images into SMSQ/E sprite files or assembler source.
-#include <unistd.h>
-
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
-#include "cli/batch.h"
+#include "cli/batch_runner.h"
+#include "cli/command_line.h"
 #include "cli/inputs.h"
+#include "cli/reports.h"
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
 #include "conversion/job.h"
 #include "conversion/job_options.h"
 #include "output/output_claims.h"
-#include "text/numbers.h"
 #include "text/utf8_text.h"
-#include "version.h"
 
 namespace {
 
@@ -35,13 +30,9 @@ struct TCommandLine {
   std::vector<std::string> Inputs;
   sprconv::TOptionTexts Texts;
 
-  bool Has(std::string_view name) const {
-    const auto it = Texts.find(name);
-    return it != Texts.end() && it->second != "false";
-  }
-  bool Quiet() const { return Has("quiet"); }
-  bool Verbose() const { return Has("verbose"); }
-  bool DryRun() const { return Has("dry-run"); }
+  bool Quiet() const { return sprconv::OptionGiven(Texts, "quiet"); }
+  bool Verbose() const { return sprconv::OptionGiven(Texts, "verbose"); }
+  bool DryRun() const { return sprconv::OptionGiven(Texts, "dry-run"); }
 };
 
 // What a run does to each file.
@@ -54,54 +45,10 @@ struct TSettings {
 // nothing.
 std::optional<std::string> Settle(const TCommandLine& cl, TSettings& s) {
   if (auto fault = sprconv::SettleJobOptions(cl.Texts, s.Job)) return fault;
-  const auto it = cl.Texts.find("jobs");
-  const std::string jobsText =
-      it == cl.Texts.end() ? std::to_string(sccli::DefaultJobs()) : it->second;
-  const auto jobs = sprconv::WholeNumber(jobsText, 1, 1024);
-  if (!jobs) return "--jobs must be a whole number from 1 to 1024, not " + jobsText;
-  s.Jobs = static_cast<unsigned>(*jobs);
+  if (auto fault = sccli::SettleJobs(cl.Texts, s.Jobs)) return fault;
   if (cl.Quiet() && cl.Verbose()) return std::string("--quiet and --verbose exclude each other");
   return std::nullopt;
 }
-
-// The table's options on the command line, in its order and groups; after
-// parsing, TakeGiven puts the ones given into the texts.
-class TTableOptions {
- public:
-  explicit TTableOptions(CLI::App& app) : values_(sprconv::OptionSpecs().size()) {
-    std::size_t i = 0;
-    for (const sprconv::TOptionSpec& spec : sprconv::OptionSpecs()) {
-      std::string names;
-      if (!spec.Short.empty()) names.append("-").append(spec.Short).append(",");
-      names.append("--").append(spec.Name);
-      const std::string help(spec.Help);
-      CLI::Option* option = nullptr;
-      if (spec.Value.empty()) {
-        option = app.add_flag(names, help);
-      } else {
-        values_[i] =
-            spec.Name == "jobs" ? std::to_string(sccli::DefaultJobs()) : std::string(spec.Default);
-        option = app.add_option(names, values_[i], help)->type_name(std::string(spec.Value));
-        if (!values_[i].empty()) option->capture_default_str();
-      }
-      option->group(std::string(spec.Group));
-      options_.push_back(option);
-      ++i;
-    }
-  }
-
-  void TakeGiven(sprconv::TOptionTexts& texts) const {
-    const auto specs = sprconv::OptionSpecs();
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-      if (options_[i]->count() == 0) continue;
-      texts[std::string(specs[i].Name)] = specs[i].Value.empty() ? "true" : values_[i];
-    }
-  }
-
- private:
-  std::vector<std::string> values_;  // one per option, bound before any is added
-  std::vector<CLI::Option*> options_;
-};
 
 // Standard output, for pipes.
 class TStdoutStream final : public sprconv::TStream {
@@ -190,20 +137,18 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
   });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  TCommandLine cl;
-  CLI::App app{
+// The command line into cl: -1 to go on, else the exit status (--help,
+// --version, a usage error).
+int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
+  static constexpr std::string_view kDescription =
       "Converts PNG images into SMSQ/E sprites: binary sprite files (.spr) or assembler\n"
       "source (.asm), written beside each image (or into --output-dir) under the image's\n"
       "name with .png replaced. Every file is converted on its own with the same options;\n"
       "every kind of PNG converts (palette and grey+alpha images as they look).\n"
       "A folder converts the *.png files directly in it, in natural order; - reads one PNG\n"
       "from standard input and writes the sprite to standard output. -- ends the options:\n"
-      "every word after it is an input (png2spr -- *.png).",
-      kTool};
-  app.footer(
+      "every word after it is an input (png2spr -- *.png).";
+  static constexpr std::string_view kFooter =
       "Examples:\n"
       "  png2spr -m 16 -k bitmask -o build/sprites art/\n"
       "      every PNG in art/ as a mode 16 sprite with a bitmask, into build/sprites/\n"
@@ -215,46 +160,24 @@ int main(int argc, char** argv) {
       "      pointer.spr: an animated pointer of 10 frames a second, for every screen\n"
       "\n"
       "Exit status: 0 all converted, 1 some failed, 2 usage error, 130 or 143 when\n"
-      "stopped by SIGINT or SIGTERM.\n");
-  sccli::PrepareCommandLine(app);
-  app.set_version_flag("--version", std::string(kTool) + " " + sprconv::kVersion);
-  app.add_option("PNG", cl.Inputs, "PNG files or folders to convert, or - for standard input")
-      ->required();
+      "stopped by SIGINT or SIGTERM.\n";
+  return sccli::ReadToolCommandLine(
+      {kTool, kDescription, kFooter, "PNG",
+       "PNG files or folders to convert, or - for standard input",
+       "name PNG files or folders to convert, or - for standard input", sprconv::OptionSpecs()},
+      argc, argv, cl.Inputs, cl.Texts);
+}
 
-  const TTableOptions options(app);
+// The options that do nothing with the others, said once before the files.
+void WarnIdleOptions(const TCommandLine& cl, const TSettings& s) {
+  if (cl.Quiet()) return;
+  for (const std::string& warning : sprconv::JobOptionWarnings(cl.Texts, s.Job))
+    std::fprintf(stderr, "%s: warning: %s\n", kTool, sprconv::EscapedText(warning).c_str());
+}
 
-  if (const int status = sccli::ParseCommandLine(
-          app, kTool, argc, argv, "name PNG files or folders to convert, or - for standard input");
-      status >= 0)
-    return status;
-  options.TakeGiven(cl.Texts);
-  TSettings settings;
-  if (const auto fault = Settle(cl, settings)) return sccli::UsageError(kTool, *fault);
-  const sprconv::TJobOptions& job = settings.Job;
-  const std::string& name = job.Convert.SpriteName;
-  // Said once, before the files, once the command line is known to be good.
-  const auto warnIdleOptions = [&] {
-    if (cl.Quiet()) return;
-    for (const std::string& warning : sprconv::JobOptionWarnings(cl.Texts, job))
-      std::fprintf(stderr, "%s: warning: %s\n", kTool, sprconv::EscapedText(warning).c_str());
-  };
-
-  const bool pipe = std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end();
-  if (pipe) {
-    if (cl.Inputs.size() > 1)
-      return sccli::UsageError(kTool, "- (standard input) must be the only input");
-    if (!job.OutputDir.empty())
-      return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
-    if (!job.Convert.Binary && name.empty())
-      return sccli::UsageError(kTool, "assembler output from standard input needs --name");
-    if (job.FileAFrame())
-      return sccli::UsageError(kTool,
-                               "the frames of standard input go to one output only with --chain "
-                               "or --format asm");
-    warnIdleOptions();
-    return RunPipe(cl, settings);
-  }
-
+// Every input (folders and patterns expanded) as a file of the batch.
+int RunFiles(TCommandLine& cl, const TSettings& s) {
+  const sprconv::TJobOptions& job = s.Job;
   std::string listError;
   const std::vector<std::string> inputs =
       sccli::ExpandInputs(std::move(cl.Inputs), kPngEndings, listError);
@@ -270,9 +193,10 @@ int main(int argc, char** argv) {
       return sccli::kExitFailed;
     }
   }
-  warnIdleOptions();
+  WarnIdleOptions(cl, s);
   // Only assembler output holds the name.
-  if (!name.empty() && !job.Convert.Binary && inputs.size() > 1 && !job.Sheet() && !cl.Quiet())
+  if (!job.Convert.SpriteName.empty() && !job.Convert.Binary && inputs.size() > 1 && !job.Sheet() &&
+      !cl.Quiet())
     std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",
                  kTool, inputs.size());
 
@@ -296,14 +220,31 @@ int main(int argc, char** argv) {
     return OutcomeOf(inputs[i], sprconv::RunJob(inputs[i], job, context), cl);
   };
   sccli::TBatchOptions batchOptions;
-  batchOptions.Jobs = settings.Jobs;
-  batchOptions.Progress = !cl.Quiet() && count > 3 && ::isatty(STDERR_FILENO) != 0;
-  const std::size_t done = sccli::RunBatch(
-      kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batchOptions);
-  if (!cl.Quiet()) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
-  if (count == 0) {
-    std::fprintf(stderr, "%s: no PNG files found\n", kTool);
-    return sccli::kExitFailed;
-  }
-  return sccli::ExitStatus(done, count);
+  batchOptions.Jobs = s.Jobs;
+  batchOptions.Progress = sccli::WantsProgress(count, cl.Quiet());
+  return sccli::RunInputs(kTool, inputs, task, batchOptions, cl.Quiet(), "no PNG files found");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TCommandLine cl;
+  if (const int status = ReadCommandLine(argc, argv, cl); status >= 0) return status;
+  TSettings settings;
+  if (const auto fault = Settle(cl, settings)) return sccli::UsageError(kTool, *fault);
+  const sprconv::TJobOptions& job = settings.Job;
+
+  if (std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") == cl.Inputs.end())
+    return RunFiles(cl, settings);
+  if (cl.Inputs.size() > 1)
+    return sccli::UsageError(kTool, "- (standard input) must be the only input");
+  if (!job.OutputDir.empty())
+    return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
+  if (!job.Convert.Binary && job.Convert.SpriteName.empty())
+    return sccli::UsageError(kTool, "assembler output from standard input needs --name");
+  if (job.FileAFrame())
+    return sccli::UsageError(
+        kTool, "the frames of standard input go to one output only with --chain or --format asm");
+  WarnIdleOptions(cl, settings);
+  return RunPipe(cl, settings);
 }

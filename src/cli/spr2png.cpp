@@ -1,11 +1,5 @@
 // spr2png: turns SMSQ/E binary sprite files back into PNG images, or shows
 // what they hold.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,20 +12,21 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/batch.h"
+#include "cli/batch_runner.h"
+#include "cli/command_line.h"
 #include "cli/inputs.h"
+#include "cli/reports.h"
 #include "io/input_file.h"
 #include "io/pixel_budget.h"
 #include "output/output_claims.h"
 #include "output/output_file.h"
 #include "png/png_image.h"
 #include "png/png_writer.h"
-#include "reading/hex_text.h"
 #include "reading/sprite_reader.h"
 #include "sprite/format.h"
-#include "text/numbers.h"
+#include "text/hex.h"
+#include "text/option_texts.h"
 #include "text/utf8_text.h"
-#include "version.h"
 
 namespace {
 
@@ -40,14 +35,32 @@ constexpr const char* kTool = "spr2png";
 // QL names files (png2spr -u).
 constexpr std::string_view kSpriteEndings[] = {".spr", "_spr"};
 
+// spr2png's options, as --help shows them.
+// clang-format off
+constexpr sprconv::TOptionSpec kOptions[] = {
+    {"output-dir", "o", "Options", "DIR", "",
+     "write each PNG into DIR instead of beside its sprite"},
+    {"force", "f", "Options", "", "", "replace existing PNG files (never an input)"},
+    {"info", "", "Options", "", "",
+     "print each sprite's form, size, origin, version, flags and blocks instead of writing a PNG "
+     "(and no closing count)"},
+    {"jobs", "j", "Options", "N", "",
+     "convert up to N files at once (default: the number of cores)"},
+    {"quiet", "q", "Options", "", "", "print errors (and --info) only"},
+    {"max-pixels", "", "Options", "N", "134217728",
+     "refuse sprites of more than N pixels (width x height) before decoding them"},
+};
+// clang-format on
+
+// The command line, checked.
 struct TCommandLine {
   std::vector<std::string> Inputs;
   std::string OutputDir;
   bool Force = false;
   bool Info = false;
-  std::string Jobs = std::to_string(sccli::DefaultJobs());
   bool Quiet = false;
-  std::string MaxPixels = std::to_string(sprconv::kDefaultMaxPixels);
+  unsigned Jobs = 1;
+  sprconv::TSpriteReadLimits Limits;
 };
 
 // A sprite file read where the reader asks: only the header, the pointers'
@@ -180,7 +193,8 @@ std::vector<std::vector<std::uint8_t>> PngsOf(const sprconv::TByteSource& file,
 }
 
 // "-": a sprite file from standard input, its PNG to standard output.
-int RunPipe(const TCommandLine& cl, const sprconv::TSpriteReadLimits& limits) {
+int RunPipe(const TCommandLine& cl) {
+  const sprconv::TSpriteReadLimits& limits = cl.Limits;
   // --info converts nothing: no closing line.
   return sccli::RunStandardStreams(kTool, "sprite", !cl.Info, cl.Quiet || cl.Info, [&] {
     // No sprite within the limit takes more than its header, pattern and
@@ -218,11 +232,10 @@ int RunPipe(const TCommandLine& cl, const sprconv::TSpriteReadLimits& limits) {
   });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  TCommandLine cl;
-  CLI::App app{
+// The command line into cl: -1 to go on, else the exit status (--help,
+// --version, a usage error).
+int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
+  static constexpr std::string_view kDescription =
       "Turns SMSQ/E sprite files (high-colour modes 16, 32 and 64 and QL modes 4 and 8;\n"
       "alpha mask, bitmask or solid; packed or not; alone or in chains) back into PNG\n"
       "images of 8-bit RGBA, in the colours SMSQ/E shows. Each sprite's PNG is written\n"
@@ -232,9 +245,8 @@ int main(int argc, char** argv) {
       "directly in it (NAME_spr, as png2spr -u writes it, gives NAME_spr.png); - reads a\n"
       "sprite from standard input and writes its PNG to standard output.\n"
       "Existing files are kept unless --force is given. -- ends the options: every word\n"
-      "after it is an input (spr2png -- *.spr).",
-      kTool};
-  app.footer(
+      "after it is an input (spr2png -- *.spr).";
+  static constexpr std::string_view kFooter =
       "Examples:\n"
       "  spr2png ball.spr                 writes ball.spr.png\n"
       "  spr2png -o previews sprites/     writes previews/<name>.spr.png for each sprite\n"
@@ -243,49 +255,29 @@ int main(int argc, char** argv) {
       "  spr2png - < ball.spr > ball.png  a sprite through a pipe\n"
       "\n"
       "Exit status: 0 all done, 1 some failed, 2 usage error, 130 or 143 when stopped by\n"
-      "SIGINT or SIGTERM.");
-  sccli::PrepareCommandLine(app);
-  app.set_version_flag("--version", std::string(kTool) + " " + sprconv::kVersion);
-  app.add_option("SPRITE", cl.Inputs, "sprite files or folders to read, or - for standard input")
-      ->required();
-  app.add_option("-o,--output-dir", cl.OutputDir,
-                 "write each PNG into DIR instead of beside its sprite")
-      ->type_name("DIR");
-  app.add_flag("-f,--force", cl.Force, "replace existing PNG files (never an input)");
-  app.add_flag("--info", cl.Info,
-               "print each sprite's form, size, origin, version, flags and blocks instead of "
-               "writing a PNG (and no closing count)");
-  app.add_option("-j,--jobs", cl.Jobs,
-                 "convert up to N files at once (default: the number of cores)")
-      ->type_name("N")
-      ->capture_default_str();
-  app.add_flag("-q,--quiet", cl.Quiet, "print errors (and --info) only");
-  app.add_option("--max-pixels", cl.MaxPixels,
-                 "refuse sprites of more than N pixels (width x height) before decoding them")
-      ->type_name("N")
-      ->capture_default_str();
-
-  constexpr const char* kInputs = "name sprite files or folders, or - for standard input";
-  if (const int status = sccli::ParseCommandLine(app, kTool, argc, argv, kInputs); status >= 0)
+      "SIGINT or SIGTERM.";
+  sprconv::TOptionTexts texts;
+  if (const int status = sccli::ReadToolCommandLine(
+          {kTool, kDescription, kFooter, "SPRITE",
+           "sprite files or folders to read, or - for standard input",
+           "name sprite files or folders, or - for standard input", kOptions},
+          argc, argv, cl.Inputs, texts);
+      status >= 0)
     return status;
-  const auto jobs = sprconv::WholeNumber(cl.Jobs, 1, 1024);
-  if (!jobs)
-    return sccli::UsageError(kTool, "--jobs must be a whole number from 1 to 1024, not " + cl.Jobs);
-  const auto maxPixels = sprconv::WholeNumber(cl.MaxPixels, 1, std::uint64_t{65535} * 65535);
-  if (!maxPixels)
-    return sccli::UsageError(
-        kTool, "--max-pixels must be a whole number from 1 to 4294836225, not " + cl.MaxPixels);
-  sprconv::TSpriteReadLimits limits;
-  limits.MaxPixels = *maxPixels;
+  std::optional<std::string> fault = sccli::SettleJobs(texts, cl.Jobs);
+  if (!fault)
+    fault = sprconv::SettleMaxPixels(sprconv::OptionText(texts, kOptions, "max-pixels"),
+                                     cl.Limits.MaxPixels);
+  if (fault) return sccli::UsageError(kTool, *fault);
+  cl.OutputDir = sprconv::OptionText(texts, kOptions, "output-dir");
+  cl.Force = sprconv::OptionGiven(texts, "force");
+  cl.Info = sprconv::OptionGiven(texts, "info");
+  cl.Quiet = sprconv::OptionGiven(texts, "quiet");
+  return -1;
+}
 
-  if (std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") != cl.Inputs.end()) {
-    if (cl.Inputs.size() > 1)
-      return sccli::UsageError(kTool, "- (standard input) must be the only input");
-    if (!cl.OutputDir.empty())
-      return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
-    return RunPipe(cl, limits);
-  }
-
+// Every input (folders and patterns expanded) as a file of the batch.
+int RunFiles(const TCommandLine& cl) {
   std::string listError;
   const std::vector<std::string> inputs = sccli::ExpandInputs(cl.Inputs, kSpriteEndings, listError);
   if (!listError.empty()) {
@@ -314,7 +306,7 @@ int main(int argc, char** argv) {
   // input, never the output of another file.
   sprconv::TOutputClaims claims(inputs, outputs);
 
-  sprconv::TPixelBudget budget(limits.MaxPixels);
+  sprconv::TPixelBudget budget(cl.Limits.MaxPixels);
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     const std::string& input = inputs[i];
     if (const std::string& conflict = claims.PlannedConflict(i); !conflict.empty())
@@ -332,7 +324,7 @@ int main(int argc, char** argv) {
 
     const TFileSource file(input);
     RefusePng(file);
-    const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(file, limits);
+    const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(file, cl.Limits);
     // Sprites are decoded one at a time; a batch waits rather than hold more
     // than the limit's worth of pixels at once.
     std::uint64_t largest = 0;
@@ -341,10 +333,10 @@ int main(int argc, char** argv) {
     const sprconv::TPixelBudget::THold hold = budget.Acquire(largest, sccli::SignalStopCheck());
     if (cl.Info)
       return {true,
-              (i > 0 ? std::string("\n") : std::string()) + InfoOf(input, file, chain, limits),
+              (i > 0 ? std::string("\n") : std::string()) + InfoOf(input, file, chain, cl.Limits),
               {}};
 
-    const std::vector<std::vector<std::uint8_t>> pngs = PngsOf(file, chain, limits);
+    const std::vector<std::vector<std::uint8_t>> pngs = PngsOf(file, chain, cl.Limits);
     for (std::size_t n = 1; n < pngs.size(); ++n) {
       const std::string path = MemberOutput(outputs[i], n);
       if (const std::string refusal = claims.Claim(path, i); !refusal.empty())
@@ -365,15 +357,21 @@ int main(int argc, char** argv) {
     return {};
   };
   sccli::TBatchOptions batch;
-  batch.Jobs = static_cast<unsigned>(*jobs);
-  batch.Progress = !cl.Quiet && !cl.Info && count > 3 && ::isatty(STDERR_FILENO) != 0;
-  const std::size_t done = sccli::RunBatch(
-      kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batch);
+  batch.Jobs = cl.Jobs;
+  batch.Progress = !cl.Info && sccli::WantsProgress(count, cl.Quiet);
   // --info converts nothing: no closing line.
-  if (!cl.Quiet && !cl.Info) std::fprintf(stderr, "%s\n", sccli::SummaryLine(done, count).c_str());
-  if (count == 0) {
-    std::fprintf(stderr, "%s: no sprite files found\n", kTool);
-    return sccli::kExitFailed;
-  }
-  return sccli::ExitStatus(done, count);
+  return sccli::RunInputs(kTool, inputs, task, batch, cl.Quiet || cl.Info, "no sprite files found");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TCommandLine cl;
+  if (const int status = ReadCommandLine(argc, argv, cl); status >= 0) return status;
+  if (std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") == cl.Inputs.end()) return RunFiles(cl);
+  if (cl.Inputs.size() > 1)
+    return sccli::UsageError(kTool, "- (standard input) must be the only input");
+  if (!cl.OutputDir.empty())
+    return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
+  return RunPipe(cl);
 }

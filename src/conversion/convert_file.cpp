@@ -1,7 +1,5 @@
 #include "conversion/convert_file.h"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "text/labels.h"
 
 #include <climits>
 #include <cstdint>
@@ -23,24 +21,6 @@
 namespace sprconv {
 namespace {
 
-// Full Unicode lower-casing (one letter may become several); text that is not
-// valid UTF-8 has only its ASCII letters lowered.
-std::string LowerCase(std::string_view text) {
-  const icu::StringPiece piece(text.data(), static_cast<std::int32_t>(text.size()));
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(piece);
-  std::string roundTrip;
-  u.toUTF8String(roundTrip);
-  if (roundTrip != text) {  // bad sequences came back replaced
-    std::string lowered(text);
-    for (char& c : lowered)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-  }
-  u.toLower(icu::Locale::getRoot());
-  std::string lowered;
-  u.toUTF8String(lowered);
-  return lowered;
-}
 [[noreturn]] void TooLarge(std::int64_t width, std::int64_t height, const char* what) {
   throw TConvertError("Image too large: a sprite of " + std::to_string(width) + " x " +
                       std::to_string(height) + " pixels would need more " + what +
@@ -220,18 +200,6 @@ std::string OutputPathText(std::string_view fileName, const TConvertOptions& opt
 std::filesystem::path OutputPathFor(const std::filesystem::path& fileName,
                                     const TConvertOptions& options) {
   return OutputPathText(fileName.native(), options);
-}
-
-std::string LabelNameFrom(std::string_view text) {
-  std::string name;
-  name.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = 0;
-    Utf8CharAt(text.substr(i), length);
-    name.push_back(length == 1 && IsLabelCharacter(text[i]) ? text[i] : '_');
-    i += length;
-  }
-  return name;
 }
 
 std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options) {

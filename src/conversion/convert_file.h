@@ -93,11 +93,6 @@ std::string OutputPathText(std::string_view fileName, const TConvertOptions& opt
 // (IsValidLabelName) is refused with TConvertError: the assembler would read
 // the rest of the line as something else.
 std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options);
-// text with every character but ASCII letters, digits and "_" replaced by one
-// "_": "address-book-new" gives "address_book_new", "ärger" "_rger". Text
-// that is not UTF-8 has each byte of a broken sequence replaced.
-std::string LabelNameFrom(std::string_view text);
-
 // Writes the sprite as a binary file or as assembler source under name.
 void WriteSprite(TStream& stream, const TSprite& sprite, const TConvertOptions& options,
                  std::string_view name);

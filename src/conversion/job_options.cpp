@@ -77,16 +77,12 @@ constexpr TOptionSpec kOptions[] = {
 };
 // clang-format on
 
-// The option's value: as given, else its default.
 std::string_view Text(const TOptionTexts& texts, std::string_view name) {
-  if (const auto it = texts.find(name); it != texts.end()) return it->second;
-  const TOptionSpec* spec = FindOption(name);
-  return spec != nullptr ? spec->Default : std::string_view();
+  return OptionText(texts, kOptions, name);
 }
 
 bool Given(const TOptionTexts& texts, std::string_view name) {
-  const auto it = texts.find(name);
-  return it != texts.end() && it->second != "false";
+  return OptionGiven(texts, name);
 }
 
 std::string Of(std::string_view text) {
@@ -149,11 +145,7 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
     o.TransparentColour = *colour;
   }
   o.Dither = Given(texts, "dither");
-  const std::string_view maxPixelsText = Text(texts, "max-pixels");
-  const auto maxPixels = WholeNumber(maxPixelsText, 1, std::uint64_t{1} << 32);
-  if (!maxPixels)
-    return "--max-pixels must be a whole number from 1 to 4294967296, not " + Of(maxPixelsText);
-  o.MaxPixels = *maxPixels;
+  if (auto fault = SettleMaxPixels(Text(texts, "max-pixels"), o.MaxPixels)) return fault;
 
   const std::string_view frames = Text(texts, "frames");
   if (!frames.empty()) {

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "sprite/sprite_types.h"
+#include "text/option_texts.h"
 
 namespace sprconv {
 
@@ -55,28 +54,10 @@ struct TJobOptions {
   bool FileAFrame() const { return Sheet() && !Chained() && Convert.Binary; }
 };
 
-// One option of png2spr, declared once: png2spr's --help and command line,
-// its manual page's check, and the window's settings and option dialog all
-// take it from here.
-struct TOptionSpec {
-  std::string_view Name;     // the long option without "--", and the settings key
-  std::string_view Short;    // the short option without "-"; "" for none
-  std::string_view Group;    // the heading it stands under in --help
-  std::string_view Value;    // what it takes, as --help names it; "" for a flag
-  std::string_view Default;  // the value when it is not given, as --help shows it
-  std::string_view Help;
-  // Whether it shapes the conversion, so that the window offers it and
-  // keeps it between runs (not so: how png2spr runs and reports).
-  bool Setting = false;
-};
-
 // Every option of png2spr, in the order of --help.
 std::span<const TOptionSpec> OptionSpecs();
 // The option of that long name, or null.
 const TOptionSpec* FindOption(std::string_view name);
-
-// Option values by long name, as typed; "true" or "false" for a flag.
-using TOptionTexts = std::map<std::string, std::string, std::less<>>;
 
 // The job's options from the texts: an option that is not there keeps the
 // default. Returns what is wrong in png2spr's words ("--mode must be 16, 32

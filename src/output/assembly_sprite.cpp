@@ -1,7 +1,5 @@
 #include "output/assembly_sprite.h"
 
-#include <unicode/uchar.h>
-
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -12,6 +10,8 @@
 
 #include "output/binary_sprite.h"
 #include "sprite/format.h"
+#include "text/hex.h"
+#include "text/labels.h"
 #include "text/utf8_text.h"
 
 namespace sprconv {
@@ -215,23 +215,6 @@ void WriteMaskLines(TTextWriter& out, std::span<const std::uint8_t> mask, std::s
   WriteItems(out, mask.data(), format);
 }
 
-std::string ControlCharacterName(unsigned char c) {
-  switch (c) {
-    case 0x00:
-      return "NUL";
-    case 0x09:
-      return "tab";
-    case 0x0A:
-      return "line feed";
-    case 0x0D:
-      return "carriage return";
-    case 0x7F:
-      return "delete";
-    default:
-      return "code $" + HexDigits(c, 2);
-  }
-}
-
 [[noreturn]] void LayoutError(const std::string& what) {
   throw std::invalid_argument("sprite layout does not fit its data: " + what);
 }
@@ -280,72 +263,7 @@ void CheckLayout(const TSpriteLayout& layout, std::span<const std::uint8_t> pixe
   if (layout.MaskPacked) CheckRleHeader("mask", mask.data());
 }
 
-// What is wrong with the character at the start of text, empty when it may
-// stand in a label; length gets its length in bytes.
-std::string LabelCharacterFault(std::string_view text, std::size_t& length) {
-  const auto c = static_cast<unsigned char>(text[0]);
-  length = 1;
-  if (IsLabelCharacter(text[0])) return {};
-  if (c < 0x20 || c == 0x7F) return "a control character (" + ControlCharacterName(c) + ")";
-  if (c == ' ') return "a blank";
-  if (c < 0x80) return std::string("the character \"") + static_cast<char>(c) + "\"";
-  const std::int32_t code = Utf8CharAt(text, length);
-  if (code < 0) return "a byte ($" + HexDigits(c, 2) + ") that is not part of a UTF-8 character";
-  // A character that shows is shown; one that does not (a space, a control
-  // or format character such as those that turn the direction of text round)
-  // by its number.
-  constexpr std::uint32_t kShows =
-      U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK;
-  if ((U_GET_GC_MASK(code) & kShows) != 0)
-    return "the character \"" + std::string(text.substr(0, length)) + "\"";
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
-  return std::string("the character ") + hex;
-}
-
 }  // namespace
-
-std::string HexDigits(std::int32_t value, std::int32_t count) {
-  if (count < 1 || count > 8) {
-    throw std::invalid_argument("HexDigits: digit count " + std::to_string(count) +
-                                " is not between 1 and 8");
-  }
-  auto bits = static_cast<std::uint32_t>(value);
-  std::string digits(static_cast<std::size_t>(count), '0');
-  for (auto i = digits.size(); i-- > 0; bits >>= 4) digits[i] = kHexDigitChars[bits & 15];
-  return digits;
-}
-
-bool IsLabelCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::string LabelNameFault(std::string_view name) {
-  // Characters are counted from 1; a byte that is no part of a UTF-8
-  // character counts as one.
-  std::size_t character = 1;
-  for (std::size_t i = 0; i < name.size(); ++character) {
-    std::size_t length = 0;
-    const std::string fault = LabelCharacterFault(name.substr(i), length);
-    if (!fault.empty()) {
-      // The name as a message may show it: on one line, whole.
-      std::string shown(name);
-      for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-      std::string text = "sprite name \"";
-      text.append(shown).append("\" is not a valid assembler label: ").append(fault);
-      text.append(" at character ").append(std::to_string(character));
-      text.append(" (a label takes ASCII letters, digits and \"_\")");
-      return text;
-    }
-    i += length;
-  }
-  return {};
-}
-
-bool IsValidLabelName(std::string_view name) {
-  return LabelNameFault(name).empty();
-}
 
 namespace {
 

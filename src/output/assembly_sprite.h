@@ -12,6 +12,7 @@
 #include "output/binary_sprite.h"
 #include "output/stream.h"
 #include "sprite/sprite_types.h"
+#include "text/labels.h"
 
 namespace sprconv {
 
@@ -59,22 +60,5 @@ class TAssemblyWriter {
   struct TState;
   std::unique_ptr<TState> state_;
 };
-
-// The last count hexadecimal digits (1 to 8) of the 32-bit pattern of value,
-// upper case, with leading zeros: HexDigits(-2, 4) is "FFFE".
-std::string HexDigits(std::int32_t value, std::int32_t count);
-
-// Whether the name, placed after a label prefix such as "sp_", makes a label
-// that every 68k assembler of the platform takes as one symbol and nothing
-// else: ASCII letters, digits and "_" only. Blanks, control characters, ";",
-// "-", ".", "$", quotes, the other punctuation and every character beyond
-// ASCII are not. An empty name passes (the label is the prefix).
-bool IsValidLabelName(std::string_view name);
-// Whether c may stand in a label: an ASCII letter, a digit or "_".
-bool IsLabelCharacter(char c);
-// Why the name is no valid label: 'sprite name "..." is not a valid assembler
-// label: ...' naming the first character that is not allowed and where it
-// stands, counted in characters from 1; empty for a valid name.
-std::string LabelNameFault(std::string_view name);
 
 }  // namespace sprconv

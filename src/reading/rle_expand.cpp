@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "reading/hex_text.h"
+#include "text/hex.h"
 
 namespace sprconv {
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "reading/hex_text.h"
+#include "text/hex.h"
 #include "reading/rle_expand.h"
 #include "sprite/colours.h"
 #include "sprite/modes.h"

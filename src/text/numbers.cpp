@@ -6,15 +6,6 @@
 namespace sprconv {
 namespace {
 
-std::optional<std::int32_t> Whole(std::string_view text, std::int32_t low, std::int32_t high) {
-  std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
-      value > high)
-    return std::nullopt;
-  return value;
-}
-
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -30,10 +21,10 @@ int HexValue(char c) {
 std::optional<TSize> ParseSize(std::string_view text) {
   const std::size_t x = text.find_first_of("xX");
   if (x == std::string_view::npos) return std::nullopt;
-  const auto w = Whole(text.substr(0, x), 1, 65535);
-  const auto h = Whole(text.substr(x + 1), 1, 65535);
+  const auto w = WholeNumber(text.substr(0, x), 1, 65535);
+  const auto h = WholeNumber(text.substr(x + 1), 1, 65535);
   if (!w || !h) return std::nullopt;
-  return TSize{*w, *h};
+  return TSize{static_cast<std::int32_t>(*w), static_cast<std::int32_t>(*h)};
 }
 
 std::optional<std::int32_t> ParseColour(std::string_view text) {

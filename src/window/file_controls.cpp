@@ -1,9 +1,5 @@
 #include "file_controls.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +13,9 @@
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "io/system.h"
+#include "window_files.h"
 
 namespace sprconv {
 namespace {
@@ -84,41 +83,18 @@ void SortNames(QStringList& names) {
   for (auto& [key, name] : keyed) names << std::move(name);
 }
 
-// What a folder entry is, after following links.
-enum class TEntryKind { File, Folder, Other };
-
 // The visible entries of folder (names not beginning with ".") that are of
-// the wanted kind and that accept takes, in the listing's order. One pass of
-// readdir: the kind comes from the listing where it tells, and from stat,
-// which follows links, only for links and entries of unknown kind. So a link
-// to a FIFO or a device is no file and no folder, and a folder of 20,000
-// files is listed in milliseconds, a fraction of what a QFileInfo for every
-// entry costs on the event thread.
+// the wanted kind and that accept takes, in the listing's order, links
+// followed: a link to a FIFO or a device is no file and no folder.
 QStringList ListFolder(const QString& folder, TEntryKind wanted,
                        const std::function<bool(const QString&)>& accept) {
   QStringList names;
-  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-  if (dir == nullptr) return names;
-  const int fd = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
-    TEntryKind kind = TEntryKind::Other;
-    const bool look = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-    if (entry->d_type == DT_REG) kind = TEntryKind::File;
-    if (entry->d_type == DT_DIR) kind = TEntryKind::Folder;
-    if (!look && kind != wanted) continue;
-    const QString name = QFile::decodeName(entry->d_name);
-    if (!accept(name)) continue;
-    if (look) {
-      struct stat st {};
-      if (::fstatat(fd, entry->d_name, &st, 0) != 0) continue;  // a dangling link
-      kind = S_ISREG(st.st_mode)   ? TEntryKind::File
-             : S_ISDIR(st.st_mode) ? TEntryKind::Folder
-                                   : TEntryKind::Other;
-    }
-    if (kind == wanted) names << name;
-  }
-  ::closedir(dir);
+  for (const sprconv::TFolderEntry& entry :
+       sprconv::ListFolder(ToPath(folder), wanted, [&](std::string_view name) {
+         return accept(
+             QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
+       }))
+    names << QFile::decodeName(QByteArray::fromStdString(entry.Name));
   return names;
 }
 

@@ -1,5 +1,5 @@
 // What both command-line tools share: error lines made safe for a terminal.
-#include "cli/batch.h"
+#include "cli/reports.h"
 
 #include <gtest/gtest.h>
 

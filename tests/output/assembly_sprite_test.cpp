@@ -11,6 +11,7 @@
 
 #include "bytes.h"
 #include "sprite_files.h"
+#include "text/hex.h"
 
 namespace {
 

@@ -1,21 +1,23 @@
-#include "reading/hex_text.h"
+#include "text/hex.h"
 
+#include <stdexcept>
 #include <string_view>
 
 namespace sprconv {
 namespace {
 
+constexpr char kDigitChars[] = "0123456789ABCDEF";
+
 // prefix, then the digits of value, at least `digits` of them. Built in one
 // buffer: GCC 12 warns (-Wrestrict) about joining a literal to a string.
 std::string Digits(std::string_view prefix, std::uint64_t value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   // Filled from the right: at most 16 digits, or as many as asked for.
   constexpr int kRoom = 32;
   char text[kRoom];
   const int least = digits < 1 ? 1 : digits > kRoom ? kRoom : digits;
   int start = kRoom;
   do {
-    text[--start] = kDigits[value & 15];
+    text[--start] = kDigitChars[value & 15];
     value >>= 4;
   } while (value != 0);
   while (kRoom - start < least) text[--start] = '0';
@@ -42,6 +44,17 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
     text += HexValue(b, 2);
   }
   return text;
+}
+
+std::string HexDigits(std::int32_t value, std::int32_t count) {
+  if (count < 1 || count > 8) {
+    throw std::invalid_argument("HexDigits: digit count " + std::to_string(count) +
+                                " is not between 1 and 8");
+  }
+  auto bits = static_cast<std::uint32_t>(value);
+  std::string digits(static_cast<std::size_t>(count), '0');
+  for (auto i = digits.size(); i-- > 0; bits >>= 4) digits[i] = kDigitChars[bits & 15];
+  return digits;
 }
 
 }  // namespace sprconv

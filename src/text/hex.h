@@ -1,4 +1,5 @@
-// Hexadecimal numbers for the messages of the sprite reader.
+// Hexadecimal numbers: for messages ("0x1A2B", "$0210") and for assembler
+// source ("FFFE").
 #pragma once
 
 #include <cstddef>
@@ -14,5 +15,9 @@ std::string HexOffset(std::uint64_t value);
 std::string HexValue(std::uint64_t value, int digits);
 // Bytes as "$52 $4C $45".
 std::string HexBytes(std::span<const std::uint8_t> bytes);
+
+// The last count hexadecimal digits (1 to 8) of the 32-bit pattern of value,
+// upper case, with leading zeros: HexDigits(-2, 4) is "FFFE".
+std::string HexDigits(std::int32_t value, std::int32_t count);
 
 }  // namespace sprconv

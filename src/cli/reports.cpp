@@ -1,0 +1,51 @@
+#include "cli/reports.h"
+
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "io/system.h"
+#include "sprite/pixel_limit.h"
+#include "text/utf8_text.h"
+
+namespace sccli {
+
+std::string ErrorLine(std::string_view tool, std::string_view file, std::string_view message) {
+  std::string line;
+  line.append(tool).append(": ").append(sprconv::EscapedText(file)).append(": ");
+  line.append(sprconv::EscapedText(message)).append("\n");
+  return line;
+}
+
+std::string MessageOf(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  std::string text = e.what();
+  if (dynamic_cast<const sprconv::TPixelLimitExceeded*>(&e) != nullptr)
+    text += "; --max-pixels N raises the limit";
+  return text;
+}
+
+std::string SummaryLine(std::size_t done, std::size_t total) {
+  return "converted " + std::to_string(done) + " of " + std::to_string(total) + " files";
+}
+
+int RunStandardStreams(std::string_view tool, std::string_view what, bool binaryOutput, bool quiet,
+                       const std::function<void()>& convert) {
+  bool done = false;
+  try {
+    if (sprconv::IsTerminal(sprconv::TStandardStream::Input))
+      throw std::runtime_error("standard input is a terminal; give the " + std::string(what) +
+                               " through a pipe");
+    if (binaryOutput && sprconv::IsTerminal(sprconv::TStandardStream::Output))
+      throw std::runtime_error("standard output is a terminal; redirect it");
+    convert();
+    if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write to standard output");
+    done = true;
+  } catch (const std::exception& e) {
+    std::fputs(ErrorLine(tool, "-", MessageOf(e)).c_str(), stderr);
+  }
+  if (!quiet) std::fprintf(stderr, "%s\n", SummaryLine(done ? 1 : 0, 1).c_str());
+  return done ? kExitOk : kExitFailed;
+}
+
+}  // namespace sccli

@@ -1,0 +1,64 @@
+// The few things the tools ask of the operating system beyond files: whether
+// a standard stream is a terminal, the stop signals, folder listings and
+// name patterns. Everything that is not standard C++ stays behind these
+// functions (and those of the input and output files), so that a port to
+// another system touches only io/ and output/.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sprconv {
+
+enum class TStandardStream { Input, Output, Error };
+
+// Whether the stream is a terminal (not a file or a pipe).
+bool IsTerminal(TStandardStream stream);
+
+// Catches the signals that ask a program to stop (SIGINT and SIGTERM) for
+// as long as it lives, unless they were ignored when it was made (a batch
+// started with nohup, or in the background of a shell without job control,
+// stays deaf to them). A second signal ends the program at once. Caught()
+// tells which signal came, 0 while none has; it may be asked from any
+// thread. One at a time.
+class TStopSignals {
+ public:
+  TStopSignals();
+  ~TStopSignals();
+  TStopSignals(const TStopSignals&) = delete;
+  TStopSignals& operator=(const TStopSignals&) = delete;
+
+  // The signal caught by the newest TStopSignals, 0 for none.
+  static int Caught();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
+
+// What a folder entry is, links followed.
+enum class TEntryKind { File, Folder, Other };
+
+struct TFolderEntry {
+  std::string Name;  // the system's bytes, as listed
+  TEntryKind Kind = TEntryKind::Other;
+};
+
+// The entries of folder whose names do not start with ".", that are of the
+// wanted kind, links followed (a link that leads nowhere is left out), and
+// whose names accept takes (all when it is empty), in the listing's order.
+// Empty when the folder cannot be listed. One pass over the listing: only
+// links and entries of unknown kind, of names accepted, are looked at one by
+// one, so a folder of thousands of files is listed in milliseconds.
+std::vector<TFolderEntry> ListFolder(const std::filesystem::path& folder, TEntryKind wanted,
+                                     const std::function<bool(std::string_view)>& accept = {});
+
+// The paths a shell pattern ("art/*.png") matches, sorted; empty when it
+// matches none.
+std::vector<std::string> MatchPattern(const std::string& pattern);
+
+}  // namespace sprconv
