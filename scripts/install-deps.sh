@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   binutils-m68k-linux-gnu
   clang libclang-rt-14-dev
+  libgif-dev nlohmann-json3-dev
   groff-base desktop-file-utils bash-completion libxml2-utils
   "$@"
 )

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <thread>
 
@@ -12,6 +13,14 @@
 #include "version.h"
 
 namespace sccli {
+
+namespace {
+
+// The value an option whose value may be left out is given when it is: CLI11
+// would take the word after an empty one for it. No one types it.
+constexpr std::string_view kNoValue = "\x1F";
+
+}  // namespace
 
 int UsageError(std::string_view tool, std::string_view message) {
   const std::string t(tool), m = sprconv::EscapedText(message);
@@ -85,12 +94,50 @@ TTableOptions::TTableOptions(CLI::App& app, std::span<const sprconv::TOptionSpec
 void TTableOptions::TakeGiven(sprconv::TOptionTexts& texts) const {
   for (std::size_t i = 0; i < specs_.size(); ++i) {
     if (options_[i]->count() == 0) continue;
-    texts[std::string(specs_[i].Name)] = specs_[i].Value.empty() ? "true" : values_[i];
+    texts[std::string(specs_[i].Name)] = specs_[i].Value.empty()  ? "true"
+                                         : values_[i] == kNoValue ? ""
+                                                                  : values_[i];
   }
 }
 
+namespace {
+
+// The words of the command line, an option whose value may be left out
+// given its value after "=": "--animate 100" as "--animate=100", and
+// "--animate" before anything that does not start with a digit (or at the
+// end) as "--animate=", so that it never takes an input for its value.
+std::vector<std::string> WithOptionalValues(int argc, char** argv,
+                                            std::span<const sprconv::TOptionSpec> specs) {
+  std::vector<std::string> words(argv, argv + argc);
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "--") break;
+    const auto spec = std::find_if(specs.begin(), specs.end(), [&](const sprconv::TOptionSpec& s) {
+      return s.OptionalValue && words[i].size() == s.Name.size() + 2 &&
+             words[i].starts_with("--") && words[i].ends_with(s.Name);
+    });
+    if (spec == specs.end()) continue;
+    const bool valueNext = i + 1 < words.size() && !words[i + 1].empty() &&
+                           std::isdigit(static_cast<unsigned char>(words[i + 1][0])) != 0;
+    words[i] += "=";
+    if (valueNext) {
+      words[i] += words[i + 1];
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    } else {
+      words[i] += kNoValue;
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
 int ReadToolCommandLine(const TToolCommandLine& tool, int argc, char** argv,
                         std::vector<std::string>& inputs, sprconv::TOptionTexts& texts) {
+  std::vector<std::string> words = WithOptionalValues(argc, argv, tool.Options);
+  std::vector<char*> wordPointers;
+  for (std::string& word : words) wordPointers.push_back(word.data());
+  argc = static_cast<int>(wordPointers.size());
+  argv = wordPointers.data();
   CLI::App app{std::string(tool.Description), std::string(tool.Tool)};
   app.footer(std::string(tool.Footer));
   PrepareCommandLine(app);

@@ -12,9 +12,11 @@
 #include "cli/inputs.h"
 #include "cli/reports.h"
 #include "conversion/convert_file.h"
+#include "conversion/frame_list.h"
 #include "conversion/frames.h"
 #include "conversion/job.h"
 #include "conversion/job_options.h"
+#include "gif/gif_reader.h"
 #include "output/output_claims.h"
 #include "text/utf8_text.h"
 
@@ -22,7 +24,7 @@ namespace {
 
 constexpr const char* kTool = "png2spr";
 // The names of the files a folder stands for.
-constexpr std::string_view kPngEndings[] = {".png"};
+constexpr std::string_view kPngEndings[] = {".png", ".gif"};
 
 // The command line as typed: the inputs and the options of the table, by
 // long name.
@@ -175,6 +177,32 @@ void WarnIdleOptions(const TCommandLine& cl, const TSettings& s) {
     std::fprintf(stderr, "%s: warning: %s\n", kTool, sprconv::EscapedText(warning).c_str());
 }
 
+// Every input into the one file --join names: one job over them all.
+int RunJoined(const std::vector<std::string>& inputs, const TCommandLine& cl, const TSettings& s) {
+  const sprconv::TJobOptions& job = s.Job;
+  if (inputs.empty()) {
+    std::fprintf(stderr, "%s: no PNG files found\n", kTool);
+    return sccli::kExitFailed;
+  }
+  std::vector<std::string> planned(inputs.size());
+  planned[0] = sprconv::PlannedOutput(inputs[0], job);
+  sprconv::TOutputClaims claims(inputs, planned);
+  sprconv::TPixelBudget budget(job.Convert.MaxPixels);
+  const std::vector<std::string> label = {planned[0]};
+  auto task = [&](std::size_t) -> sccli::TFileOutcome {
+    sprconv::TJobContext context;
+    context.Claims = &claims;
+    context.Budget = &budget;
+    context.Stopped = sccli::SignalStopCheck();
+    std::string names;
+    for (const std::string& input : inputs) names += (names.empty() ? "" : ", ") + input;
+    return OutcomeOf(names, sprconv::RunJoinJob(inputs, job, context), cl);
+  };
+  sccli::TBatchOptions batchOptions;
+  batchOptions.Jobs = 1;
+  return sccli::RunInputs(kTool, label, task, batchOptions, cl.Quiet(), "no PNG files found");
+}
+
 // Every input (folders and patterns expanded) as a file of the batch.
 int RunFiles(TCommandLine& cl, const TSettings& s) {
   const sprconv::TJobOptions& job = s.Job;
@@ -193,7 +221,20 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
       return sccli::kExitFailed;
     }
   }
+  // Frames to animate come of a sheet, a frame list, a join or a GIF.
+  const bool allGifs = std::all_of(inputs.begin(), inputs.end(), [](const std::string& input) {
+    return sprconv::IsGifName(input);
+  });
+  if (job.Animated() && !job.Sheet() && job.Join.empty() && !allGifs)
+    return sccli::UsageError(
+        kTool,
+        "--animate needs --frames, --frames-from or --join (or GIF inputs): the frames it shows");
+  if (job.OwnTiming && job.Frames.RectsFile.empty() && !allGifs)
+    return sccli::UsageError(kTool,
+                             "--animate without durations takes them from GIF inputs or "
+                             "--frames-from; give them (--animate MS)");
   WarnIdleOptions(cl, s);
+  if (!job.Join.empty()) return RunJoined(inputs, cl, s);
   // Only assembler output holds the name.
   if (!job.Convert.SpriteName.empty() && !job.Convert.Binary && inputs.size() > 1 && !job.Sheet() &&
       !cl.Quiet())
@@ -233,11 +274,22 @@ int main(int argc, char** argv) {
   TSettings settings;
   if (const auto fault = Settle(cl, settings)) return sccli::UsageError(kTool, *fault);
   const sprconv::TJobOptions& job = settings.Job;
+  // The frame list is read once, before any image: what is wrong with it is
+  // wrong for every input.
+  if (!job.Frames.RectsFile.empty()) {
+    try {
+      settings.Job.Frames.Rects = sprconv::ReadFrameList(job.Frames.RectsFile);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(e.what()).c_str());
+      return sccli::kExitFailed;
+    }
+  }
 
   if (std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") == cl.Inputs.end())
     return RunFiles(cl, settings);
   if (cl.Inputs.size() > 1)
     return sccli::UsageError(kTool, "- (standard input) must be the only input");
+  if (!job.Join.empty()) return sccli::UsageError(kTool, "--join does not apply to standard input");
   if (!job.OutputDir.empty())
     return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
   if (!job.Convert.Binary && job.Convert.SpriteName.empty())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,37 @@ struct TFrame {
 };
 
 // The frames of an image that become sprites, in sheet order: with a frame
-// size, the cells of the grid (the fully transparent ones left out unless
-// KeepEmpty), else the whole image. Checks what can be checked before any
-// sprite is built: throws TConvertError when the image is not a whole number
-// of frames (naming both sizes), when no frame is left, when there are more
-// frames than MaxFrames, or when an animation of them would need more than
-// the 255 polls of a cycle (naming both figures).
+// size, the cells of the grid (within the plan's margin and spacing; the
+// fully transparent ones left out unless KeepEmpty), with a frame list
+// (options.FrameRects) its rectangles, else the whole image. Checks what can
+// be checked before any sprite is built: throws TConvertError when the image
+// is not a whole number of frames (naming the sizes), when a listed
+// rectangle lies outside the image (naming the frame), when no frame is
+// left, when there are more frames than MaxFrames, or when an animation of
+// them would need more than the 255 polls of a cycle (naming both figures).
 std::vector<TFrame> CutFrames(const TPngImage& png, const TJobOptions& options);
+
+// The steps of CutFrames, for jobs of many images. The frames of one image
+// without versions, not counted against MaxFrames. empty (may be null when
+// only KeepEmpty or a frame list is used) says whether a frame is fully
+// transparent; without it every cell is kept.
+std::vector<TFrame> FramesOf(std::int32_t width, std::int32_t height, const TJobOptions& options,
+                             const std::function<bool(const TFrame&)>& empty);
+// Whether a frame is fully transparent once the options' transparency
+// applies.
+bool IsEmptyFrame(const TPngImage& png, const TFrame& frame, const TConvertOptions& options);
+// Throws TConvertError when more than MaxFrames frames come of an input
+// (what says what they came of: "an image of 8 x 2 pixels").
+void CheckFrameCount(std::uint64_t count, const TJobOptions& options, const std::string& what);
+// The versions of an animation of frames shown for polls[k] polls each:
+// cumulative, each at least 1. Throws TConvertError naming the frame count
+// and the polls the cycle needs when that is more than 255; perFrame is the
+// one figure all frames share, for the message, or 0.
+std::vector<std::uint8_t> AnimationVersions(const std::vector<std::int32_t>& polls,
+                                            std::int32_t perFrame = 0);
+// The polls of frame k of count frames with the options' FramePolls (the
+// last value repeats).
+std::int32_t GivenPolls(const TJobOptions& options, std::size_t k);
 
 // One sprite of a file: the high-colour sprite of an image or of a frame,
 // or a QL version of it.
@@ -43,9 +68,14 @@ struct TNamedSprite {
 // image) or baseName_N (N the frame's place), then its QL versions (named
 // ..._ql4, ..._ql8), all with the same origin and the frame's version.
 // Throws what BuildSprite and BuildQLSprite throw.
+// Numbered: named baseName_N even for a whole image (the images of a joined
+// file or of a GIF); else so only when the options cut a sheet.
 std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& frame,
                                             const TJobOptions& options,
                                             const std::string& baseName);
+std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& frame,
+                                            const TJobOptions& options, const std::string& baseName,
+                                            bool numbered);
 
 // The sprites of every frame of an image in file order (CutFrames, then
 // BuildFrameSprites for each): all of them at once, for tests and small

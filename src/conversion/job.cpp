@@ -1,6 +1,9 @@
 #include "conversion/job.h"
 
+#include <exception>
+#include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -9,6 +12,7 @@
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
 #include "conversion/sprite_warnings.h"
+#include "gif/gif_reader.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "output/output_file.h"
@@ -141,13 +145,25 @@ std::string OutputOf(const std::string& input, const TJobOptions& options) {
   return output;
 }
 
+// The options for one image: with TransparentAuto, its top left pixel's
+// colour as the key.
+const TJobOptions& ForImage(const TJobOptions& options, const TPngImage& png, TJobOptions& copy) {
+  if (!options.TransparentAuto) return options;
+  copy = options;
+  const std::uint8_t* p = png.Row(0);
+  copy.Convert.TransparentColour = p[0] << 16 | p[1] << 8 | p[2];
+  return copy;
+}
+
 // The frames of a sheet, or a sprite with its QL versions: the image decoded
 // whole, then each frame built and written as it comes.
 void WriteMembers(TPngRowReader& reader, const std::string& output, const std::string& name,
-                  const TJobOptions& options, const TJobContext& context, TJobReport& report) {
+                  const TJobOptions& jobOptions, const TJobContext& context, TJobReport& report) {
   reader.Start();
   TPngImage png;
   png.LoadFromReader(reader);
+  TJobOptions copy;
+  const TJobOptions& options = ForImage(jobOptions, png, copy);
   const std::vector<TFrame> frames = CutFrames(png, options);
   if (!options.FileAFrame()) {
     TSpriteFileWriter file(output, options, context, name);
@@ -175,6 +191,180 @@ void WriteMembers(TPngRowReader& reader, const std::string& output, const std::s
   }
 }
 
+// The images of one input, one at a time: a PNG's one image, or a GIF's
+// frames as shown.
+class TInputImages {
+ public:
+  TInputImages(const std::string& input, const TJobOptions& options) {
+    if (IsGifName(input))
+      gif_.emplace(input, options.Convert.MaxPixels);
+    else
+      png_.emplace(input, options.Convert.MaxPixels);
+  }
+  std::int32_t Width() const { return gif_ ? gif_->Width() : png_->Width(); }
+  std::int32_t Height() const { return gif_ ? gif_->Height() : png_->Height(); }
+
+  // The next image, and the milliseconds it shows for by its own timing (0:
+  // it has none); false after the last.
+  bool Next(TPngImage& image, std::int32_t& ms) {
+    ms = 0;
+    if (gif_) {
+      TGifReader::TFrameInfo info;
+      if (!gif_->Next(pixels_, info)) return false;
+      image.SetRgba(gif_->Width(), gif_->Height(), std::move(pixels_));
+      ms = GifFrameMilliseconds(info.Delay);
+      return true;
+    }
+    if (done_) return false;
+    done_ = true;
+    png_->Start();
+    image.LoadFromReader(*png_);
+    return true;
+  }
+  // The same without decoding the image.
+  bool Skip(std::int32_t& ms) {
+    ms = 0;
+    if (gif_) {
+      TGifReader::TFrameInfo info;
+      if (!gif_->Skip(info)) return false;
+      ms = GifFrameMilliseconds(info.Delay);
+      return true;
+    }
+    if (done_) return false;
+    done_ = true;
+    return true;
+  }
+
+ private:
+  std::optional<TPngRowReader> png_;
+  std::optional<TGifReader> gif_;
+  std::vector<std::uint8_t> pixels_;
+  bool done_ = false;
+};
+
+// What failed in one input of a joined file, named.
+[[noreturn]] void RethrowNamed(const std::string& input) {
+  try {
+    throw;
+  } catch (const TStopped&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const TPixelLimitExceeded& e) {
+    throw TConvertError(input + ": " + dynamic_cast<const std::exception&>(e).what() +
+                        "; --max-pixels N raises the limit");
+  } catch (const std::exception& e) {
+    throw TConvertError(input + ": " + e.what());
+  }
+}
+
+// The images of several inputs (a joined file), or of a GIF, into one file:
+// a first pass counts the frames and times the animation, before any frame
+// is built, then each image is decoded again, cut, built and written as it
+// comes; one image is held at a time.
+void WriteImages(const std::vector<std::string>& inputs, const std::string& output,
+                 const std::string& name, const TJobOptions& options, const TJobContext& context,
+                 TJobReport& report) {
+  const bool named = inputs.size() > 1;
+  const TFramePlan& plan = options.Frames;
+  bool animated = options.Animated();
+  // Empty frames are known only from the pixels.
+  const bool needPixels = animated && plan.Width > 0 && !plan.KeepEmpty;
+  std::vector<std::int32_t> polls;
+  std::size_t images = 0, frameCount = 0;
+  for (const std::string& input : inputs) {
+    try {
+      TInputImages in(input, options);
+      TPngImage png;
+      std::int32_t ms = 0;
+      while (needPixels ? in.Next(png, ms) : in.Skip(ms)) {
+        ThrowIfStopped(context.Stopped);
+        ++images;
+        if (!animated) continue;
+        TJobOptions copy;
+        const TJobOptions& o = needPixels ? ForImage(options, png, copy) : options;
+        const std::vector<TFrame> frames =
+            FramesOf(in.Width(), in.Height(), o,
+                     [&](const TFrame& frame) { return IsEmptyFrame(png, frame, o.Convert); });
+        for (const TFrame& frame : frames) {
+          if (!options.FramePolls.empty()) {
+            polls.push_back(GivenPolls(options, polls.size()));
+          } else if (!plan.RectsFile.empty()) {
+            const TFrameRect& rect = plan.Rects[static_cast<std::size_t>(frame.Place)];
+            if (rect.Milliseconds <= 0)
+              throw TConvertError(plan.RectsFile + ": frame " + rect.Name +
+                                  " has no duration; give them (--animate MS)");
+            polls.push_back(PollsForMilliseconds(rect.Milliseconds));
+          } else if (ms > 0) {
+            polls.push_back(PollsForMilliseconds(ms));
+          } else {
+            throw TConvertError(
+                "--animate without durations takes them from a GIF or a frame list "
+                "(--frames-from); give them (--animate MS)");
+          }
+        }
+        CheckFrameCount(polls.size(), options, named ? "the joined file" : "the input");
+      }
+    } catch (...) {
+      if (named) RethrowNamed(input);
+      throw;
+    }
+  }
+  // A still GIF is no animation, whatever its delay.
+  if (animated && options.FramePolls.empty() && plan.RectsFile.empty() && images == 1)
+    animated = false;
+  std::vector<std::uint8_t> versions;
+  if (animated)
+    versions =
+        AnimationVersions(polls, options.FramePolls.size() == 1 ? options.FramePolls.front() : 0);
+  const bool numbered = named || images > 1 || options.Sheet();
+
+  TSpriteFileWriter file(output, options, context, name);
+  for (const std::string& input : inputs) {
+    try {
+      TInputImages in(input, options);
+      TPixelBudget::THold hold;
+      if (context.Budget != nullptr)
+        hold = context.Budget->Acquire(std::uint64_t(in.Width()) * std::uint64_t(in.Height()),
+                                       context.Stopped);
+      TPngImage png;
+      std::int32_t ms = 0;
+      while (in.Next(png, ms)) {
+        ThrowIfStopped(context.Stopped);
+        TJobOptions copy;
+        const TJobOptions& o = ForImage(options, png, copy);
+        for (TFrame frame : FramesOf(png.Width(), png.Height(), o, [&](const TFrame& f) {
+               return IsEmptyFrame(png, f, o.Convert);
+             })) {
+          ThrowIfStopped(context.Stopped);
+          if (animated && frameCount >= versions.size())
+            throw TConvertError("the input changed while it was read");
+          frame.Version = animated ? versions[frameCount] : 0;
+          if (numbered && (named || images > 1))
+            frame.Place = static_cast<std::int32_t>(frameCount);
+          ++frameCount;
+          CheckFrameCount(frameCount, options, named ? "the joined file" : "the input");
+          for (TNamedSprite& sprite : BuildFrameSprites(png, frame, o, name, numbered))
+            file.Add(std::move(sprite));
+        }
+      }
+    } catch (...) {
+      if (named) RethrowNamed(input);
+      throw;
+    }
+  }
+  report.Outputs.push_back(file.Finish());
+}
+
+// The options as they apply to the input: a GIF is timed by its own delays
+// unless durations are given.
+TJobOptions Effective(const std::string& input, const TJobOptions& options) {
+  TJobOptions effective = options;
+  if (IsGifName(input) && options.Join.empty() && options.FramePolls.empty())
+    effective.OwnTiming = true;
+  return effective;
+}
+
 }  // namespace
 
 bool TJobReport::Complete() const {
@@ -184,12 +374,23 @@ bool TJobReport::Complete() const {
 }
 
 std::string PlannedOutput(const std::string& input, const TJobOptions& options) {
-  return options.FileAFrame() ? std::string() : OutputOf(input, options);
+  if (!options.Join.empty()) return JoinedOutput(input, options);
+  const TJobOptions effective = Effective(input, options);
+  return effective.FileAFrame() ? std::string() : OutputOf(input, effective);
 }
 
-TJobReport RunJob(const std::string& input, const TJobOptions& options, const TJobContext& context,
-                  bool standardInput) {
+std::string JoinedOutput(const std::string& firstInput, const TJobOptions& options) {
+  const std::string file = OutputPathText(options.Join + ".png", options.Convert);
+  if (!options.OutputDir.empty()) return InFolder(options.OutputDir, file);
+  const std::filesystem::path folder = std::filesystem::path(firstInput).parent_path();
+  return folder.empty() ? file : (folder / file).string();
+}
+
+TJobReport RunJob(const std::string& input, const TJobOptions& jobOptions,
+                  const TJobContext& context, bool standardInput) {
   ThrowIfStopped(context.Stopped);
+  if (!jobOptions.Join.empty()) return RunJoinJob({input}, jobOptions, context);
+  const TJobOptions options = standardInput ? jobOptions : Effective(input, jobOptions);
   if (context.Stream != nullptr && options.FileAFrame())
     throw std::invalid_argument(
         "the frames of one input go to one output only with --chain or --format asm");
@@ -203,6 +404,11 @@ TJobReport RunJob(const std::string& input, const TJobOptions& options, const TJ
       standardInput ? options.Convert.SpriteName : SpriteNameFor(input, options.Convert);
   const std::string output = standardInput ? std::string("-") : OutputOf(input, options);
 
+  TJobReport report;
+  if (!standardInput && IsGifName(input)) {
+    WriteImages({input}, output, name, options, context, report);
+    return report;
+  }
   // The header first: the image's size decides whether there is room for it.
   std::optional<TPngRowReader> reader;
   if (standardInput)
@@ -214,8 +420,7 @@ TJobReport RunJob(const std::string& input, const TJobOptions& options, const TJ
     hold = context.Budget->Acquire(std::uint64_t(reader->Width()) * std::uint64_t(reader->Height()),
                                    context.Stopped);
 
-  TJobReport report;
-  if (options.Members()) {
+  if (options.Members() || options.TransparentAuto) {
     WriteMembers(*reader, output, name, options, context, report);
     return report;
   }
@@ -228,6 +433,22 @@ TJobReport RunJob(const std::string& input, const TJobOptions& options, const TJ
   WriteSprite(sink.Stream(), std::move(sprite), options.Convert, name);
   written.Bytes = sink.Commit();
   report.Outputs.push_back(std::move(written));
+  return report;
+}
+
+TJobReport RunJoinJob(const std::vector<std::string>& inputs, const TJobOptions& options,
+                      const TJobContext& context) {
+  ThrowIfStopped(context.Stopped);
+  if (inputs.empty()) throw std::invalid_argument("a joined file needs an input");
+  if (options.Join.empty()) throw std::invalid_argument("a joined file needs a name");
+  if (context.Claims != nullptr) {
+    if (const std::string& conflict = context.Claims->PlannedConflict(context.InputIndex);
+        !conflict.empty())
+      throw TConvertError(conflict);
+  }
+  const std::string name = SpriteNameFor(options.Join, options.Convert);
+  TJobReport report;
+  WriteImages(inputs, JoinedOutput(inputs.front(), options), name, options, context, report);
   return report;
 }
 

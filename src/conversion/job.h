@@ -60,15 +60,32 @@ struct TJobContext {
 
 // The output file an input is known to write before it is read; "" when its
 // outputs (a file a frame) are known only once it is cut. For TOutputClaims.
+// With options.Join: the joined file, for the first input (the others plan
+// none).
 std::string PlannedOutput(const std::string& input, const TJobOptions& options);
+// The file options.Join names: NAME.spr (NAME_spr, NAME.asm) in OutputDir,
+// else beside the first input.
+std::string JoinedOutput(const std::string& firstInput, const TJobOptions& options);
 
-// Converts the PNG file input (or "-" with standardInput, read from standard
+// Converts the PNG or GIF file input (or "-" with standardInput, read from standard
 // input, whose sprites are named options.Convert.SpriteName) with options.
 // Throws for what fails the whole input: it cannot be read, decoded or
 // converted, its planned output is refused (PlannedConflict), or a frame
 // file is all it would write to a stream. A further output that the claims
 // refuse is left out and reported in its TJobOutput; the others are written.
+// A GIF (by its name's ending) gives one image a frame as it is shown, timed
+// by its delays unless options.FramePolls are given: one file of them all.
 TJobReport RunJob(const std::string& input, const TJobOptions& options,
                   const TJobContext& context = {}, bool standardInput = false);
+
+// The inputs (PNG or GIF files) joined into the one file options.Join names
+// (JoinedOutput): every image cut as the options say, each frame a sprite,
+// all chained in the inputs' order and numbered NAME_N (N from 0, counting
+// the frames of the whole file). An animation is timed and checked before
+// any frame is built; one image is held at a time. What fails in an input
+// is thrown as TConvertError naming it; nothing is written then. The claims
+// are asked about the planned output of context.InputIndex.
+TJobReport RunJoinJob(const std::vector<std::string>& inputs, const TJobOptions& options,
+                      const TJobContext& context = {});
 
 }  // namespace sprconv

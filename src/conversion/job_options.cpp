@@ -32,8 +32,9 @@ constexpr TOptionSpec kOptions[] = {
      true},
     {"alpha-threshold", "", kConversion, "N", "1",
      "with a bitmask or no mask, alpha below N counts as fully transparent", true},
-    {"transparent", "", kConversion, "RRGGBB", "",
-     "pixels of exactly this colour (hexadecimal) become fully transparent first", true},
+    {"transparent", "", kConversion, "RRGGBB|auto", "",
+     "pixels of exactly this colour (hexadecimal) become fully transparent first; auto: the "
+     "colour of each image's top left pixel", true},
     {"dither", "", kConversion, "", "",
      "spread each pixel's colour error to its neighbours (modes 16 and 32, QL versions; "
      "default: off)", true},
@@ -43,14 +44,26 @@ constexpr TOptionSpec kOptions[] = {
     {"frames", "", kFrames, "WxH", "",
      "cut each image into frames of W x H pixels, left to right, then top to bottom: one sprite "
      "each, NAME_N (N the frame's place from 0)", true},
+    {"frames-from", "", kFrames, "FILE.json", "",
+     "cut each image into the frames a JSON frame list gives (as pixel-art editors and sheet "
+     "packers export it: \"frames\" with \"frame\": {x, y, w, h} and \"duration\"), one "
+     "sprite each, NAME_N (N the frame's place in the list)", false},
+    {"margin", "", kFrames, "M", "0",
+     "with --frames: M pixels of border around the grid of frames", true},
+    {"spacing", "", kFrames, "S", "0", "with --frames: S pixels between two frames", true},
     {"keep-empty", "", kFrames, "", "",
      "keep the frames that are fully transparent (default: left out)", true},
+    {"join", "", kFrames, "NAME", "",
+     "the inputs, in their order (a folder's in natural order), become the frames of one file "
+     "NAME.spr (or NAME.asm), in --output-dir or beside the first input, chained in that order; "
+     "sprites NAME_N", false},
     {"chain", "", kFrames, "", "",
      "link a file's sprites through the next-sprite pointer into one file (or one assembler "
      "sprite)", true},
-    {"animate", "", kFrames, "MS", "",
-     "an animated pointer: the frames chained, each shown about MS milliseconds (the system "
-     "polls 50 times a second; a cycle has at most 255 polls)", true},
+    {"animate", "", kFrames, "MS[,MS...]", "",
+     "an animated pointer: the frames chained, each shown about MS milliseconds, one value a "
+     "frame, the last repeating (the system polls 50 times a second; a cycle has at most 255 "
+     "polls); without values, the durations of a GIF or of --frames-from", true, true},
     {"ql", "", kFrames, "4|8|4,8", "",
      "follow each sprite by its version for QL colour mode 4 and/or 8 screens, linked into one "
      "sprite", true},
@@ -139,9 +152,12 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
   if (!threshold)
     return "--alpha-threshold must be a whole number from 1 to 255, not " + Of(thresholdText);
   o.AlphaThreshold = static_cast<std::uint8_t>(*threshold);
-  if (const std::string_view key = Text(texts, "transparent"); !key.empty()) {
+  job.TransparentAuto = Text(texts, "transparent") == "auto";
+  if (const std::string_view key = Text(texts, "transparent");
+      !key.empty() && !job.TransparentAuto) {
     const auto colour = ParseColour(key);
-    if (!colour) return "--transparent takes a colour as RRGGBB in hexadecimal, not " + Of(key);
+    if (!colour)
+      return "--transparent takes a colour as RRGGBB in hexadecimal or auto, not " + Of(key);
     o.TransparentColour = *colour;
   }
   o.Dither = Given(texts, "dither");
@@ -154,6 +170,11 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
     job.Frames.Width = size->Width;
     job.Frames.Height = size->Height;
   }
+  job.Frames.RectsFile = Of(Text(texts, "frames-from"));
+  if (texts.contains("frames-from") && job.Frames.RectsFile.empty())
+    return std::string("--frames-from takes the name of a JSON file");
+  if (!frames.empty() && !job.Frames.RectsFile.empty())
+    return std::string("--frames and --frames-from exclude each other");
   job.Frames.KeepEmpty = Given(texts, "keep-empty");
   if (job.Frames.KeepEmpty && frames.empty()) return std::string("--keep-empty goes with --frames");
   if (const std::string_view ql = Text(texts, "ql"); !ql.empty()) {
@@ -162,12 +183,40 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
     job.Ql4 = modes->Mode4;
     job.Ql8 = modes->Mode8;
   }
-  if (const std::string_view animate = Text(texts, "animate"); !animate.empty()) {
-    if (frames.empty()) return std::string("--animate needs --frames: the frames it shows");
-    const auto ms = WholeNumber(animate, 1, 255 * 20);
-    if (!ms)
-      return "--animate takes the milliseconds a frame shows, from 1 to 5100, not " + Of(animate);
-    job.FramePolls = {PollsForMilliseconds(static_cast<std::int32_t>(*ms))};
+  for (const auto& [name, field] :
+       {std::pair{"margin", &job.Frames.Margin}, std::pair{"spacing", &job.Frames.Spacing}}) {
+    const std::string_view text = Text(texts, name);
+    const auto value = WholeNumber(text, 0, 65535);
+    if (!value)
+      return "--" + std::string(name) + " must be a whole number of pixels from 0 to 65535, not " +
+             Of(text);
+    *field = static_cast<std::int32_t>(*value);
+    if (texts.contains(name) && frames.empty())
+      return "--" + std::string(name) + " goes with --frames";
+  }
+  if (texts.contains("animate")) {
+    const std::string_view animate = Text(texts, "animate");
+    if (animate.empty()) job.OwnTiming = true;
+    for (std::size_t at = 0; at < animate.size();) {
+      std::size_t comma = animate.find(',', at);
+      if (comma == std::string_view::npos) comma = animate.size();
+      const auto ms = WholeNumber(animate.substr(at, comma - at), 1, 255 * 20);
+      if (!ms || comma + 1 == animate.size())
+        return "--animate takes the milliseconds each frame shows, from 1 to 5100, as MS or "
+               "MS,MS,..., not " +
+               Of(animate);
+      job.FramePolls.push_back(PollsForMilliseconds(static_cast<std::int32_t>(*ms)));
+      at = comma + 1;
+    }
+  }
+  job.Join = Of(Text(texts, "join"));
+  if (texts.contains("join")) {
+    const std::string& join = job.Join;
+    if (join.empty() || join == "." || join == ".." || join.find('/') != std::string::npos ||
+        join.find('\0') != std::string::npos)
+      return "--join takes the name of the joined file, without a folder (--output-dir gives "
+             "that), not " +
+             join;
   }
   job.Chain = Given(texts, "chain");
   job.OutputDir = Of(Text(texts, "output-dir"));
@@ -190,9 +239,21 @@ std::vector<std::string> JobOptionWarnings(const TOptionTexts& texts, const TJob
   if (texts.contains("alpha-threshold") && o.MaskMode == mmAlpha && !ql)
     warnings.emplace_back(
         "--alpha-threshold does nothing with the alpha mask, which keeps every pixel's alpha");
-  if (const std::string_view animate = Text(texts, "animate"); WholeNumber(animate, 1, 19))
-    warnings.push_back("--animate " + Of(animate) +
-                       " is less than a poll (20 ms): each frame shows for one poll");
+  const std::string_view animate = Text(texts, "animate");
+  for (std::size_t at = 0; at < animate.size();) {
+    std::size_t comma = animate.find(',', at);
+    if (comma == std::string_view::npos) comma = animate.size();
+    const std::string_view ms = animate.substr(at, comma - at);
+    if (WholeNumber(ms, 1, 19)) {
+      warnings.push_back(ms.size() == animate.size()
+                             ? "--animate " + Of(ms) +
+                                   " is less than a poll (20 ms): each frame shows for one poll"
+                             : "--animate: " + Of(ms) +
+                                   " is less than a poll (20 ms): that frame shows for one poll");
+      break;
+    }
+    at = comma + 1;
+  }
   return warnings;
 }
 

@@ -17,11 +17,28 @@ namespace sprconv {
 // At most this many frames come of one input unless MaxFrames says otherwise.
 inline constexpr std::uint64_t kDefaultMaxFrames = 65536;
 
+// A frame's rectangle and duration from a frame list (FrameListOf).
+struct TFrameRect {
+  std::string Name;  // as the list names it, or its place from 0
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t Milliseconds = 0;  // 0: none given
+};
+
 // How an image is cut into frames.
 struct TFramePlan {
   std::int32_t Width = 0;  // 0: the whole image is one sprite
   std::int32_t Height = 0;
   bool KeepEmpty = false;  // also the frames that are fully transparent
+  // Pixels of border around the grid, and between two cells.
+  std::int32_t Margin = 0;
+  std::int32_t Spacing = 0;
+  // The rectangles of a frame list, used instead of a grid; File names it in
+  // messages.
+  std::vector<TFrameRect> Rects{};
+  std::string RectsFile{};
 };
 
 struct TJobOptions {
@@ -33,6 +50,16 @@ struct TJobOptions {
   // An animated pointer: the frames chained, frame k shown for FramePolls[k]
   // polls (the last value repeats). Empty: a still sprite.
   std::vector<std::int32_t> FramePolls;
+  // An animated pointer timed by the inputs' own durations (a GIF's delays);
+  // used when FramePolls is empty.
+  bool OwnTiming = false;
+  // The colour of each image's top left pixel becomes transparent (the
+  // options' TransparentColour is then set for each image).
+  bool TransparentAuto = false;
+  // The inputs of the job become the frames of one file of this name (in
+  // OutputDir, else beside the first input), chained in their order; empty:
+  // each input on its own.
+  std::string Join;
   // Each sprite followed by its version for QL colour mode 4 / mode 8.
   bool Ql4 = false;
   bool Ql8 = false;
@@ -43,12 +70,15 @@ struct TJobOptions {
   // Everything is built and counted, nothing written.
   bool DryRun = false;
 
-  bool Sheet() const { return Frames.Width > 0; }
+  bool Sheet() const { return Frames.Width > 0 || !Frames.RectsFile.empty(); }
   // More than one sprite may come of an input: frames or QL versions.
   bool Members() const { return Sheet() || Ql4 || Ql8; }
   // Every sprite of an input is linked into one: a sprite and its QL versions
   // are one sprite for the system.
-  bool Chained() const { return Chain || !FramePolls.empty() || (!Sheet() && (Ql4 || Ql8)); }
+  bool Animated() const { return !FramePolls.empty() || OwnTiming; }
+  bool Chained() const {
+    return Chain || Animated() || !Join.empty() || (!Sheet() && (Ql4 || Ql8));
+  }
   // Each frame goes to a file of its own, NAME_N.spr (N its place in the
   // sheet): binary frames that are not chained.
   bool FileAFrame() const { return Sheet() && !Chained() && Convert.Binary; }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "png/spng_context.h"
 #include "sprite/format.h"
@@ -179,6 +180,17 @@ void TPngImage::Clear() noexcept {
   colorType_ = bitDepth_ = 0;
   interlaced_ = hasTrns_ = false;
   gamma_ = 0;
+}
+
+void TPngImage::SetRgba(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> pixels) {
+  if (width <= 0 || height <= 0 || pixels.size() != std::size_t(width) * std::size_t(height) * 4)
+    throw std::invalid_argument("RGBA pixels do not fill an image of their size");
+  Clear();
+  pixels_ = std::move(pixels);
+  width_ = width;
+  height_ = height;
+  colorType_ = 6;
+  bitDepth_ = 8;
 }
 
 }  // namespace sprconv

@@ -57,6 +57,9 @@ class TPngImage {
   // Finish): for callers that have read the header first.
   void LoadFromReader(TPngRowReader& reader);
   void Clear() noexcept;
+  // Replaces the image with width x height 8-bit RGBA pixels (an image from
+  // elsewhere, such as a GIF frame): colour type 6, no gamma.
+  void SetRgba(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> pixels);
 
   bool Empty() const { return width_ == 0; }
   std::int32_t Width() const { return width_; }

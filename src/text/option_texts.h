@@ -23,6 +23,10 @@ struct TOptionSpec {
   // Whether it shapes the conversion, so that the window offers it and
   // keeps it between runs (not so: how png2spr runs and reports).
   bool Setting = false;
+  // The value may be left out ("--animate" alone): on the command line it is
+  // then taken only from the next word when that starts with a digit, or
+  // after "=". Given without one, its text is "".
+  bool OptionalValue = false;
 };
 
 // Option values by long name, as typed; "true" or "false" for a flag.

@@ -1,0 +1,72 @@
+// GIF files: their frames as a viewer shows them, one at a time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "sprite/pixel_limit.h"
+
+namespace sprconv {
+
+// A GIF that cannot be read or decoded. The message names the cause.
+class TGifError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A GIF whose screen has more pixels than the limit it was opened with.
+class TGifTooLarge final : public TGifError, public TPixelLimitExceeded {
+ public:
+  TGifTooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit)
+      : TGifError(PixelLimitMessage(width, height, limit)),
+        TPixelLimitExceeded(width, height, limit) {}
+};
+
+// Whether the file name ends in ".gif" in any letter case.
+bool IsGifName(const std::filesystem::path& path);
+
+// Reads a GIF file frame by frame: each frame composited onto what the frames
+// before it leave on the screen (their disposal methods applied: left in
+// place, cleared to transparent, or the screen restored), the screen
+// transparent at first, a frame's transparent index leaving what is under
+// it. Holds the screen (and its copy for a frame to be restored), never the
+// frames themselves.
+class TGifReader {
+ public:
+  // Opens the file (a regular file only) and reads its screen descriptor.
+  // Throws TGifError when it cannot be opened or is no GIF, TGifTooLarge
+  // when its screen has more than maxPixels pixels.
+  TGifReader(const std::filesystem::path& path, std::uint64_t maxPixels);
+  ~TGifReader();
+  TGifReader(const TGifReader&) = delete;
+  TGifReader& operator=(const TGifReader&) = delete;
+
+  std::int32_t Width() const;
+  std::int32_t Height() const;
+
+  struct TFrameInfo {
+    // Hundredths of a second as the file gives it (0 when it gives none).
+    std::int32_t Delay = 0;
+  };
+  // The next frame as shown, Width x Height 8-bit RGBA pixels into rgba
+  // (rows top to bottom); false after the last. Throws TGifError for damaged
+  // data, a frame without a colour table, or one outside the screen's size
+  // limits.
+  bool Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info);
+  // The same without the pixels: only the frame's timing, its image data
+  // skipped undecoded.
+  bool Skip(TFrameInfo& info);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
+
+// The milliseconds a viewer shows a frame of the delay (hundredths of a
+// second): below 2 hundredths counts as 10, as browsers do.
+std::int32_t GifFrameMilliseconds(std::int32_t delay);
+
+}  // namespace sprconv
