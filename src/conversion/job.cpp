@@ -17,6 +17,7 @@
 #include "output/binary_sprite.h"
 #include "output/output_file.h"
 #include "png/png_image.h"
+#include "version.h"
 
 namespace sprconv {
 namespace {
@@ -84,8 +85,11 @@ TWrittenSprite Written(const std::string& name, const TSpriteLayout& layout) {
 class TSpriteFileWriter {
  public:
   TSpriteFileWriter(const std::string& path, const TJobOptions& options, const TJobContext& context,
-                    std::string fileName)
-      : options_(options), sink_(path, options, context), fileName_(std::move(fileName)) {
+                    std::string fileName, std::vector<std::string> sources = {})
+      : options_(options),
+        sink_(path, options, context),
+        fileName_(std::move(fileName)),
+        sources_(std::move(sources)) {
     output_.Path = path;
   }
 
@@ -116,8 +120,8 @@ class TSpriteFileWriter {
         // A chained sheet is one sprite: its head carries the file's name
         // too.
         const bool alias = options_.Chained() && s.Name != fileName_;
-        assembly_ =
-            std::make_unique<TAssemblyWriter>(sink_.Stream(), alias ? fileName_ : std::string());
+        assembly_ = std::make_unique<TAssemblyWriter>(sink_.Stream(),
+                                                      alias ? fileName_ : std::string(), Head());
       }
       assembly_->Write(
           member, next != nullptr ? std::optional<std::string_view>(next->Name) : std::nullopt);
@@ -125,9 +129,20 @@ class TSpriteFileWriter {
     output_.Sprites.push_back(Written(s.Name, s.Sprite.Layout));
   }
 
+  // The comment naming the sources and the options, and the xdef lines.
+  TAssemblyHead Head() const {
+    TAssemblyHead head;
+    head.Xdef = options_.Xdef;
+    head.Comment.push_back(std::string("SMSQ/E sprites made by sprite-converter ") + kVersion);
+    for (const std::string& source : sources_) head.Comment.push_back("from " + source);
+    head.Comment.push_back("options " + OptionsLine(options_));
+    return head;
+  }
+
   const TJobOptions& options_;
   TOutputSink sink_;
   std::string fileName_;
+  std::vector<std::string> sources_;
   std::unique_ptr<TAssemblyWriter> assembly_;
   std::optional<TNamedSprite> pending_;
   TJobOutput output_;
@@ -157,8 +172,9 @@ const TJobOptions& ForImage(const TJobOptions& options, const TPngImage& png, TJ
 
 // The frames of a sheet, or a sprite with its QL versions: the image decoded
 // whole, then each frame built and written as it comes.
-void WriteMembers(TPngRowReader& reader, const std::string& output, const std::string& name,
-                  const TJobOptions& jobOptions, const TJobContext& context, TJobReport& report) {
+void WriteMembers(TPngRowReader& reader, const std::string& input, const std::string& output,
+                  const std::string& name, const TJobOptions& jobOptions,
+                  const TJobContext& context, TJobReport& report) {
   reader.Start();
   TPngImage png;
   png.LoadFromReader(reader);
@@ -166,7 +182,7 @@ void WriteMembers(TPngRowReader& reader, const std::string& output, const std::s
   const TJobOptions& options = ForImage(jobOptions, png, copy);
   const std::vector<TFrame> frames = CutFrames(png, options);
   if (!options.FileAFrame()) {
-    TSpriteFileWriter file(output, options, context, name);
+    TSpriteFileWriter file(output, options, context, name, {input});
     for (const TFrame& frame : frames) {
       ThrowIfStopped(context.Stopped);
       for (TNamedSprite& sprite : BuildFrameSprites(png, frame, options, name))
@@ -184,7 +200,7 @@ void WriteMembers(TPngRowReader& reader, const std::string& output, const std::s
         continue;
       }
     }
-    TSpriteFileWriter file(path, options, context, name);
+    TSpriteFileWriter file(path, options, context, name, {input});
     for (TNamedSprite& sprite : BuildFrameSprites(png, frame, options, name))
       file.Add(std::move(sprite));
     report.Outputs.push_back(file.Finish());
@@ -319,7 +335,7 @@ void WriteImages(const std::vector<std::string>& inputs, const std::string& outp
         AnimationVersions(polls, options.FramePolls.size() == 1 ? options.FramePolls.front() : 0);
   const bool numbered = named || images > 1 || options.Sheet();
 
-  TSpriteFileWriter file(output, options, context, name);
+  TSpriteFileWriter file(output, options, context, name, inputs);
   for (const std::string& input : inputs) {
     try {
       TInputImages in(input, options);
@@ -404,6 +420,7 @@ TJobReport RunJob(const std::string& input, const TJobOptions& jobOptions,
       standardInput ? options.Convert.SpriteName : SpriteNameFor(input, options.Convert);
   const std::string output = standardInput ? std::string("-") : OutputOf(input, options);
 
+  const std::string source = standardInput ? std::string("standard input") : input;
   TJobReport report;
   if (!standardInput && IsGifName(input)) {
     WriteImages({input}, output, name, options, context, report);
@@ -421,13 +438,21 @@ TJobReport RunJob(const std::string& input, const TJobOptions& jobOptions,
                                    context.Stopped);
 
   if (options.Members() || options.TransparentAuto) {
-    WriteMembers(*reader, output, name, options, context, report);
+    WriteMembers(*reader, source, output, name, options, context, report);
     return report;
   }
   // A single sprite is decoded row by row straight into its blocks, and its
   // memory goes back as it is written (WriteSprite).
   TSprite sprite = BuildSpriteFromReader(*reader, options.Convert);
   ThrowIfStopped(context.Stopped);
+  if (!options.Convert.Binary) {
+    // Assembler source holds the sprite whole anyway; its writer adds the
+    // comment and the xdef lines.
+    TSpriteFileWriter file(output, options, context, name, {source});
+    file.Add({name, 0, std::move(sprite)});
+    report.Outputs.push_back(file.Finish());
+    return report;
+  }
   TJobOutput written{output, {}, 0, {Written(name, sprite.Layout)}};
   TOutputSink sink(output, options, context);
   WriteSprite(sink.Stream(), std::move(sprite), options.Convert, name);

@@ -74,6 +74,9 @@ constexpr TOptionSpec kOptions[] = {
      "sprite name for assembler output: ASCII letters, digits and _ (default: from each file's "
      "name, lower case, every other character as _)", true},
     {"underscore", "u", kOutput, "", "", "join the extension with \"_\" instead of \".\"", true},
+    {"xdef", "", kOutput, "", "",
+     "assembler output: declare each sprite's label (sp_NAME) with xdef, for other modules to "
+     "reference", true},
     {"output-dir", "o", kOutput, "DIR", "",
      "write each output into DIR under the name it would get beside its PNG (default: beside "
      "the PNG)", true},
@@ -221,12 +224,60 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
   job.Chain = Given(texts, "chain");
   job.OutputDir = Of(Text(texts, "output-dir"));
   job.DryRun = Given(texts, "dry-run");
+  job.Xdef = Given(texts, "xdef");
   // A name the assembler would read in part as something else is refused
   // before any file is read, as the conversion would refuse it for each.
   if (!o.Binary && !o.SpriteName.empty()) {
     if (std::string fault = LabelNameFault(o.SpriteName); !fault.empty()) return fault;
   }
   return std::nullopt;
+}
+
+std::string OptionsLine(const TJobOptions& job) {
+  const TConvertOptions& o = job.Convert;
+  std::string line = "--mode " + std::to_string(TraitsOf(o.ColourMode).Number) + " --mask " +
+                     std::string(TraitsOf(o.MaskMode).Name);
+  auto add = [&](std::string_view name, const std::string& value = {}) {
+    line.append(" --").append(name);
+    if (!value.empty()) line.append(" ").append(value);
+  };
+  if (o.OriginX != 0) add("origin-x", std::to_string(o.OriginX));
+  if (o.OriginY != 0) add("origin-y", std::to_string(o.OriginY));
+  if (!o.RLE) add("no-rle");
+  if (o.Shadow) add("shadow");
+  if (o.AlphaThreshold != 1) add("alpha-threshold", std::to_string(o.AlphaThreshold));
+  if (job.TransparentAuto) {
+    add("transparent", "auto");
+  } else if (o.TransparentColour != kNoColourKey) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex(6, '0');
+    for (int k = 0; k < 6; ++k)
+      hex[static_cast<std::size_t>(5 - k)] = kDigits[(o.TransparentColour >> (4 * k)) & 15];
+    add("transparent", hex);
+  }
+  if (o.Dither) add("dither");
+  if (job.Frames.Width > 0)
+    add("frames", std::to_string(job.Frames.Width) + "x" + std::to_string(job.Frames.Height));
+  if (!job.Frames.RectsFile.empty()) add("frames-from", job.Frames.RectsFile);
+  if (job.Frames.Margin != 0) add("margin", std::to_string(job.Frames.Margin));
+  if (job.Frames.Spacing != 0) add("spacing", std::to_string(job.Frames.Spacing));
+  if (job.Frames.KeepEmpty) add("keep-empty");
+  if (!job.Join.empty()) add("join", job.Join);
+  if (job.Chain) add("chain");
+  if (!job.FramePolls.empty()) {
+    std::string ms;
+    for (const std::int32_t polls : job.FramePolls)
+      ms += (ms.empty() ? "" : ",") + std::to_string(polls * 20);
+    add("animate", ms);
+  } else if (job.OwnTiming) {
+    add("animate");
+  }
+  if (job.Ql4 || job.Ql8) add("ql", job.Ql4 && job.Ql8 ? "4,8" : job.Ql4 ? "4" : "8");
+  if (!o.Binary) add("format", "asm");
+  if (!o.SpriteName.empty()) add("name", o.SpriteName);
+  if (o.UnderscoreSeparator) add("underscore");
+  if (job.Xdef) add("xdef");
+  return line;
 }
 
 std::vector<std::string> JobOptionWarnings(const TOptionTexts& texts, const TJobOptions& job) {

@@ -67,6 +67,8 @@ struct TJobOptions {
   // input; empty: beside the input.
   std::string OutputDir;
   std::uint64_t MaxFrames = kDefaultMaxFrames;
+  // Assembler output declares each sprite's label with xdef.
+  bool Xdef = false;
   // Everything is built and counted, nothing written.
   bool DryRun = false;
 
@@ -93,6 +95,11 @@ const TOptionSpec* FindOption(std::string_view name);
 // default. Returns what is wrong in png2spr's words ("--mode must be 16, 32
 // or 64, not 12"), or nothing.
 std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptions& options);
+
+// The options that shape the output as png2spr's command line would give
+// them ("--mode 16 --mask bitmask --frames 16x16"), for the comment at the
+// top of an assembler source.
+std::string OptionsLine(const TJobOptions& options);
 
 // Options that do nothing with the others given ("--dither does nothing in
 // mode 64 ..."): said once for a run.

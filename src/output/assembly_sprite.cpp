@@ -344,6 +344,14 @@ struct TAssemblyWriter::TState {
   explicit TState(TStream& stream) : Out(stream) {}
   TTextWriter Out;
   bool XDefined = false;
+  bool Xdef = false;
+
+  void Declare(std::string_view name) {
+    if (!Xdef) return;
+    Out.Text("\txdef\tsp_");
+    Out.Text(name);
+    Out.Text("\n");
+  }
 };
 
 namespace {
@@ -354,10 +362,20 @@ void CheckName(std::string_view name) {
 
 }  // namespace
 
-TAssemblyWriter::TAssemblyWriter(TStream& stream, std::string_view chainName)
+TAssemblyWriter::TAssemblyWriter(TStream& stream, std::string_view chainName,
+                                 const TAssemblyHead& head)
     : state_(std::make_unique<TState>(stream)) {
   CheckName(chainName);
+  for (std::string line : head.Comment) {
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    state_->Out.Text("* ");
+    state_->Out.Text(line);
+    state_->Out.Text("\n");
+  }
+  state_->Xdef = head.Xdef;
   if (!chainName.empty()) {
+    state_->Declare(chainName);
     state_->Out.Text("sp_");
     state_->Out.Text(chainName);
     state_->Out.Text("\n");
@@ -373,6 +391,7 @@ void TAssemblyWriter::Write(const TChainSprite& sprite, std::optional<std::strin
   const bool last = !next;
   std::string nextLabel;
   if (sprite.LinksNext && !last) nextLabel.append("sp_").append(*next);
+  state_->Declare(sprite.Name);
   WriteOne(state_->Out, sprite, nextLabel, state_->XDefined);
   // The next header starts on a word, as in the binary chain.
   if (!last && ChainMemberLength(*sprite.Layout, false) != ChainMemberLength(*sprite.Layout, true))

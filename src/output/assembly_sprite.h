@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/binary_sprite.h"
 #include "output/stream.h"
@@ -36,6 +37,16 @@ void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
 void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites,
                           std::string_view chainName = {});
 
+// What an assembler source says before its sprites.
+struct TAssemblyHead {
+  // Comment lines at the top (each as "* " and the line; a control
+  // character in them is written as "?"); none when empty.
+  std::vector<std::string> Comment;
+  // Each sprite's header label declared with xdef, for other modules to
+  // reference.
+  bool Xdef = false;
+};
+
 // Assembler source written one sprite at a time, for files of many sprites
 // that are built as they are written: the same text as WriteAssemblySprites
 // for the same sprites.
@@ -43,7 +54,8 @@ class TAssemblyWriter {
  public:
   // A chain name, when given, labels the first header too (sp_ + chainName).
   // Throws std::invalid_argument for a chain name that is no valid label.
-  explicit TAssemblyWriter(TStream& stream, std::string_view chainName = {});
+  explicit TAssemblyWriter(TStream& stream, std::string_view chainName = {},
+                           const TAssemblyHead& head = {});
   ~TAssemblyWriter();
   TAssemblyWriter(const TAssemblyWriter&) = delete;
   TAssemblyWriter& operator=(const TAssemblyWriter&) = delete;

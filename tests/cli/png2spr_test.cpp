@@ -127,6 +127,20 @@ TWritten Made(const std::string& path, const std::string& source,
                                       sprconv::SpriteNameFor(source, options))};
 }
 
+// An assembler source as png2spr writes it: the comment naming the source as
+// given and the options, then the library's source of the sprite.
+TWritten AsmMade(const std::string& path, const std::string& source, const std::string& given,
+                 const std::string& options, const sprconv::TConvertOptions& o) {
+  const std::string head = std::string("* SMSQ/E sprites made by sprite-converter ") +
+                           sprconv::kVersion + "\n* from " + given + "\n* options " + options +
+                           "\n";
+  TBytes bytes(head.begin(), head.end());
+  const TBytes sprite =
+      sctest::LibrarySprite(Fixtures().at(source), o, sprconv::SpriteNameFor(source, o));
+  bytes.insert(bytes.end(), sprite.begin(), sprite.end());
+  return {path, bytes};
+}
+
 // An RGBA image of w x h pixels in many colours, every third transparent.
 TBytes Ball(std::uint32_t w, std::uint32_t h) {
   TBytes rgba;
@@ -245,14 +259,18 @@ std::vector<TCliCase> Png2sprCases() {
        .Args = {"-f", "asm", "good.png", "sub/a.png"},
        .Out = "",
        .Err = "converted 2 of 2 files\n",
-       .Written = {Made("good.asm", "good.png", Asm(Options(), "", false)),
-                   Made("sub/a.asm", "sub/a.png", Asm(Options(), "", false))}},
+       .Written = {AsmMade("good.asm", "good.png", "good.png",
+                           "--mode 32 --mask alpha --format asm", Asm(Options(), "", false)),
+                   AsmMade("sub/a.asm", "sub/a.png", "sub/a.png",
+                           "--mode 32 --mask alpha --format asm", Asm(Options(), "", false))}},
       {.Name = "assembler source with a name and underscore",
        .Files = fixtures,
        .Args = {"-f", "asm", "-n", "hero", "-u", "good.png"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {Made("good_asm", "good.png", Asm(Options(), "hero", true))}},
+       .Written = {AsmMade("good_asm", "good.png", "good.png",
+                           "--mode 32 --mask alpha --format asm --name hero --underscore",
+                           Asm(Options(), "hero", true))}},
       {.Name = "underscore",
        .Files = fixtures,
        .Args = {"-u", "good.png"},
@@ -687,8 +705,11 @@ std::vector<TCliCase> Png2sprCases() {
        .Written = {{"\xC3\x84rger.asm"}, {"k\xC3\xBCgel-2.asm"}},
        .Check =
            [](const fs::path& dir, const sctest::TProcessResult&) {
-             EXPECT_EQ(sctest::ReadText(dir / "\xC3\x84rger.asm").rfind("sp__rger\n", 0), 0u);
-             EXPECT_EQ(sctest::ReadText(dir / "k\xC3\xBCgel-2.asm").rfind("sp_k_gel_2\n", 0), 0u);
+             // The first line after the comment.
+             EXPECT_NE(sctest::ReadText(dir / "\xC3\x84rger.asm").find("asm\nsp__rger\n"),
+                       std::string::npos);
+             EXPECT_NE(sctest::ReadText(dir / "k\xC3\xBCgel-2.asm").find("asm\nsp_k_gel_2\n"),
+                       std::string::npos);
            }},
       {.Name = "an origin x that is no number is refused, not taken for the centre",
        .Files = {{"a.png", ball}},

@@ -21,6 +21,7 @@
 #include "sprite_files.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
+#include "version.h"
 
 namespace sprconv {
 namespace {
@@ -410,8 +411,16 @@ TEST(ConvertFileTest, WorkedExamplesFromTheirImages) {
   o.OriginY = 1;
   o.RLE = false;
   ConvertFile(dir / "gem.png", o);
-  const std::vector<std::uint8_t> text = sctest::ReadFile(dir / "gem.asm");
-  EXPECT_EQ(std::string(text.begin(), text.end()),
+  const std::vector<std::uint8_t> bytes = sctest::ReadFile(dir / "gem.asm");
+  // The comment first: what made it, from what, with which options.
+  const std::string head = std::string("* SMSQ/E sprites made by sprite-converter ") + kVersion +
+                           "\n* from " + (dir / "gem.png").string() +
+                           "\n* options --mode 16 --mask bitmask --origin-x 2 --origin-y 1 "
+                           "--no-rle --format asm\n";
+  const std::string all(bytes.begin(), bytes.end());
+  ASSERT_TRUE(all.starts_with(head)) << all;
+  const std::string text = all.substr(head.size());
+  EXPECT_EQ(text,
             "sp_gem\n\tdc.w\t$0210,$0000\n\tdc.w\t5,2,2,1\n\tdc.l\ts8p_gem-*\n"
             "\tdc.l\ts8m_gem-*\n\tdc.l\t0\ns8p_gem\n\tdc.b\t$49,$92,$25,$FF,$00,$00,$00,$00\n"
             "\tdc.b\t$00,$FF,$FF,$FF,$00,$00,$00,$00\n\n\nx\tequ\t-1\n\ns8m_gem\n"

@@ -11,6 +11,7 @@
 
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
+#include "conversion/job.h"
 #include "files.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
@@ -435,3 +436,99 @@ TEST(AssemblerLabels, FileNamesCannotInjectDirectives) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same job written as a binary file and as assembler source, the source
+// assembled.
+struct TJobForms {
+  TBytes Binary;
+  std::string Source;
+  TBytes Assembled;
+  std::string Symbols;  // nm's list of the object's symbols
+};
+
+TJobForms RunBothForms(const fs::path& dir, const std::vector<std::string>& inputs,
+                       sprconv::TJobOptions job) {
+  TJobForms forms;
+  for (const bool binary : {true, false}) {
+    job.Convert.Binary = binary;
+    const sprconv::TJobReport report =
+        job.Join.empty() ? sprconv::RunJob(inputs.front(), job) : sprconv::RunJoinJob(inputs, job);
+    EXPECT_EQ(report.Outputs.size(), 1u);
+    if (report.Outputs.empty()) return forms;
+    const TBytes bytes = sctest::ReadFile(report.Outputs.front().Path);
+    if (binary) {
+      forms.Binary = bytes;
+    } else {
+      forms.Source.assign(bytes.begin(), bytes.end());
+    }
+  }
+  EXPECT_EQ(Assemble(dir, "job", forms.Source, forms.Assembled), "");
+  const fs::path nm = sctest::FindProgram("m68k-linux-gnu-nm");
+  if (!nm.empty()) forms.Symbols = sctest::RunProcess(nm, {dir / "job.o"}, dir).Out;
+  return forms;
+}
+
+}  // namespace
+
+// What png2spr writes as assembler source, with the comment at its top and
+// the xdef lines, assembles into exactly the binary file of the same job:
+// a joined, animated file of frames with QL versions, a sheet cut with a
+// margin, and a single sprite. With --xdef every sprite's label is global.
+TEST(AssemblerJobs, CommentAndXdefAssembleToTheBinaryFile) {
+  REQUIRE_ASSEMBLER();
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "a.png", Holes3x2());
+  sctest::WriteFile(dir / "b.png", sctest::BuildRgbaPng(1, 1, {9, 8, 7, 255}));
+  const std::string a = (dir / "a.png").string(), b = (dir / "b.png").string();
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Inputs;
+    sprconv::TJobOptions Job;
+    std::vector<std::string> Labels;
+  };
+  sprconv::TJobOptions joined;
+  joined.Join = "walk";
+  joined.Frames.Width = joined.Frames.Height = 1;
+  joined.Frames.KeepEmpty = true;
+  joined.Ql4 = true;
+  joined.FramePolls = {3, 5};
+  joined.Xdef = true;
+  joined.Convert.ColourMode = sprconv::cm16;
+  joined.Convert.MaskMode = sprconv::mmBitmask;
+  sprconv::TJobOptions margin;
+  margin.Frames.Width = 1;
+  margin.Frames.Height = 2;
+  margin.Frames.Spacing = 1;
+  margin.Chain = true;
+  margin.Xdef = true;
+  sprconv::TJobOptions single;
+  single.Xdef = true;
+  const TCase cases[] = {
+      {"joined", {a, b}, joined, {"sp_walk", "sp_walk_0", "sp_walk_0_ql4", "sp_walk_6_ql4"}},
+      {"a sheet with spacing", {a}, margin, {"sp_a", "sp_a_0", "sp_a_1"}},
+      {"one sprite", {b}, single, {"sp_b"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TJobForms forms = RunBothForms(dir.Path(), c.Inputs, c.Job);
+    EXPECT_TRUE(forms.Source.starts_with("* SMSQ/E sprites made by sprite-converter "));
+    EXPECT_NE(forms.Source.find("\n* from " + c.Inputs.front() + "\n"), std::string::npos);
+    sprconv::TJobOptions asAssembler = c.Job;
+    asAssembler.Convert.Binary = false;
+    EXPECT_NE(forms.Source.find("\n* options " + sprconv::OptionsLine(asAssembler) + "\n"),
+              std::string::npos)
+        << forms.Source.substr(0, 300);
+    EXPECT_EQ(forms.Assembled, forms.Binary)
+        << sctest::DescribeDifference(forms.Assembled, forms.Binary);
+    for (const std::string& label : c.Labels) {
+      EXPECT_NE(forms.Source.find("\txdef\t" + label + "\n"), std::string::npos) << label;
+      if (!forms.Symbols.empty()) {
+        EXPECT_NE(forms.Symbols.find(" T " + label + "\n"), std::string::npos)
+            << label << " is not global:\n"
+            << forms.Symbols;
+      }
+    }
+  }
+}

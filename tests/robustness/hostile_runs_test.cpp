@@ -420,9 +420,24 @@ TEST(HostileRuns, Png2spr) {
        .Written = {{"x incbin \"secret.txt\".asm"}},
        .Check =
            [](const fs::path& d, const sctest::TProcessResult&) {
-             const TBytes text = sctest::ReadFile(d / "x incbin \"secret.txt\".asm");
-             EXPECT_TRUE(
-                 std::string(text.begin(), text.end()).starts_with("sp_x_incbin__secret_txt_\n"));
+             const TBytes bytes = sctest::ReadFile(d / "x incbin \"secret.txt\".asm");
+             const std::string text(bytes.begin(), bytes.end());
+             // The name stands in a comment line and nowhere else as it is.
+             EXPECT_NE(text.find("\n* from x incbin \"secret.txt\".png\n"), std::string::npos);
+             EXPECT_NE(text.find("asm\nsp_x_incbin__secret_txt_\n"), std::string::npos);
+             EXPECT_EQ(text.find("incbin \"secret"), text.rfind("incbin \"secret"));
+           }},
+      {.Name = "a line feed in a file name cannot end the comment it is named in",
+       .Files = {{"y\n\tincbin\tx.png", SmallPng(1)}},
+       .Args = {"-f", "asm", "y\n\tincbin\tx.png"},
+       .Exit = 0,
+       .Written = {{"y\n\tincbin\tx.asm"}},
+       .Check =
+           [](const fs::path& d, const sctest::TProcessResult&) {
+             const TBytes bytes = sctest::ReadFile(d / "y\n\tincbin\tx.asm");
+             const std::string text(bytes.begin(), bytes.end());
+             EXPECT_NE(text.find("\n* from y??incbin?x.png\n"), std::string::npos) << text;
+             EXPECT_EQ(text.find("\tincbin"), std::string::npos);
            }},
       {.Name = "a typed name that smuggles a directive",
        .Files = {{"x.png", SmallPng(1)}},
