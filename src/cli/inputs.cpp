@@ -27,29 +27,54 @@ bool HasEnding(const fs::path& path, std::span<const std::string_view> endings) 
 
 }  // namespace
 
+namespace {
+
+// The files of folder (and with recursive of its folders) into files, each
+// with its folder below top into subfolders. False with error set when a
+// folder cannot be listed.
+bool ListFiles(const fs::path& folder, const std::string& below,
+               std::span<const std::string_view> endings, bool recursive,
+               std::vector<std::string>& files, std::vector<std::string>& subfolders,
+               std::string& error) {
+  // A listing error stops the listing; an entry that cannot be looked at
+  // (a link that leads nowhere) is only left out.
+  std::vector<std::string> found, folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entryError;
+    if (it->is_regular_file(entryError) && HasEnding(it->path(), endings))
+      found.push_back(it->path().string());
+    else if (recursive && it->is_directory(entryError) && !it->is_symlink(entryError))
+      folders.push_back(it->path().filename().string());
+  }
+  if (ec) {
+    error = folder.string() + ": cannot list the folder: " + ec.message();
+    return false;
+  }
+  std::sort(found.begin(), found.end(), sprconv::NaturalLess);
+  files.insert(files.end(), found.begin(), found.end());
+  subfolders.insert(subfolders.end(), found.size(), below);
+  std::sort(folders.begin(), folders.end(), sprconv::NaturalLess);
+  for (const std::string& name : folders)
+    if (!ListFiles(folder / name, below.empty() ? name : below + "/" + name, endings, recursive,
+                   files, subfolders, error))
+      return false;
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::string> ExpandInputs(std::vector<std::string> inputs,
-                                      std::span<const std::string_view> endings,
-                                      std::string& error) {
-  std::vector<std::string> files;
+                                      std::span<const std::string_view> endings, std::string& error,
+                                      bool recursive, std::vector<std::string>* subfolders) {
+  std::vector<std::string> files, below;
   files.reserve(inputs.size());
   for (std::string& input : inputs) {
     std::error_code ec;
     const fs::file_status status = fs::status(input, ec);
     if (fs::is_directory(status)) {
-      // A listing error stops the listing; an entry that cannot be looked at
-      // (a link that leads nowhere) is only left out.
-      std::vector<std::string> found;
-      for (fs::directory_iterator it(input, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code entryError;
-        if (it->is_regular_file(entryError) && HasEnding(it->path(), endings))
-          found.push_back(it->path().string());
-      }
-      if (ec) {
-        error = input + ": cannot list the folder: " + ec.message();
-        return {};
-      }
-      std::sort(found.begin(), found.end(), sprconv::NaturalLess);
-      files.insert(files.end(), found.begin(), found.end());
+      // The folder as named: its files keep the spelling given.
+      if (!ListFiles(input, "", endings, recursive, files, below, error)) return {};
     } else if (!fs::exists(status) && input.find_first_of("*?[") != std::string::npos) {
       std::vector<std::string> matches = sprconv::MatchPattern(input);
       if (matches.empty()) files.push_back(input);  // reported as a missing file
@@ -57,7 +82,9 @@ std::vector<std::string> ExpandInputs(std::vector<std::string> inputs,
     } else {
       files.push_back(std::move(input));
     }
+    below.resize(files.size());
   }
+  if (subfolders != nullptr) *subfolders = std::move(below);
   return files;
 }
 

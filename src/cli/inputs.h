@@ -15,8 +15,14 @@ namespace sccli {
 // ("*.png" passed on by a shell that did not expand it) is expanded here.
 // Everything else is taken as it is and fails later if it must. On a folder
 // that cannot be listed, error says why and the result is empty.
+// With recursive, a folder also stands for the files in its folders, each
+// folder's files first, then its folders, each in natural order (links to
+// folders are not followed); subfolders, when given, receives for every
+// input the folder it lies in below the folder named ("a/b" for x.png of
+// art/a/b when art was named; "" for the others).
 std::vector<std::string> ExpandInputs(std::vector<std::string> inputs,
-                                      std::span<const std::string_view> endings,
-                                      std::string& error);
+                                      std::span<const std::string_view> endings, std::string& error,
+                                      bool recursive = false,
+                                      std::vector<std::string>* subfolders = nullptr);
 
 }  // namespace sccli

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,9 @@ sccli::TFileOutcome OutcomeOf(const std::string& input, const sprconv::TJobRepor
                               const TCommandLine& cl) {
   const bool quiet = cl.Quiet(), verbose = cl.Verbose(), dryRun = cl.DryRun();
   sccli::TFileOutcome outcome;
+  if (report.Skipped && verbose)
+    outcome.Out += sprconv::EscapedText(input) +
+                   (dryRun ? ": up to date, would be skipped\n" : ": up to date, skipped\n");
   for (const sprconv::TJobOutput& file : report.Outputs) {
     if (!file.Refusal.empty()) {
       outcome.Ok = false;
@@ -207,8 +211,10 @@ int RunJoined(const std::vector<std::string>& inputs, const TCommandLine& cl, co
 int RunFiles(TCommandLine& cl, const TSettings& s) {
   const sprconv::TJobOptions& job = s.Job;
   std::string listError;
+  std::vector<std::string> subfolders;
   const std::vector<std::string> inputs =
-      sccli::ExpandInputs(std::move(cl.Inputs), kPngEndings, listError);
+      sccli::ExpandInputs(std::move(cl.Inputs), kPngEndings, listError,
+                          sprconv::OptionGiven(cl.Texts, "recursive"), &subfolders);
   if (!listError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
@@ -246,8 +252,27 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
   // conflict: the first one is converted, the others are refused. The files of
   // frames, known only once a sheet is cut, are claimed as they come.
   const std::size_t count = inputs.size();
+  // With --output-dir, each input's folder below the folder named is
+  // mirrored there.
+  std::vector<sprconv::TJobOptions> jobs;
+  std::vector<std::size_t> jobOf(count, 0);
+  jobs.push_back(job);
+  if (!job.OutputDir.empty()) {
+    std::map<std::string, std::size_t> bySubfolder;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (subfolders[i].empty()) continue;
+      auto [it, added] = bySubfolder.try_emplace(subfolders[i], jobs.size());
+      if (added) {
+        jobs.push_back(job);
+        jobs.back().OutputDir =
+            (std::filesystem::path(job.OutputDir) / subfolders[i]).lexically_normal().string();
+      }
+      jobOf[i] = it->second;
+    }
+  }
   std::vector<std::string> planned(count);
-  for (std::size_t i = 0; i < count; ++i) planned[i] = sprconv::PlannedOutput(inputs[i], job);
+  for (std::size_t i = 0; i < count; ++i)
+    planned[i] = sprconv::PlannedOutput(inputs[i], jobs[jobOf[i]]);
   sprconv::TOutputClaims claims(inputs, planned);
   // Images wait for each other rather than let the batch hold more than one
   // image at the limit at once.
@@ -258,7 +283,9 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
     context.InputIndex = i;
     context.Budget = &budget;
     context.Stopped = sccli::SignalStopCheck();
-    return OutcomeOf(inputs[i], sprconv::RunJob(inputs[i], job, context), cl);
+    const sprconv::TJobOptions& its = jobs[jobOf[i]];
+    if (jobOf[i] != 0 && !its.DryRun) sprconv::MakeOutputFolder(its.OutputDir);
+    return OutcomeOf(inputs[i], sprconv::RunJob(inputs[i], its, context), cl);
   };
   sccli::TBatchOptions batchOptions;
   batchOptions.Jobs = s.Jobs;

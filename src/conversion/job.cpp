@@ -1,5 +1,6 @@
 #include "conversion/job.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -402,10 +403,59 @@ std::string JoinedOutput(const std::string& firstInput, const TJobOptions& optio
   return folder.empty() ? file : (folder / file).string();
 }
 
+bool UpToDate(const std::vector<std::string>& inputs, const std::string& planned,
+              const TJobOptions& options) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_time_type newest = fs::file_time_type::min();
+  std::vector<std::string> sources = inputs;
+  if (!options.Frames.RectsFile.empty()) sources.push_back(options.Frames.RectsFile);
+  for (const std::string& source : sources) {
+    const fs::file_time_type time = fs::last_write_time(source, ec);
+    if (ec) return false;
+    newest = std::max(newest, time);
+  }
+  std::vector<fs::path> outputs;
+  if (!planned.empty()) {
+    outputs.push_back(planned);
+  } else {
+    // The files of frames: NAME_N.spr (NAME_N_spr) beside where NAME.spr
+    // would be.
+    const fs::path whole = OutputOf(inputs.front(), options);
+    const std::string name = whole.filename().string();
+    const std::string stem = name.substr(0, name.size() - 4) + "_";
+    const std::string ending = name.substr(name.size() - 4);
+    const fs::path folder = whole.parent_path().empty() ? fs::path(".") : whole.parent_path();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string file = it->path().filename().string();
+      if (file.size() <= stem.size() + ending.size() || !file.starts_with(stem) ||
+          !file.ends_with(ending))
+        continue;
+      const std::string number =
+          file.substr(stem.size(), file.size() - stem.size() - ending.size());
+      if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        outputs.push_back(it->path());
+    }
+    if (ec) return false;
+  }
+  if (outputs.empty()) return false;
+  for (const fs::path& output : outputs) {
+    const fs::file_time_type time = fs::last_write_time(output, ec);
+    if (ec || time <= newest) return false;
+  }
+  return true;
+}
+
 TJobReport RunJob(const std::string& input, const TJobOptions& jobOptions,
                   const TJobContext& context, bool standardInput) {
   ThrowIfStopped(context.Stopped);
   if (!jobOptions.Join.empty()) return RunJoinJob({input}, jobOptions, context);
+  if (jobOptions.Update && !standardInput &&
+      UpToDate({input}, PlannedOutput(input, jobOptions), Effective(input, jobOptions))) {
+    TJobReport skipped;
+    skipped.Skipped = true;
+    return skipped;
+  }
   const TJobOptions options = standardInput ? jobOptions : Effective(input, jobOptions);
   if (context.Stream != nullptr && options.FileAFrame())
     throw std::invalid_argument(
@@ -473,6 +523,10 @@ TJobReport RunJoinJob(const std::vector<std::string>& inputs, const TJobOptions&
   }
   const std::string name = SpriteNameFor(options.Join, options.Convert);
   TJobReport report;
+  if (options.Update && UpToDate(inputs, JoinedOutput(inputs.front(), options), options)) {
+    report.Skipped = true;
+    return report;
+  }
   WriteImages(inputs, JoinedOutput(inputs.front(), options), name, options, context, report);
   return report;
 }

@@ -39,6 +39,9 @@ struct TJobOutput {
 
 struct TJobReport {
   std::vector<TJobOutput> Outputs;
+  // Nothing was done: with options.Update, the outputs are newer than the
+  // inputs.
+  bool Skipped = false;
   // Whether every output was written.
   bool Complete() const;
 };
@@ -77,6 +80,12 @@ std::string JoinedOutput(const std::string& firstInput, const TJobOptions& optio
 // by its delays unless options.FramePolls are given: one file of them all.
 TJobReport RunJob(const std::string& input, const TJobOptions& options,
                   const TJobContext& context = {}, bool standardInput = false);
+
+// With options.Update: whether the outputs of the inputs (the planned one,
+// else the existing files of its frames, NAME_N, at least one) are all
+// newer than every input and the frame list.
+bool UpToDate(const std::vector<std::string>& inputs, const std::string& planned,
+              const TJobOptions& options);
 
 // The inputs (PNG or GIF files) joined into the one file options.Join names
 // (JoinedOutput): every image cut as the options say, each frame a sprite,

@@ -81,6 +81,12 @@ constexpr TOptionSpec kOptions[] = {
      "write each output into DIR under the name it would get beside its PNG (default: beside "
      "the PNG)", true},
 
+    {"recursive", "r", kBatch, "", "",
+     "a folder also converts the images in its folders; with --output-dir the folders are "
+     "mirrored there (art/a/x.png into DIR/a/x.spr when art is named)", true},
+    {"update", "", kBatch, "", "",
+     "skip an input whose output files are all newer than it (and than --frames-from's file)",
+     true},
     {"jobs", "j", kBatch, "N", "",
      "convert up to N files at once (default: the number of cores)", false},
     {"max-pixels", "", kBatch, "N", "134217728",
@@ -225,6 +231,7 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
   job.OutputDir = Of(Text(texts, "output-dir"));
   job.DryRun = Given(texts, "dry-run");
   job.Xdef = Given(texts, "xdef");
+  job.Update = Given(texts, "update");
   // A name the assembler would read in part as something else is refused
   // before any file is read, as the conversion would refuse it for each.
   if (!o.Binary && !o.SpriteName.empty()) {

@@ -67,6 +67,9 @@ struct TJobOptions {
   // input; empty: beside the input.
   std::string OutputDir;
   std::uint64_t MaxFrames = kDefaultMaxFrames;
+  // An input whose outputs are all newer than it (and than the frame list)
+  // is skipped.
+  bool Update = false;
   // Assembler output declares each sprite's label with xdef.
   bool Xdef = false;
   // Everything is built and counted, nothing written.
