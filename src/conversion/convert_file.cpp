@@ -185,7 +185,8 @@ std::string BasePath(std::string_view fileName) {
     std::string tail(fileName.substr(fileName.size() - 4));
     for (char& c : tail)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (tail == ".PNG") return std::string(fileName.substr(0, fileName.size() - 4));
+    if (tail == ".PNG" || tail == ".GIF")
+      return std::string(fileName.substr(0, fileName.size() - 4));
   }
   return std::string(fileName);
 }

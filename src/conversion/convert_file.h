@@ -80,7 +80,7 @@ struct TOrigin {
 };
 TOrigin ParseOriginTexts(std::string_view xText, std::string_view yText);
 
-// The file name without a final ".png" in any letter case.
+// The file name without a final ".png" (or ".gif") in any letter case.
 std::string BasePath(std::string_view fileName);
 // Base path, "." or "_", then "spr" or "asm".
 std::filesystem::path OutputPathFor(const std::filesystem::path& fileName,

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,7 +19,9 @@
 #include "cli_cases.h"
 #include "conversion/convert_file.h"
 #include "files.h"
+#include "gif_builder.h"
 #include "library_sprite.h"
+#include "output/binary_sprite.h"
 #include "png_builder.h"
 #include "process.h"
 #include "temp_dir.h"
@@ -900,3 +903,372 @@ TEST(Png2sprTest, ExpandLeavesGreyAndTruecolourByteIdentical) {
 }
 
 }  // namespace
+
+namespace {
+
+// An image of one pixel colour a pixel, w x h, as RGBA.
+struct TPicture {
+  std::uint32_t Width = 1, Height = 1;
+  TBytes Rgba{};
+};
+
+// The binary chain of the pictures' sprites in order, each with its version
+// (none when versions is empty): what a joined file, an animated GIF or a
+// timed sheet must be, byte for byte.
+TBytes ChainOfPictures(const std::vector<TPicture>& pictures, const sprconv::TConvertOptions& o,
+                       const std::vector<std::uint8_t>& versions = {}) {
+  std::vector<sprconv::TSprite> sprites;
+  for (std::size_t k = 0; k < pictures.size(); ++k) {
+    const sprconv::TPngImage image =
+        sctest::ImageOf(pictures[k].Width, pictures[k].Height, pictures[k].Rgba);
+    sprites.push_back(sprconv::BuildSprite(image, o));
+    if (!versions.empty()) sprites.back().Layout.Version = versions[k];
+  }
+  std::vector<sprconv::TChainSprite> chain;
+  for (const sprconv::TSprite& s : sprites)
+    chain.push_back({&s.Layout, s.Pixels, s.Mask, "x", true});
+  sprconv::TMemoryStream out;
+  sprconv::WriteBinaryChain(out, chain);
+  return out.Bytes;
+}
+
+// The strip of four 2 x 2 frames (red, green, clear, blue) drawn into a grid
+// with a border of margin pixels and spacing pixels between the cells, the
+// gaps in grey.
+TBytes StripWithGaps(std::uint32_t margin, std::uint32_t spacing) {
+  const std::uint8_t colours[4][4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {9, 9, 9, 0}, {0, 0, 255, 255}};
+  const std::uint32_t w = 2 * margin + 4 * 2 + 3 * spacing, h = 2 * margin + 2;
+  TBytes rgba;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const bool inside = x >= margin && y >= margin && y < margin + 2 &&
+                          (x - margin) % (2 + spacing) < 2 && x < w - margin;
+      const std::uint8_t grey[4] = {128, 128, 128, 255};
+      const std::uint8_t* c = inside ? colours[(x - margin) / (2 + spacing)] : grey;
+      rgba.insert(rgba.end(), c, c + 4);
+    }
+  return sctest::BuildRgbaPng(w, h, rgba);
+}
+
+// A GIF of five frames on a 2 x 2 screen that takes every disposal method:
+// red, green, blue and black in its table.
+//   0: the whole screen, rows red red / red black, interlaced; kept; 10/100 s
+//   1: green at 1,1; cleared afterwards; no delay (counts as 10/100 s)
+//   2: blue at 0,0 and index 3 (transparent) at 1,0; kept; 30/100 s
+//   3: green at 0,1; the screen restored afterwards; 20/100 s
+//   4: blue at 1,1; 20/100 s
+TBytes FiveFrameGif() {
+  sctest::TGifRecipe gif{
+      .Width = 2, .Height = 2, .Palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}};
+  gif.Frames = {
+      {.Width = 2,
+       .Height = 2,
+       .Indices = {0, 0, 0, 3},
+       .Delay = 10,
+       .Disposal = 1,
+       .Interlaced = true},
+      {.Left = 1, .Top = 1, .Indices = {1}, .Delay = 0, .Disposal = 2},
+      {.Width = 2, .Indices = {2, 3}, .Delay = 30, .Disposal = 1, .Transparent = 3},
+      {.Top = 1, .Indices = {1}, .Delay = 20, .Disposal = 3},
+      {.Left = 1, .Top = 1, .Indices = {2}, .Delay = 20, .Disposal = 1},
+  };
+  return sctest::BuildGif(gif);
+}
+
+// The five frames as a viewer shows them.
+std::vector<TPicture> FiveFramesShown() {
+  const TBytes r = {255, 0, 0, 255}, g = {0, 255, 0, 255}, b = {0, 0, 255, 255}, k = {0, 0, 0, 255},
+               t = {0, 0, 0, 0};
+  return {{2, 2, sctest::Concat({r, r, r, k})},
+          {2, 2, sctest::Concat({r, r, r, g})},
+          {2, 2, sctest::Concat({b, r, r, t})},
+          {2, 2, sctest::Concat({b, r, g, t})},
+          {2, 2, sctest::Concat({b, r, r, b})}};
+}
+
+TBytes Bytes(const std::string& text) {
+  return TBytes(text.begin(), text.end());
+}
+
+std::vector<TCliCase> RealArtCases() {
+  const TBytes ball = Ball(4, 3);
+  const TBytes dot = sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255});
+  const sprconv::TConvertOptions o = Options();
+  const sprconv::TConvertOptions plain = NoRle(Options());
+  const TPicture red{2, 2, FrameOf(255, 0, 0)}, green{2, 2, FrameOf(0, 255, 0)},
+      blue{2, 2, FrameOf(0, 0, 255)};
+  TPicture ballPicture{4, 3, {}};
+  TPicture dotPicture{1, 1, {1, 2, 3, 255}};
+  for (std::uint32_t i = 0; i < 12; ++i)
+    ballPicture.Rgba.insert(
+        ballPicture.Rgba.end(),
+        {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13),
+         static_cast<std::uint8_t>(i * 29), static_cast<std::uint8_t>(i % 3 ? 255 : 0)});
+  const std::string json =
+      R"({"frames": {"walk 0": {"frame": {"x": 2, "y": 0, "w": 2, "h": 2}, "duration": 100},
+                     "walk 1": {"frame": {"x": 6, "y": 0, "w": 2, "h": 2}, "duration": 300}}})";
+  return {
+      // --- --join: inputs of any size chained into one file, in order.
+      {.Name = "inputs of two sizes joined, byte for byte the chain of their sprites",
+       .Files = {{"ball.png", ball}, {"dot.png", dot}},
+       .Args = {"--join", "walk", "dot.png", "ball.png"},
+       .Out = "",
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"walk.spr", ChainOfPictures({dotPicture, ballPicture}, o)}}},
+      {.Name = "a folder joined in natural order, beside it",
+       .Files = {{"art/f10.png", ball}, {"art/f2.png", dot}},
+       .Args = {"--join", "seq", "-v", "art"},
+       .OutHas = {"seq_0: 1x1", "seq_1: 4x3"},
+       .Written = {{"art/seq.spr", ChainOfPictures({dotPicture, ballPicture}, o)}}},
+      {.Name = "sheets cut and joined, timed by a list of durations",
+       .Files = {{"walk.png", Strip()}, {"run.png", Strip()}},
+       .Args = {"--join", "both", "--frames", "2x2", "--no-rle", "--animate", "60,60,120",
+                "-o", "out", "walk.png", "run.png"},
+       .Written = {{"out/both.spr",
+                    ChainOfPictures({red, green, blue, red, green, blue}, plain,
+                                    {3, 6, 12, 18, 24, 30})}}},
+      {.Name = "a joined assembler source: one sprite of the join's name",
+       .Files = {{"ball.png", ball}, {"dot.png", dot}},
+       .Args = {"--join", "Hero", "-f", "asm", "dot.png", "ball.png"},
+       .Written = {{"Hero.asm"}},
+       .Check =
+           [](const fs::path& dir, const sctest::TProcessResult&) {
+             const std::string source = sctest::ReadText(dir / "Hero.asm");
+             for (const char* line : {"\nsp_hero\nsp_hero_0\n", "\nsp_hero_1\n",
+                                      "\n* from dot.png\n* from ball.png\n"})
+               EXPECT_NE(source.find(line), std::string::npos) << line;
+           }},
+      {.Name = "a join whose input fails writes nothing and names the input",
+       .Files = {{"ball.png", ball}, {"text.png", Bytes("no PNG")}},
+       .Args = {"--join", "walk", "ball.png", "text.png"},
+       .Exit = 1,
+       .Err = "png2spr: walk.spr: text.png: not a PNG file\nconverted 0 of 1 files\n"},
+      {.Name = "a joined animation too long for a cycle is refused before any frame is built",
+       .Files = {{"ball.png", ball}, {"dot.png", dot}},
+       .Args = {"--join", "walk", "--animate", "3000,2200", "ball.png", "dot.png"},
+       .Exit = 1,
+       .ErrHas = {"an animation of 2 frames needs 260 polls, more than the 255 of a cycle"}},
+      {.Name = "a join name with a folder in it",
+       .Files = {{"dot.png", dot}},
+       .Args = {"--join", "out/walk", "dot.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --join takes the name of the joined file, without a folder"}},
+
+      // --- Durations for each frame.
+      {.Name = "durations a frame, the last repeating",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--no-rle", "--animate", "60,60,120,1000", "walk.png"},
+       .Written = {{"walk.spr", ChainOfPictures({red, green, blue}, plain, {3, 6, 12})}}},
+      {.Name = "a list of durations too long for a cycle names both figures",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--animate", "2000,3000", "walk.png"},
+       .Exit = 1,
+       .ErrHas = {"an animation of 3 frames needs 400 polls, more than the 255 of a cycle"}},
+      {.Name = "a list of durations with a gap",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--animate", "60,,120", "walk.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --animate takes the milliseconds each frame shows, from 1 to 5100, "
+                  "as MS or MS,MS,..., not 60,,120"}},
+      {.Name = "--animate without durations before an input that has none",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--animate", "walk.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --animate without durations takes them from GIF inputs or "
+                  "--frames-from"}},
+
+      // --- Grids with a border and gaps.
+      {.Name = "a margin and spacing cut the frames of the sheet without them",
+       .Files = {{"walk.png", StripWithGaps(1, 1)}},
+       .Args = {"--frames", "2x2", "--margin", "1", "--spacing", "1", "--no-rle", "walk.png"},
+       .Written = {{"walk_0.spr", SpriteOfRgba(FrameOf(255, 0, 0), 2, 2, plain)},
+                   {"walk_1.spr", SpriteOfRgba(FrameOf(0, 255, 0), 2, 2, plain)},
+                   {"walk_3.spr", SpriteOfRgba(FrameOf(0, 0, 255), 2, 2, plain)}}},
+      {.Name = "spacing alone, the frames chained",
+       .Files = {{"walk.png", StripWithGaps(0, 3)}},
+       .Args = {"--frames", "2x2", "--spacing", "3", "--no-rle", "--chain", "walk.png"},
+       .Written = {{"walk.spr", ChainOfPictures({red, green, blue}, plain)}}},
+      {.Name = "a grid that does not fill the sheet names the sizes",
+       .Files = {{"walk.png", StripWithGaps(1, 1)}},
+       .Args = {"--frames", "2x2", "--margin", "2", "--spacing", "1", "walk.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: walk.png: an image of 13 x 4 pixels is not a whole number of frames "
+                  "of 2 x 2 pixels with a margin of 2 and spacing of 1\n"}},
+      {.Name = "a margin without frames",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--margin", "1", "walk.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --margin goes with --frames"}},
+      {.Name = "a spacing that is no number",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--spacing", "-1", "walk.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --spacing must be a whole number of pixels from 0 to 65535, not -1"}},
+
+      // --- Frame lists from JSON.
+      {.Name = "a JSON frame list of named frames, timed by its durations",
+       .Files = {{"walk.png", Strip()}, {"walk.json", Bytes(json)}},
+       .Args = {"--frames-from", "walk.json", "--animate", "--no-rle", "-v", "walk.png"},
+       .OutHas = {"walk_0: 2x2", "version 5\n", "walk_1: 2x2", "version 20\n"},
+       .Written = {{"walk.spr", ChainOfPictures({green, blue}, plain, {5, 20})}}},
+      {.Name = "a JSON frame list as an array, a file a frame",
+       .Files = {{"walk.png", Strip()},
+                 {"walk.json",
+                  Bytes(R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 2, "h": 2}},
+                                       {"frame": {"x": 6, "y": 0, "w": 2, "h": 2}}]})")}},
+       .Args = {"--frames-from", "walk.json", "--no-rle", "walk.png"},
+       .Written = {{"walk_0.spr", SpriteOfRgba(FrameOf(255, 0, 0), 2, 2, plain)},
+                   {"walk_1.spr", SpriteOfRgba(FrameOf(0, 0, 255), 2, 2, plain)}}},
+      {.Name = "a rectangle outside the image names the frame and the file",
+       .Files = {{"walk.png", Strip()},
+                 {"walk.json", Bytes(R"({"frames": {"a": {"frame": {"x": 0, "y": 0, "w": 2,
+                                       "h": 2}}, "b": {"frame": {"x": 7, "y": 0, "w": 2,
+                                       "h": 2}}}})")}},
+       .Args = {"--frames-from", "walk.json", "--chain", "walk.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: walk.png: walk.json: frame 1 (\"b\"): the rectangle of 2 x 2 pixels "
+                  "at 7,0 lies outside the image of 8 x 2 pixels\n"}},
+      {.Name = "a frame without its height",
+       .Files = {{"walk.png", Strip()},
+                 {"walk.json", Bytes(R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 2}}]})")}},
+       .Args = {"--frames-from", "walk.json", "walk.png"},
+       .Exit = 1,
+       .Err = "png2spr: walk.json: frame 0 has no \"h\"\n"},
+      {.Name = "a frame list that is no JSON",
+       .Files = {{"walk.png", Strip()}, {"walk.json", Bytes("{\"frames\": [")}},
+       .Args = {"--frames-from", "walk.json", "walk.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: walk.json: not JSON: parse error at line 1"}},
+      {.Name = "--frames and --frames-from",
+       .Files = {{"walk.png", Strip()}, {"walk.json", Bytes(json)}},
+       .Args = {"--frames", "2x2", "--frames-from", "walk.json", "walk.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --frames and --frames-from exclude each other"}},
+
+      // --- GIF input.
+      {.Name = "an animated GIF: its frames as shown, timed by its delays",
+       .Files = {{"anim.gif", FiveFrameGif()}},
+       .Args = {"-v", "anim.gif"},
+       .OutHas = {"anim.gif -> anim.spr: anim_4: 2x2"},
+       .Written = {{"anim.spr", ChainOfPictures(FiveFramesShown(), o, {5, 10, 25, 35, 45})}}},
+      {.Name = "an animated GIF's delays overridden, its frames cut",
+       .Files = {{"anim.gif", FiveFrameGif()}},
+       .Args = {"--animate", "100", "--frames", "2x1", "--keep-empty", "anim.gif"},
+       .Written = {{"anim.spr",
+                    [] {
+                      // Each frame's two rows, one after the other.
+                      std::vector<TPicture> rows;
+                      for (const TPicture& p : FiveFramesShown())
+                        for (std::size_t y = 0; y < 2; ++y)
+                          rows.push_back(
+                              {2, 1, TBytes(p.Rgba.begin() + std::ptrdiff_t(y) * 8,
+                                            p.Rgba.begin() + std::ptrdiff_t(y + 1) * 8)});
+                      std::vector<std::uint8_t> versions;
+                      for (std::uint8_t v = 5; v <= 50; v += 5) versions.push_back(v);
+                      return ChainOfPictures(rows, Options(), versions);
+                    }()}}},
+      {.Name = "a still GIF converts as its PNG does, its transparent index transparent",
+       .Files = {{"still.gif",
+                  sctest::BuildGif({.Width = 2,
+                                    .Height = 1,
+                                    .Palette = {10, 20, 30, 40, 50, 60},
+                                    .Frames = {{.Width = 2, .Indices = {0, 1}, .Transparent = 1}}})}},
+       .Args = {"-m", "64", "still.gif"},
+       .Written = {{"still.spr",
+                    sctest::LibrarySprite(sctest::BuildRgbaPng(2, 1, {10, 20, 30, 255, 0, 0, 0, 0}),
+                                          Options(64), "still")}}},
+      {.Name = "a GIF and a PNG in a folder",
+       .Files = {{"art/anim.gif", FiveFrameGif()}, {"art/dot.png", dot}},
+       .Args = {"art"},
+       .Written = {{"art/anim.spr"}, {"art/dot.spr"}}},
+      {.Name = "a damaged GIF",
+       .Files = {{"bad.gif", [] {
+                    TBytes gif = FiveFrameGif();
+                    gif.resize(gif.size() - 12);
+                    return gif;
+                  }()}},
+       .Args = {"bad.gif"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: bad.gif: damaged GIF"}},
+
+      // --- -r and --output-dir: the tree mirrored.
+      {.Name = "a tree mirrored, equal names in different folders apart",
+       .Files = {{"art/x.png", dot}, {"art/a/x.png", ball}, {"art/a/b/y.png", dot}},
+       .Args = {"-r", "-o", "build", "art"},
+       .Err = "converted 3 of 3 files\n",
+       .Written = {{"build/x.spr", sctest::LibrarySprite(dot, o)},
+                   {"build/a/x.spr", sctest::LibrarySprite(ball, o)},
+                   {"build/a/b/y.spr", sctest::LibrarySprite(dot, o)}}},
+      {.Name = "-r without an output folder writes beside each input",
+       .Files = {{"art/x.png", dot}, {"art/a/x.png", dot}},
+       .Args = {"-r", "art"},
+       .Written = {{"art/x.spr"}, {"art/a/x.spr"}}},
+      {.Name = "without -r the folders of a folder are left alone",
+       .Files = {{"art/x.png", dot}, {"art/a/x.png", dot}},
+       .Args = {"-o", "build", "art"},
+       .Written = {{"build/x.spr"}}},
+
+      // --- --transparent auto.
+      {.Name = "the top left pixel's colour as the key, as if it were named",
+       .Files = {{"walk.png", StripWithGaps(1, 1)}},
+       .Args = {"--transparent", "auto", "-o", "auto", "walk.png"},
+       .Written = {{"auto/walk.spr",
+                    [] {
+                      sprconv::TConvertOptions keyed = Options();
+                      keyed.TransparentColour = 0x808080;
+                      return sctest::LibrarySprite(StripWithGaps(1, 1), keyed, "walk");
+                    }()}}},
+      {.Name = "a key that is no colour",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--transparent", "automatic", "walk.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --transparent takes a colour as RRGGBB in hexadecimal or auto, not "
+                  "automatic"}},
+  };
+}
+
+}  // namespace
+
+TEST(Png2sprTest, RealArtLayouts) {
+  sctest::RunCliCases(PNG2SPR_EXE, RealArtCases());
+}
+
+// --update skips an input whose outputs are all newer than it, converts one
+// that is newer than an output (for the files of frames: than any of them),
+// and says so with -v (in a dry run, what it would skip).
+TEST(Png2sprTest, UpdateSkipsWhatIsUpToDate) {
+  sctest::TTempDir dir;
+  for (const char* input : {"old.png", "new.png"}) sctest::WriteFile(dir / input, Ball(4, 3));
+  sctest::WriteFile(dir / "walk.png", Strip());
+  auto run = [&](const std::vector<std::string>& args) {
+    return sctest::RunProcess(PNG2SPR_EXE, args, dir.Path());
+  };
+  ASSERT_EQ(run({"-q", "old.png", "new.png"}).ExitCode, 0);
+  ASSERT_EQ(run({"-q", "--frames", "2x2", "walk.png"}).ExitCode, 0);
+  const auto now = fs::file_time_type::clock::now();
+  for (const char* input : {"old.png", "walk.png"})
+    fs::last_write_time(dir / input, now - std::chrono::hours(1));
+  fs::last_write_time(dir / "new.png", now + std::chrono::hours(1));
+  fs::last_write_time(dir / "walk_3.spr", now - std::chrono::hours(2));
+  const auto oldTime = fs::last_write_time(dir / "old.spr");
+
+  const sctest::TProcessResult dry = run({"--update", "--dry-run", "-v", "old.png", "new.png"});
+  EXPECT_EQ(dry.ExitCode, 0) << dry.Err;
+  EXPECT_NE(dry.Out.find("old.png: up to date, would be skipped\n"), std::string::npos) << dry.Out;
+  EXPECT_NE(dry.Out.find("new.png -> new.spr: "), std::string::npos) << dry.Out;
+  EXPECT_EQ(dry.Out.find("old.png -> "), std::string::npos) << dry.Out;
+
+  const sctest::TProcessResult real = run({"--update", "-v", "old.png", "new.png"});
+  EXPECT_EQ(real.ExitCode, 0) << real.Err;
+  EXPECT_EQ(real.Err, "converted 2 of 2 files\n");
+  EXPECT_NE(real.Out.find("old.png: up to date, skipped\n"), std::string::npos) << real.Out;
+  EXPECT_NE(real.Out.find("new.png -> new.spr: "), std::string::npos) << real.Out;
+  EXPECT_EQ(fs::last_write_time(dir / "old.spr"), oldTime);
+
+  // One stale frame file: the sheet is converted again; then it is not.
+  const sctest::TProcessResult frames = run({"--update", "-v", "--frames", "2x2", "walk.png"});
+  EXPECT_NE(frames.Out.find("walk.png -> walk_3.spr: "), std::string::npos) << frames.Out;
+  const sctest::TProcessResult again = run({"--update", "-v", "--frames", "2x2", "walk.png"});
+  EXPECT_EQ(again.Out, "walk.png: up to date, skipped\n");
+}
