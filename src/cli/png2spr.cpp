@@ -147,11 +147,13 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
 // --version, a usage error).
 int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
   static constexpr std::string_view kDescription =
-      "Converts PNG images into SMSQ/E sprites: binary sprite files (.spr) or assembler\n"
-      "source (.asm), written beside each image (or into --output-dir) under the image's\n"
-      "name with .png replaced. Every file is converted on its own with the same options;\n"
-      "every kind of PNG converts (palette and grey+alpha images as they look).\n"
-      "A folder converts the *.png files directly in it, in natural order; - reads one PNG\n"
+      "Converts PNG (and GIF) images into SMSQ/E sprites: binary sprite files (.spr) or\n"
+      "assembler source (.asm), written beside each image (or into --output-dir) under the\n"
+      "image's name with .png replaced. Every file is converted on its own with the same\n"
+      "options (or, with --join, all into one); every kind of PNG converts (palette and\n"
+      "grey+alpha images as they look), an animated GIF into an animated pointer.\n"
+      "A folder converts the *.png and *.gif files directly in it (with -r, also those in\n"
+      "its folders), in natural order; - reads one PNG\n"
       "from standard input and writes the sprite to standard output. -- ends the options:\n"
       "every word after it is an input (png2spr -- *.png).";
   static constexpr std::string_view kFooter =
@@ -164,6 +166,8 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
       "      walk_0.spr, walk_1.spr ...: the frames of a strip on a magenta background\n"
       "  png2spr --frames 16x16 --animate 100 --ql 4,8 pointer.png\n"
       "      pointer.spr: an animated pointer of 10 frames a second, for every screen\n"
+      "  png2spr --join shooter --animate 200,100 shooter_*.png\n"
+      "      shooter.spr: separate frame files as one animation, the first frame longer\n"
       "\n"
       "Exit status: 0 all converted, 1 some failed, 2 usage error, 130 or 143 when\n"
       "stopped by SIGINT or SIGTERM.\n";

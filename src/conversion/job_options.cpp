@@ -60,7 +60,7 @@ constexpr TOptionSpec kOptions[] = {
     {"chain", "", kFrames, "", "",
      "link a file's sprites through the next-sprite pointer into one file (or one assembler "
      "sprite)", true},
-    {"animate", "", kFrames, "MS[,MS...]", "",
+    {"animate", "", kFrames, "[MS[,MS...]]", "",
      "an animated pointer: the frames chained, each shown about MS milliseconds, one value a "
      "frame, the last repeating (the system polls 50 times a second; a cycle has at most 255 "
      "polls); without values, the durations of a GIF or of --frames-from", true, true},
