@@ -202,8 +202,10 @@ int RunJoined(const std::vector<std::string>& inputs, const TCommandLine& cl, co
     context.Claims = &claims;
     context.Budget = &budget;
     context.Stopped = sccli::SignalStopCheck();
-    std::string names;
-    for (const std::string& input : inputs) names += (names.empty() ? "" : ", ") + input;
+    // The inputs by their count: the verbose lines would not hold their names.
+    const std::string names =
+        inputs.size() == 1 ? inputs[0]
+                           : inputs[0] + " and " + std::to_string(inputs.size() - 1) + " more";
     return OutcomeOf(names, sprconv::RunJoinJob(inputs, job, context), cl);
   };
   sccli::TBatchOptions batchOptions;

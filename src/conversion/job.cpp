@@ -292,6 +292,10 @@ void WriteImages(const std::vector<std::string>& inputs, const std::string& outp
   for (const std::string& input : inputs) {
     try {
       TInputImages in(input, options);
+      TPixelBudget::THold hold;
+      if (needPixels && context.Budget != nullptr)
+        hold = context.Budget->Acquire(std::uint64_t(in.Width()) * std::uint64_t(in.Height()),
+                                       context.Stopped);
       TPngImage png;
       std::int32_t ms = 0;
       while (needPixels ? in.Next(png, ms) : in.Skip(ms)) {
