@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -81,6 +82,12 @@ std::vector<TFrame> FramesOf(std::int32_t width, std::int32_t height, const TJob
       what += " with a margin of " + std::to_string(m) + " and spacing of " + std::to_string(gap);
     throw TConvertError(what);
   }
+  // Frames are numbered by their place in the sheet, empty ones included.
+  if (rows * columns > std::numeric_limits<std::int32_t>::max())
+    throw TConvertError(
+        "an image of " + Size(width, height) + " pixels has " + std::to_string(rows * columns) +
+        " frames of " + Size(w, h) + " pixels, more than the " +
+        std::to_string(std::numeric_limits<std::int32_t>::max()) + " a sheet can number");
   std::vector<TFrame> frames;
   std::int64_t kept = 0;
   for (std::int64_t r = 0; r < rows; ++r) {
