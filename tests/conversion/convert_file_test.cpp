@@ -184,7 +184,8 @@ TEST(NamingTest, OutputPathAndSpriteName) {
   const std::vector<TCase> cases = {
       {"/art/Ball.PNG", "", false, true, "/art/Ball.spr", "ball"},
       {"/art/Ball.png", "hero", true, false, "/art/Ball_asm", "hero"},
-      {"/art/logo.gif", "", false, false, "/art/logo.gif.asm", "logo_gif"},
+      {"/art/logo.gif", "", false, false, "/art/logo.asm", "logo"},  // an input form too
+      {"/art/logo.jpg", "", false, false, "/art/logo.jpg.asm", "logo_jpg"},
       {"/art/ship.png.png", "", false, true, "/art/ship.png.spr", "ship_png"},
       {"/art/SHIP.Png", "", true, true, "/art/SHIP_spr", "ship"},
       {"Kugel.pNg", "", false, true, "Kugel.spr", "kugel"},

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "conversion/convert_file.h"
+#include "conversion/job_options.h"
 #include "conversion/sprite_warnings.h"
 #include "files.h"
 #include "form_fixture.h"
@@ -22,6 +23,7 @@
 #include "output/assembly_sprite.h"
 #include "reading/sprite_reader.h"
 #include "temp_dir.h"
+#include "version.h"
 
 using sctest::ToQString;
 using sprconv::TForm1;
@@ -665,7 +667,23 @@ void TPreviewBatchTest::Batch() {
     const std::vector<std::uint8_t> expected = ExpectedSprite(dir / source.toStdString(), options);
     const std::filesystem::path outputPath = dir / output.toStdString();
     QVERIFY2(std::filesystem::exists(outputPath), qPrintable(output + " was not written"));
-    const std::vector<std::uint8_t> actual = sctest::ReadFile(outputPath);
+    std::vector<std::uint8_t> actual = sctest::ReadFile(outputPath);
+    if (!binary) {
+      // Assembler source starts with a comment: what made it, from which
+      // file, with which options; the sprite follows.
+      const std::string text(actual.begin(), actual.end());
+      sprconv::TJobOptions job;
+      job.Convert = options;
+      const std::string made = std::string("* SMSQ/E sprites made by sprite-converter ") +
+                               sprconv::kVersion + "\n* from ";
+      const std::string from =
+          source.toStdString() + "\n* options " + sprconv::OptionsLine(job) + "\n";
+      const std::size_t end = text.find(from);
+      QVERIFY2(text.starts_with(made) && end != std::string::npos &&
+                   text.find('\n', made.size()) == end + source.toStdString().size(),
+               qPrintable(output + " starts with " + QString::fromStdString(text.substr(0, 200))));
+      actual.erase(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(end + from.size()));
+    }
     QVERIFY2(actual == expected,
              qPrintable(output + ": " +
                         QString::fromStdString(sctest::DescribeDifference(actual, expected))));
