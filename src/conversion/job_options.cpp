@@ -274,8 +274,12 @@ std::string OptionsLine(const TJobOptions& job) {
   if (job.Chain) add("chain");
   if (!job.FramePolls.empty()) {
     std::string ms;
-    for (const std::int32_t polls : job.FramePolls)
-      ms += (ms.empty() ? "" : ",") + std::to_string(polls * 20);
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for
+    // a literal joined to a temporary string here.
+    for (const std::int32_t polls : job.FramePolls) {
+      if (!ms.empty()) ms += ',';
+      ms += std::to_string(polls * 20);
+    }
     add("animate", ms);
   } else if (job.OwnTiming) {
     add("animate");

@@ -1204,6 +1204,24 @@ std::vector<TCliCase> RealArtCases() {
        .Exit = 1,
        .ErrHas = {"png2spr: bad.gif: damaged GIF"}},
 
+      {.Name = "a GIF frame without a colour table",
+       .Files = {{"bare.gif",
+                  sctest::BuildGif({.Width = 1, .Height = 1, .Frames = {{.Indices = {0}}}})}},
+       .Args = {"bare.gif"},
+       .Exit = 1,
+       .Err = "png2spr: bare.gif: a GIF frame without a colour table\nconverted 0 of 1 files\n"},
+      {.Name = "a GIF frame larger than its screen",
+       .Files = {{"big.gif", sctest::BuildGif({.Width = 1,
+                                                .Height = 1,
+                                                .Palette = {1, 2, 3, 4, 5, 6},
+                                                .Frames = {{.Width = 2,
+                                                            .Height = 2,
+                                                            .Indices = {0, 1, 1, 0}}}})}},
+       .Args = {"big.gif"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: big.gif: a GIF frame of 2 x 2 pixels does not fit its screen of 1 x 1 "
+                  "pixels\n"}},
+
       // --- -r and --output-dir: the tree mirrored.
       {.Name = "a tree mirrored, equal names in different folders apart",
        .Files = {{"art/x.png", dot}, {"art/a/x.png", ball}, {"art/a/b/y.png", dot}},
