@@ -1206,17 +1206,33 @@ std::vector<TCliCase> RealArtCases() {
 
       {.Name = "a GIF frame without a colour table",
        .Files = {{"bare.gif",
-                  sctest::BuildGif({.Width = 1, .Height = 1, .Frames = {{.Indices = {0}}}})}},
+                  [] {
+                    // giflib writes no such file: its global table of two
+                    // colours (after the 13 bytes of header and screen) is
+                    // taken out afterwards, and its flag cleared.
+                    TBytes gif = sctest::BuildGif(
+                        {.Palette = {1, 2, 3, 4, 5, 6}, .Frames = {{.Indices = {0}}}});
+                    gif[10] &= 0x7F;
+                    gif.erase(gif.begin() + 13, gif.begin() + 19);
+                    return gif;
+                  }()}},
        .Args = {"bare.gif"},
        .Exit = 1,
        .Err = "png2spr: bare.gif: a GIF frame without a colour table\nconverted 0 of 1 files\n"},
       {.Name = "a GIF frame larger than its screen",
-       .Files = {{"big.gif", sctest::BuildGif({.Width = 1,
-                                                .Height = 1,
-                                                .Palette = {1, 2, 3, 4, 5, 6},
-                                                .Frames = {{.Width = 2,
-                                                            .Height = 2,
-                                                            .Indices = {0, 1, 1, 0}}}})}},
+       .Files = {{"big.gif",
+                  [] {
+                    // giflib writes no such file: its screen is made smaller
+                    // afterwards (the logical screen's width and height, at 6).
+                    TBytes gif = sctest::BuildGif({.Width = 2,
+                                                   .Height = 2,
+                                                   .Palette = {1, 2, 3, 4, 5, 6},
+                                                   .Frames = {{.Width = 2,
+                                                               .Height = 2,
+                                                               .Indices = {0, 1, 1, 0}}}});
+                    gif[6] = gif[8] = 1;
+                    return gif;
+                  }()}},
        .Args = {"big.gif"},
        .Exit = 1,
        .ErrHas = {"png2spr: big.gif: a GIF frame of 2 x 2 pixels does not fit its screen of 1 x 1 "

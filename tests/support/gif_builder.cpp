@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -23,7 +24,14 @@ void Check(int status, const char* what) {
 TBytes BuildGif(const TGifRecipe& recipe) {
   TBytes bytes;
   int error = 0;
-  GifFileType* gif = EGifOpen(&bytes, Append, &error);
+  struct TClose {
+    void operator()(GifFileType* gif) const {
+      int ignored = 0;
+      EGifCloseFile(gif, &ignored);
+    }
+  };
+  std::unique_ptr<GifFileType, TClose> owner(EGifOpen(&bytes, Append, &error));
+  GifFileType* gif = owner.get();
   if (gif == nullptr) throw std::runtime_error("giflib cannot open an encoder");
   const int entries = static_cast<int>(recipe.Palette.size() / 3);
   std::vector<GifColorType> colours(static_cast<std::size_t>(entries));
@@ -31,9 +39,13 @@ TBytes BuildGif(const TGifRecipe& recipe) {
     colours[static_cast<std::size_t>(i)] = {recipe.Palette[std::size_t(i) * 3],
                                             recipe.Palette[std::size_t(i) * 3 + 1],
                                             recipe.Palette[std::size_t(i) * 3 + 2]};
-  ColorMapObject* map = GifMakeMapObject(entries, colours.data());
+  struct TFreeMap {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+  };
+  const std::unique_ptr<ColorMapObject, TFreeMap> map(
+      entries > 0 ? GifMakeMapObject(entries, colours.data()) : nullptr);
   EGifSetGifVersion(gif, true);
-  Check(EGifPutScreenDesc(gif, recipe.Width, recipe.Height, 8, 0, map), "screen");
+  Check(EGifPutScreenDesc(gif, recipe.Width, recipe.Height, 8, 0, map.get()), "screen");
   for (const TGifFrame& frame : recipe.Frames) {
     GraphicsControlBlock control{};
     control.DisposalMode = frame.Disposal;
@@ -59,8 +71,7 @@ TBytes BuildGif(const TGifRecipe& recipe) {
       for (std::int32_t y = 0; y < frame.Height; ++y) row(y);
     }
   }
-  GifFreeMapObject(map);
-  Check(EGifCloseFile(gif, &error), "close");
+  Check(EGifCloseFile(owner.release(), &error), "close");
   return bytes;
 }
 
