@@ -111,6 +111,9 @@ sccli::TFileOutcome OutcomeOf(const std::string& input, const sprconv::TJobRepor
     }
     if (dryRun) outcome.Out += inOut + std::to_string(file.Bytes) + " bytes (dry run)\n";
   }
+  if (!quiet)
+    for (const std::string& warning : report.Warnings)
+      outcome.Err += sccli::ErrorLine(kTool, input, "warning: " + warning);
   return outcome;
 }
 
@@ -194,9 +197,9 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
     }
   }
   WarnIdleOptions(cl, s);
-  // Only assembler output holds the name.
-  if (!job.Convert.SpriteName.empty() && !job.Convert.Binary && inputs.size() > 1 && !job.Sheet() &&
-      !cl.Quiet())
+  // Only assembler output holds the name; frames add the same _N in every
+  // file.
+  if (!job.Convert.SpriteName.empty() && !job.Convert.Binary && inputs.size() > 1 && !cl.Quiet())
     std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",
                  kTool, inputs.size());
 

@@ -39,6 +39,9 @@ struct TJobOutput {
 
 struct TJobReport {
   std::vector<TJobOutput> Outputs;
+  // What the user should know of the input as a whole: the frame files of
+  // an earlier cut that this run did not write (and left as they were).
+  std::vector<std::string> Warnings;
   // Whether every output was written.
   bool Complete() const;
 };
