@@ -36,7 +36,8 @@ TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
       files_(std::move(files)),
       options_(options),
       inputs_(InputsOf(files_)),
-      claims_(inputs_, PlannedOutputs(inputs_, options_), folder.native()) {
+      claims_(inputs_, PlannedOutputs(inputs_, options_), folder.native()),
+      budget_(options_.Convert.MaxPixels) {
   outcomes_.resize(files_.size());
 }
 
@@ -71,6 +72,7 @@ TBatchOutcome TBatchRun::Convert(std::size_t index) {
     TJobContext context;
     context.Claims = &claims_;
     context.InputIndex = index;
+    context.Budget = &budget_;
     const TJobReport report = RunJob(inputs_[index], options_, context);
     outcome.Converted = report.Complete();
     for (const TJobOutput& output : report.Outputs) {
@@ -82,6 +84,8 @@ TBatchOutcome TBatchRun::Convert(std::size_t index) {
           outcome.Messages.push_back(std::move(text));
         }
     }
+    for (const std::string& warning : report.Warnings)
+      outcome.Messages.push_back("warning: " + warning);
   } catch (const std::exception& e) {
     outcome.Messages.assign(1, e.what());
   } catch (...) {
