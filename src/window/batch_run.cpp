@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "conversion/job.h"
+#include "text/utf8_text.h"
+#include "window_files.h"
 
 namespace sprconv {
 
@@ -39,6 +41,8 @@ TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
       claims_(inputs_, PlannedOutputs(inputs_, options_), folder.native()),
       budget_(options_.Convert.MaxPixels) {
   outcomes_.resize(files_.size());
+  // Names as the list shows them: escaped where they are not UTF-8.
+  for (TBatchFile& file : files_) file.Name = ShownName(file.Name);
 }
 
 TBatchRun::~TBatchRun() {
@@ -91,6 +95,9 @@ TBatchOutcome TBatchRun::Convert(std::size_t index) {
   } catch (...) {
     outcome.Messages.assign(1, "unknown error");
   }
+  // As png2spr prints them: a name that is not UTF-8, or holds a control
+  // character, escaped.
+  for (std::string& message : outcome.Messages) message = EscapedText(message);
   return outcome;
 }
 
