@@ -126,6 +126,7 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
     TStdoutStream out;
     sprconv::TJobContext context;
     context.Stream = &out;
+    context.ListSprites = cl.Verbose();
     const sprconv::TJobReport report = sprconv::RunJob("-", s.Job, context, true);
     if (cl.Quiet()) return;
     std::string text;
@@ -219,6 +220,7 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
     context.Claims = &claims;
     context.InputIndex = i;
     context.Budget = &budget;
+    context.ListSprites = cl.Verbose();
     context.Stopped = sccli::SignalStopCheck();
     return OutcomeOf(inputs[i], sprconv::RunJob(inputs[i], job, context), cl);
   };

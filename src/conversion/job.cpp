@@ -84,7 +84,10 @@ class TSpriteFileWriter {
  public:
   TSpriteFileWriter(const std::string& path, const TJobOptions& options, const TJobContext& context,
                     std::string fileName)
-      : options_(options), sink_(path, options, context), fileName_(std::move(fileName)) {
+      : options_(options),
+        sink_(path, options, context),
+        fileName_(std::move(fileName)),
+        listAll_(context.ListSprites) {
     output_.Path = path;
   }
 
@@ -121,12 +124,15 @@ class TSpriteFileWriter {
       assembly_->Write(
           member, next != nullptr ? std::optional<std::string_view>(next->Name) : std::nullopt);
     }
-    output_.Sprites.push_back(Written(s.Name, s.Sprite.Layout));
+    if (TWrittenSprite written = Written(s.Name, s.Sprite.Layout);
+        listAll_ || !written.Warnings.empty())
+      output_.Sprites.push_back(std::move(written));
   }
 
   const TJobOptions& options_;
   TOutputSink sink_;
   std::string fileName_;
+  bool listAll_;
   std::unique_ptr<TAssemblyWriter> assembly_;
   std::optional<TNamedSprite> pending_;
   TJobOutput output_;

@@ -59,6 +59,10 @@ struct TJobContext {
   TStopCheck Stopped;
   // When set, the job's one output goes here instead of into a file.
   TStream* Stream = nullptr;
+  // Whether each output's Sprites lists every sprite written (png2spr
+  // --verbose); otherwise only those with warnings, so that the report of a
+  // sheet of many frames stays small.
+  bool ListSprites = true;
 };
 
 // The output file an input is known to write before it is read; "" when its

@@ -83,8 +83,8 @@ bool ProbeIgnoresCase(const std::string& dir) {
   while (const dirent* entry = ::readdir(folder.get())) {
     const std::string name = entry->d_name;
     if (!HasAsciiLetter(name)) continue;
-    struct stat named {
-    }, other{};
+    struct stat named {};
+    struct stat other {};
     if (::fstatat(fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const std::string swapped = SwappedCase(name);
     if (::fstatat(fd, swapped.c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0) return false;

@@ -77,6 +77,7 @@ TBatchOutcome TBatchRun::Convert(std::size_t index) {
     context.Claims = &claims_;
     context.InputIndex = index;
     context.Budget = &budget_;
+    context.ListSprites = false;  // their warnings are all the list shows
     const TJobReport report = RunJob(inputs_[index], options_, context);
     outcome.Converted = report.Complete();
     for (const TJobOutput& output : report.Outputs) {
