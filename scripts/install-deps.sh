@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   libgif-dev nlohmann-json3-dev
   groff-base desktop-file-utils bash-completion libxml2-utils
+  exfatprogs exfat-fuse
   "$@"
 )
 

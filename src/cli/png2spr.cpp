@@ -123,6 +123,9 @@ sccli::TFileOutcome OutcomeOf(const std::string& input, const sprconv::TJobRepor
     }
     if (dryRun) outcome.Out += inOut + std::to_string(file.Bytes) + " bytes (dry run)\n";
   }
+  if (!quiet)
+    for (const std::string& warning : report.Warnings)
+      outcome.Err += sccli::ErrorLine(kTool, input, "warning: " + warning);
   return outcome;
 }
 
@@ -135,6 +138,7 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
     TStdoutStream out;
     sprconv::TJobContext context;
     context.Stream = &out;
+    context.ListSprites = cl.Verbose();
     const sprconv::TJobReport report = sprconv::RunJob("-", s.Job, context, true);
     if (cl.Quiet()) return;
     std::string text;
@@ -207,6 +211,7 @@ int RunJoined(const std::vector<std::string>& inputs, const TCommandLine& cl, co
     sprconv::TJobContext context;
     context.Claims = &claims;
     context.Budget = &budget;
+    context.ListSprites = cl.Verbose();
     context.Stopped = sccli::SignalStopCheck();
     // The inputs by their count: the verbose lines would not hold their names.
     const std::string names =
@@ -253,9 +258,9 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
                              "--frames-from; give them (--animate MS)");
   WarnIdleOptions(cl, s);
   if (!job.Join.empty()) return RunJoined(inputs, cl, s);
-  // Only assembler output holds the name.
-  if (!job.Convert.SpriteName.empty() && !job.Convert.Binary && inputs.size() > 1 && !job.Sheet() &&
-      !cl.Quiet())
+  // Only assembler output holds the name; frames add the same _N in every
+  // file.
+  if (!job.Convert.SpriteName.empty() && !job.Convert.Binary && inputs.size() > 1 && !cl.Quiet())
     std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",
                  kTool, inputs.size());
 
@@ -294,6 +299,7 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
     context.Claims = &claims;
     context.InputIndex = i;
     context.Budget = &budget;
+    context.ListSprites = cl.Verbose();
     context.Stopped = sccli::SignalStopCheck();
     const sprconv::TJobOptions& its = jobs[jobOf[i]];
     if (jobOf[i] != 0 && !its.DryRun) sprconv::MakeOutputFolder(its.OutputDir);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +16,7 @@
 #include "conversion/frames.h"
 #include "conversion/sprite_warnings.h"
 #include "gif/gif_reader.h"
+#include "io/system.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "output/output_file.h"
@@ -106,7 +109,8 @@ class TSpriteFileWriter {
       : options_(options),
         sink_(path, options, context, severalSprites),
         fileName_(std::move(fileName)),
-        sources_(std::move(sources)) {
+        sources_(std::move(sources)),
+        listAll_(context.ListSprites) {
     output_.Path = path;
   }
 
@@ -143,7 +147,9 @@ class TSpriteFileWriter {
       assembly_->Write(
           member, next != nullptr ? std::optional<std::string_view>(next->Name) : std::nullopt);
     }
-    output_.Sprites.push_back(Written(s.Name, s.Sprite.Layout));
+    if (TWrittenSprite written = Written(s.Name, s.Sprite.Layout);
+        listAll_ || !written.Warnings.empty())
+      output_.Sprites.push_back(std::move(written));
   }
 
   // The comment naming the sources and the options, and the xdef lines.
@@ -160,6 +166,7 @@ class TSpriteFileWriter {
   TOutputSink sink_;
   std::string fileName_;
   std::vector<std::string> sources_;
+  bool listAll_;
   std::unique_ptr<TAssemblyWriter> assembly_;
   std::optional<TNamedSprite> pending_;
   TJobOutput output_;
@@ -185,6 +192,49 @@ const TJobOptions& ForImage(const TJobOptions& options, const TPngImage& png, TJ
   const std::uint8_t* p = png.Row(0);
   copy.Convert.TransparentColour = p[0] << 16 | p[1] << 8 | p[2];
   return copy;
+}
+
+// The files NAME_K.spr (K a frame's place, NAME and the ending those of
+// output) beside output that are not among the places written: frames of an
+// earlier cut of the sheet, which the user should know are not this one's.
+std::string StaleFrames(const std::string& output, const std::vector<TFrame>& frames) {
+  const std::size_t slash = output.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : output.substr(0, slash + 1);
+  const std::string prefix = output.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string stem = prefix.substr(0, prefix.size() - 4) + "_";
+  const std::string ending = prefix.substr(prefix.size() - 4);
+  std::set<std::int64_t> written;
+  for (const TFrame& frame : frames) written.insert(frame.Place);
+  std::map<std::int64_t, std::string> stale;
+  ListFolder(folder, TEntryKind::File, [&](std::string_view name) {
+    if (name.size() <= stem.size() + ending.size() || !name.starts_with(stem) ||
+        !name.ends_with(ending))
+      return false;
+    const std::string_view digits =
+        name.substr(stem.size(), name.size() - stem.size() - ending.size());
+    // As the frames are named: decimal, no leading zero.
+    if (digits.size() > 9 || (digits.size() > 1 && digits.front() == '0') ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return false;
+    const std::int64_t place = std::stoll(std::string(digits));
+    if (!written.contains(place)) stale.emplace(place, std::string(name));
+    return false;
+  });
+  if (stale.empty()) return {};
+  constexpr std::size_t kNamed = 8;
+  std::string text = std::to_string(stale.size()) +
+                     (stale.size() == 1 ? " frame file" : " frame files") +
+                     " beside the new frames not written by this run (left as they were): ";
+  std::size_t n = 0;
+  for (const auto& entry : stale) {
+    if (n == kNamed) {
+      text += " and " + std::to_string(stale.size() - kNamed) + " more";
+      break;
+    }
+    if (n++ > 0) text += ", ";
+    text += slash == std::string::npos ? entry.second : folder + entry.second;
+  }
+  return text;
 }
 
 // The frames of a sheet, or a sprite with its QL versions: the image decoded
@@ -222,6 +272,8 @@ void WriteMembers(TPngRowReader& reader, const std::string& input, const std::st
       file.Add(std::move(sprite));
     report.Outputs.push_back(file.Finish());
   }
+  if (std::string stale = StaleFrames(output, frames); !stale.empty())
+    report.Warnings.push_back(std::move(stale));
 }
 
 // The images of one input, one at a time: a PNG's one image, or a GIF's
