@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "conversion/convert_file.h"
+#include "conversion/ql_sprite.h"
 #include "image_control.h"
 #include "output/binary_sprite.h"
 #include "output/stream.h"
@@ -44,7 +45,20 @@ TSpriteImage ReadBackSprite(const TPreviewRequest& request, const std::function<
   // The assembler form holds the same bytes; the binary form is the one to read.
   TConvertOptions options = request.Options;
   options.Binary = true;
-  TSprite sprite = BuildSpriteFromReader(reader, options);
+  TSprite sprite;
+  if (request.Kind == TPreviewKind::Sprite) {
+    sprite = BuildSpriteFromReader(reader, options);
+  } else {
+    // A QL version, with the origin of the high-colour sprite it follows.
+    TPngImage png;
+    reader.Start();
+    png.LoadFromReader(reader);
+    check();
+    const TSpriteLayout layout = LayOutSprite(png.Width(), png.Height(), options);
+    TImageRows rows(png);
+    sprite = BuildQLSprite(rows, InfoOf(png), request.Kind == TPreviewKind::Ql4 ? cmQL4 : cmQL8,
+                           options, layout.OriginX, layout.OriginY);
+  }
   check();
   TMemoryStream file;
   file.Bytes.reserve(static_cast<std::size_t>(kSpriteHeaderSize) +

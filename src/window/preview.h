@@ -24,6 +24,8 @@ namespace sprconv {
 enum class TPreviewKind {
   Image,   // the PNG as it looks
   Sprite,  // the sprite the options make of it, read back from its file form
+  Ql4,     // its version for QL colour mode 4 (--ql 4), likewise
+  Ql8,     // its version for QL colour mode 8 (--ql 8), likewise
 };
 
 struct TPreviewRequest {

@@ -55,6 +55,8 @@ class TFileControlsTest : public QObject {
 
   std::unique_ptr<sctest::TTempDir> dir_;
   QString folder_;
+  // Each window starts from no settings file, in a folder of its own.
+  std::unique_ptr<sctest::TSettingsHome> settings_;
   std::unique_ptr<TForm1> form_;
 };
 
@@ -62,6 +64,7 @@ void TFileControlsTest::init() {
   dir_ = std::make_unique<sctest::TTempDir>();
   folder_ = ToQString(dir_->Path());
   MakeFixtures();
+  settings_ = std::make_unique<sctest::TSettingsHome>();
   form_ = std::make_unique<TForm1>();
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -69,6 +72,7 @@ void TFileControlsTest::init() {
 
 void TFileControlsTest::cleanup() {
   form_.reset();
+  settings_.reset();
   dir_.reset();
 }
 

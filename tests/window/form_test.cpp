@@ -88,10 +88,13 @@ class TForm1Test : public QObject {
     return form_->findChild<QAbstractButton*>(name);
   }
 
+  // Each window starts from no settings file, in a folder of its own.
+  std::unique_ptr<sctest::TSettingsHome> settings_;
   std::unique_ptr<TForm1> form_;
 };
 
 void TForm1Test::init() {
+  settings_ = std::make_unique<sctest::TSettingsHome>();
   form_ = std::make_unique<TForm1>();
   form_->show();
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -99,6 +102,7 @@ void TForm1Test::init() {
 
 void TForm1Test::cleanup() {
   form_.reset();
+  settings_.reset();
 }
 
 void TForm1Test::Controls_data() {
@@ -241,14 +245,15 @@ void TForm1Test::TabChain_data() {
                                            "Files",       "Mode32Button",   "BinaryButton",
                                            "SepBox",      "AlphaButton",    "NameEdit",
                                            "XOEdit",      "YOEdit",         "RLECheck",
-                                           "ShadowCheck", "ConvertButton"};
+                                           "ShadowCheck", "OptionsButton",  "ConvertButton"};
   // Only the button that is on is a tab stop; the disabled shadow box is none.
   QTest::newRow("other choices") << QStringList{"Mode64Button", "AssemblyButton", "BitmaskButton"}
-                                 << QStringList{"Dirs",         "DriveComboBox1", "FilterComboBox1",
-                                                "Files",        "Mode64Button",   "AssemblyButton",
-                                                "SepBox",       "BitmaskButton",  "NameEdit",
-                                                "XOEdit",       "YOEdit",         "RLECheck",
-                                                "ConvertButton"};
+                                 << QStringList{
+                                        "Dirs",          "DriveComboBox1", "FilterComboBox1",
+                                        "Files",         "Mode64Button",   "AssemblyButton",
+                                        "SepBox",        "BitmaskButton",  "NameEdit",
+                                        "XOEdit",        "YOEdit",         "RLECheck",
+                                        "OptionsButton", "ConvertButton"};
 }
 
 void TForm1Test::TabChain() {

@@ -215,11 +215,14 @@ class TPreviewBatchTest : public QObject {
 
  private:
   std::unique_ptr<sctest::TTempDir> dir_;
+  // Each window starts from no settings file, in a folder of its own.
+  std::unique_ptr<sctest::TSettingsHome> settings_;
   std::unique_ptr<TForm1> form_;
 };
 
 void TPreviewBatchTest::init() {
   dir_ = std::make_unique<sctest::TTempDir>();
+  settings_ = std::make_unique<sctest::TSettingsHome>();
   form_ = std::make_unique<TForm1>();
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -227,6 +230,7 @@ void TPreviewBatchTest::init() {
 
 void TPreviewBatchTest::cleanup() {
   form_.reset();
+  settings_.reset();
   dir_.reset();
 }
 
@@ -464,11 +468,15 @@ void TPreviewBatchTest::ShowSprite() {
   QVERIFY(sctest::ChooseFile(form, "sprite.png"));
   QVERIFY(sctest::WaitForPreview(form));
 
-  // The menu offers both views, the image chosen; options change nothing in it.
+  // The menu offers the views, the image chosen, the QL versions only when
+  // --ql asks for them; options change nothing in the image.
   const QList<QAction*> menu = form.Img.actions();
-  QCOMPARE(menu.size(), 2);
+  QVERIFY(menu.size() >= 4);
   QCOMPARE(menu[0]->text(), QStringLiteral("Show image"));
   QCOMPARE(menu[1]->text(), QStringLiteral("Show sprite"));
+  QCOMPARE(menu[2]->text(), QStringLiteral("Show QL mode 4 sprite"));
+  QCOMPARE(menu[3]->text(), QStringLiteral("Show QL mode 8 sprite"));
+  QVERIFY(!menu[2]->isEnabled() && !menu[3]->isEnabled());
   QVERIFY(menu[0]->isChecked() && !menu[1]->isChecked());
   QCOMPARE(form.Img.contextMenuPolicy(), Qt::ActionsContextMenu);
   const QImage image = form.Img.PreviewImage().copy();
