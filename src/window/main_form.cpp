@@ -159,8 +159,9 @@ void TForm1::CreateControls() {
   // A fixed border: title, system menu, minimise and close, no maximise.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(487, 324);
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  setMinimumSize(kSmallestWidth, kSmallestHeight);
+  resize(kSmallestWidth, kSmallestHeight);
 
   PlaceButton(ConvertButton, "ConvertButton", 392, 293, 91, 25, "Convert");
   Place(Dirs, "Dirs", 8, 8, 145, 97);
@@ -350,6 +351,7 @@ void TForm1::FormCreate(QObject* /*sender*/) {
   ShowImageItem.setChecked(true);
   Img.setContextMenuPolicy(Qt::ActionsContextMenu);
   OfferQlViews();
+  CreateZoomItems();
 
   // The option groups' context menu opens the options dialog.
   OptionsItem.setText(QStringLiteral("Options\u2026"));
@@ -364,6 +366,63 @@ void TForm1::FormCreate(QObject* /*sender*/) {
   connect(&viewTimer_, &QTimer::timeout, this, &TForm1::RequestPreview);
   progressTimer_.setInterval(100);
   connect(&progressTimer_, &QTimer::timeout, this, &TForm1::ShowProgress);
+}
+
+void TForm1::CreateZoomItems() {
+  auto* separator = new QAction(this);  // the window owns it
+  separator->setSeparator(true);
+  Img.addAction(separator);
+  ZoomFitItem.setText(QStringLiteral("Zoom to fit"));
+  ZoomFitItem.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  ZoomFitItem.setData(TImage::kFit);
+  std::vector<QAction*> levels{&ZoomFitItem};
+  for (int zoom = 1; zoom <= TImage::kMaxZoom; ++zoom) {
+    QAction& item = ZoomItems[zoom - 1];
+    item.setText(QStringLiteral("Zoom %1\u00D7").arg(zoom));
+    item.setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + zoom)));
+    item.setData(zoom);
+    levels.push_back(&item);
+  }
+  for (QAction* item : levels) {
+    item->setCheckable(true);
+    zoomGroup_.addAction(item);
+    Img.addAction(item);
+    connect(item, &QAction::triggered, this, [this, item] { Img.SetZoom(item->data().toInt()); });
+  }
+  ZoomFitItem.setChecked(true);
+  ZoomInItem.setText(QStringLiteral("Zoom in"));
+  ZoomInItem.setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOutItem.setText(QStringLiteral("Zoom out"));
+  ZoomOutItem.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  for (QAction* item : {&ZoomInItem, &ZoomOutItem}) Img.addAction(item);
+  connect(&ZoomInItem, &QAction::triggered, &Img, &TImage::ZoomIn);
+  connect(&ZoomOutItem, &QAction::triggered, &Img, &TImage::ZoomOut);
+  connect(&Img, &TImage::ZoomChanged, this, [this](int zoom) {
+    (zoom == TImage::kFit ? ZoomFitItem : ZoomItems[zoom - 1]).setChecked(true);
+  });
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int dx = std::max(0, width() - kSmallestWidth);
+  const int dy = std::max(0, height() - kSmallestHeight);
+  // The folder list and the file list take a quarter of the extra width
+  // each, the preview the rest; all three the extra height.
+  const int quarter = dx / 4;
+  Dirs.setGeometry(8, 8, 145 + quarter, 97 + dy);
+  DriveComboBox1.setGeometry(8, 114 + dy, 145 + quarter, 19);
+  FilterComboBox1.setGeometry(8, 140 + dy, 145 + quarter, 21);
+  Files.setGeometry(160 + quarter, 8, 145 + quarter, 153 + dy);
+  Panel1.setGeometry(312 + 2 * quarter, 8, 169 + dx - 2 * quarter, 153 + dy);
+  Img.setGeometry(1, 1, Panel1.width() - 2, Panel1.height() - 2);
+  GroupBox1.move(120, 168 + dy);
+  GroupBox2.move(8, 168 + dy);
+  GroupBox3.move(288, 168 + dy);
+  GroupBox4.move(160, 248 + dy);
+  GroupBox5.move(8, 248 + dy);
+  OptionsButton.move(392 + dx, 262 + dy);
+  ConvertButton.move(392 + dx, 293 + dy);
 }
 
 void TForm1::FilesChange(QObject* sender) {
@@ -422,7 +481,10 @@ void TForm1::ClearPreview() {
 void TForm1::PreviewReady(const QImage& picture, const QString& error) {
   // A file that cannot be shown leaves the preview white, and says why in it
   // and in its tooltip.
-  Img.Show(picture, error);
+  if (error.isEmpty())
+    Img.ShowPicture(picture, preview_.Last().Background);
+  else
+    Img.Show(picture, error);
   Img.setToolTip(Img.Failure());
   Img.unsetCursor();
 }

@@ -106,6 +106,18 @@ class TForm1 : public QWidget {
   // asks for them.
   QAction ShowQl4Item{this};
   QAction ShowQl8Item{this};
+  // The preview's zoom, in its context menu: fitted (Ctrl+0), 1x to 8x
+  // (Ctrl+1 to Ctrl+8), one step in (Ctrl++) or out (Ctrl+-); Ctrl with the
+  // mouse wheel over the preview zooms too.
+ private:
+  QActionGroup zoomGroup_{this};  // made before its items and gone after them
+
+ public:
+  QAction ZoomFitItem{this};
+  QAction ZoomItems[TImage::kMaxZoom]{QAction{this}, QAction{this}, QAction{this}, QAction{this},
+                                      QAction{this}, QAction{this}, QAction{this}, QAction{this}};
+  QAction ZoomInItem{this};
+  QAction ZoomOutItem{this};
   // The context menu of the option groups.
   QAction OptionsItem{this};
 
@@ -147,6 +159,9 @@ class TForm1 : public QWidget {
 
   // A batch that runs longer than this shows its progress dialog.
   static constexpr int kProgressDelayMs = 500;
+  // The window's smallest (and first) size: the seed's.
+  static constexpr int kSmallestWidth = 487;
+  static constexpr int kSmallestHeight = 324;
   // The report lists this many files in its text; all of them in its details.
   static constexpr int kReportLines = 20;
 
@@ -186,6 +201,10 @@ class TForm1 : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The seed's places at the smallest size, 487 x 324; the lists and the
+  // preview take the room beyond it, the rest keep their distance from the
+  // bottom (and the buttons from the right).
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The smallest font size, in half points, and the narrowest stretch, in
@@ -210,6 +229,7 @@ class TForm1 : public QWidget {
   void SaveSettings();
   void Note(const QString& note);
   void OfferQlViews();
+  void CreateZoomItems();
 
   // The file the preview shows or is making a picture of; empty when cleared.
   QString previewPath_;

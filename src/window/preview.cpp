@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <span>
 #include <stdexcept>
@@ -73,32 +74,37 @@ TSpriteImage ReadBackSprite(const TPreviewRequest& request, const std::function<
 
 // --- TPictureFitter
 
+QSize FittedSize(std::int32_t width, std::int32_t height, QSize room) {
+  std::int64_t w = std::max(width, 0);
+  std::int64_t h = std::max(height, 0);
+  const std::int64_t roomWidth = room.width();
+  const std::int64_t roomHeight = room.height();
+  if (w <= roomWidth && h <= roomHeight) return {static_cast<int>(w), static_cast<int>(h)};
+  if (roomWidth <= 0 || roomHeight <= 0) return {0, 0};  // no room to draw in
+  // The side that is longer for the room fills it; the other is rounded.
+  if (w * roomHeight >= h * roomWidth) {
+    h = std::clamp<std::int64_t>((2 * h * roomWidth + w) / (2 * w), 1, roomHeight);
+    w = roomWidth;
+  } else {
+    w = std::clamp<std::int64_t>((2 * w * roomHeight + h) / (2 * h), 1, roomWidth);
+    h = roomHeight;
+  }
+  return {static_cast<int>(w), static_cast<int>(h)};
+}
+
 TPictureFitter::TPictureFitter(QImage& canvas, std::int32_t width, std::int32_t height,
-                               QRgb background)
+                               QRgb background, bool checker)
     : canvas_(canvas), width_(std::max(width, 0)), height_(std::max(height, 0)) {
-  background_[0] = static_cast<std::uint32_t>(qRed(background));
-  background_[1] = static_cast<std::uint32_t>(qGreen(background));
-  background_[2] = static_cast<std::uint32_t>(qBlue(background));
   const std::int64_t canvasWidth = canvas.width();
   const std::int64_t canvasHeight = canvas.height();
   scaled_ = width_ > canvasWidth || height_ > canvasHeight;
-  std::int64_t w = width_;
-  std::int64_t h = height_;
-  if (scaled_ && canvasWidth > 0 && canvasHeight > 0) {
-    // The side that is longer for the canvas fills it; the other is rounded.
-    if (w * canvasHeight >= h * canvasWidth) {
-      h = std::clamp<std::int64_t>((2 * h * canvasWidth + w) / (2 * w), 1, canvasHeight);
-      w = canvasWidth;
-    } else {
-      w = std::clamp<std::int64_t>((2 * w * canvasHeight + h) / (2 * h), 1, canvasWidth);
-      h = canvasHeight;
-    }
-  } else if (scaled_) {
-    w = h = 0;  // no canvas to draw on
-  }
+  const QSize fitted = FittedSize(width_, height_, canvas.size());
+  const std::int64_t w = fitted.width();
+  const std::int64_t h = fitted.height();
   placement_ =
       QRect(static_cast<int>((canvasWidth - w) / 2), static_cast<int>((canvasHeight - h) / 2),
             static_cast<int>(w), static_cast<int>(h));
+  if (checker) FillChecker(canvas_, placement_, placement_.topLeft(), background);
   if (!scaled_ || w == 0) return;
   column_.resize(static_cast<std::size_t>(width_));
   columnCount_.assign(static_cast<std::size_t>(w), 0);
@@ -139,18 +145,35 @@ void TPictureFitter::PutRow(const std::uint8_t* rgba) {
 }
 
 void TPictureFitter::FlushRow() {
-  // Each channel: (sum of c * a + background * (255 n - sum of a)) / (255 n),
-  // rounded, n the number of source pixels: their colours blended over the
-  // background, then averaged.
+  if (canvas_.format() == QImage::Format_RGBA8888) {
+    // The means: colour weighted by alpha (rounded), alpha (rounded).
+    std::uint8_t* out = canvas_.scanLine(placement_.top() + sumRow_) + placement_.left() * 4;
+    for (std::size_t c = 0; c < columnCount_.size(); ++c, out += 4) {
+      std::uint64_t* s = sums_.data() + c * 4;
+      const std::uint64_t n = std::uint64_t{columnCount_[c]} * rowsInSums_;
+      for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<std::uint8_t>(s[3] == 0 ? 0 : (s[i] + s[3] / 2) / s[3]);
+      out[3] = static_cast<std::uint8_t>((s[3] + n / 2) / n);
+      s[0] = s[1] = s[2] = s[3] = 0;
+    }
+    rowsInSums_ = 0;
+    return;
+  }
+  // Each channel: (sum of c * a + d * (255 n - sum of a)) / (255 n), rounded,
+  // n the number of source pixels and d what the canvas holds: their colours
+  // blended over it, then averaged.
   auto* out =
       reinterpret_cast<QRgb*>(canvas_.scanLine(placement_.top() + sumRow_)) + placement_.left();
   for (std::size_t c = 0; c < columnCount_.size(); ++c) {
     std::uint64_t* s = sums_.data() + c * 4;
     const std::uint64_t full = std::uint64_t{255} * columnCount_[c] * rowsInSums_;
     const std::uint64_t rest = full - s[3];
+    const std::uint64_t under[3] = {static_cast<std::uint64_t>(qRed(out[c])),
+                                    static_cast<std::uint64_t>(qGreen(out[c])),
+                                    static_cast<std::uint64_t>(qBlue(out[c]))};
     int channel[3];
     for (int i = 0; i < 3; ++i)
-      channel[i] = static_cast<int>((s[i] + background_[i] * rest + full / 2) / full);
+      channel[i] = static_cast<int>((s[i] + under[i] * rest + full / 2) / full);
     out[c] = qRgb(channel[0], channel[1], channel[2]);
     s[0] = s[1] = s[2] = s[3] = 0;
   }
@@ -163,30 +186,43 @@ QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& 
   const auto check = [&] {
     if (cancelled()) throw TPreviewCancelled{};
   };
-  QImage canvas(request.Size, QImage::Format_RGB32);
-  canvas.fill(request.Background);
   if (request.Kind == TPreviewKind::Image) {
     TPngRowReader reader(request.Path);
     if (reader.Interlaced()) RequireHoldable(reader, "interlaced");
-    TPictureFitter fitter(canvas, reader.Width(), reader.Height(), request.Background);
+    const std::int32_t width = reader.Width();
+    const std::int32_t height = reader.Height();
     reader.Start();
-    for (std::int32_t y = 0; y < reader.Height(); ++y) {
+    if (std::uint64_t(width) * static_cast<std::uint64_t>(height) <= kMaxHeldPreviewPixels) {
+      QImage picture(width, height, QImage::Format_RGBA8888);
+      const auto rowBytes = static_cast<std::size_t>(width) * 4;
+      for (std::int32_t y = 0; y < height; ++y) {
+        check();
+        std::memcpy(picture.scanLine(y), reader.NextRow(), rowBytes);
+      }
+      reader.Finish();
+      return picture;
+    }
+    // Reduced to fit into the square of kMaxHeldPreviewSide, as the fitter
+    // places it there.
+    QImage picture(FittedSize(width, height, {kMaxHeldPreviewSide, kMaxHeldPreviewSide}),
+                   QImage::Format_RGBA8888);
+    TPictureFitter fitter(picture, width, height, 0);
+    for (std::int32_t y = 0; y < height; ++y) {
       check();
       fitter.PutRow(reader.NextRow());
     }
     reader.Finish();
-    return canvas;
+    return picture;
   }
   const TSpriteImage sprite = ReadBackSprite(request, check);
   const std::int32_t width = sprite.Header.Width;
   const std::int32_t height = sprite.Header.Height;
-  TPictureFitter fitter(canvas, width, height, request.Background);
-  for (std::int32_t y = 0; y < height; ++y) {
-    check();
-    fitter.PutRow(sprite.Rgba.data() +
-                  static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
-  }
-  return canvas;
+  QImage picture(width, height, QImage::Format_RGBA8888);
+  const auto rowBytes = static_cast<std::size_t>(width) * 4;
+  for (std::int32_t y = 0; y < height; ++y)
+    std::memcpy(picture.scanLine(y), sprite.Rgba.data() + static_cast<std::size_t>(y) * rowBytes,
+                rowBytes);
+  return picture;
 }
 
 // --- TPreviewLoader

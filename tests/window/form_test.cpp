@@ -183,13 +183,14 @@ void TForm1Test::Window() {
   const QString version = QStringLiteral("SMSQ/E sprite converter v1.03");
   QVERIFY2(form.windowTitle().startsWith(version) && form.windowTitle().size() > version.size(),
            qPrintable(form.windowTitle()));
+  // The seed's size is the first and the smallest; the window may grow.
   QCOMPARE(form.size(), QSize(487, 324));
   QCOMPARE(form.minimumSize(), QSize(487, 324));
-  QCOMPARE(form.maximumSize(), QSize(487, 324));
+  QVERIFY(form.maximumWidth() > 4000 && form.maximumHeight() > 4000);
   const Qt::WindowFlags flags = form.windowFlags();
   QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
   QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
-  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
 
   // "MS Sans Serif" 8 pt; a stand-in may be smaller so that the captions fit.
   QCOMPARE(form.font().families().value(0), QStringLiteral("MS Sans Serif"));
