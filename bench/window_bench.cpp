@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -191,6 +192,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The window's settings go into the work folder, not the user's.
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(QString::fromStdString(
+                                 (fs::absolute(args[1]) / "config").string())));
   QApplication application(argc, argv);
   const fs::path data = fs::absolute(args[0]);
   const fs::path work = fs::absolute(args[1]);

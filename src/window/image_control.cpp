@@ -19,13 +19,26 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(false);
 }
 
-void TImage::ShowPicture(const QImage& picture, QRgb background) {
+void TImage::ShowPicture(const QImage& picture, QRgb background, const QImage& fitted) {
   picture_ = picture.format() == QImage::Format_RGBA8888
                  ? picture
                  : picture.convertToFormat(QImage::Format_RGBA8888);
   background_ = background;
   failure_.clear();
+  if ((picture_.isNull() || zoom_ == kFit) && fitted.size() == size() &&
+      fitted.format() == QImage::Format_RGB32) {
+    bitmap_ = fitted;
+    update();
+    return;
+  }
   Compose();
+}
+
+void TImage::HoldPicture(const QImage& picture) {
+  if (!failure_.isEmpty() || bitmap_.isNull()) return;
+  const bool again = zoom_ != kFit || bitmap_.size() != size();
+  picture_ = picture;
+  if (again) Compose();
 }
 
 void TImage::Show(const QImage& bitmap, const QString& failure) {
@@ -81,35 +94,23 @@ void TImage::Compose() {
     update();
     return;
   }
+  if (zoom_ == kFit) {
+    bitmap_ = FitPicture(picture_, size(), background_);
+    update();
+    return;
+  }
   QImage canvas(size(), QImage::Format_RGB32);
   canvas.fill(background_);
-  const int w = picture_.width();
-  const int h = picture_.height();
-  const auto row = [&](int y) {
-    return std::span<const std::uint8_t>(picture_.constScanLine(y),
-                                         static_cast<std::size_t>(w) * 4);
-  };
-  if (zoom_ == kFit && w <= canvas.width() && h <= canvas.height()) {
-    const QRect placement((canvas.width() - w) / 2, (canvas.height() - h) / 2, w, h);
-    FillChecker(canvas, placement, placement.topLeft(), background_);
-    for (int y = 0; y < h; ++y)
-      DrawRgba(canvas, placement.left(), placement.top() + y, w, 1, row(y));
-  } else if (zoom_ == kFit) {
-    TPictureFitter fitter(canvas, w, h, background_, true);
-    for (int y = 0; y < h; ++y) fitter.PutRow(row(y).data());
-  } else {
-    const QRect placement = ZoomedPlacement();
-    const QRect shown = placement & canvas.rect();
-    FillChecker(canvas, shown, placement.topLeft(), background_);
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(shown.width(), 0)) * 4);
-    for (int y = shown.top(); y <= shown.bottom(); ++y) {
-      const std::uint8_t* source = picture_.constScanLine((y - placement.top()) / zoom_);
-      std::uint8_t* out = line.data();
-      for (int x = shown.left(); x <= shown.right(); ++x, out += 4)
-        std::copy_n(source + static_cast<std::ptrdiff_t>((x - placement.left()) / zoom_) * 4, 4,
-                    out);
-      DrawRgba(canvas, shown.left(), y, shown.width(), 1, line);
-    }
+  const QRect placement = ZoomedPlacement();
+  const QRect shown = placement & canvas.rect();
+  FillChecker(canvas, shown, placement.topLeft(), background_);
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(shown.width(), 0)) * 4);
+  for (int y = shown.top(); y <= shown.bottom(); ++y) {
+    const std::uint8_t* source = picture_.constScanLine((y - placement.top()) / zoom_);
+    std::uint8_t* out = line.data();
+    for (int x = shown.left(); x <= shown.right(); ++x, out += 4)
+      std::copy_n(source + static_cast<std::ptrdiff_t>((x - placement.left()) / zoom_) * 4, 4, out);
+    DrawRgba(canvas, shown.left(), y, shown.width(), 1, line);
   }
   bitmap_ = std::move(canvas);
   update();
@@ -133,7 +134,7 @@ void TImage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (!picture_.isNull()) {
     Compose();
-  } else if (!bitmap_.isNull()) {
+  } else if (!bitmap_.isNull() && !failure_.isEmpty()) {
     // A failure's white bitmap grows with the control.
     QImage grown(size(), QImage::Format_RGB32);
     grown.fill(Qt::white);

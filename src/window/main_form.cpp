@@ -361,6 +361,7 @@ void TForm1::FormCreate(QObject* /*sender*/) {
   }
 
   connect(&preview_, &TPreviewLoader::Ready, this, &TForm1::PreviewReady);
+  connect(&preview_, &TPreviewLoader::Held, &Img, &TImage::HoldPicture);
   viewTimer_.setSingleShot(true);
   viewTimer_.setInterval(0);
   connect(&viewTimer_, &QTimer::timeout, this, &TForm1::RequestPreview);
@@ -478,11 +479,11 @@ void TForm1::ClearPreview() {
   Img.unsetCursor();
 }
 
-void TForm1::PreviewReady(const QImage& picture, const QString& error) {
+void TForm1::PreviewReady(const QImage& picture, const QImage& fitted, const QString& error) {
   // A file that cannot be shown leaves the preview white, and says why in it
   // and in its tooltip.
   if (error.isEmpty())
-    Img.ShowPicture(picture, preview_.Last().Background);
+    Img.ShowPicture(picture, preview_.Last().Background, fitted);
   else
     Img.Show(picture, error);
   Img.setToolTip(Img.Failure());

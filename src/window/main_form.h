@@ -218,7 +218,7 @@ class TForm1 : public QWidget {
   bool IsMaskButton(const QObject* object) const;
   void RequestPreview();
   void ClearPreview();
-  void PreviewReady(const QImage& picture, const QString& error);
+  void PreviewReady(const QImage& picture, const QImage& fitted, const QString& error);
   void SetBatchControls(bool enabled);
   void ShowProgress();
   void BatchFinished();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,8 @@ TSpriteImage ReadBackSprite(const TPreviewRequest& request, const std::function<
   // The assembler form holds the same bytes; the binary form is the one to read.
   TConvertOptions options = request.Options;
   options.Binary = true;
+  // Packing changes the file, not the pixels read back from it.
+  options.RLE = false;
   TSprite sprite;
   if (request.Kind == TPreviewKind::Sprite) {
     sprite = BuildSpriteFromReader(reader, options);
@@ -180,27 +183,53 @@ void TPictureFitter::FlushRow() {
   rowsInSums_ = 0;
 }
 
+QImage FitPicture(const QImage& picture, QSize size, QRgb background) {
+  QImage canvas(size, QImage::Format_RGB32);
+  canvas.fill(background);
+  TPictureFitter fitter(canvas, picture.width(), picture.height(), background, true);
+  for (int y = 0; y < picture.height(); ++y) fitter.PutRow(picture.constScanLine(y));
+  return canvas;
+}
+
 // --- MakePreview
 
-QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled) {
+TPreviewPicture MakePreview(const TPreviewRequest& request,
+                            const std::function<bool()>& cancelled) {
   const auto check = [&] {
     if (cancelled()) throw TPreviewCancelled{};
   };
+  TPreviewPicture result;
+  result.Fitted = QImage(request.Size, QImage::Format_RGB32);
+  result.Fitted.fill(request.Background);
   if (request.Kind == TPreviewKind::Image) {
     TPngRowReader reader(request.Path);
     if (reader.Interlaced()) RequireHoldable(reader, "interlaced");
     const std::int32_t width = reader.Width();
     const std::int32_t height = reader.Height();
     reader.Start();
+    // Fitted from the rows as they come, while they are in the cache.
+    TPictureFitter fit(result.Fitted, width, height, request.Background, true);
+    const bool fits = width <= request.Size.width() && height <= request.Size.height();
+    if (!request.Hold && !fits) {
+      for (std::int32_t y = 0; y < height; ++y) {
+        check();
+        fit.PutRow(reader.NextRow());
+      }
+      reader.Finish();
+      return result;
+    }
     if (std::uint64_t(width) * static_cast<std::uint64_t>(height) <= kMaxHeldPreviewPixels) {
       QImage picture(width, height, QImage::Format_RGBA8888);
       const auto rowBytes = static_cast<std::size_t>(width) * 4;
       for (std::int32_t y = 0; y < height; ++y) {
         check();
-        std::memcpy(picture.scanLine(y), reader.NextRow(), rowBytes);
+        const std::uint8_t* row = reader.NextRow();
+        std::memcpy(picture.scanLine(y), row, rowBytes);
+        fit.PutRow(row);
       }
       reader.Finish();
-      return picture;
+      result.Picture = std::move(picture);
+      return result;
     }
     // Reduced to fit into the square of kMaxHeldPreviewSide, as the fitter
     // places it there.
@@ -209,20 +238,27 @@ QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& 
     TPictureFitter fitter(picture, width, height, 0);
     for (std::int32_t y = 0; y < height; ++y) {
       check();
-      fitter.PutRow(reader.NextRow());
+      const std::uint8_t* row = reader.NextRow();
+      fitter.PutRow(row);
+      fit.PutRow(row);
     }
     reader.Finish();
-    return picture;
+    result.Picture = std::move(picture);
+    return result;
   }
-  const TSpriteImage sprite = ReadBackSprite(request, check);
-  const std::int32_t width = sprite.Header.Width;
-  const std::int32_t height = sprite.Header.Height;
-  QImage picture(width, height, QImage::Format_RGBA8888);
-  const auto rowBytes = static_cast<std::size_t>(width) * 4;
-  for (std::int32_t y = 0; y < height; ++y)
-    std::memcpy(picture.scanLine(y), sprite.Rgba.data() + static_cast<std::size_t>(y) * rowBytes,
-                rowBytes);
-  return picture;
+  // The picture holds the pixels read back, without a copy.
+  auto sprite = std::make_unique<TSpriteImage>(ReadBackSprite(request, check));
+  const std::int32_t width = sprite->Header.Width;
+  const std::int32_t height = sprite->Header.Height;
+  std::uint8_t* pixels = sprite->Rgba.data();
+  result.Picture = QImage(
+      pixels, width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGBA8888,
+      [](void* held) { std::unique_ptr<TSpriteImage>(static_cast<TSpriteImage*>(held)); },
+      sprite.get());
+  sprite.release();  // the picture's now
+  check();
+  result.Fitted = FitPicture(result.Picture, request.Size, request.Background);
+  return result;
 }
 
 // --- TPreviewLoader
@@ -244,9 +280,15 @@ void TPreviewLoader::Request(const TPreviewRequest& request) {
   pool_.start([this, number, request] {
     if (newest_ != number) return;
     QImage picture;
+    QImage fitted;
     QString error;
+    // An image shows fitted first; the picture for zooming follows.
+    TPreviewRequest first = request;
+    first.Hold = request.Kind != TPreviewKind::Image;
     try {
-      picture = MakePreview(request, [this, number] { return newest_ != number; });
+      TPreviewPicture made = MakePreview(first, [this, number] { return newest_ != number; });
+      picture = std::move(made.Picture);
+      fitted = std::move(made.Fitted);
     } catch (const TPreviewCancelled&) {
       return;
     } catch (const std::exception& e) {
@@ -257,16 +299,30 @@ void TPreviewLoader::Request(const TPreviewRequest& request) {
     if (!error.isEmpty()) {
       picture = QImage(request.Size, QImage::Format_RGB32);
       picture.fill(Qt::white);
+      fitted = picture;
     }
     // Delivered on the loader's thread; dropped there if a newer request came.
     QMetaObject::invokeMethod(
         this,
-        [this, number, picture = std::move(picture), error = std::move(error)] {
+        [this, number, picture = std::move(picture), fitted = std::move(fitted),
+         error = std::move(error)] {
           if (newest_ != number) return;
           busy_ = false;
-          emit Ready(picture, error);
+          emit Ready(picture, fitted, error);
         },
         Qt::QueuedConnection);
+    if (!picture.isNull() || !error.isEmpty()) return;
+    try {
+      QImage held = MakePreview(request, [this, number] { return newest_ != number; }).Picture;
+      QMetaObject::invokeMethod(
+          this,
+          [this, number, held = std::move(held)] {
+            if (newest_ == number) emit Held(held);
+          },
+          Qt::QueuedConnection);
+    } catch (...) {
+      // Cancelled, or the file changed since: the fitted picture stays.
+    }
   });
 }
 

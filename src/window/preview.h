@@ -34,6 +34,9 @@ struct TPreviewRequest {
   TConvertOptions Options;        // what the sprite is made with
   QSize Size;                     // the preview control's: of the picture of a failure
   QRgb Background = 0xFFFFFFFFu;  // what transparent pixels let through
+  // Whether the picture is wanted, or, for an image larger than Size, its
+  // fitted picture alone will do (the picture is then null).
+  bool Hold = true;
 };
 
 // Largest picture the preview holds whole, in pixels (8192 x 8192). A plain
@@ -89,13 +92,27 @@ class TPictureFitter {
   std::uint32_t rowsInSums_ = 0;  // source rows gathered into it
 };
 
-// Makes the picture for a request, 8-bit RGBA (Format_RGBA8888): the image
-// or sprite at its own size, or reduced to fit into kMaxHeldPreviewSide
-// squared when it has more than kMaxHeldPreviewPixels. Asks cancelled() between rows and
-// steps and throws TPreviewCancelled when it turns true. Throws what loading,
+// The picture (8-bit RGBA) fitted into a canvas of size over background, as
+// the preview control shows it fitted (TImage::ShowPicture): at its own size
+// when it fits, else scaled down, centred, over the checkerboard.
+QImage FitPicture(const QImage& picture, QSize size, QRgb background);
+
+// What MakePreview makes: the picture, 8-bit RGBA (Format_RGBA8888), the
+// image or sprite at its own size, or reduced to fit into
+// kMaxHeldPreviewSide squared when it has more than kMaxHeldPreviewPixels;
+// and that picture fitted into the request's size over its background
+// (FitPicture).
+struct TPreviewPicture {
+  QImage Picture;
+  QImage Fitted;
+};
+
+// Makes the pictures for a request. Asks cancelled() between rows and steps
+// and throws TPreviewCancelled when it turns true. Throws what loading,
 // converting or reading the sprite throws, and std::runtime_error for a file
-// that is no regular file or an image too large to hold (kMaxHeldPreviewPixels).
-QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled);
+// that is no regular file or an image too large to hold
+// (kMaxHeldPreviewPixels).
+TPreviewPicture MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled);
 
 // Makes preview pictures on a thread of its own. The newest request wins: a
 // new one drops the pictures asked for before, and work on them stops at its
@@ -117,9 +134,13 @@ class TPreviewLoader : public QObject {
   const TPreviewRequest& Last() const { return last_; }
 
  signals:
-  // The picture for the newest request (MakePreview); on failure a white
-  // canvas of the request's size and the failure's message.
-  void Ready(const QImage& picture, const QString& error);
+  // The pictures for the newest request (MakePreview); on failure a white
+  // canvas of the request's size as both and the failure's message. For an
+  // image larger than the request's size the picture is null at first: the
+  // fitted picture comes as soon as it is made, and the picture, made again
+  // while nothing newer is asked for, follows through Held.
+  void Ready(const QImage& picture, const QImage& fitted, const QString& error);
+  void Held(const QImage& picture);
 
  private:
   QThreadPool pool_;
