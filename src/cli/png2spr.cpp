@@ -72,10 +72,16 @@ std::string Describe(const sprconv::TSpriteLayout& l) {
   std::string text = std::to_string(l.Width) + "x" + std::to_string(l.Height) + " origin " +
                      std::to_string(static_cast<std::int16_t>(l.OriginX)) + "," +
                      std::to_string(static_cast<std::int16_t>(l.OriginY));
-  text += " " + std::string(sprconv::TraitsOf(l.Mode).Name);
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+  // " " + std::string(...).
+  text += ' ';
+  text += sprconv::TraitsOf(l.Mode).Name;
   if (sprconv::IsHighColour(l.Mode)) {
-    text += " " + std::string(sprconv::TraitsOf(l.MaskMode).Name) + " flags " + flags + ", " +
-            block("pixels", l.UnpackedPixelSize, l.PixelSize, l.PixelsPacked);
+    text += ' ';
+    text += sprconv::TraitsOf(l.MaskMode).Name;
+    text += " flags ";
+    text += flags;
+    text += ", " + block("pixels", l.UnpackedPixelSize, l.PixelSize, l.PixelsPacked);
     text += l.MaskMode == sprconv::mmSolid
                 ? std::string(", no mask")
                 : ", " + block("mask", l.UnpackedMaskSize, l.MaskSize, l.MaskPacked);

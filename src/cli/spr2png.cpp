@@ -24,6 +24,7 @@
 #include "png/png_writer.h"
 #include "reading/sprite_reader.h"
 #include "sprite/format.h"
+#include "sprite/pixel_limit.h"
 #include "text/hex.h"
 #include "text/option_texts.h"
 #include "text/utf8_text.h"
@@ -47,7 +48,7 @@ constexpr sprconv::TOptionSpec kOptions[] = {
     {"jobs", "j", "Options", "N", "",
      "convert up to N files at once (default: the number of cores)"},
     {"quiet", "q", "Options", "", "", "print errors (and --info) only"},
-    {"max-pixels", "", "Options", "N", "134217728",
+    {"max-pixels", "", "Options", "N", sprconv::kDefaultMaxPixelsText,
      "refuse sprites of more than N pixels (width x height) before decoding them"},
 };
 // clang-format on

@@ -1,6 +1,7 @@
 #include "conversion/frames.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "conversion/convert_error.h"
@@ -53,6 +54,12 @@ std::vector<TFrame> CutFrames(const TPngImage& png, const TJobOptions& options) 
   const std::int32_t columns = png.Width() / frameWidth;
   const std::int32_t rows = png.Height() / frameHeight;
   const std::int64_t cells = std::int64_t{columns} * rows;
+  // Frames are numbered by their place in the sheet, empty ones included.
+  if (cells > std::numeric_limits<std::int32_t>::max())
+    throw TConvertError(
+        "an image of " + Size(png.Width(), png.Height()) + " pixels has " + std::to_string(cells) +
+        " frames of " + Size(frameWidth, frameHeight) + " pixels, more than the " +
+        std::to_string(std::numeric_limits<std::int32_t>::max()) + " a sheet can number");
   std::vector<TFrame> frames;
   for (std::int32_t r = 0; r < rows; ++r) {
     for (std::int32_t c = 0; c < columns; ++c) {

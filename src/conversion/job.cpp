@@ -12,6 +12,7 @@
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "output/output_file.h"
+#include "output/stream.h"
 #include "png/png_image.h"
 
 namespace sprconv {
@@ -44,30 +45,43 @@ class TNullStream final : public TStream {
 };
 
 // Where one output's bytes go: its file (appearing whole or not at all), the
-// context's stream, or nowhere in a dry run.
+// context's stream, or nowhere in a dry run. An output of several sprites
+// bound for the context's stream is collected first and passed on whole at
+// Commit: a member that fails to build must not leave the ones before it
+// on the stream, as if they were the whole output.
 class TOutputSink {
  public:
-  TOutputSink(const std::string& path, const TJobOptions& options, const TJobContext& context)
-      : stream_(Target(path, options, context), context.Stopped) {}
+  TOutputSink(const std::string& path, const TJobOptions& options, const TJobContext& context,
+              bool severalSprites = false)
+      : stream_(Target(path, options, context, severalSprites), context.Stopped),
+        passOn_(context.Stream) {}
 
   TStream& Stream() { return stream_; }
-  // The file appears; returns the bytes written.
+  // The file appears (or the collected bytes go on); returns the bytes
+  // written.
   std::uint64_t Commit() {
     if (file_) file_->Commit();
+    if (collected_) passOn_->Write(collected_->Bytes);
     return stream_.Bytes();
   }
 
  private:
-  TStream& Target(const std::string& path, const TJobOptions& options, const TJobContext& context) {
+  TStream& Target(const std::string& path, const TJobOptions& options, const TJobContext& context,
+                  bool severalSprites) {
     if (options.DryRun) return null_;
-    if (context.Stream != nullptr) return *context.Stream;
+    if (context.Stream != nullptr) {
+      if (!severalSprites) return *context.Stream;
+      return collected_.emplace();
+    }
     file_.emplace(path);
     return *file_;
   }
 
   TNullStream null_;
   std::optional<TOutputFile> file_;
+  std::optional<TMemoryStream> collected_;
   TStoppableStream stream_;
+  TStream* passOn_;
 };
 
 TWrittenSprite Written(const std::string& name, const TSpriteLayout& layout) {
@@ -81,7 +95,9 @@ class TSpriteFileWriter {
  public:
   TSpriteFileWriter(const std::string& path, const TJobOptions& options, const TJobContext& context,
                     std::string fileName)
-      : options_(options), sink_(path, options, context), fileName_(std::move(fileName)) {
+      : options_(options),
+        sink_(path, options, context, /*severalSprites=*/true),
+        fileName_(std::move(fileName)) {
     output_.Path = path;
   }
 

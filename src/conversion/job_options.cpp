@@ -7,6 +7,7 @@
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
 #include "output/assembly_sprite.h"
+#include "sprite/pixel_limit.h"
 #include "text/numbers.h"
 
 namespace sprconv {
@@ -67,7 +68,7 @@ constexpr TOptionSpec kOptions[] = {
 
     {"jobs", "j", kBatch, "N", "",
      "convert up to N files at once (default: the number of cores)", false},
-    {"max-pixels", "", kBatch, "N", "134217728",
+    {"max-pixels", "", kBatch, "N", kDefaultMaxPixelsText,
      "refuse images of more than N pixels, before they are decoded: memory follows the size an "
      "image claims", true},
     {"dry-run", "", kBatch, "", "",

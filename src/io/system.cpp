@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <iterator>
+#include <memory>
 
 namespace sprconv {
 namespace {
@@ -62,10 +63,11 @@ int TStopSignals::Caught() {
 std::vector<TFolderEntry> ListFolder(const std::filesystem::path& folder, TEntryKind wanted,
                                      const std::function<bool(std::string_view)>& accept) {
   std::vector<TFolderEntry> entries;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return entries;
-  const int fd = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
+  // Closed however the listing ends: accept and the vector may throw.
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return entries;
+  const int fd = ::dirfd(dir.get());
+  while (const dirent* entry = ::readdir(dir.get())) {
     if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
     TEntryKind kind = TEntryKind::Other;
     const bool look = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
@@ -82,16 +84,16 @@ std::vector<TFolderEntry> ListFolder(const std::filesystem::path& folder, TEntry
     }
     if (kind == wanted) entries.push_back({entry->d_name, kind});
   }
-  ::closedir(dir);
   return entries;
 }
 
 std::vector<std::string> MatchPattern(const std::string& pattern) {
   std::vector<std::string> paths;
   glob_t matches{};
+  // Freed however the copy ends: emplace_back may throw.
+  const std::unique_ptr<glob_t, void (*)(glob_t*)> owned(&matches, ::globfree);
   if (::glob(pattern.c_str(), 0, nullptr, &matches) == 0)
     for (std::size_t m = 0; m < matches.gl_pathc; ++m) paths.emplace_back(matches.gl_pathv[m]);
-  ::globfree(&matches);
   return paths;
 }
 

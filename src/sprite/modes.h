@@ -168,6 +168,13 @@ decltype(auto) WithHighColourMode(TColourMode mode, TFunction&& f) {
 // high-colour mode: what the colour looks like once converted.
 template <TColourMode Mode>
 TRgb ShownColourOf(int r, int g, int b) {
+  // Called per pixel with ever-changing colours (dithering): mode 16 skips
+  // the codec's last-colour cache, which would only miss.
+  if constexpr (Mode == cm16) {
+    static const TMode16Nearest& nearest = TMode16Nearest::Get();
+    return kMode16Colours[nearest.Byte(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                       static_cast<std::uint8_t>(b))];
+  }
   TItemCodec<Mode> codec;
   std::uint8_t item[4];
   codec.Encode(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),

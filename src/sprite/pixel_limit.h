@@ -5,11 +5,21 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sprconv {
 
 // 2^27 pixels (about 134 million): 512 MiB as 8-bit RGBA.
 inline constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t{1} << 27;
+// The same as the tools' --help shows it.
+inline constexpr std::string_view kDefaultMaxPixelsText = "134217728";
+static_assert(
+    [] {
+      std::uint64_t value = 0;
+      for (const char c : kDefaultMaxPixelsText) value = value * 10 + std::uint64_t(c - '0');
+      return value;
+    }() == kDefaultMaxPixels,
+    "kDefaultMaxPixelsText must spell kDefaultMaxPixels");
 
 // The numbers of an image refused for its size. Each layer's own error for
 // it derives from this beside that layer's error type, so that a front end

@@ -51,10 +51,9 @@ std::string HexDigits(std::int32_t value, std::int32_t count) {
     throw std::invalid_argument("HexDigits: digit count " + std::to_string(count) +
                                 " is not between 1 and 8");
   }
-  auto bits = static_cast<std::uint32_t>(value);
-  std::string digits(static_cast<std::size_t>(count), '0');
-  for (auto i = digits.size(); i-- > 0; bits >>= 4) digits[i] = kDigitChars[bits & 15];
-  return digits;
+  // The low `count` digits of the value as 32 bits (two's complement).
+  const std::uint64_t bits = static_cast<std::uint32_t>(value);
+  return Digits("", bits & ((std::uint64_t{1} << (4 * count)) - 1), count);
 }
 
 }  // namespace sprconv

@@ -26,7 +26,7 @@ std::string ControlCharacterName(unsigned char c) {
     case 0x7F:
       return "delete";
     default:
-      return "code $" + HexDigits(c, 2);
+      return "code " + HexValue(c, 2);
   }
 }
 
@@ -40,7 +40,7 @@ std::string LabelCharacterFault(std::string_view text, std::size_t& length) {
   if (c == ' ') return "a blank";
   if (c < 0x80) return std::string("the character \"") + static_cast<char>(c) + "\"";
   const std::int32_t code = Utf8CharAt(text, length);
-  if (code < 0) return "a byte ($" + HexDigits(c, 2) + ") that is not part of a UTF-8 character";
+  if (code < 0) return "a byte (" + HexValue(c, 2) + ") that is not part of a UTF-8 character";
   // A character that shows is shown; one that does not (a space, a control
   // or format character such as those that turn the direction of text round)
   // by its number.
