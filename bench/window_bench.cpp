@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // The window's settings go into the work folder, not the user's.
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(QString::fromStdString(
-                                 (fs::absolute(args[1]) / "config").string())));
+  qputenv("XDG_CONFIG_HOME",
+          QFile::encodeName(QString::fromStdString((fs::absolute(args[1]) / "config").string())));
   QApplication application(argc, argv);
   const fs::path data = fs::absolute(args[0]);
   const fs::path work = fs::absolute(args[1]);
