@@ -12,6 +12,7 @@ packages=(
   binutils-m68k-linux-gnu
   clang libclang-rt-14-dev
   groff-base desktop-file-utils bash-completion libxml2-utils
+  exfatprogs exfat-fuse
   "$@"
 )
 

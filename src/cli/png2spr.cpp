@@ -117,6 +117,9 @@ sccli::TFileOutcome OutcomeOf(const std::string& input, const sprconv::TJobRepor
     }
     if (dryRun) outcome.Out += inOut + std::to_string(file.Bytes) + " bytes (dry run)\n";
   }
+  if (!quiet)
+    for (const std::string& warning : report.Warnings)
+      outcome.Err += sccli::ErrorLine(kTool, input, "warning: " + warning);
   return outcome;
 }
 
@@ -129,6 +132,7 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
     TStdoutStream out;
     sprconv::TJobContext context;
     context.Stream = &out;
+    context.ListSprites = cl.Verbose();
     const sprconv::TJobReport report = sprconv::RunJob("-", s.Job, context, true);
     if (cl.Quiet()) return;
     std::string text;
@@ -200,9 +204,9 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
     }
   }
   WarnIdleOptions(cl, s);
-  // Only assembler output holds the name.
-  if (!job.Convert.SpriteName.empty() && !job.Convert.Binary && inputs.size() > 1 && !job.Sheet() &&
-      !cl.Quiet())
+  // Only assembler output holds the name; frames add the same _N in every
+  // file.
+  if (!job.Convert.SpriteName.empty() && !job.Convert.Binary && inputs.size() > 1 && !cl.Quiet())
     std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",
                  kTool, inputs.size());
 
@@ -222,6 +226,7 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
     context.Claims = &claims;
     context.InputIndex = i;
     context.Budget = &budget;
+    context.ListSprites = cl.Verbose();
     context.Stopped = sccli::SignalStopCheck();
     return OutcomeOf(inputs[i], sprconv::RunJob(inputs[i], job, context), cl);
   };

@@ -163,7 +163,7 @@ void RefusePng(const sprconv::TByteSource& file) {
     throw std::runtime_error("is a PNG image; png2spr converts PNG images into sprites");
 }
 
-// The --info text of a file's sprites.
+// The --info text of a file's sprites, up to the line of the file's size.
 std::string InfoOf(const std::string& name, const sprconv::TByteSource& file,
                    const std::vector<sprconv::TSpriteMember>& chain,
                    const sprconv::TSpriteReadLimits& limits) {
@@ -176,24 +176,88 @@ std::string InfoOf(const std::string& name, const sprconv::TByteSource& file,
               "\n";
     text += InfoText(sprconv::ReadSpriteImage(file, member, limits));
   }
-  text += "file size: " + std::to_string(file.Size()) + " bytes\n";
   return text;
 }
 
-// The PNG files of a file's sprites. Every sprite is decoded before anything
-// is written: a chain whose last sprite is damaged leaves no PNG of its first.
-std::vector<std::vector<std::uint8_t>> PngsOf(const sprconv::TByteSource& file,
-                                              const std::vector<sprconv::TSpriteMember>& chain,
-                                              const sprconv::TSpriteReadLimits& limits) {
-  std::vector<std::vector<std::uint8_t>> pngs;
-  for (const sprconv::TSpriteMember& member : chain) {
-    const sprconv::TSpriteImage sprite = sprconv::ReadSpriteImage(file, member, limits);
-    pngs.push_back(sprconv::EncodeRgbaPng(sprite.Header.Width, sprite.Header.Height, sprite.Rgba));
-  }
-  return pngs;
+std::string SizeLine(std::uint64_t size) {
+  return "file size: " + std::to_string(size) + " bytes\n";
 }
 
-// "-": a sprite file from standard input, its PNG to standard output.
+// The PNG of one sprite of a file.
+std::vector<std::uint8_t> PngOf(const sprconv::TByteSource& file,
+                                const sprconv::TSpriteMember& member,
+                                const sprconv::TSpriteReadLimits& limits) {
+  const sprconv::TSpriteImage sprite = sprconv::ReadSpriteImage(file, member, limits);
+  return sprconv::EncodeRgbaPng(sprite.Header.Width, sprite.Header.Height, sprite.Rgba);
+}
+
+// The stream ended before the bytes a reader asked for.
+struct TStreamEnded {};
+
+// Standard input read as far as the sprite reader asks, and kept from its
+// start up to there: the headers, the pointers' targets and the blocks of a
+// chain, never more. Until the stream has ended its size is taken to be the
+// most a sprite within the pixel limit can use; a read past its real end
+// throws TStreamEnded, after which every byte of it is in Bytes().
+class TStreamSource final : public sprconv::TByteSource {
+ public:
+  TStreamSource(sprconv::TInputFile& in, std::vector<std::uint8_t> start, bool ended,
+                std::uint64_t most)
+      : in_(in), bytes_(std::move(start)), ended_(ended), most_(most) {}
+
+  std::uint64_t Size() const override { return ended_ ? bytes_.size() : most_; }
+  void ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    const std::uint64_t end = offset + out.size();
+    if (end > bytes_.size() && !ended_) ReadTo(end);
+    if (end > bytes_.size()) throw TStreamEnded{};
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+  }
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+  // Reads the rest of the stream without keeping it: its size, or
+  // std::runtime_error when it goes on past the most a sprite can use.
+  std::uint64_t Drain() {
+    std::uint64_t size = bytes_.size();
+    std::vector<std::uint8_t> piece(kPiece);
+    while (!ended_) {
+      const std::size_t n = in_.Read(piece.data(), piece.size());
+      ended_ = n == 0;
+      size += n;
+      if (size > most_) throw std::runtime_error(kTooMuch);
+    }
+    return size;
+  }
+
+  static constexpr const char* kTooMuch = "more data than a sprite within the pixel limit can use";
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+  void ReadTo(std::uint64_t end) const {
+    // Whole pieces, within what a sprite can use.
+    const std::uint64_t want = std::min(most_, (end + kPiece - 1) / kPiece * kPiece);
+    std::size_t have = bytes_.size();
+    bytes_.resize(static_cast<std::size_t>(want));
+    while (have < bytes_.size()) {
+      const std::size_t n = in_.Read(bytes_.data() + have, bytes_.size() - have);
+      if (n == 0) {
+        ended_ = true;
+        break;
+      }
+      have += n;
+    }
+    bytes_.resize(have);
+  }
+
+  sprconv::TInputFile& in_;
+  mutable std::vector<std::uint8_t> bytes_;
+  mutable bool ended_;
+  std::uint64_t most_;
+};
+
+// "-": a sprite file from standard input, its PNG to standard output. Only
+// what the chain's headers and pointers lead to is kept; the rest of the
+// stream is read and dropped, up to the most a sprite can use.
 int RunPipe(const TCommandLine& cl) {
   const sprconv::TSpriteReadLimits& limits = cl.Limits;
   // --info converts nothing: no closing line.
@@ -208,28 +272,36 @@ int RunPipe(const TCommandLine& cl) {
     std::vector<std::uint8_t> bytes(kStart);
     bytes.resize(in.ReadFully(bytes.data(), kStart));
     RefusePng(sprconv::TMemorySource(bytes));
-    // A shorter stream has ended: it is all there is.
-    if (bytes.size() == kStart) {
-      sprconv::CheckSpriteFileStart(sprconv::TMemorySource(bytes), limits);
-      try {
-        const std::vector<std::uint8_t> rest = in.ReadAll(most - kStart);
-        bytes.insert(bytes.end(), rest.begin(), rest.end());
-      } catch (const sprconv::TInputTooLarge&) {
-        throw std::runtime_error("more data than a sprite within the pixel limit can use");
+    const bool ended = bytes.size() < kStart;
+    if (!ended) sprconv::CheckSpriteFileStart(sprconv::TMemorySource(bytes), limits);
+    // What is written: the --info text or the PNG.
+    const auto convert = [&](const sprconv::TByteSource& file) {
+      const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(file, limits);
+      if (cl.Info) {
+        const std::string text = InfoOf("-", file, chain, limits);
+        return std::vector<std::uint8_t>(text.begin(), text.end());
       }
-    }
-    const sprconv::TMemorySource file(bytes);
-    const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(file, limits);
-    if (cl.Info) {
-      std::fputs(InfoOf("-", file, chain, limits).c_str(), stdout);
-    } else {
       if (chain.size() > 1)
         throw std::runtime_error("a chain of " + std::to_string(chain.size()) +
                                  " sprites: give the file by its name for a PNG of each");
-      const std::vector<std::uint8_t> png = PngsOf(file, chain, limits).front();
-      if (std::fwrite(png.data(), 1, png.size(), stdout) != png.size())
-        throw std::runtime_error("cannot write to standard output");
+      return PngOf(file, chain.front(), limits);
+    };
+    TStreamSource stream(in, std::move(bytes), ended, most);
+    std::vector<std::uint8_t> out;
+    try {
+      out = convert(stream);
+    } catch (const TStreamEnded&) {
+      // The stream is all in now: read again as a file of its size, whose
+      // faults are then named as they are for a file.
+      out = convert(sprconv::TMemorySource(stream.Bytes()));
     }
+    const std::uint64_t size = stream.Drain();
+    if (cl.Info) {
+      const std::string line = SizeLine(size);
+      out.insert(out.end(), line.begin(), line.end());
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
+      throw std::runtime_error("cannot write to standard output");
   });
 }
 
@@ -334,21 +406,27 @@ int RunFiles(const TCommandLine& cl) {
     const sprconv::TPixelBudget::THold hold = budget.Acquire(largest, sccli::SignalStopCheck());
     if (cl.Info)
       return {true,
-              (i > 0 ? std::string("\n") : std::string()) + InfoOf(input, file, chain, cl.Limits),
+              (i > 0 ? std::string("\n") : std::string()) + InfoOf(input, file, chain, cl.Limits) +
+                  SizeLine(file.Size()),
               {}};
 
-    const std::vector<std::vector<std::uint8_t>> pngs = PngsOf(file, chain, cl.Limits);
-    for (std::size_t n = 1; n < pngs.size(); ++n) {
+    for (std::size_t n = 1; n < chain.size(); ++n) {
       const std::string path = MemberOutput(outputs[i], n);
       if (const std::string refusal = claims.Claim(path, i); !refusal.empty())
         return {false, {}, sccli::ErrorLine(kTool, input, refusal)};
       if (!cl.Force && exists(path)) return {false, {}, existsLine(path)};
     }
-    for (std::size_t n = 0; n < pngs.size(); ++n) {
+    // Every sprite is decoded before anything is written, so that a chain
+    // whose last sprite is damaged leaves no PNG of its first; then each
+    // one's PNG is made and written in turn, one sprite held at a time.
+    if (chain.size() > 1)
+      for (const sprconv::TSpriteMember& member : chain)
+        sprconv::ReadSpriteImage(file, member, cl.Limits);
+    for (std::size_t n = 0; n < chain.size(); ++n) {
       const std::string path = MemberOutput(outputs[i], n);
       try {
         sprconv::TOutputFile out(path, cl.Force);
-        out.Write(pngs[n]);
+        out.Write(PngOf(file, chain[n], cl.Limits));
         out.Commit();
       } catch (const std::system_error& e) {
         if (!cl.Force && IsExistsError(e)) return {false, {}, existsLine(path)};

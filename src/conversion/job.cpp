@@ -1,7 +1,9 @@
 #include "conversion/job.h"
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
 #include "conversion/sprite_warnings.h"
+#include "io/system.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "output/output_file.h"
@@ -97,7 +100,8 @@ class TSpriteFileWriter {
                     std::string fileName)
       : options_(options),
         sink_(path, options, context, /*severalSprites=*/true),
-        fileName_(std::move(fileName)) {
+        fileName_(std::move(fileName)),
+        listAll_(context.ListSprites) {
     output_.Path = path;
   }
 
@@ -134,12 +138,15 @@ class TSpriteFileWriter {
       assembly_->Write(
           member, next != nullptr ? std::optional<std::string_view>(next->Name) : std::nullopt);
     }
-    output_.Sprites.push_back(Written(s.Name, s.Sprite.Layout));
+    if (TWrittenSprite written = Written(s.Name, s.Sprite.Layout);
+        listAll_ || !written.Warnings.empty())
+      output_.Sprites.push_back(std::move(written));
   }
 
   const TJobOptions& options_;
   TOutputSink sink_;
   std::string fileName_;
+  bool listAll_;
   std::unique_ptr<TAssemblyWriter> assembly_;
   std::optional<TNamedSprite> pending_;
   TJobOutput output_;
@@ -155,6 +162,49 @@ std::string OutputOf(const std::string& input, const TJobOptions& options) {
   std::string output = OutputPathText(input, options.Convert);
   if (!options.OutputDir.empty()) output = InFolder(options.OutputDir, output);
   return output;
+}
+
+// The files NAME_K.spr (K a frame's place, NAME and the ending those of
+// output) beside output that are not among the places written: frames of an
+// earlier cut of the sheet, which the user should know are not this one's.
+std::string StaleFrames(const std::string& output, const std::vector<TFrame>& frames) {
+  const std::size_t slash = output.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : output.substr(0, slash + 1);
+  const std::string prefix = output.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string stem = prefix.substr(0, prefix.size() - 4) + "_";
+  const std::string ending = prefix.substr(prefix.size() - 4);
+  std::set<std::int64_t> written;
+  for (const TFrame& frame : frames) written.insert(frame.Place);
+  std::map<std::int64_t, std::string> stale;
+  ListFolder(folder, TEntryKind::File, [&](std::string_view name) {
+    if (name.size() <= stem.size() + ending.size() || !name.starts_with(stem) ||
+        !name.ends_with(ending))
+      return false;
+    const std::string_view digits =
+        name.substr(stem.size(), name.size() - stem.size() - ending.size());
+    // As the frames are named: decimal, no leading zero.
+    if (digits.size() > 9 || (digits.size() > 1 && digits.front() == '0') ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return false;
+    const std::int64_t place = std::stoll(std::string(digits));
+    if (!written.contains(place)) stale.emplace(place, std::string(name));
+    return false;
+  });
+  if (stale.empty()) return {};
+  constexpr std::size_t kNamed = 8;
+  std::string text = std::to_string(stale.size()) +
+                     (stale.size() == 1 ? " frame file" : " frame files") +
+                     " beside the new frames not written by this run (left as they were): ";
+  std::size_t n = 0;
+  for (const auto& entry : stale) {
+    if (n == kNamed) {
+      text += " and " + std::to_string(stale.size() - kNamed) + " more";
+      break;
+    }
+    if (n++ > 0) text += ", ";
+    text += slash == std::string::npos ? entry.second : folder + entry.second;
+  }
+  return text;
 }
 
 // The frames of a sheet, or a sprite with its QL versions: the image decoded
@@ -189,6 +239,8 @@ void WriteMembers(TPngRowReader& reader, const std::string& output, const std::s
       file.Add(std::move(sprite));
     report.Outputs.push_back(file.Finish());
   }
+  if (std::string stale = StaleFrames(output, frames); !stale.empty())
+    report.Warnings.push_back(std::move(stale));
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ struct TJobOutput {
 
 struct TJobReport {
   std::vector<TJobOutput> Outputs;
+  // What the user should know of the input as a whole: the frame files of
+  // an earlier cut that this run did not write (and left as they were).
+  std::vector<std::string> Warnings;
   // Whether every output was written.
   bool Complete() const;
 };
@@ -56,6 +59,10 @@ struct TJobContext {
   TStopCheck Stopped;
   // When set, the job's one output goes here instead of into a file.
   TStream* Stream = nullptr;
+  // Whether each output's Sprites lists every sprite written (png2spr
+  // --verbose); otherwise only those with warnings, so that the report of a
+  // sheet of many frames stays small.
+  bool ListSprites = true;
 };
 
 // The output file an input is known to write before it is read; "" when its

@@ -55,6 +55,8 @@ constexpr TOptionSpec kOptions[] = {
     {"ql", "", kFrames, "4|8|4,8", "",
      "follow each sprite by its version for QL colour mode 4 and/or 8 screens, linked into one "
      "sprite", true},
+    {"max-frames", "", kFrames, "N", "65536",
+     "refuse an image that would give more than N frames, before any is built or written", false},
 
     {"format", "f", kOutput, "spr|asm", "spr",
      "output form: spr (binary sprite) or asm (assembler source)", true},
@@ -170,6 +172,11 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
       return "--animate takes the milliseconds a frame shows, from 1 to 5100, not " + Of(animate);
     job.FramePolls = {PollsForMilliseconds(static_cast<std::int32_t>(*ms))};
   }
+  const std::string_view maxFrames = Text(texts, "max-frames");
+  const auto most = WholeNumber(maxFrames, 1, 0xFFFFFFFFu);
+  if (!most)
+    return "--max-frames must be a whole number from 1 to 4294967295, not " + Of(maxFrames);
+  job.MaxFrames = *most;
   job.Chain = Given(texts, "chain");
   job.OutputDir = Of(Text(texts, "output-dir"));
   job.DryRun = Given(texts, "dry-run");

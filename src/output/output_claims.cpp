@@ -1,6 +1,11 @@
 #include "output/output_claims.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <mutex>
@@ -8,6 +13,9 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
+
+#include "text/labels.h"
 
 namespace sprconv {
 namespace {
@@ -25,20 +33,76 @@ struct TFileIdHash {
   }
 };
 
-// A key for comparing paths by spelling: absolute and free of "." and ".."
-// components and of doubled slashes. Where the working folder cannot be
-// named (cwd empty: it was removed), relative paths are compared among
-// themselves only.
-std::string KeyOf(const std::string& cwd, const std::string& path) {
+// The path made absolute (not yet normal: ".." after a link is the link's).
+// Where the working folder cannot be named (cwd empty: it was removed),
+// relative paths stay relative and are compared among themselves only.
+std::filesystem::path Absolute(const std::string& cwd, const std::string& path) {
   const bool relative = path.empty() || path.front() != '/';
-  const std::filesystem::path full =
-      relative && !cwd.empty() ? std::filesystem::path(cwd) / path : std::filesystem::path(path);
-  return full.lexically_normal().native();
+  return relative && !cwd.empty() ? std::filesystem::path(cwd) / path : std::filesystem::path(path);
 }
 
 std::string WorkingFolder() {
   std::error_code ec;
   return std::filesystem::current_path(ec).native();
+}
+
+// A folder read entry by entry; closed when it goes.
+struct TDirCloser {
+  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+using TDir = std::unique_ptr<DIR, TDirCloser>;
+
+bool HasAsciiLetter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+std::string SwappedCase(std::string_view name) {
+  std::string swapped(name);
+  for (char& c : swapped) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return swapped;
+}
+
+bool Listed(DIR* dir, std::string_view name) {
+  ::rewinddir(dir);
+  while (const dirent* entry = ::readdir(dir))
+    if (name == entry->d_name) return true;
+  return false;
+}
+
+// Whether the existing folder dir finds a name under another case.
+bool ProbeIgnoresCase(const std::string& dir) {
+  const TDir folder(::opendir(dir.c_str()));
+  if (!folder) return false;
+  const int fd = ::dirfd(folder.get());
+  while (const dirent* entry = ::readdir(folder.get())) {
+    const std::string name = entry->d_name;
+    if (!HasAsciiLetter(name)) continue;
+    struct stat named {};
+    struct stat other {};
+    if (::fstatat(fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const std::string swapped = SwappedCase(name);
+    if (::fstatat(fd, swapped.c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (named.st_dev == other.st_dev && named.st_ino == other.st_ino) return true;
+    // Found under both spellings: two files, or one file that the system
+    // numbers anew for each spelling (exFAT through FUSE). Two are listed.
+    return !Listed(folder.get(), swapped);
+  }
+  // No name with a letter: a short file of our own, looked for under
+  // another case. A folder where none can be made takes no outputs either.
+  const std::string probe = ".sc-case-" + std::to_string(::getpid());
+  const int made = ::openat(fd, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (made < 0) return false;
+  ::close(made);
+  struct stat other {};
+  const bool ignores = ::fstatat(fd, SwappedCase(probe).c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0;
+  ::unlinkat(fd, probe.c_str(), 0);
+  return ignores;
 }
 
 bool Exists(const std::string& path) {
@@ -69,6 +133,11 @@ void IdsOf(const std::string& path, TTake&& take) {
 }  // namespace
 
 struct TOutputClaims::TState {
+  struct TWriter {
+    std::size_t Input;
+    std::string Output;  // as spelt when it was claimed
+  };
+
   std::mutex Mutex;
   std::string Cwd = WorkingFolder();
   std::vector<std::string> Inputs;
@@ -77,9 +146,14 @@ struct TOutputClaims::TState {
   // exist yet cannot be an existing input.
   std::unordered_map<TFileId, std::size_t, TFileIdHash> InputIds;
   bool IdsKnown = false;
-  std::unordered_map<std::string, std::size_t> Writers;  // output key -> input
-  std::vector<std::string> Conflicts;                    // per input, of its planned output
-  std::string ShownFrom;                                 // "" or a folder ending in "/"
+  std::unordered_map<std::string, TWriter> Writers;  // output key -> writer
+  std::vector<std::string> Conflicts;                // per input, of its planned output
+  std::string ShownFrom;                             // "" or a folder ending in "/"
+  // Folders as spelt -> their keys; real folders -> their keys, and whether
+  // they ignore case: each folder is resolved and probed once.
+  std::unordered_map<std::string, std::pair<std::string, bool>> Folders;
+  std::unordered_map<std::string, std::string> RealKeys;
+  std::unordered_map<std::string, bool> IgnoresCase;
 
   std::string Shown(const std::string& path) const {
     if (!ShownFrom.empty() && path.starts_with(ShownFrom)) return path.substr(ShownFrom.size());
@@ -89,8 +163,69 @@ struct TOutputClaims::TState {
     return Shown(output) + " would replace the input " +
            Shown(Inputs[static_cast<std::size_t>(input)]);
   }
-  std::string WrittenBy(const std::string& output, std::size_t input) const {
-    return Shown(output) + " is already the output of " + Shown(Inputs[input]);
+  std::string WrittenBy(const std::string& output, const TWriter& writer) const {
+    const std::string by = "already the output of " + Shown(Inputs[writer.Input]);
+    if (Normal(output) == Normal(writer.Output)) return Shown(output) + " is " + by;
+    return Shown(output) + " is the same file as " + Shown(writer.Output) + ", " + by;
+  }
+  std::string Normal(const std::string& path) const {
+    return Absolute(Cwd, path).lexically_normal().native();
+  }
+
+  bool Ignores(const std::string& real) {
+    if (const auto it = IgnoresCase.find(real); it != IgnoresCase.end()) return it->second;
+    struct stat st {};
+    const std::filesystem::path path(real);
+    bool ignores = false;
+    if (::stat(real.c_str(), &st) == 0)
+      ignores = S_ISDIR(st.st_mode) && ProbeIgnoresCase(real);
+    else if (path.has_relative_path())
+      ignores = Ignores(path.parent_path().native());
+    IgnoresCase.emplace(real, ignores);
+    return ignores;
+  }
+
+  // A real folder (absolute, links resolved) as compared: each name folded
+  // where the folder it lies in ignores case.
+  const std::string& RealKey(const std::string& real) {
+    if (const auto it = RealKeys.find(real); it != RealKeys.end()) return it->second;
+    const std::filesystem::path path(real);
+    std::string key;
+    if (!path.has_relative_path() || !path.is_absolute()) {
+      key = real;
+    } else {
+      const std::string parent = path.parent_path().native();
+      key = RealKey(parent);
+      if (key.empty() || key.back() != '/') key += '/';
+      const std::string name = path.filename().native();
+      key += Ignores(parent) ? CaseFolded(name) : name;
+    }
+    return RealKeys.emplace(real, std::move(key)).first->second;
+  }
+
+  // A file as the file system will write it: its real folder's key and its
+  // name, folded where that folder ignores case.
+  std::string KeyOf(const std::string& path) {
+    const std::filesystem::path full = Absolute(Cwd, path);
+    const std::filesystem::path name = full.filename();
+    if (name.empty() || name == "." || name == "..") return full.lexically_normal().native();
+    const std::string folder = full.parent_path().native();
+    auto it = Folders.find(folder);
+    if (it == Folders.end()) {
+      std::error_code ec;
+      std::filesystem::path real = std::filesystem::weakly_canonical(
+          folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder), ec);
+      if (ec) real = std::filesystem::path(folder).lexically_normal();
+      std::string realText = real.native();
+      while (realText.size() > 1 && realText.back() == '/') realText.pop_back();
+      std::string key = RealKey(realText);
+      const bool ignores = Ignores(realText);
+      it = Folders.emplace(folder, std::pair{std::move(key), ignores}).first;
+    }
+    std::string key = it->second.first;
+    if (key.empty() || key.back() != '/') key += '/';
+    key += it->second.second ? CaseFolded(name.native()) : name.native();
+    return key;
   }
 
   // The input that output would replace, or -1.
@@ -122,20 +257,28 @@ TOutputClaims::TOutputClaims(std::vector<std::string> inputs,
   if (planned.size() != s.Inputs.size())
     throw std::invalid_argument("TOutputClaims: one planned output per input");
   s.InputKeys.reserve(s.Inputs.size());
-  for (std::size_t i = 0; i < s.Inputs.size(); ++i)
-    s.InputKeys.emplace(KeyOf(s.Cwd, s.Inputs[i]), i);
+  for (std::size_t i = 0; i < s.Inputs.size(); ++i) {
+    const std::string& input = s.Inputs[i];
+    s.InputKeys.emplace(s.KeyOf(input), i);
+    // An input through a link is also the file it leads to.
+    struct stat st {};
+    std::error_code ec;
+    if (::lstat(input.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      if (const auto target = std::filesystem::canonical(input, ec); !ec)
+        s.InputKeys.emplace(s.KeyOf(target.native()), i);
+  }
   s.Conflicts.resize(s.Inputs.size());
   s.Writers.reserve(planned.size());
   for (std::size_t i = 0; i < planned.size(); ++i) {
     const std::string& output = planned[i];
     if (output.empty()) continue;
-    const std::string key = KeyOf(s.Cwd, output);
+    const std::string key = s.KeyOf(output);
     if (const std::ptrdiff_t replaced = s.ReplacedInput(output, key); replaced >= 0) {
       s.Conflicts[i] = s.Replaces(output, replaced) + "; not converted";
       continue;
     }
     if (!ClaimsOutput(s.Inputs[i])) continue;
-    const auto [it, inserted] = s.Writers.emplace(key, i);
+    const auto [it, inserted] = s.Writers.emplace(key, TState::TWriter{i, output});
     if (!inserted) s.Conflicts[i] = s.WrittenBy(output, it->second) + "; not converted";
   }
 }
@@ -149,12 +292,25 @@ const std::string& TOutputClaims::PlannedConflict(std::size_t input) const {
 std::string TOutputClaims::Claim(const std::string& output, std::size_t input) {
   TState& s = *state_;
   std::lock_guard lock(s.Mutex);
-  const std::string key = KeyOf(s.Cwd, output);
+  const std::string key = s.KeyOf(output);
   if (const std::ptrdiff_t replaced = s.ReplacedInput(output, key); replaced >= 0)
     return s.Replaces(output, replaced) + "; not written";
-  const auto [it, inserted] = s.Writers.emplace(key, input);
-  if (!inserted && it->second != input) return s.WrittenBy(output, it->second) + "; not written";
+  const auto [it, inserted] = s.Writers.emplace(key, TState::TWriter{input, output});
+  // An input may claim its own output again, but not under another spelling:
+  // it would replace what it has written.
+  if (!inserted && (it->second.Input != input || s.Normal(it->second.Output) != s.Normal(output)))
+    return s.WrittenBy(output, it->second) + "; not written";
   return {};
+}
+
+bool FolderIgnoresCase(const std::string& dir) {
+  std::filesystem::path path = std::filesystem::absolute(dir.empty() ? "." : dir);
+  struct stat st {};
+  while (::stat(path.c_str(), &st) != 0) {
+    if (!path.has_relative_path()) return false;
+    path = path.parent_path();
+  }
+  return S_ISDIR(st.st_mode) && ProbeIgnoresCase(path.native());
 }
 
 std::string InFolder(std::string_view dir, std::string_view path) {

@@ -9,10 +9,13 @@
 
 namespace sprconv {
 
-// The outputs of a batch, claimed for its inputs. Files are compared as the
-// system knows them: the same file by device and inode, however it is spelt
-// (a link, another path, a hard link), and paths by their absolute, normal
-// spelling. Thread-safe.
+// The outputs of a batch, claimed for its inputs. Files are compared by what
+// the file system will write: the same file by device and inode, however it
+// is spelt (a link, another path, a hard link), and paths by their real
+// folder (links resolved) and their name, case-folded where that folder
+// ignores case (FAT, exFAT, a case-insensitive folder), so that one file
+// spelt two ways is one file. Whether a folder ignores case is found out
+// once per folder (FolderIgnoresCase). Thread-safe.
 class TOutputClaims {
  public:
   // inputs: every input of the batch; planned[i]: the output that input i is
@@ -28,7 +31,8 @@ class TOutputClaims {
   TOutputClaims& operator=(const TOutputClaims&) = delete;
 
   // Why input i may not write its planned output: it is one of the inputs,
-  // which would be lost, or an earlier input writes it too; "" when it may.
+  // which would be lost, or an earlier input writes it too (under this or
+  // another spelling: the message names both); "" when it may.
   const std::string& PlannedConflict(std::size_t input) const;
 
   // A further output of input i, found while it is converted: "" when it may
@@ -40,6 +44,12 @@ class TOutputClaims {
   struct TState;
   std::unique_ptr<TState> state_;
 };
+
+// Whether names in the folder dir are found under another case: probed with
+// a name that is there (looked up with its ASCII letters' case swapped), or
+// with a short temporary file where none has a letter. A folder that is not
+// there is answered for by the nearest folder above it that is.
+bool FolderIgnoresCase(const std::string& dir);
 
 // The last component of path (what follows its last "/"), placed in dir.
 std::string InFolder(std::string_view dir, std::string_view path);

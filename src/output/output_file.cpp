@@ -1,6 +1,7 @@
 #include "output/output_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,14 +152,48 @@ void TOutputFile::Commit() {
   if (replace_) {
     if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("cannot replace", target_, errno);
   } else {
-    // link fails when the target exists, so nothing is ever replaced.
-    if (::link(temp_.c_str(), target_.c_str()) != 0) {
-      const int err = errno;
-      Fail(err == EEXIST ? "will not replace existing file" : "cannot create", target_, err);
-    }
-    ::unlink(temp_.c_str());
+    CommitNew();
   }
   committed_ = true;
+}
+
+// The named temporary file becomes the target, which must not exist: linked
+// in (link fails when the target exists, so nothing is ever replaced), or
+// where the file system has no hard links (FAT, exFAT) renamed without
+// replacing, or, where the system cannot even do that, renamed over an empty
+// file created exclusively under the target's name a moment before.
+void TOutputFile::CommitNew() {
+  const auto exists = [&](int err) { Fail("will not replace existing file", target_, err); };
+  if (::link(temp_.c_str(), target_.c_str()) == 0) {
+    ::unlink(temp_.c_str());
+    return;
+  }
+  int err = errno;
+  if (err == EEXIST) exists(err);
+  if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EXDEV && err != ENOSYS &&
+      err != EMLINK)
+    Fail("cannot create", target_, err);
+  if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+    temp_.clear();
+    return;
+  }
+  err = errno;
+  if (err == EEXIST) exists(err);
+  if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP)
+    Fail("cannot create", target_, err);
+  const int placeholder = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (placeholder < 0) {
+    err = errno;
+    if (err == EEXIST) exists(err);
+    Fail("cannot create", target_, err);
+  }
+  ::close(placeholder);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    err = errno;
+    ::unlink(target_.c_str());
+    Fail("cannot create", target_, err);
+  }
+  temp_.clear();
 }
 
 void TOutputFile::CommitUnnamed() {

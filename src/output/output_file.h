@@ -23,12 +23,11 @@ namespace sprconv {
 // letters or digits), whatever the length of the target's name.
 //
 // With replace false, Commit fails when the target exists instead of
-// replacing it. Destroyed without Commit (an error passed through), it
-// removes the temporary file, so an older output of the same name stays
-// exactly as it was. An existing target that may not be written (no write
-// permission) is refused when the file is opened, as is a target that is a
-// folder. On success a replaced file keeps its permission bits, less the
-// set-user-ID, set-group-ID and sticky bits.
+// replacing it, also where the file system has no hard links (FAT, exFAT). Destroyed without Commit
+// (an error passed through), it removes the temporary file, so an older output of the same name
+// stays exactly as it was. An existing target that may not be written (no write permission) is
+// refused when the file is opened, as is a target that is a folder. On success a replaced file
+// keeps its permission bits, less the set-user-ID, set-group-ID and sticky bits.
 class TOutputFile final : public TStream {
  public:
   explicit TOutputFile(std::filesystem::path target, bool replace = true);
@@ -49,6 +48,7 @@ class TOutputFile final : public TStream {
   void WriteAll(const std::uint8_t* data, std::size_t size);
   void Discard() noexcept;
   void CommitUnnamed();
+  void CommitNew();
   std::filesystem::path Folder() const;
   std::string TempName() const;
 

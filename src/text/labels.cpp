@@ -115,4 +115,26 @@ std::string LowerCase(std::string_view text) {
   return lowered;
 }
 
+std::string CaseFolded(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  bool ascii = true;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  if (ascii) return folded;
+  const icu::StringPiece piece(text.data(), static_cast<std::int32_t>(text.size()));
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(piece);
+  std::string roundTrip;
+  u.toUTF8String(roundTrip);
+  if (roundTrip != text) return folded;  // not UTF-8: the ASCII letters alone
+  icu::UnicodeString out;
+  for (std::int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
+    out.append(u_foldCase(u.char32At(i), U_FOLD_CASE_DEFAULT));
+  folded.clear();
+  out.toUTF8String(folded);
+  return folded;
+}
+
 }  // namespace sprconv

@@ -28,4 +28,10 @@ std::string LabelNameFrom(std::string_view text);
 // valid UTF-8 has only its ASCII letters lowered.
 std::string LowerCase(std::string_view text);
 
+// The name as a file system that ignores case compares it: each character
+// case-folded on its own (simple folding, one character for one, as FAT and
+// exFAT map names); text that is not valid UTF-8 has only its ASCII letters
+// folded.
+std::string CaseFolded(std::string_view text);
+
 }  // namespace sprconv

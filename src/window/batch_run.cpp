@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "conversion/job.h"
+#include "text/utf8_text.h"
+#include "window_files.h"
 
 namespace sprconv {
 
@@ -36,8 +38,11 @@ TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
       files_(std::move(files)),
       options_(options),
       inputs_(InputsOf(files_)),
-      claims_(inputs_, PlannedOutputs(inputs_, options_), folder.native()) {
+      claims_(inputs_, PlannedOutputs(inputs_, options_), folder.native()),
+      budget_(options_.Convert.MaxPixels) {
   outcomes_.resize(files_.size());
+  // Names as the list shows them: escaped where they are not UTF-8.
+  for (TBatchFile& file : files_) file.Name = ShownName(file.Name);
 }
 
 TBatchRun::~TBatchRun() {
@@ -71,6 +76,8 @@ TBatchOutcome TBatchRun::Convert(std::size_t index) {
     TJobContext context;
     context.Claims = &claims_;
     context.InputIndex = index;
+    context.Budget = &budget_;
+    context.ListSprites = false;  // their warnings are all the list shows
     const TJobReport report = RunJob(inputs_[index], options_, context);
     outcome.Converted = report.Complete();
     for (const TJobOutput& output : report.Outputs) {
@@ -82,11 +89,16 @@ TBatchOutcome TBatchRun::Convert(std::size_t index) {
           outcome.Messages.push_back(std::move(text));
         }
     }
+    for (const std::string& warning : report.Warnings)
+      outcome.Messages.push_back("warning: " + warning);
   } catch (const std::exception& e) {
     outcome.Messages.assign(1, e.what());
   } catch (...) {
     outcome.Messages.assign(1, "unknown error");
   }
+  // As png2spr prints them: a name that is not UTF-8, or holds a control
+  // character, escaped.
+  for (std::string& message : outcome.Messages) message = EscapedText(message);
   return outcome;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "conversion/job_options.h"
+#include "io/pixel_budget.h"
 #include "output/output_claims.h"
 
 namespace sprconv {
@@ -37,10 +38,10 @@ class TBatchRun : public QObject {
   Q_OBJECT
 
  public:
-  // Converts each file with options, as png2spr does: its outputs are
-  // claimed as png2spr claims them, so that a file whose output is that of
-  // an earlier file of the batch (a.png and a.PNG) or one of the files is
-  // refused in png2spr's words.
+  // Converts each file with options, as png2spr does: within one pixel
+  // budget, its outputs claimed as png2spr claims them, so that a file whose
+  // output is that of an earlier file of the batch (a.png and a.PNG) or one
+  // of the files is refused in png2spr's words.
   // Messages name files relative to folder, as the file list shows them.
   TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
             const std::filesystem::path& folder = {}, QObject* parent = nullptr);
@@ -74,6 +75,9 @@ class TBatchRun : public QObject {
   TJobOptions options_;
   std::vector<std::string> inputs_;  // the files' paths
   TOutputClaims claims_;
+  // Images wait for each other rather than let the threads hold more than
+  // one image at the pixel limit at once, as in png2spr.
+  TPixelBudget budget_;
   std::vector<TBatchOutcome> outcomes_;
   QThreadPool pool_;
   std::atomic<bool> cancelled_{false};

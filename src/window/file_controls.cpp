@@ -47,13 +47,18 @@ class TIndentDelegate final : public QStyledItemDelegate {
   }
 };
 
-// Gives every entry the same fixed height.
+// Gives every entry the same fixed height, and shows names escaped where
+// they are not UTF-8.
 class TFixedHeightDelegate final : public QStyledItemDelegate {
  public:
   TFixedHeightDelegate(int height, QObject* parent)
       : QStyledItemDelegate(parent), height_(height) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+  }
+  // A name that is not UTF-8 is shown escaped; the entry keeps its bytes.
+  QString displayText(const QVariant& value, const QLocale& locale) const override {
+    return QStyledItemDelegate::displayText(ShownName(value.toString()), locale);
   }
 
  private:
@@ -86,16 +91,15 @@ void SortNames(QStringList& names) {
 
 // The visible entries of folder (names not beginning with ".") that are of
 // the wanted kind and that accept takes, in the listing's order, links
-// followed: a link to a FIFO or a device is no file and no folder.
+// followed: a link to a FIFO or a device is no file and no folder. Names
+// keep the system's bytes (NameFromBytes).
 QStringList ListFolder(const QString& folder, TEntryKind wanted,
                        const std::function<bool(const QString&)>& accept) {
   QStringList names;
   for (const sprconv::TFolderEntry& entry :
-       sprconv::ListFolder(ToPath(folder), wanted, [&](std::string_view name) {
-         return accept(
-             QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
-       }))
-    names << QFile::decodeName(QByteArray::fromStdString(entry.Name));
+       sprconv::ListFolder(ToPath(folder), wanted,
+                           [&](std::string_view name) { return accept(NameFromBytes(name)); }))
+    names << NameFromBytes(entry.Name);
   return names;
 }
 

@@ -602,7 +602,9 @@ void TForm1::ReportBatch(const TBatchRun& run) {
     for (const std::string& message : outcome.Messages)
       lines << run.Files()[i].Name + QStringLiteral(": ") + QString::fromStdString(message);
   }
-  if (lines.isEmpty()) return;
+  // A batch that went as it should says nothing; one cancelled says how many
+  // files it did not start.
+  if (lines.isEmpty() && started == run.Count()) return;
 
   QString text = QStringLiteral("Converted %1 of %2 files in %3.")
                      .arg(converted)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_cases.h"
+#include "exfat_folder.h"
 #include "files.h"
 #include "png/png_image.h"
 #include "png_builder.h"
@@ -310,6 +311,33 @@ TEST_F(Spr2PngCli, ReadsTheSpritesOfPng2sprUnderscore) {
   EXPECT_EQ(sctest::Listing(Path("art")),
             (std::vector<std::string>{"t.png", "t_spr", "t_spr.png"}));
   EXPECT_EQ(LoadRgba(Path("art/t_spr.png")), kAlphaExampleRgba);
+}
+
+// On an SD card's exFAT, which has no hard links and ignores case: the PNGs
+// are written without replacing anything, and two sprites whose PNGs differ
+// in case alone do not write one file, with --force neither.
+TEST(Spr2pngExfat, WritesWithoutHardLinksAndKeepsNamesApartByCase) {
+  sctest::TExfatFolder sd;
+  if (!sd.Reason().empty()) GTEST_SKIP() << sd.Reason();
+  sctest::WriteFile(sd / "d1/Ball.spr", kAlphaExample);
+  sctest::WriteFile(sd / "d2/ball.spr", kPackedExample);
+  sctest::TProcessResult run = sctest::RunProcess(SPR2PNG_EXE, {"d1/Ball.spr"}, sd.Path());
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(LoadRgba(sd / "d1/Ball.spr.png"), kAlphaExampleRgba);
+  run = sctest::RunProcess(SPR2PNG_EXE, {"d1/Ball.spr"}, sd.Path());
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err,
+            "spr2png: d1/Ball.spr: d1/Ball.spr.png exists (use --force to replace it)\n"
+            "converted 0 of 1 files\n");
+  run = sctest::RunProcess(SPR2PNG_EXE, {"--force", "-o", "out", "d1/Ball.spr", "d2/ball.spr"},
+                           sd.Path());
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err,
+            "spr2png: d2/ball.spr: out/ball.spr.png is the same file as out/Ball.spr.png, already "
+            "the output of d1/Ball.spr; not converted\n"
+            "converted 1 of 2 files\n");
+  EXPECT_EQ(sctest::Listing(sd / "out"), std::vector<std::string>{"Ball.spr.png"});
+  EXPECT_EQ(LoadRgba(sd / "out/Ball.spr.png"), kAlphaExampleRgba);
 }
 
 // A chain of a red mode 64 sprite and a green mode 16 one with a bitmask,

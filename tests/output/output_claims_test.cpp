@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exfat_folder.h"
 #include "files.h"
 #include "temp_dir.h"
 
@@ -70,6 +71,77 @@ TEST(OutputClaimsTest, FurtherOutputsAreClaimedOnce) {
   EXPECT_EQ(claims.Claim(d + "./walk.png", 1),
             d + "./walk.png would replace the input " + d + "walk.png; not written");
   EXPECT_EQ(claims.Claim(d + "jump.spr", 2), "");
+}
+
+// One file spelt two ways through a linked folder: the outputs are compared
+// by the folder the system writes into, planned and claimed alike, and an
+// input may not write its own output again under another spelling.
+TEST(OutputClaimsTest, OneFileThroughALinkedFolderIsOneOutput) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "d/ball.png", {1});
+  sctest::WriteFile(dir / "d/ball.PNG", {2});
+  sctest::WriteFile(dir / "d/walk.png", {1});
+  fs::create_directory_symlink(dir / "d", dir / "l");
+  const std::string d = dir.Path().string() + "/d/", l = dir.Path().string() + "/l/";
+  const sprconv::TOutputClaims claims(
+      {d + "ball.png", l + "ball.PNG", d + "walk.png", l + "walk.png"},
+      {d + "ball.spr", l + "ball.spr", "", ""});
+  EXPECT_EQ(claims.PlannedConflict(0), "");
+  EXPECT_EQ(claims.PlannedConflict(1), l + "ball.spr is the same file as " + d +
+                                           "ball.spr, already the output of " + d +
+                                           "ball.png; not converted");
+  sprconv::TOutputClaims frames({d + "walk.png", l + "walk.png"}, {"", ""});
+  EXPECT_EQ(frames.Claim(d + "walk_0.spr", 0), "");
+  EXPECT_EQ(frames.Claim(l + "walk_0.spr", 1), l + "walk_0.spr is the same file as " + d +
+                                                   "walk_0.spr, already the output of " + d +
+                                                   "walk.png; not written");
+  EXPECT_EQ(frames.Claim(l + "walk_0.spr", 0), l + "walk_0.spr is the same file as " + d +
+                                                   "walk_0.spr, already the output of " + d +
+                                                   "walk.png; not written");
+  EXPECT_EQ(frames.Claim(l + "walk.png", 0),
+            l + "walk.png would replace the input " + d + "walk.png; not written");
+  EXPECT_EQ(frames.Claim(dir.Path().string() + "/d/../l/walk_1.spr", 0), "");
+  EXPECT_EQ(frames.Claim(d + "walk_1.spr", 1),
+            d + "walk_1.spr is the same file as " + dir.Path().string() +
+                "/d/../l/walk_1.spr, already the output of " + d + "walk.png; not written");
+}
+
+// Where a folder ignores case, names differing in case alone are one file:
+// two outputs, and an output and an input (which FUSE numbers anew for each
+// spelling, so that the file's number does not tell).
+TEST(OutputClaimsTest, NamesDifferingInCaseAreOneFileWhereTheFolderIgnoresCase) {
+  sctest::TTempDir plain;
+  EXPECT_FALSE(sprconv::FolderIgnoresCase(plain.Path().string()));
+  sctest::WriteFile(plain / "Ball.spr", {1});
+  sctest::WriteFile(plain / "BALL.SPR", {1});
+  EXPECT_FALSE(sprconv::FolderIgnoresCase(plain.Path().string()));
+  const std::string p = plain.Path().string() + "/";
+  sprconv::TOutputClaims distinct({p + "a.png", p + "A.png"}, {p + "a.spr", p + "A.spr"});
+  EXPECT_EQ(distinct.PlannedConflict(1), "");
+
+  sctest::TExfatFolder sd;
+  if (!sd.Reason().empty()) GTEST_SKIP() << sd.Reason();
+  EXPECT_TRUE(sprconv::FolderIgnoresCase(sd.Path().string()));
+  // An empty folder is probed with a file of its own, which is gone after.
+  fs::create_directory(sd / "new");
+  EXPECT_TRUE(sprconv::FolderIgnoresCase((sd / "new").string()));
+  EXPECT_EQ(sctest::Listing(sd / "new"), std::vector<std::string>{});
+  EXPECT_TRUE(sprconv::FolderIgnoresCase((sd / "new/not/yet").string()));
+  sctest::WriteFile(sd / "d1/Ball.png", {1});
+  sctest::WriteFile(sd / "d2/ball.png", {1});
+  sctest::WriteFile(sd / "B.SPR", {1});
+  sctest::WriteFile(sd / "b.png", {1});
+  const std::string s = sd.Path().string() + "/";
+  const sprconv::TOutputClaims claims(
+      {s + "d1/Ball.png", s + "d2/ball.png", s + "b.png", s + "B.SPR"},
+      {s + "out/Ball.spr", s + "OUT/ball.spr", s + "b.spr", s + "B.SPR.png"});
+  EXPECT_EQ(claims.PlannedConflict(0), "");
+  EXPECT_EQ(claims.PlannedConflict(1), s + "OUT/ball.spr is the same file as " + s +
+                                           "out/Ball.spr, already the output of " + s +
+                                           "d1/Ball.png; not converted");
+  EXPECT_EQ(claims.PlannedConflict(2),
+            s + "b.spr would replace the input " + s + "B.SPR; not converted");
+  EXPECT_EQ(claims.PlannedConflict(3), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "exfat_folder.h"
 #include "files.h"
 #include "temp_dir.h"
 
@@ -112,6 +113,35 @@ TEST(OutputFileTest, NoReplaceNeverOverwrites) {
   fresh.Write(std::string_view("ok"));
   fresh.Commit();
   EXPECT_EQ(sctest::ReadFile(dir / "c.png").size(), 2u);
+}
+
+// Where the file system has no hard links (exFAT, FAT: SD cards), a new file
+// still appears whole and never replaces one that is there.
+TEST(OutputFileTest, NoReplaceWorksWithoutHardLinks) {
+  sctest::TExfatFolder sd;
+  if (!sd.Reason().empty()) GTEST_SKIP() << sd.Reason();
+  std::error_code ec;
+  sctest::WriteFile(sd / "a.spr", {1});
+  fs::create_hard_link(sd / "a.spr", sd / "b.spr", ec);
+  ASSERT_TRUE(ec) << "exFAT made a hard link";
+  EXPECT_THROW(TOutputFile(sd / "a.spr", false), std::system_error);
+  TOutputFile fresh(sd / "A.spr.png", false);
+  fresh.Write(std::string_view("new"));
+  fresh.Commit();
+  EXPECT_EQ(sctest::ReadText(sd / "A.spr.png"), "new");
+  {
+    TOutputFile late(sd / "b.png", false);
+    late.Write(std::string_view("late"));
+    sctest::WriteFile(sd / "b.png", {9});
+    try {
+      late.Commit();
+      ADD_FAILURE() << "replaced b.png";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code(), std::errc::file_exists) << e.what();
+    }
+  }
+  EXPECT_EQ(sctest::ReadFile(sd / "b.png"), std::vector<std::uint8_t>{9});
+  EXPECT_EQ(sctest::Listing(sd.Path()), (std::vector<std::string>{"A.spr.png", "a.spr", "b.png"}));
 }
 
 // A target that appears while the file is being written (another program

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QStorageInfo>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 #include <memory>
 
 #include "form_fixture.h"
 #include "temp_dir.h"
+#include "window_files.h"
 
 using sctest::ToQString;
 using sprconv::TForm1;
@@ -50,6 +52,7 @@ class TFileControlsTest : public QObject {
   void FileList();
   void FullPathValue();
   void Events();
+  void NamesThatAreNotUtf8();
 
  private:
   // A folder of files of every kind the file list meets.
@@ -328,6 +331,36 @@ void TFileControlsTest::Events() {
   // Shift extends the selection: several files at once.
   QTest::keyClick(&files, Qt::Key_Down, Qt::ShiftModifier);
   QCOMPARE(files.selectedItems().size(), 2);
+}
+
+// A name that is not UTF-8 keeps its bytes from the listing to the file that
+// is previewed and converted, and is shown escaped; a file whose name is the
+// name with U+FFFD in place of the byte is another file.
+void TFileControlsTest::NamesThatAreNotUtf8() {
+  const sctest::TTempDir dir;
+  const std::string bad = "bad\xFF.png", replaced = "bad\xEF\xBF\xBD.png";
+  sctest::WritePatternPng(dir / bad, 2, 2);
+  sctest::WritePatternPng(dir / replaced, 3, 3);
+  TForm1& form = *form_;
+  QVERIFY(form.Dirs.SetDirectory(sctest::ToQString(dir.Path())));
+  QCOMPARE(form.Files.count(), 2);
+  const int row = sctest::RowOf(form.Files, sprconv::NameFromBytes(bad));
+  QVERIFY(row >= 0);
+  QVERIFY(sctest::RowOf(form.Files, QString::fromUtf8(replaced)) >= 0);
+  const auto* delegate = qobject_cast<const QStyledItemDelegate*>(form.Files.itemDelegate());
+  QVERIFY(delegate != nullptr);
+  QCOMPARE(delegate->displayText(form.Files.item(row)->text(), QLocale()),
+           QStringLiteral("bad\\377.png"));
+  QCOMPARE(sprconv::ShownName(QString::fromUtf8(replaced)), QString::fromUtf8(replaced));
+
+  form.Files.setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+  QCOMPARE(sprconv::ToPath(form.Files.FileName()), dir / bad);
+  QVERIFY(sctest::WaitForPreview(form));
+  QCOMPARE(form.Img.Failure(), QString());
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
+  QVERIFY(std::filesystem::exists(dir / "bad\xFF.spr"));
+  QVERIFY(!std::filesystem::exists(dir / "bad\xEF\xBF\xBD.spr"));
 }
 
 QTEST_MAIN(TFileControlsTest)

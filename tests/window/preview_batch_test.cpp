@@ -1061,13 +1061,9 @@ void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
              ToBytes(ExpectedSprite(dir / (output.chopped(4) + ".png").toStdString(), options)));
   }
 
-  // Cancelling is no failure: without one nothing is reported; with one the
-  // report says how many files were not started.
+  // Cancelling is no failure, but the report says how many files were not
+  // started, with or without a failure.
   QMessageBox* report = form.BatchReport();
-  if (!failureFirst) {
-    QCOMPARE(report, nullptr);
-    return;
-  }
   QVERIFY(report != nullptr);
   QCOMPARE(report->text(), QStringLiteral("Converted %1 of %2 files in %3. Cancelled: %4 not "
                                           "started.")
@@ -1075,7 +1071,9 @@ void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
                                .arg(names.size())
                                .arg(ToQString(dir.Path()))
                                .arg(names.size() - finished.load()));
-  QCOMPARE(report->informativeText(), QStringLiteral("bad.png: not a PNG file"));
+  QCOMPARE(report->icon(), failureFirst ? QMessageBox::Warning : QMessageBox::Information);
+  QCOMPARE(report->informativeText(),
+           failureFirst ? QStringLiteral("bad.png: not a PNG file") : QString());
 }
 
 QTEST_MAIN(TPreviewBatchTest)
