@@ -1,7 +1,7 @@
 // The window's answers to its user, in one process on Qt's offscreen platform:
 //   sc_bench_window [--quick] DATA_FOLDER WORK_FOLDER [REPS]
 // 1. The preview: time from choosing a file in the file list to the finished
-//    picture, for the 4096 x 4096 photo and the 4096 x 4096 16-bit image
+//    (fitted) picture, for the 4096 x 4096 photo and the 4096 x 4096 16-bit image
 //    that make_inputs wrote into DATA_FOLDER, against decoding the same file
 //    alone (decode_floor); the two are measured by turns, REPS times each,
 //    fastest against fastest. The sprite view (mode 32, alpha mask) for
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -107,6 +108,10 @@ void Preview(sprconv::TForm1& form, const fs::path& data, const char* image, int
     const TLoopTimes t = RunUntil([&] { return !form.PreviewBusy(); }, [&] { Choose(form, name); });
     gaps.push_back(t.LongestGap);
     (asSprite ? sprite : image_).push_back(t.Elapsed / 1e3);
+    // The whole picture for zooming follows a fitted image on the preview's
+    // thread; it is not timed, but must not share the machine with the next
+    // run.
+    RunUntil([&] { return !form.Img.Waiting(); }, [] {});
   };
   previewOnce(false);  // unmeasured: fills the file cache
   decode.clear();
@@ -191,6 +196,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The window's settings go into the work folder, not the user's.
+  qputenv("XDG_CONFIG_HOME",
+          QFile::encodeName(QString::fromStdString((fs::absolute(args[1]) / "config").string())));
   QApplication application(argc, argv);
   const fs::path data = fs::absolute(args[0]);
   const fs::path work = fs::absolute(args[1]);

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Takes the picture of the main window for the README, docs/window.png: builds
-# the window (Release, in build-release), makes a folder of sample sprites,
-# shows the window in that folder on a virtual X server with one sprite
-# selected so the preview shows it, and saves the window as the screen shows
-# it. The preview shows the sprite, with the shadow ticked. Not part of CI.
+# Takes the pictures of the window for the README and docs/: builds the window
+# (Release, in build-release), makes a folder of sample sprites, shows the
+# window in that folder on a virtual X server with one sprite selected so the
+# preview shows it, and saves the window as the screen shows it:
+#   docs/window.png          the sprite view with the shadow, at the first size
+#   docs/window-zoom.png     the window made larger, the sprite zoomed 3x over
+#                            the checkerboard
+#   docs/window-ql.png       the QL mode 4 version (settings: ql=4, dither)
+#   docs/window-options.png  the options dialog
+# Each run starts from a settings file of its own. Not part of CI.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -120,10 +125,23 @@ with open(f"{folder}/readme.txt", "w") as f:
 PYTHON
 
 mkdir -p docs
-(
-  cd "$samples"
-  XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 QT_SCALE_FACTOR=1 \
-    xvfb-run --auto-servernum --server-args="-screen 0 800x600x24 -dpi 96" \
-    "$root/build-release/tests/window/window-shot" --sprite "$root/docs/window.png" ball.png
-)
-echo "Wrote docs/window.png" >&2
+shot() {
+  local settings="$1"
+  shift
+  rm -rf "$runtime/config"
+  mkdir -p "$runtime/config/sprite-converter"
+  printf '[General]\nfolder=%s\n%b' "$samples" "$settings" \
+    >"$runtime/config/sprite-converter/sprite-converter.conf"
+  (
+    cd "$samples"
+    XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config" QT_QPA_PLATFORM=xcb \
+      QT_FONT_DPI=96 QT_SCALE_FACTOR=1 \
+      xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
+      "$root/build-release/tests/window/window-shot" "$@"
+  )
+}
+shot "" --sprite "$root/docs/window.png" ball.png
+shot "mode=64\n" --sprite --zoom 3 --size 760x480 "$root/docs/window-zoom.png" ball.png
+shot "ql=4\ndither=true\n" --ql4 --zoom 2 "$root/docs/window-ql.png" ball.png
+shot "frames=48x48\nchain=true\n" --options "$root/docs/window-options.png"
+echo "Wrote docs/window.png, window-zoom.png, window-ql.png, window-options.png" >&2

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <string>
 
-#include "text/hex.h"
 #include "reading/rle_expand.h"
 #include "sprite/colours.h"
 #include "sprite/modes.h"
+#include "text/hex.h"
 
 namespace sprconv {
 namespace {
@@ -151,18 +152,31 @@ TRowShape Shape(std::uint64_t width, std::uint64_t height, std::uint64_t itemSiz
 
 // Reads (and unpacks) the rows of one block. what describes what the rows
 // are for, for the messages ("a 2x1 sprite in mode 32").
-std::vector<std::uint8_t> BlockRows(const TByteSource& file, const TFaults& faults,
-                                    TSpriteBlockInfo& block, const TRowShape& shape,
-                                    const char* name, const std::string& what) {
+// A block's rows: in the file's own memory where an unpacked block can be
+// read in place, else in Owned.
+struct TBlockRows {
+  std::vector<std::uint8_t> Owned;
+  std::span<const std::uint8_t> Rows;
+};
+
+TBlockRows BlockRows(const TByteSource& file, const TFaults& faults, TSpriteBlockInfo& block,
+                     const TRowShape& shape, const char* name, const std::string& what) {
   const std::string where = std::string(name) + " block at " + HexOffset(block.Offset);
   const std::uint64_t left = file.Size() - block.Offset;
   if (!block.Packed) {
     if (shape.Total > left)
       faults.Fail(where + " runs past the end of the file: " + what + " needs " +
                   Bytes(shape.Total) + ", the file has " + Bytes(left) + " from there");
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(shape.Total));
-    file.ReadAt(block.Offset, rows);
     block.Length = block.UnpackedLength = shape.Total;
+    TBlockRows rows;
+    if (const std::span<const std::uint8_t> view = file.View(); !view.empty()) {
+      rows.Rows = view.subspan(static_cast<std::size_t>(block.Offset),
+                               static_cast<std::size_t>(shape.Total));
+      return rows;
+    }
+    rows.Owned.resize(static_cast<std::size_t>(shape.Total));
+    file.ReadAt(block.Offset, rows.Owned);
+    rows.Rows = rows.Owned;
     return rows;
   }
 
@@ -198,11 +212,14 @@ std::vector<std::uint8_t> BlockRows(const TByteSource& file, const TFaults& faul
     faults.Fail(where + ": " + e.what());
   }
   block.Length = end - block.Offset;
-  return rows;
+  TBlockRows result;
+  result.Owned = std::move(rows);
+  result.Rows = result.Owned;
+  return result;
 }
 
 template <TColourMode Mode>
-void DecodePixelsOf(const TSpriteImage& sprite, const std::vector<std::uint8_t>& rows,
+void DecodePixelsOf(const TSpriteImage& sprite, std::span<const std::uint8_t> rows,
                     const TRowShape& shape, std::vector<std::uint8_t>& rgba) {
   constexpr std::size_t kItem = TItemCodec<Mode>::kItemSize;
   const std::size_t width = sprite.Header.Width;
@@ -219,7 +236,7 @@ void DecodePixelsOf(const TSpriteImage& sprite, const std::vector<std::uint8_t>&
   }
 }
 
-void DecodePixels(const TSpriteImage& sprite, const std::vector<std::uint8_t>& rows,
+void DecodePixels(const TSpriteImage& sprite, std::span<const std::uint8_t> rows,
                   const TRowShape& shape, std::vector<std::uint8_t>& rgba) {
   WithHighColourMode(sprite.Mode,
                      [&](auto m) { DecodePixelsOf<m.value>(sprite, rows, shape, rgba); });
@@ -253,8 +270,8 @@ TQLPixel QLPixel(TColourMode mode, const std::uint8_t* pattern, const std::uint8
   return {g << 2 | r << 1 | b, opaque};
 }
 
-void DecodeQL(const TSpriteImage& sprite, const std::vector<std::uint8_t>& pattern,
-              const std::vector<std::uint8_t>& mask, std::uint64_t rowBytes,
+void DecodeQL(const TSpriteImage& sprite, std::span<const std::uint8_t> pattern,
+              std::span<const std::uint8_t> mask, std::uint64_t rowBytes,
               std::vector<std::uint8_t>& rgba) {
   const std::size_t width = sprite.Header.Width;
   for (std::size_t y = 0; y < sprite.Header.Height; ++y) {
@@ -273,7 +290,7 @@ void DecodeQL(const TSpriteImage& sprite, const std::vector<std::uint8_t>& patte
   }
 }
 
-void DecodeMask(const TSpriteImage& sprite, const std::vector<std::uint8_t>& rows,
+void DecodeMask(const TSpriteImage& sprite, std::span<const std::uint8_t> rows,
                 const TRowShape& shape, std::vector<std::uint8_t>& rgba) {
   const std::size_t width = sprite.Header.Width;
   const std::size_t height = sprite.Header.Height;
@@ -373,16 +390,15 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
         Shape(static_cast<std::uint64_t>(QLRowBytes(h.Width)), h.Height, 1, true);
     const std::string what =
         "a " + size + " " + std::string(TraitsOf(sprite.Mode).Name) + " sprite";
-    const std::vector<std::uint8_t> pattern =
-        BlockRows(file, faults, sprite.PixelBlock, shape, "pixel", what);
-    std::vector<std::uint8_t> mask;
+    const TBlockRows pattern = BlockRows(file, faults, sprite.PixelBlock, shape, "pixel", what);
+    TBlockRows mask;
     if (sprite.MaskMode != mmSolid) {
       sprite.MaskBlock.Offset = static_cast<std::uint64_t>(
           static_cast<std::int64_t>(member.Offset) + kMaskPointerField + h.MaskPointer);
       mask = BlockRows(file, faults, sprite.MaskBlock, shape, "mask", what + "'s mask");
     }
     sprite.Rgba.resize(static_cast<std::size_t>(pixels) * 4);
-    DecodeQL(sprite, pattern, mask, shape.RowBytes, sprite.Rgba);
+    DecodeQL(sprite, pattern.Rows, mask.Rows, shape.RowBytes, sprite.Rgba);
     return sprite;
   }
   const auto bytesPerPixel = static_cast<std::uint64_t>(TraitsOf(sprite.Mode).ItemSize);
@@ -392,11 +408,11 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
                                                         kPixelPointerField + h.PixelPointer);
   sprite.PixelBlock.Packed = (h.Control & sfPixelsRLE) != 0;
   const TRowShape pixelShape = Shape(h.Width, h.Height, bytesPerPixel, true);
-  const std::vector<std::uint8_t> pixelRows = BlockRows(file, faults, sprite.PixelBlock, pixelShape,
-                                                        "pixel", "a " + size + " sprite" + inMode);
+  const TBlockRows pixelRows = BlockRows(file, faults, sprite.PixelBlock, pixelShape, "pixel",
+                                         "a " + size + " sprite" + inMode);
 
   TRowShape maskShape;
-  std::vector<std::uint8_t> maskRows;
+  TBlockRows maskRows;
   if (sprite.MaskMode != mmSolid) {
     const bool alpha = sprite.MaskMode == mmAlpha;
     sprite.MaskBlock.Offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(member.Offset) +
@@ -408,8 +424,8 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
   }
 
   sprite.Rgba.assign(static_cast<std::size_t>(pixels) * 4, 0xFF);
-  DecodePixels(sprite, pixelRows, pixelShape, sprite.Rgba);
-  if (sprite.MaskMode != mmSolid) DecodeMask(sprite, maskRows, maskShape, sprite.Rgba);
+  DecodePixels(sprite, pixelRows.Rows, pixelShape, sprite.Rgba);
+  if (sprite.MaskMode != mmSolid) DecodeMask(sprite, maskRows.Rows, maskShape, sprite.Rgba);
   return sprite;
 }
 

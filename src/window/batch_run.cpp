@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -38,7 +39,7 @@ TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
       files_(std::move(files)),
       options_(options),
       inputs_(InputsOf(files_)),
-      claims_(inputs_, PlannedOutputs(inputs_, options_), folder.native()),
+      folder_(folder.native()),
       budget_(options_.Convert.MaxPixels) {
   outcomes_.resize(files_.size());
   // Names as the list shows them: escaped where they are not UTF-8.
@@ -59,6 +60,16 @@ void TBatchRun::Start() {
 }
 
 void TBatchRun::Work() {
+  // The outputs are claimed on the first worker, not on the window's
+  // thread: for a folder of thousands of files that is a look at each file
+  // and each folder, long enough to freeze the window.
+  std::call_once(claimed_, [this] {
+    try {
+      claims_.emplace(inputs_, PlannedOutputs(inputs_, options_), folder_);
+    } catch (const std::exception& e) {
+      claimsFault_ = e.what();
+    }
+  });
   while (!cancelled_) {
     const std::size_t i = next_++;
     if (i >= files_.size()) break;
@@ -72,9 +83,13 @@ void TBatchRun::Work() {
 TBatchOutcome TBatchRun::Convert(std::size_t index) {
   TBatchOutcome outcome;
   outcome.Started = true;
+  if (!claims_) {
+    outcome.Messages.assign(1, claimsFault_);
+    return outcome;
+  }
   try {
     TJobContext context;
-    context.Claims = &claims_;
+    context.Claims = &*claims_;
     context.InputIndex = index;
     context.Budget = &budget_;
     context.ListSprites = false;  // their warnings are all the list shows

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,11 @@ class TBatchRun : public QObject {
   std::vector<TBatchFile> files_;
   TJobOptions options_;
   std::vector<std::string> inputs_;  // the files' paths
-  TOutputClaims claims_;
+  std::string folder_;               // messages name files relative to it
+  // Made by the first worker (Work); empty if that failed, for claimsFault_.
+  std::optional<TOutputClaims> claims_;
+  std::once_flag claimed_;
+  std::string claimsFault_;
   // Images wait for each other rather than let the threads hold more than
   // one image at the pixel limit at once, as in png2spr.
   TPixelBudget budget_;

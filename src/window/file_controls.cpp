@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStorageInfo>
 #include <QStringList>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -206,11 +207,41 @@ void TDirectoryListBox::Fill() {
 
 // --- TDriveComboBox
 
-TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
-  for (const QFileInfo& drive : QDir::drives()) {
-    const QString root = drive.absoluteFilePath();
-    addItem(QDir::toNativeSeparators(root), root);
+std::vector<TVolume> DriveVolumes(std::vector<TVolume> mounted, const QString& home) {
+  static const QStringList kNetwork = {QStringLiteral("nfs"), QStringLiteral("nfs4"),
+                                       QStringLiteral("cifs"), QStringLiteral("smb3"),
+                                       QStringLiteral("fuse.sshfs")};
+  static const QStringList kSystem = {QStringLiteral("/boot"), QStringLiteral("/proc"),
+                                      QStringLiteral("/sys"),  QStringLiteral("/dev"),
+                                      QStringLiteral("/run"),  QStringLiteral("/snap")};
+  const auto under = [](const QString& root, const QString& folder) {
+    return root == folder || root.startsWith(folder + QLatin1Char('/'));
+  };
+  std::vector<TVolume> volumes;
+  const auto add = [&](const TVolume& volume) {
+    for (const TVolume& known : volumes)
+      if (known.Root == volume.Root) return;
+    volumes.push_back(volume);
+  };
+  add({QStringLiteral("/"), {}, {}, {}});
+  if (!home.isEmpty()) add({QDir::cleanPath(home), {}, {}, QStringLiteral("Home")});
+  std::sort(mounted.begin(), mounted.end(),
+            [](const TVolume& a, const TVolume& b) { return a.Root < b.Root; });
+  for (const TVolume& volume : mounted) {
+    const bool device = volume.Device.startsWith(QLatin1String("/dev/")) &&
+                        !volume.Device.startsWith(QLatin1String("/dev/loop"));
+    if (!device && !kNetwork.contains(volume.Type)) continue;
+    const bool media = under(volume.Root, QStringLiteral("/run/media"));
+    if (!media && std::any_of(kSystem.begin(), kSystem.end(),
+                              [&](const QString& folder) { return under(volume.Root, folder); }))
+      continue;
+    add(volume);
   }
+  return volumes;
+}
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+  ReadVolumes();
   ShowDriveOf(QDir::currentPath());
   connect(this, &QComboBox::activated, this, [this](int index) {
     if (dirList_ == nullptr) return;
@@ -218,12 +249,38 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
   });
 }
 
+void TDriveComboBox::ReadVolumes() {
+  std::vector<TVolume> mounted;
+  for (const QStorageInfo& storage : QStorageInfo::mountedVolumes())
+    if (storage.isValid() && storage.isReady())
+      mounted.push_back({storage.rootPath(), QString::fromLocal8Bit(storage.device()),
+                         QString::fromLatin1(storage.fileSystemType()), storage.name()});
+  const QSignalBlocker blocker(this);
+  const QString current = currentData().toString();
+  clear();
+  for (const TVolume& volume : DriveVolumes(std::move(mounted), QDir::homePath())) {
+    const QString root = QDir::toNativeSeparators(volume.Root);
+    addItem(volume.Name.isEmpty() ? root : QStringLiteral("%1 (%2)").arg(volume.Name, root),
+            volume.Root);
+  }
+  setCurrentIndex(std::max(0, findData(current)));
+}
+
+void TDriveComboBox::showPopup() {
+  ReadVolumes();
+  if (dirList_ != nullptr) ShowDriveOf(dirList_->Directory());
+  QComboBox::showPopup();
+}
+
 void TDriveComboBox::ShowDriveOf(const QString& folder) {
   int best = -1;
   qsizetype bestLength = -1;
   for (int i = 0; i < count(); ++i) {
     const QString root = itemData(i).toString();
-    if (folder.startsWith(root, Qt::CaseInsensitive) && root.size() > bestLength) {
+    const bool holds =
+        folder.compare(root, Qt::CaseInsensitive) == 0 ||
+        folder.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + '/', Qt::CaseInsensitive);
+    if (holds && root.size() > bestLength) {
       best = i;
       bestLength = root.size();
     }

@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QString>
 
+#include <vector>
+
 namespace sprconv {
 
 class TFileListBox;
@@ -49,13 +51,32 @@ class TDirectoryListBox : public QListWidget {
   TFileListBox* fileList_ = nullptr;
 };
 
-// The drive selector. Where the system has no drives it lists the roots of the
-// file systems (on Linux just "/"). Choosing one moves the folder list there.
+// A mounted volume as the system reports it.
+struct TVolume {
+  QString Root;    // where it is mounted
+  QString Device;  // what is mounted: /dev/sdb1, server:/share, proc ...
+  QString Type;    // its file system: ext4, vfat, nfs, proc ...
+  QString Name;    // its label, if it has one
+};
+
+// The places the drive selector offers, in order: the root of the file
+// system, the home folder, then every mounted volume that holds the user's
+// files (a device under /dev/ other than a loop device, or a network share),
+// sorted by root; none twice, and none of the system's own (/boot, /proc,
+// /sys, /dev, /run except the media under /run/media, snaps).
+std::vector<TVolume> DriveVolumes(std::vector<TVolume> mounted, const QString& home);
+
+// The drive selector: the mounted volumes (DriveVolumes of the system's),
+// read again each time its list opens, so that a card put in meanwhile is
+// there. Choosing one moves the folder list there.
 class TDriveComboBox : public QComboBox {
   Q_OBJECT
 
  public:
   explicit TDriveComboBox(QWidget* parent = nullptr);
+  // Lists the volumes mounted now.
+  void ReadVolumes();
+  void showPopup() override;
 
   // The root that holds the given folder; the selector shows it.
   void ShowDriveOf(const QString& folder);

@@ -1,11 +1,15 @@
 #include "image_control.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextOption>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
+#include "preview.h"
 #include "text/utf8_text.h"
 
 namespace sprconv {
@@ -15,15 +19,100 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(false);
 }
 
-void TImage::Show(const QImage& picture, const QString& failure) {
-  bitmap_ = picture.convertToFormat(QImage::Format_RGB32);
+void TImage::ShowPicture(const QImage& picture, QRgb background, const QImage& fitted) {
+  picture_ = picture.format() == QImage::Format_RGBA8888
+                 ? picture
+                 : picture.convertToFormat(QImage::Format_RGBA8888);
+  background_ = background;
+  failure_.clear();
+  if ((picture_.isNull() || zoom_ == kFit) && fitted.size() == size() &&
+      fitted.format() == QImage::Format_RGB32) {
+    bitmap_ = fitted;
+    update();
+    return;
+  }
+  Compose();
+}
+
+void TImage::HoldPicture(const QImage& picture) {
+  if (!failure_.isEmpty() || bitmap_.isNull()) return;
+  const bool again = zoom_ != kFit || bitmap_.size() != size();
+  picture_ = picture;
+  if (again) Compose();
+}
+
+void TImage::Show(const QImage& bitmap, const QString& failure) {
+  picture_ = QImage();
+  bitmap_ = bitmap.convertToFormat(QImage::Format_RGB32);
   failure_ = QString::fromStdString(EscapedText(failure.toStdString()));
   update();
 }
 
 void TImage::Clear() {
+  picture_ = QImage();
   bitmap_ = QImage();
   failure_.clear();
+  update();
+}
+
+void TImage::SetZoom(int zoom) {
+  zoom = std::clamp(zoom, kFit, kMaxZoom);
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  offset_ = {};
+  Compose();
+  emit ZoomChanged(zoom_);
+}
+
+void TImage::ZoomIn() {
+  if (zoom_ != kFit)
+    SetZoom(zoom_ + 1);
+  else if (!picture_.isNull() && picture_.width() <= width() && picture_.height() <= height())
+    SetZoom(2);  // at 1x it looks as it does fitted
+  else
+    SetZoom(1);
+}
+
+void TImage::ZoomOut() {
+  SetZoom(zoom_ <= 1 ? kFit : zoom_ - 1);
+}
+
+QRect TImage::ZoomedPlacement() {
+  const int w = picture_.width() * zoom_;
+  const int h = picture_.height() * zoom_;
+  // A side larger than the control may be moved until its edge meets the
+  // control's; a smaller one stays centred.
+  const int slackX = std::max(0, (w - width()) / 2);
+  const int slackY = std::max(0, (h - height()) / 2);
+  offset_.setX(std::clamp(offset_.x(), -slackX, slackX));
+  offset_.setY(std::clamp(offset_.y(), -slackY, slackY));
+  return {(width() - w) / 2 + offset_.x(), (height() - h) / 2 + offset_.y(), w, h};
+}
+
+void TImage::Compose() {
+  if (picture_.isNull()) {
+    update();
+    return;
+  }
+  if (zoom_ == kFit) {
+    bitmap_ = FitPicture(picture_, size(), background_);
+    update();
+    return;
+  }
+  QImage canvas(size(), QImage::Format_RGB32);
+  canvas.fill(background_);
+  const QRect placement = ZoomedPlacement();
+  const QRect shown = placement & canvas.rect();
+  FillChecker(canvas, shown, placement.topLeft(), background_);
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(shown.width(), 0)) * 4);
+  for (int y = shown.top(); y <= shown.bottom(); ++y) {
+    const std::uint8_t* source = picture_.constScanLine((y - placement.top()) / zoom_);
+    std::uint8_t* out = line.data();
+    for (int x = shown.left(); x <= shown.right(); ++x, out += 4)
+      std::copy_n(source + static_cast<std::ptrdiff_t>((x - placement.left()) / zoom_) * 4, 4, out);
+    DrawRgba(canvas, shown.left(), y, shown.width(), 1, line);
+  }
+  bitmap_ = std::move(canvas);
   update();
 }
 
@@ -39,6 +128,58 @@ void TImage::paintEvent(QPaintEvent* /*event*/) {
   layout.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   painter.setPen(Qt::black);
   painter.drawText(QRectF(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin)), failure_, layout);
+}
+
+void TImage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!picture_.isNull()) {
+    Compose();
+  } else if (!bitmap_.isNull() && !failure_.isEmpty()) {
+    // A failure's white bitmap grows with the control.
+    QImage grown(size(), QImage::Format_RGB32);
+    grown.fill(Qt::white);
+    bitmap_ = std::move(grown);
+  }
+}
+
+void TImage::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
+    QWidget::wheelEvent(event);
+    return;
+  }
+  if (event->angleDelta().y() > 0)
+    ZoomIn();
+  else
+    ZoomOut();
+  event->accept();
+}
+
+void TImage::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dragFrom_ = event->position().toPoint();
+  QWidget::mousePressEvent(event);
+}
+
+void TImage::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || zoom_ == kFit || picture_.isNull()) return;
+  const QPoint at = event->position().toPoint();
+  offset_ += at - dragFrom_;
+  dragFrom_ = at;
+  Compose();
+}
+
+QRgb CheckerColour(QRgb background, int x, int y) {
+  if ((x / TImage::kCheckerCell + y / TImage::kCheckerCell) % 2 == 0)
+    return background | 0xFF000000u;
+  return qRgb(qRed(background) * 4 / 5, qGreen(background) * 4 / 5, qBlue(background) * 4 / 5);
+}
+
+void FillChecker(QImage& canvas, const QRect& area, QPoint origin, QRgb background) {
+  const QRect shown = area & canvas.rect();
+  for (int y = shown.top(); y <= shown.bottom(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+    for (int x = shown.left(); x <= shown.right(); ++x)
+      out[x] = CheckerColour(background, x - origin.x(), y - origin.y());
+  }
 }
 
 void DrawRgba(QImage& canvas, int left, int top, int width, int height,

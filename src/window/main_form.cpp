@@ -8,18 +8,23 @@
 #include <QListWidgetItem>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "conversion/convert_file.h"
+#include "option_settings.h"
 #include "output/assembly_sprite.h"
+#include "output/output_claims.h"
 #include "text/natural_order.h"
+#include "text/numbers.h"
 #include "text/utf8_text.h"
 #include "window_files.h"
 
@@ -34,7 +39,9 @@ bool SamePicture(const TPreviewRequest& a, const TPreviewRequest& b) {
   const TConvertOptions& x = a.Options;
   const TConvertOptions& y = b.Options;
   return x.ColourMode == y.ColourMode && x.MaskMode == y.MaskMode && x.Shadow == y.Shadow &&
-         x.RLE == y.RLE && x.OriginX == y.OriginX && x.OriginY == y.OriginY;
+         x.RLE == y.RLE && x.OriginX == y.OriginX && x.OriginY == y.OriginY &&
+         x.AlphaThreshold == y.AlphaThreshold && x.TransparentColour == y.TransparentColour &&
+         x.Dither == y.Dither && x.MaxPixels == y.MaxPixels;
 }
 
 // Group boxes with the title standing on the frame line, so that the frame's
@@ -126,6 +133,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   CreateControls();
   FormCreate(this);
   ConnectEvents();
+  LoadSettings();
   ConvertButton.setFocus();
 }
 
@@ -151,8 +159,9 @@ void TForm1::CreateControls() {
   // A fixed border: title, system menu, minimise and close, no maximise.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(487, 324);
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  setMinimumSize(kSmallestWidth, kSmallestHeight);
+  resize(kSmallestWidth, kSmallestHeight);
 
   PlaceButton(ConvertButton, "ConvertButton", 392, 293, 91, 25, "Convert");
   Place(Dirs, "Dirs", 8, 8, 145, 97);
@@ -195,6 +204,7 @@ void TForm1::CreateControls() {
   PlaceGroup(GroupBox5, "GroupBox5", 8, 248, 145, 70, "Extras");
   PlaceButton(RLECheck, "RLECheck", 8, 16, 105, 17, "RLE compression", true);
   PlaceButton(ShadowCheck, "ShadowCheck", 8, 34, 113, 17, "Add shadow", false);
+  PlaceButton(OptionsButton, "OptionsButton", 392, 262, 91, 25, "&Options\u2026");
 
   for (QGroupBox* group : {&GroupBox1, &GroupBox2, &GroupBox3, &GroupBox4, &GroupBox5})
     group->setStyle(groupBoxStyle_.get());
@@ -213,7 +223,7 @@ void TForm1::CreateControls() {
       &ConvertButton, &Dirs,          &DriveComboBox1, &FilterComboBox1, &Files,
       &Mode16Button,  &Mode32Button,  &Mode64Button,   &AssemblyButton,  &BinaryButton,
       &SepBox,        &BitmaskButton, &AlphaButton,    &SolidButton,     &NameEdit,
-      &XOEdit,        &YOEdit,        &RLECheck,       &ShadowCheck};
+      &XOEdit,        &YOEdit,        &RLECheck,       &ShadowCheck,     &OptionsButton};
   QWidget* previous = nullptr;
   for (QWidget* control : order) {
     if (previous != nullptr) setTabOrder(previous, control);
@@ -238,8 +248,18 @@ void TForm1::ConnectEvents() {
            &Mode16Button, &Mode32Button, &Mode64Button, &BitmaskButton, &AlphaButton, &SolidButton,
            &ShadowCheck})
     connect(button, &QAbstractButton::toggled, this, [this, button] { ViewChange(button); });
-  for (QAction* item : {&ShowImageItem, &ShowSpriteItem})
+  for (QAction* item : {&ShowImageItem, &ShowSpriteItem, &ShowQl4Item, &ShowQl8Item})
     connect(item, &QAction::triggered, this, [this, item] { ViewChange(item); });
+  connect(&OptionsButton, &QPushButton::clicked, this, &TForm1::OpenOptions);
+  connect(&OptionsItem, &QAction::triggered, this, &TForm1::OpenOptions);
+  // Every change of a setting is written at once.
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           &Mode16Button, &Mode32Button, &Mode64Button, &AssemblyButton, &BinaryButton, &SepBox,
+           &BitmaskButton, &AlphaButton, &SolidButton, &RLECheck, &ShadowCheck})
+    connect(button, &QAbstractButton::toggled, this, &TForm1::SaveSettings);
+  for (QLineEdit* edit : {&NameEdit, &XOEdit, &YOEdit})
+    connect(edit, &QLineEdit::textChanged, this, &TForm1::SaveSettings);
+  connect(&Dirs, &TDirectoryListBox::DirectoryChanged, this, &TForm1::SaveSettings);
   // Focus gained and lost: MaskChange, and the tab stops of every radio group,
   // which Qt otherwise hands to the button that last had the focus.
   for (QGroupBox* group : {&GroupBox1, &GroupBox2, &GroupBox3}) {
@@ -276,6 +296,7 @@ bool TForm1::CaptionsFit() const {
   // A caption fits when its ink lies inside the part of the control that the
   // style gives to the text.
   for (const QWidget* control : findChildren<const QWidget*>()) {
+    if (control->window() != this) continue;  // the dialogs lay themselves out
     QString text;
     QRect room;
     if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
@@ -320,20 +341,89 @@ void TForm1::FormCreate(QObject* /*sender*/) {
   // The context menu of the preview: the image (at start) or the sprite.
   ShowImageItem.setText(QStringLiteral("Show image"));
   ShowSpriteItem.setText(QStringLiteral("Show sprite"));
-  for (QAction* item : {&ShowImageItem, &ShowSpriteItem}) {
+  ShowQl4Item.setText(QStringLiteral("Show QL mode 4 sprite"));
+  ShowQl8Item.setText(QStringLiteral("Show QL mode 8 sprite"));
+  for (QAction* item : {&ShowImageItem, &ShowSpriteItem, &ShowQl4Item, &ShowQl8Item}) {
     item->setCheckable(true);
     viewGroup_.addAction(item);
     Img.addAction(item);
   }
   ShowImageItem.setChecked(true);
   Img.setContextMenuPolicy(Qt::ActionsContextMenu);
+  OfferQlViews();
+  CreateZoomItems();
+
+  // The option groups' context menu opens the options dialog.
+  OptionsItem.setText(QStringLiteral("Options\u2026"));
+  for (QGroupBox* group : {&GroupBox1, &GroupBox2, &GroupBox3, &GroupBox4, &GroupBox5}) {
+    group->addAction(&OptionsItem);
+    group->setContextMenuPolicy(Qt::ActionsContextMenu);
+  }
 
   connect(&preview_, &TPreviewLoader::Ready, this, &TForm1::PreviewReady);
+  connect(&preview_, &TPreviewLoader::Held, &Img, &TImage::HoldPicture);
   viewTimer_.setSingleShot(true);
   viewTimer_.setInterval(0);
   connect(&viewTimer_, &QTimer::timeout, this, &TForm1::RequestPreview);
   progressTimer_.setInterval(100);
   connect(&progressTimer_, &QTimer::timeout, this, &TForm1::ShowProgress);
+}
+
+void TForm1::CreateZoomItems() {
+  auto* separator = new QAction(this);  // the window owns it
+  separator->setSeparator(true);
+  Img.addAction(separator);
+  ZoomFitItem.setText(QStringLiteral("Zoom to fit"));
+  ZoomFitItem.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  ZoomFitItem.setData(TImage::kFit);
+  std::vector<QAction*> levels{&ZoomFitItem};
+  for (int zoom = 1; zoom <= TImage::kMaxZoom; ++zoom) {
+    QAction& item = ZoomItems[zoom - 1];
+    item.setText(QStringLiteral("Zoom %1\u00D7").arg(zoom));
+    item.setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + zoom)));
+    item.setData(zoom);
+    levels.push_back(&item);
+  }
+  for (QAction* item : levels) {
+    item->setCheckable(true);
+    zoomGroup_.addAction(item);
+    Img.addAction(item);
+    connect(item, &QAction::triggered, this, [this, item] { Img.SetZoom(item->data().toInt()); });
+  }
+  ZoomFitItem.setChecked(true);
+  ZoomInItem.setText(QStringLiteral("Zoom in"));
+  ZoomInItem.setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOutItem.setText(QStringLiteral("Zoom out"));
+  ZoomOutItem.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  for (QAction* item : {&ZoomInItem, &ZoomOutItem}) Img.addAction(item);
+  connect(&ZoomInItem, &QAction::triggered, &Img, &TImage::ZoomIn);
+  connect(&ZoomOutItem, &QAction::triggered, &Img, &TImage::ZoomOut);
+  connect(&Img, &TImage::ZoomChanged, this, [this](int zoom) {
+    (zoom == TImage::kFit ? ZoomFitItem : ZoomItems[zoom - 1]).setChecked(true);
+  });
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int dx = std::max(0, width() - kSmallestWidth);
+  const int dy = std::max(0, height() - kSmallestHeight);
+  // The folder list and the file list take a quarter of the extra width
+  // each, the preview the rest; all three the extra height.
+  const int quarter = dx / 4;
+  Dirs.setGeometry(8, 8, 145 + quarter, 97 + dy);
+  DriveComboBox1.setGeometry(8, 114 + dy, 145 + quarter, 19);
+  FilterComboBox1.setGeometry(8, 140 + dy, 145 + quarter, 21);
+  Files.setGeometry(160 + quarter, 8, 145 + quarter, 153 + dy);
+  Panel1.setGeometry(312 + 2 * quarter, 8, 169 + dx - 2 * quarter, 153 + dy);
+  Img.setGeometry(1, 1, Panel1.width() - 2, Panel1.height() - 2);
+  GroupBox1.move(120, 168 + dy);
+  GroupBox2.move(8, 168 + dy);
+  GroupBox3.move(288, 168 + dy);
+  GroupBox4.move(160, 248 + dy);
+  GroupBox5.move(8, 248 + dy);
+  OptionsButton.move(392 + dx, 262 + dy);
+  ConvertButton.move(392 + dx, 293 + dy);
 }
 
 void TForm1::FilesChange(QObject* sender) {
@@ -356,7 +446,7 @@ void TForm1::ViewChange(QObject* sender) {
   if (const auto* button = qobject_cast<const QRadioButton*>(sender);
       button && !button->isChecked())
     return;
-  if (sender == &ShowImageItem || ShowSpriteItem.isChecked()) viewTimer_.start();
+  if (sender == &ShowImageItem || !ShowImageItem.isChecked()) viewTimer_.start();
 }
 
 void TForm1::RequestPreview() {
@@ -365,10 +455,12 @@ void TForm1::RequestPreview() {
   TPreviewRequest request;
   request.Path = ToPath(previewPath_);
   request.Size = Img.size();
-  if (ShowSpriteItem.isChecked()) {
+  if (!ShowImageItem.isChecked()) {
     // The sprite as the system draws it: over what lies behind it, here the
     // panel's face.
-    request.Kind = TPreviewKind::Sprite;
+    request.Kind = ShowQl4Item.isChecked()   ? TPreviewKind::Ql4
+                   : ShowQl8Item.isChecked() ? TPreviewKind::Ql8
+                                             : TPreviewKind::Sprite;
     request.Options = Options();
     request.Background = Panel1.palette().color(QPalette::Window).rgb();
   }
@@ -387,10 +479,13 @@ void TForm1::ClearPreview() {
   Img.unsetCursor();
 }
 
-void TForm1::PreviewReady(const QImage& picture, const QString& error) {
+void TForm1::PreviewReady(const QImage& picture, const QImage& fitted, const QString& error) {
   // A file that cannot be shown leaves the preview white, and says why in it
   // and in its tooltip.
-  Img.Show(picture, error);
+  if (error.isEmpty())
+    Img.ShowPicture(picture, preview_.Last().Background, fitted);
+  else
+    Img.Show(picture, error);
   Img.setToolTip(Img.Failure());
   Img.unsetCursor();
 }
@@ -415,9 +510,25 @@ void TForm1::ConvertButtonClick(QObject* /*sender*/) {
     return NaturalLess(a.Path.filename().native(), b.Path.filename().native());
   });
 
-  batchFolder_ = Dirs.Directory();
   TJobOptions options;
-  options.Convert = Options();
+  if (const auto refusal = JobOptions(options)) {
+    ShowMessage(QMessageBox::Warning, QString::fromStdString(EscapedText(*refusal)), {});
+    return;
+  }
+  // An output folder given without a path from the root lies in the files'
+  // folder; it is made before the first file is converted.
+  batchFolder_ = Dirs.Directory();
+  if (!options.OutputDir.empty()) {
+    const std::filesystem::path dir = ToPath(batchFolder_) / options.OutputDir;
+    options.OutputDir = dir.lexically_normal().native();
+    try {
+      MakeOutputFolder(options.OutputDir);
+    } catch (const std::exception& e) {
+      ShowMessage(QMessageBox::Warning, QString::fromStdString(EscapedText(e.what())), {});
+      return;
+    }
+  }
+  optionWarnings_ = JobOptionWarnings(GivenTexts(OptionTexts()), options);
   batch_ = std::make_unique<TBatchRun>(std::move(files), options, ToPath(batchFolder_));
   connect(batch_.get(), &TBatchRun::Finished, this, &TForm1::BatchFinished, Qt::QueuedConnection);
   SetBatchControls(false);
@@ -470,7 +581,7 @@ void TForm1::SetBatchControls(bool enabled) {
   // the batch runs; the preview and its menu stay usable.
   for (QWidget* control : std::initializer_list<QWidget*>{
            &ConvertButton, &Dirs, &DriveComboBox1, &FilterComboBox1, &Files, &GroupBox1, &GroupBox2,
-           &GroupBox3, &GroupBox4, &GroupBox5})
+           &GroupBox3, &GroupBox4, &GroupBox5, &OptionsButton})
     control->setEnabled(enabled);
   if (enabled &&
       (QApplication::focusWidget() == nullptr || !isAncestorOf(QApplication::focusWidget())))
@@ -480,6 +591,8 @@ void TForm1::SetBatchControls(bool enabled) {
 void TForm1::ReportBatch(const TBatchRun& run) {
   // One line per message, as png2spr prints it after its name.
   QStringList lines;
+  for (const std::string& warning : optionWarnings_)
+    lines << QStringLiteral("warning: ") + QString::fromStdString(EscapedText(warning));
   std::size_t converted = 0;
   std::size_t started = 0;
   for (std::size_t i = 0; i < run.Count(); ++i) {
@@ -540,6 +653,7 @@ QString TForm1::SettingsFault() const {
 }
 
 TConvertOptions TForm1::Options() const {
+  if (TJobOptions job; !JobOptions(job)) return job.Convert;
   TConvertOptions options;
   options.ColourMode = Mode16Button.isChecked() ? cm16 : Mode32Button.isChecked() ? cm32 : cm64;
   options.Binary = BinaryButton.isChecked();
@@ -556,6 +670,156 @@ TConvertOptions TForm1::Options() const {
   // while does not turn the shadow off.
   options.Shadow = ShadowCheck.isEnabledTo(&GroupBox5) && ShadowCheck.isChecked();
   return options;
+}
+
+}  // namespace sprconv
+
+namespace sprconv {
+
+TOptionTexts TForm1::OptionTexts() const {
+  TOptionTexts texts = dialogTexts_;
+  const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+  texts["mode"] = Mode16Button.isChecked() ? "16" : Mode32Button.isChecked() ? "32" : "64";
+  texts["mask"] = BitmaskButton.isChecked() ? "bitmask"
+                  : AlphaButton.isChecked() ? "alpha"
+                                            : "solid";
+  texts["format"] = AssemblyButton.isChecked() ? "asm" : "spr";
+  texts["underscore"] = flag(SepBox.isChecked());
+  texts["name"] = NameEdit.text().toStdString();
+  texts["origin-x"] = XOEdit.text().toStdString();
+  texts["origin-y"] = YOEdit.text().toStdString();
+  texts["no-rle"] = flag(!RLECheck.isChecked());
+  texts["shadow"] = flag(ShadowCheck.isChecked());
+  return texts;
+}
+
+std::optional<std::string> TForm1::JobOptions(TJobOptions& job) const {
+  TOptionTexts texts = OptionTexts();
+  // The window's blank origin is the centre; its shadow counts with the
+  // alpha mask only, which alone offers it.
+  for (const char* name : {"origin-x", "origin-y"})
+    if (QString::fromStdString(texts[name]).trimmed().isEmpty()) texts[name] = "-1";
+  if (!AlphaButton.isChecked()) texts["shadow"] = "false";
+  return SettleJobOptions(GivenTexts(texts), job);
+}
+
+void TForm1::OpenOptions() {
+  if (optionsDialog_ != nullptr) {
+    optionsDialog_->raise();
+    optionsDialog_->activateWindow();
+    return;
+  }
+  auto* dialog = new TOptionsDialog(dialogTexts_, this);  // the window owns it; it goes when closed
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  optionsDialog_ = dialog;
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    dialogTexts_ = dialog->Texts();
+    SaveSettings();
+    OfferQlViews();
+    ViewChange(dialog);
+  });
+  dialog->open();
+  dialog->activateWindow();
+}
+
+void TForm1::OfferQlViews() {
+  // As --ql asks, whether or not the other options fit together.
+  const auto ql = dialogTexts_.find("ql");
+  const auto modes = ql != dialogTexts_.end() ? ParseQlModes(ql->second) : std::nullopt;
+  ShowQl4Item.setEnabled(modes && modes->Mode4);
+  ShowQl8Item.setEnabled(modes && modes->Mode8);
+  // A view that is no longer offered gives way to the sprite's.
+  for (QAction* item : {&ShowQl4Item, &ShowQl8Item})
+    if (item->isChecked() && !item->isEnabled()) ShowSpriteItem.setChecked(true);
+}
+
+void TForm1::Note(const QString& note) {
+  settingsNotes_ << note;
+  std::fprintf(stderr, "sprite-converter: %s\n", EscapedText(note.toStdString()).c_str());
+}
+
+void TForm1::LoadSettings() {
+  loadingSettings_ = true;
+  const QString path = SettingsFilePath();
+  QSettings settings(path, QSettings::IniFormat);
+  if (settings.status() != QSettings::NoError)
+    Note(path + QStringLiteral(": cannot be read as settings; the defaults are used"));
+  for (const QString& key : settings.allKeys()) {
+    // A value with a comma reads as a list when written without quotes.
+    const QVariant value = settings.value(key);
+    const QString text = value.typeId() == QMetaType::QStringList
+                             ? value.toStringList().join(QLatin1Char(','))
+                             : value.toString();
+    const auto ignored = [&](const QString& why) {
+      Note(QStringLiteral("%1: %2=%3 ignored: %4").arg(path, key, text, why));
+    };
+    if (key == QLatin1String(kFolderKey)) {
+      if (!Dirs.SetDirectory(text)) ignored(QStringLiteral("no such folder"));
+      continue;
+    }
+    const std::string name = key.toStdString();
+    const TOptionSpec* spec = FindOption(name);
+    if (spec == nullptr || !spec->Setting) {
+      ignored(QStringLiteral("no setting of that name"));
+      continue;
+    }
+    if (name != "origin-x" && name != "origin-y" && name != "name") {
+      if (const auto fault = SettingFault(*spec, text.toStdString())) {
+        ignored(QString::fromStdString(*fault));
+        continue;
+      }
+    }
+    if (!InMainControls(name)) {
+      dialogTexts_[name] = text.toStdString();
+    } else if (!ApplyMainSetting(name, text)) {
+      ignored(name == "name" ? QStringLiteral("no valid label")
+                             : QStringLiteral("no whole number, decimal or hexadecimal"));
+    }
+  }
+  MaskChange(this);
+  OfferQlViews();
+  loadingSettings_ = false;
+}
+
+bool TForm1::ApplyMainSetting(const std::string& name, const QString& text) {
+  const bool on = text == QLatin1String("true");
+  if (name == "mode") {
+    (text == QLatin1String("16")   ? Mode16Button
+     : text == QLatin1String("32") ? Mode32Button
+                                   : Mode64Button)
+        .setChecked(true);
+  } else if (name == "mask") {
+    (text == QLatin1String("bitmask") ? BitmaskButton
+     : text == QLatin1String("alpha") ? AlphaButton
+                                      : SolidButton)
+        .setChecked(true);
+  } else if (name == "format") {
+    (text == QLatin1String("asm") ? AssemblyButton : BinaryButton).setChecked(true);
+  } else if (name == "underscore") {
+    SepBox.setChecked(on);
+  } else if (name == "no-rle") {
+    RLECheck.setChecked(!on);
+  } else if (name == "shadow") {
+    ShadowCheck.setChecked(on);
+  } else {
+    // The edits take what their validators take, as if typed.
+    QLineEdit& edit = name == "name" ? NameEdit : name == "origin-x" ? XOEdit : YOEdit;
+    QString copy = text;
+    int position = 0;
+    if (edit.validator()->validate(copy, position) != QValidator::Acceptable) return false;
+    edit.setText(text);
+  }
+  return true;
+}
+
+void TForm1::SaveSettings() {
+  if (loadingSettings_) return;
+  QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+  for (const auto& [name, text] : OptionTexts())
+    settings.setValue(QString::fromStdString(name), QString::fromStdString(text));
+  settings.setValue(QLatin1String(kFolderKey), Dirs.Directory());
+  settings.sync();
 }
 
 }  // namespace sprconv

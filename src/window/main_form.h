@@ -23,11 +23,15 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "batch_run.h"
 #include "edit_validators.h"
 #include "file_controls.h"
 #include "image_control.h"
+#include "options_dialog.h"
 #include "preview.h"
 #include "sprite/sprite_types.h"
 #include "version.h"
@@ -87,6 +91,9 @@ class TForm1 : public QWidget {
   QGroupBox GroupBox5{this};
   QCheckBox RLECheck{&GroupBox5};
   QCheckBox ShadowCheck{&GroupBox5};
+  // Beyond those: opens the options dialog (also from the context menu of
+  // the option groups).
+  QPushButton OptionsButton{this};
 
   // The preview's context menu: what it shows of the file, one of the two.
  private:
@@ -95,6 +102,24 @@ class TForm1 : public QWidget {
  public:
   QAction ShowImageItem{this};
   QAction ShowSpriteItem{this};
+  // The sprite's versions for QL colour mode 4 and 8; offered when --ql
+  // asks for them.
+  QAction ShowQl4Item{this};
+  QAction ShowQl8Item{this};
+  // The preview's zoom, in its context menu: fitted (Ctrl+0), 1x to 8x
+  // (Ctrl+1 to Ctrl+8), one step in (Ctrl++) or out (Ctrl+-); Ctrl with the
+  // mouse wheel over the preview zooms too.
+ private:
+  QActionGroup zoomGroup_{this};  // made before its items and gone after them
+
+ public:
+  QAction ZoomFitItem{this};
+  QAction ZoomItems[TImage::kMaxZoom]{QAction{this}, QAction{this}, QAction{this}, QAction{this},
+                                      QAction{this}, QAction{this}, QAction{this}, QAction{this}};
+  QAction ZoomInItem{this};
+  QAction ZoomOutItem{this};
+  // The context menu of the option groups.
+  QAction OptionsItem{this};
 
   // The event handlers. Sender is the control that raised the event.
   // Sets up the preview: its context menu and the loader of its pictures.
@@ -134,6 +159,9 @@ class TForm1 : public QWidget {
 
   // A batch that runs longer than this shows its progress dialog.
   static constexpr int kProgressDelayMs = 500;
+  // The window's smallest (and first) size: the seed's.
+  static constexpr int kSmallestWidth = 487;
+  static constexpr int kSmallestHeight = 324;
   // The report lists this many files in its text; all of them in its details.
   static constexpr int kReportLines = 20;
 
@@ -141,8 +169,25 @@ class TForm1 : public QWidget {
   // its control in the window's font.
   bool CaptionsFit() const;
 
-  // The options the controls give for one conversion.
+  // The options the controls and the options dialog give for one
+  // conversion (the main controls' alone while those of the dialog do not
+  // fit together).
   TConvertOptions Options() const;
+  // Every option the window keeps, as png2spr's texts by long name: the main
+  // controls' and the dialog's (a flag "true" or "false").
+  TOptionTexts OptionTexts() const;
+  // The options dialog's texts, as they were last accepted or read.
+  const TOptionTexts& DialogTexts() const { return dialogTexts_; }
+  // Settles the window's options into job as png2spr settles its command
+  // line; png2spr's words for what does not fit together, or nothing.
+  std::optional<std::string> JobOptions(TJobOptions& job) const;
+  // Opens the options dialog (window-modal); its OK keeps what it shows.
+  void OpenOptions();
+  // The options dialog while it is open, else null.
+  TOptionsDialog* OptionsDialog() const { return optionsDialog_; }
+  // What was ignored in the settings file when the window started, one note
+  // per line (also written to the standard error).
+  const QStringList& SettingsNotes() const { return settingsNotes_; }
   // Why the options of the controls cannot be used for a batch, empty when
   // they can: a name that is no valid label for assembler output (the
   // conversion's own words), or an origin text that is no number yet. The
@@ -156,6 +201,10 @@ class TForm1 : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The seed's places at the smallest size, 487 x 324; the lists and the
+  // preview take the room beyond it, the rest keep their distance from the
+  // bottom (and the buttons from the right).
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The smallest font size, in half points, and the narrowest stretch, in
@@ -169,12 +218,18 @@ class TForm1 : public QWidget {
   bool IsMaskButton(const QObject* object) const;
   void RequestPreview();
   void ClearPreview();
-  void PreviewReady(const QImage& picture, const QString& error);
+  void PreviewReady(const QImage& picture, const QImage& fitted, const QString& error);
   void SetBatchControls(bool enabled);
   void ShowProgress();
   void BatchFinished();
   void ReportBatch(const TBatchRun& run);
   void ShowMessage(QMessageBox::Icon icon, const QString& text, const QString& details);
+  void LoadSettings();
+  bool ApplyMainSetting(const std::string& name, const QString& text);
+  void SaveSettings();
+  void Note(const QString& note);
+  void OfferQlViews();
+  void CreateZoomItems();
 
   // The file the preview shows or is making a picture of; empty when cleared.
   QString previewPath_;
@@ -186,6 +241,13 @@ class TForm1 : public QWidget {
   QPointer<QProgressDialog> progress_;
   QTimer progressTimer_;
   QPointer<QMessageBox> report_;
+  // Warnings of the options a batch runs with, reported with its files'.
+  std::vector<std::string> optionWarnings_;
+  TOptionTexts dialogTexts_;
+  QPointer<TOptionsDialog> optionsDialog_;
+  QStringList settingsNotes_;
+  // No setting is written while the settings file is read.
+  bool loadingSettings_ = true;
 };
 
 }  // namespace sprconv

@@ -3,13 +3,16 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "conversion/convert_file.h"
+#include "conversion/ql_sprite.h"
 #include "image_control.h"
 #include "output/binary_sprite.h"
 #include "output/stream.h"
@@ -44,7 +47,22 @@ TSpriteImage ReadBackSprite(const TPreviewRequest& request, const std::function<
   // The assembler form holds the same bytes; the binary form is the one to read.
   TConvertOptions options = request.Options;
   options.Binary = true;
-  TSprite sprite = BuildSpriteFromReader(reader, options);
+  // Packing changes the file, not the pixels read back from it.
+  options.RLE = false;
+  TSprite sprite;
+  if (request.Kind == TPreviewKind::Sprite) {
+    sprite = BuildSpriteFromReader(reader, options);
+  } else {
+    // A QL version, with the origin of the high-colour sprite it follows.
+    TPngImage png;
+    reader.Start();
+    png.LoadFromReader(reader);
+    check();
+    const TSpriteLayout layout = LayOutSprite(png.Width(), png.Height(), options);
+    TImageRows rows(png);
+    sprite = BuildQLSprite(rows, InfoOf(png), request.Kind == TPreviewKind::Ql4 ? cmQL4 : cmQL8,
+                           options, layout.OriginX, layout.OriginY);
+  }
   check();
   TMemoryStream file;
   file.Bytes.reserve(static_cast<std::size_t>(kSpriteHeaderSize) +
@@ -59,32 +77,37 @@ TSpriteImage ReadBackSprite(const TPreviewRequest& request, const std::function<
 
 // --- TPictureFitter
 
+QSize FittedSize(std::int32_t width, std::int32_t height, QSize room) {
+  std::int64_t w = std::max(width, 0);
+  std::int64_t h = std::max(height, 0);
+  const std::int64_t roomWidth = room.width();
+  const std::int64_t roomHeight = room.height();
+  if (w <= roomWidth && h <= roomHeight) return {static_cast<int>(w), static_cast<int>(h)};
+  if (roomWidth <= 0 || roomHeight <= 0) return {0, 0};  // no room to draw in
+  // The side that is longer for the room fills it; the other is rounded.
+  if (w * roomHeight >= h * roomWidth) {
+    h = std::clamp<std::int64_t>((2 * h * roomWidth + w) / (2 * w), 1, roomHeight);
+    w = roomWidth;
+  } else {
+    w = std::clamp<std::int64_t>((2 * w * roomHeight + h) / (2 * h), 1, roomWidth);
+    h = roomHeight;
+  }
+  return {static_cast<int>(w), static_cast<int>(h)};
+}
+
 TPictureFitter::TPictureFitter(QImage& canvas, std::int32_t width, std::int32_t height,
-                               QRgb background)
+                               QRgb background, bool checker)
     : canvas_(canvas), width_(std::max(width, 0)), height_(std::max(height, 0)) {
-  background_[0] = static_cast<std::uint32_t>(qRed(background));
-  background_[1] = static_cast<std::uint32_t>(qGreen(background));
-  background_[2] = static_cast<std::uint32_t>(qBlue(background));
   const std::int64_t canvasWidth = canvas.width();
   const std::int64_t canvasHeight = canvas.height();
   scaled_ = width_ > canvasWidth || height_ > canvasHeight;
-  std::int64_t w = width_;
-  std::int64_t h = height_;
-  if (scaled_ && canvasWidth > 0 && canvasHeight > 0) {
-    // The side that is longer for the canvas fills it; the other is rounded.
-    if (w * canvasHeight >= h * canvasWidth) {
-      h = std::clamp<std::int64_t>((2 * h * canvasWidth + w) / (2 * w), 1, canvasHeight);
-      w = canvasWidth;
-    } else {
-      w = std::clamp<std::int64_t>((2 * w * canvasHeight + h) / (2 * h), 1, canvasWidth);
-      h = canvasHeight;
-    }
-  } else if (scaled_) {
-    w = h = 0;  // no canvas to draw on
-  }
+  const QSize fitted = FittedSize(width_, height_, canvas.size());
+  const std::int64_t w = fitted.width();
+  const std::int64_t h = fitted.height();
   placement_ =
       QRect(static_cast<int>((canvasWidth - w) / 2), static_cast<int>((canvasHeight - h) / 2),
             static_cast<int>(w), static_cast<int>(h));
+  if (checker) FillChecker(canvas_, placement_, placement_.topLeft(), background);
   if (!scaled_ || w == 0) return;
   column_.resize(static_cast<std::size_t>(width_));
   columnCount_.assign(static_cast<std::size_t>(w), 0);
@@ -125,54 +148,117 @@ void TPictureFitter::PutRow(const std::uint8_t* rgba) {
 }
 
 void TPictureFitter::FlushRow() {
-  // Each channel: (sum of c * a + background * (255 n - sum of a)) / (255 n),
-  // rounded, n the number of source pixels: their colours blended over the
-  // background, then averaged.
+  if (canvas_.format() == QImage::Format_RGBA8888) {
+    // The means: colour weighted by alpha (rounded), alpha (rounded).
+    std::uint8_t* out = canvas_.scanLine(placement_.top() + sumRow_) + placement_.left() * 4;
+    for (std::size_t c = 0; c < columnCount_.size(); ++c, out += 4) {
+      std::uint64_t* s = sums_.data() + c * 4;
+      const std::uint64_t n = std::uint64_t{columnCount_[c]} * rowsInSums_;
+      for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<std::uint8_t>(s[3] == 0 ? 0 : (s[i] + s[3] / 2) / s[3]);
+      out[3] = static_cast<std::uint8_t>((s[3] + n / 2) / n);
+      s[0] = s[1] = s[2] = s[3] = 0;
+    }
+    rowsInSums_ = 0;
+    return;
+  }
+  // Each channel: (sum of c * a + d * (255 n - sum of a)) / (255 n), rounded,
+  // n the number of source pixels and d what the canvas holds: their colours
+  // blended over it, then averaged.
   auto* out =
       reinterpret_cast<QRgb*>(canvas_.scanLine(placement_.top() + sumRow_)) + placement_.left();
   for (std::size_t c = 0; c < columnCount_.size(); ++c) {
     std::uint64_t* s = sums_.data() + c * 4;
     const std::uint64_t full = std::uint64_t{255} * columnCount_[c] * rowsInSums_;
     const std::uint64_t rest = full - s[3];
+    const std::uint64_t under[3] = {static_cast<std::uint64_t>(qRed(out[c])),
+                                    static_cast<std::uint64_t>(qGreen(out[c])),
+                                    static_cast<std::uint64_t>(qBlue(out[c]))};
     int channel[3];
     for (int i = 0; i < 3; ++i)
-      channel[i] = static_cast<int>((s[i] + background_[i] * rest + full / 2) / full);
+      channel[i] = static_cast<int>((s[i] + under[i] * rest + full / 2) / full);
     out[c] = qRgb(channel[0], channel[1], channel[2]);
     s[0] = s[1] = s[2] = s[3] = 0;
   }
   rowsInSums_ = 0;
 }
 
+QImage FitPicture(const QImage& picture, QSize size, QRgb background) {
+  QImage canvas(size, QImage::Format_RGB32);
+  canvas.fill(background);
+  TPictureFitter fitter(canvas, picture.width(), picture.height(), background, true);
+  for (int y = 0; y < picture.height(); ++y) fitter.PutRow(picture.constScanLine(y));
+  return canvas;
+}
+
 // --- MakePreview
 
-QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled) {
+TPreviewPicture MakePreview(const TPreviewRequest& request,
+                            const std::function<bool()>& cancelled) {
   const auto check = [&] {
     if (cancelled()) throw TPreviewCancelled{};
   };
-  QImage canvas(request.Size, QImage::Format_RGB32);
-  canvas.fill(request.Background);
+  TPreviewPicture result;
+  result.Fitted = QImage(request.Size, QImage::Format_RGB32);
+  result.Fitted.fill(request.Background);
   if (request.Kind == TPreviewKind::Image) {
     TPngRowReader reader(request.Path);
     if (reader.Interlaced()) RequireHoldable(reader, "interlaced");
-    TPictureFitter fitter(canvas, reader.Width(), reader.Height(), request.Background);
+    const std::int32_t width = reader.Width();
+    const std::int32_t height = reader.Height();
     reader.Start();
-    for (std::int32_t y = 0; y < reader.Height(); ++y) {
+    // Fitted from the rows as they come, while they are in the cache.
+    TPictureFitter fit(result.Fitted, width, height, request.Background, true);
+    const bool fits = width <= request.Size.width() && height <= request.Size.height();
+    if (!request.Hold && !fits) {
+      for (std::int32_t y = 0; y < height; ++y) {
+        check();
+        fit.PutRow(reader.NextRow());
+      }
+      reader.Finish();
+      return result;
+    }
+    if (std::uint64_t(width) * static_cast<std::uint64_t>(height) <= kMaxHeldPreviewPixels) {
+      QImage picture(width, height, QImage::Format_RGBA8888);
+      const auto rowBytes = static_cast<std::size_t>(width) * 4;
+      for (std::int32_t y = 0; y < height; ++y) {
+        check();
+        const std::uint8_t* row = reader.NextRow();
+        std::memcpy(picture.scanLine(y), row, rowBytes);
+        fit.PutRow(row);
+      }
+      reader.Finish();
+      result.Picture = std::move(picture);
+      return result;
+    }
+    // Reduced to fit into the square of kMaxHeldPreviewSide, as the fitter
+    // places it there.
+    QImage picture(FittedSize(width, height, {kMaxHeldPreviewSide, kMaxHeldPreviewSide}),
+                   QImage::Format_RGBA8888);
+    TPictureFitter fitter(picture, width, height, 0);
+    for (std::int32_t y = 0; y < height; ++y) {
       check();
-      fitter.PutRow(reader.NextRow());
+      const std::uint8_t* row = reader.NextRow();
+      fitter.PutRow(row);
+      fit.PutRow(row);
     }
     reader.Finish();
-    return canvas;
+    result.Picture = std::move(picture);
+    return result;
   }
-  const TSpriteImage sprite = ReadBackSprite(request, check);
-  const std::int32_t width = sprite.Header.Width;
-  const std::int32_t height = sprite.Header.Height;
-  TPictureFitter fitter(canvas, width, height, request.Background);
-  for (std::int32_t y = 0; y < height; ++y) {
-    check();
-    fitter.PutRow(sprite.Rgba.data() +
-                  static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4);
-  }
-  return canvas;
+  // The picture holds the pixels read back, without a copy.
+  auto sprite = std::make_unique<TSpriteImage>(ReadBackSprite(request, check));
+  const std::int32_t width = sprite->Header.Width;
+  const std::int32_t height = sprite->Header.Height;
+  std::uint8_t* pixels = sprite->Rgba.data();
+  result.Picture = QImage(
+      pixels, width, height, static_cast<qsizetype>(width) * 4, QImage::Format_RGBA8888,
+      [](void* held) { std::unique_ptr<TSpriteImage>(static_cast<TSpriteImage*>(held)); },
+      sprite.get());
+  sprite.release();  // the picture's now
+  check();
+  result.Fitted = FitPicture(result.Picture, request.Size, request.Background);
+  return result;
 }
 
 // --- TPreviewLoader
@@ -194,9 +280,15 @@ void TPreviewLoader::Request(const TPreviewRequest& request) {
   pool_.start([this, number, request] {
     if (newest_ != number) return;
     QImage picture;
+    QImage fitted;
     QString error;
+    // An image shows fitted first; the picture for zooming follows.
+    TPreviewRequest first = request;
+    first.Hold = request.Kind != TPreviewKind::Image;
     try {
-      picture = MakePreview(request, [this, number] { return newest_ != number; });
+      TPreviewPicture made = MakePreview(first, [this, number] { return newest_ != number; });
+      picture = std::move(made.Picture);
+      fitted = std::move(made.Fitted);
     } catch (const TPreviewCancelled&) {
       return;
     } catch (const std::exception& e) {
@@ -207,16 +299,30 @@ void TPreviewLoader::Request(const TPreviewRequest& request) {
     if (!error.isEmpty()) {
       picture = QImage(request.Size, QImage::Format_RGB32);
       picture.fill(Qt::white);
+      fitted = picture;
     }
     // Delivered on the loader's thread; dropped there if a newer request came.
     QMetaObject::invokeMethod(
         this,
-        [this, number, picture = std::move(picture), error = std::move(error)] {
+        [this, number, picture = std::move(picture), fitted = std::move(fitted),
+         error = std::move(error)] {
           if (newest_ != number) return;
           busy_ = false;
-          emit Ready(picture, error);
+          emit Ready(picture, fitted, error);
         },
         Qt::QueuedConnection);
+    if (!picture.isNull() || !error.isEmpty()) return;
+    try {
+      QImage held = MakePreview(request, [this, number] { return newest_ != number; }).Picture;
+      QMetaObject::invokeMethod(
+          this,
+          [this, number, held = std::move(held)] {
+            if (newest_ == number) emit Held(held);
+          },
+          Qt::QueuedConnection);
+    } catch (...) {
+      // Cancelled, or the file changed since: the fitted picture stays.
+    }
   });
 }
 

@@ -1,6 +1,6 @@
 // The preview's pictures, made off the user-interface thread: a PNG file as it
-// looks, or the sprite the window's options make of it as SMSQ/E draws it,
-// each fitted into the preview and drawn over a background.
+// looks, or the sprite the window's options make of it (or its QL version) as
+// SMSQ/E draws it; the preview control fits or zooms them.
 #pragma once
 
 #include <QImage>
@@ -24,36 +24,52 @@ namespace sprconv {
 enum class TPreviewKind {
   Image,   // the PNG as it looks
   Sprite,  // the sprite the options make of it, read back from its file form
+  Ql4,     // its version for QL colour mode 4 (--ql 4), likewise
+  Ql8,     // its version for QL colour mode 8 (--ql 8), likewise
 };
 
 struct TPreviewRequest {
   std::filesystem::path Path;
   TPreviewKind Kind = TPreviewKind::Image;
   TConvertOptions Options;        // what the sprite is made with
-  QSize Size;                     // of the picture: the preview control's size
+  QSize Size;                     // the preview control's: of the picture of a failure
   QRgb Background = 0xFFFFFFFFu;  // what transparent pixels let through
+  // Whether the picture is wanted, or, for an image larger than Size, its
+  // fitted picture alone will do (the picture is then null).
+  bool Hold = true;
 };
 
-// Largest image the preview holds whole, in pixels (8192 x 8192). The image
-// view of a plain image holds one row at a time, whatever its size (the
-// decoder's own limit applies); an interlaced image is decoded whole before
-// its first row, and the sprite view holds the sprite's blocks, its file and
-// the pixels read back from it, several times the image's size.
+// Largest picture the preview holds whole, in pixels (8192 x 8192). A plain
+// image that is larger is held reduced to fit into 8192 x 8192 (decoded row
+// by row; the decoder's own limit applies); an interlaced image is decoded
+// whole before its first row and is refused when larger, and so is an image
+// for the sprite views, which hold the sprite's blocks, its file and the
+// pixels read back from it, several times the image's size.
 inline constexpr std::uint64_t kMaxHeldPreviewPixels = std::uint64_t{1} << 26;
+inline constexpr std::int32_t kMaxHeldPreviewSide = 8192;
 
 // Thrown by MakePreview when its cancelled() turns true.
 struct TPreviewCancelled {};
 
+// The size a picture of width x height pixels is drawn at in room: its own
+// when it fits, else scaled down to fit, keeping its proportions: the side
+// that is longer for the room fills it, the other is rounded (at least 1).
+QSize FittedSize(std::int32_t width, std::int32_t height, QSize room);
+
 // Draws a picture of width x height RGBA pixels, row by row from the top,
-// onto a canvas that holds the background. A picture that fits is drawn at
-// its own size, centred with C++'s truncating division, each pixel blended
-// exactly as DrawRgba blends it. A larger one is scaled down to fit, keeping
-// its proportions, and centred: every canvas pixel is the mean of the source
-// pixels that fall on it, blended over the background by their alpha. One
-// row of sums is all it keeps.
+// onto a canvas that holds the background (with checker, the picture's place
+// is first filled with the checkerboard of background: FillChecker). A
+// picture that fits is drawn at its own size, centred with C++'s truncating
+// division, each pixel blended exactly as DrawRgba blends it. A larger one is
+// scaled down to fit, keeping its proportions, and centred: every canvas
+// pixel is the mean of the source pixels that fall on it, blended over what
+// the canvas holds there by their alpha. One row of sums is all it keeps.
+// A canvas of Format_RGBA8888 takes the means themselves instead: colour
+// weighted by alpha, and alpha.
 class TPictureFitter {
  public:
-  TPictureFitter(QImage& canvas, std::int32_t width, std::int32_t height, QRgb background);
+  TPictureFitter(QImage& canvas, std::int32_t width, std::int32_t height, QRgb background,
+                 bool checker = false);
   void PutRow(const std::uint8_t* rgba);
   // Where the picture lies on the canvas.
   QRect Placement() const { return placement_; }
@@ -65,7 +81,6 @@ class TPictureFitter {
   std::int32_t width_, height_;
   QRect placement_;
   bool scaled_;
-  std::uint32_t background_[3];
   std::int32_t y_ = 0;
   // Scaling: the canvas column of every source column, the source columns
   // of every canvas column, and per canvas column the sums of red, green and
@@ -77,12 +92,27 @@ class TPictureFitter {
   std::uint32_t rowsInSums_ = 0;  // source rows gathered into it
 };
 
-// Makes the picture for a request: a canvas of request.Size filled with the
-// background and the picture fitted onto it. Asks cancelled() between rows and
-// steps and throws TPreviewCancelled when it turns true. Throws what loading,
+// The picture (8-bit RGBA) fitted into a canvas of size over background, as
+// the preview control shows it fitted (TImage::ShowPicture): at its own size
+// when it fits, else scaled down, centred, over the checkerboard.
+QImage FitPicture(const QImage& picture, QSize size, QRgb background);
+
+// What MakePreview makes: the picture, 8-bit RGBA (Format_RGBA8888), the
+// image or sprite at its own size, or reduced to fit into
+// kMaxHeldPreviewSide squared when it has more than kMaxHeldPreviewPixels;
+// and that picture fitted into the request's size over its background
+// (FitPicture).
+struct TPreviewPicture {
+  QImage Picture;
+  QImage Fitted;
+};
+
+// Makes the pictures for a request. Asks cancelled() between rows and steps
+// and throws TPreviewCancelled when it turns true. Throws what loading,
 // converting or reading the sprite throws, and std::runtime_error for a file
-// that is no regular file or an image too large to hold (kMaxHeldPreviewPixels).
-QImage MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled);
+// that is no regular file or an image too large to hold
+// (kMaxHeldPreviewPixels).
+TPreviewPicture MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled);
 
 // Makes preview pictures on a thread of its own. The newest request wins: a
 // new one drops the pictures asked for before, and work on them stops at its
@@ -104,9 +134,13 @@ class TPreviewLoader : public QObject {
   const TPreviewRequest& Last() const { return last_; }
 
  signals:
-  // The picture for the newest request; on failure a white canvas and the
-  // failure's message.
-  void Ready(const QImage& picture, const QString& error);
+  // The pictures for the newest request (MakePreview); on failure a white
+  // canvas of the request's size as both and the failure's message. For an
+  // image larger than the request's size the picture is null at first: the
+  // fitted picture comes as soon as it is made, and the picture, made again
+  // while nothing newer is asked for, follows through Held.
+  void Ready(const QImage& picture, const QImage& fitted, const QString& error);
+  void Held(const QImage& picture);
 
  private:
   QThreadPool pool_;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QStyledItemDelegate>
 #include <QtTest>
 
@@ -45,6 +46,7 @@ class TFileControlsTest : public QObject {
   void FolderList();
   void FolderListAtRoot();
   void DriveSelector();
+  void DriveVolumes();
   void FilterSelector();
   void FileList_data();
   void FileList();
@@ -58,6 +60,8 @@ class TFileControlsTest : public QObject {
 
   std::unique_ptr<sctest::TTempDir> dir_;
   QString folder_;
+  // Each window starts from no settings file, in a folder of its own.
+  std::unique_ptr<sctest::TSettingsHome> settings_;
   std::unique_ptr<TForm1> form_;
 };
 
@@ -65,6 +69,7 @@ void TFileControlsTest::init() {
   dir_ = std::make_unique<sctest::TTempDir>();
   folder_ = ToQString(dir_->Path());
   MakeFixtures();
+  settings_ = std::make_unique<sctest::TSettingsHome>();
   form_ = std::make_unique<TForm1>();
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -72,6 +77,7 @@ void TFileControlsTest::init() {
 
 void TFileControlsTest::cleanup() {
   form_.reset();
+  settings_.reset();
   dir_.reset();
 }
 
@@ -162,18 +168,55 @@ void TFileControlsTest::FolderListAtRoot() {
 
 void TFileControlsTest::DriveSelector() {
   TForm1& form = *form_;
-  QStringList roots;
-  for (const QFileInfo& drive : QDir::drives())
-    roots << QDir::toNativeSeparators(drive.absoluteFilePath());
-  QStringList shown;
-  for (int i = 0; i < form.DriveComboBox1.count(); ++i) shown << form.DriveComboBox1.itemText(i);
-  QCOMPARE(shown, roots);
+  // The root, then the home folder, then the volumes of the user's files.
+  sprconv::TDriveComboBox& drives = form.DriveComboBox1;
+  QVERIFY(drives.count() >= 2);
+  QCOMPARE(drives.itemText(0), QStringLiteral("/"));
+  const QString home = QDir::cleanPath(QDir::homePath());
+  if (home != QLatin1String("/")) {
+    QCOMPARE(drives.itemText(1), "Home (" + home + ")");
+    QCOMPARE(drives.itemData(1).toString(), home);
+  }
+  for (int i = 2; i < drives.count(); ++i)
+    QVERIFY2(QStorageInfo(drives.itemData(i).toString()).rootPath() == drives.itemData(i),
+             qPrintable(drives.itemText(i)));
 
   QVERIFY(form.Dirs.SetDirectory(folder_));
-  QCOMPARE(form.DriveComboBox1.currentText(), QStringLiteral("/"));
-  emit form.DriveComboBox1.activated(0);  // the user chooses the root
+  QCOMPARE(drives.currentText(), QStringLiteral("/"));
+  emit drives.activated(0);  // the user chooses the root
   QCOMPARE(form.Dirs.Directory(), QStringLiteral("/"));
   QCOMPARE(form.Files.Directory(), QStringLiteral("/"));
+  if (home != QLatin1String("/")) {
+    emit drives.activated(1);  // and the home folder
+    QCOMPARE(form.Dirs.Directory(), home);
+    QCOMPARE(drives.currentIndex(), 1);
+  }
+}
+
+void TFileControlsTest::DriveVolumes() {
+  using sprconv::TVolume;
+  const std::vector<TVolume> mounted = {
+      {"/proc", "proc", "proc", ""},
+      {"/", "/dev/sda2", "ext4", ""},
+      {"/media/ann/CARD", "/dev/mmcblk0p1", "vfat", "CARD"},
+      {"/boot/efi", "/dev/sda1", "vfat", ""},
+      {"/snap/core/1", "/dev/loop3", "squashfs", ""},
+      {"/run/media/ann/STICK", "/dev/sdb1", "exfat", "STICK"},
+      {"/run/user/1000", "tmpfs", "tmpfs", ""},
+      {"/mnt/share", "server:/export", "nfs4", ""},
+      {"/data", "/dev/sdc1", "ext4", "data"},
+      {"/sys/fs/cgroup", "cgroup", "cgroup2", ""},
+      {"/home", "/dev/sda3", "ext4", ""},
+  };
+  QStringList roots;
+  QStringList names;
+  for (const TVolume& volume : sprconv::DriveVolumes(mounted, "/home/ann/")) {
+    roots << volume.Root;
+    names << volume.Name;
+  }
+  QCOMPARE(roots, (QStringList{"/", "/home/ann", "/data", "/home", "/media/ann/CARD", "/mnt/share",
+                               "/run/media/ann/STICK"}));
+  QCOMPARE(names, (QStringList{"", "Home", "data", "", "CARD", "", "STICK"}));
 }
 
 void TFileControlsTest::FilterSelector() {

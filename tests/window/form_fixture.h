@@ -3,9 +3,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
 #include <QListWidgetItem>
+#include <QSettings>
 #include <QString>
 #include <QTest>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <filesystem>
@@ -14,12 +18,51 @@
 #include "files.h"
 #include "main_form.h"
 #include "png_builder.h"
+#include "temp_dir.h"
 
 namespace sctest {
 
 inline QString ToQString(const std::filesystem::path& path) {
   return QString::fromStdString(path.string());
 }
+
+// A settings folder of its own ($XDG_CONFIG_HOME) for the windows made while
+// it lives, with the given settings file, or none; the variable as it was
+// afterwards.
+class TSettingsHome {
+ public:
+  explicit TSettingsHome(const QByteArray& file = {})
+      : old_(qgetenv("XDG_CONFIG_HOME")), had_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ToQString(dir_.Path())));
+    if (!file.isNull()) {
+      std::filesystem::create_directories(File().parent_path());
+      WriteFile(File(), std::vector<std::uint8_t>(file.begin(), file.end()));
+    }
+  }
+  ~TSettingsHome() {
+    if (had_)
+      qputenv("XDG_CONFIG_HOME", old_);
+    else
+      qunsetenv("XDG_CONFIG_HOME");
+  }
+  TSettingsHome(const TSettingsHome&) = delete;
+  TSettingsHome& operator=(const TSettingsHome&) = delete;
+
+  std::filesystem::path File() const { return dir_ / "sprite-converter" / "sprite-converter.conf"; }
+  // The value the file holds for key now, as its text; null when it has none.
+  QString Value(const QString& key) const {
+    QSettings settings(ToQString(File()), QSettings::IniFormat);
+    const QVariant value = settings.value(key);
+    if (!value.isValid()) return {};
+    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
+                                                    : value.toString();
+  }
+
+ private:
+  TTempDir dir_;
+  QByteArray old_;
+  bool had_;
+};
 
 // An opaque RGBA picture whose every pixel differs from its neighbours.
 inline std::vector<std::uint8_t> PatternRgba(std::uint32_t width, std::uint32_t height) {
@@ -63,9 +106,9 @@ inline int RowOf(const sprconv::TFileListBox& files, const QString& name) {
 }
 
 // Lets the event loop run until the preview has shown the picture asked for
-// last. False if it takes longer than a minute.
+// last, and holds it for zooming. False if it takes longer than a minute.
 [[nodiscard]] inline bool WaitForPreview(const sprconv::TForm1& form) {
-  return QTest::qWaitFor([&] { return !form.PreviewBusy(); }, 60000);
+  return QTest::qWaitFor([&] { return !form.PreviewBusy() && !form.Img.Waiting(); }, 60000);
 }
 
 // Lets the event loop run until the batch has ended and reported. False if it

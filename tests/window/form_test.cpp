@@ -88,10 +88,13 @@ class TForm1Test : public QObject {
     return form_->findChild<QAbstractButton*>(name);
   }
 
+  // Each window starts from no settings file, in a folder of its own.
+  std::unique_ptr<sctest::TSettingsHome> settings_;
   std::unique_ptr<TForm1> form_;
 };
 
 void TForm1Test::init() {
+  settings_ = std::make_unique<sctest::TSettingsHome>();
   form_ = std::make_unique<TForm1>();
   form_->show();
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -99,6 +102,7 @@ void TForm1Test::init() {
 
 void TForm1Test::cleanup() {
   form_.reset();
+  settings_.reset();
 }
 
 void TForm1Test::Controls_data() {
@@ -179,13 +183,14 @@ void TForm1Test::Window() {
   const QString version = QStringLiteral("SMSQ/E sprite converter v1.03");
   QVERIFY2(form.windowTitle().startsWith(version) && form.windowTitle().size() > version.size(),
            qPrintable(form.windowTitle()));
+  // The seed's size is the first and the smallest; the window may grow.
   QCOMPARE(form.size(), QSize(487, 324));
   QCOMPARE(form.minimumSize(), QSize(487, 324));
-  QCOMPARE(form.maximumSize(), QSize(487, 324));
+  QVERIFY(form.maximumWidth() > 4000 && form.maximumHeight() > 4000);
   const Qt::WindowFlags flags = form.windowFlags();
   QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
   QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
-  QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
 
   // "MS Sans Serif" 8 pt; a stand-in may be smaller so that the captions fit.
   QCOMPARE(form.font().families().value(0), QStringLiteral("MS Sans Serif"));
@@ -241,14 +246,15 @@ void TForm1Test::TabChain_data() {
                                            "Files",       "Mode32Button",   "BinaryButton",
                                            "SepBox",      "AlphaButton",    "NameEdit",
                                            "XOEdit",      "YOEdit",         "RLECheck",
-                                           "ShadowCheck", "ConvertButton"};
+                                           "ShadowCheck", "OptionsButton",  "ConvertButton"};
   // Only the button that is on is a tab stop; the disabled shadow box is none.
   QTest::newRow("other choices") << QStringList{"Mode64Button", "AssemblyButton", "BitmaskButton"}
-                                 << QStringList{"Dirs",         "DriveComboBox1", "FilterComboBox1",
-                                                "Files",        "Mode64Button",   "AssemblyButton",
-                                                "SepBox",       "BitmaskButton",  "NameEdit",
-                                                "XOEdit",       "YOEdit",         "RLECheck",
-                                                "ConvertButton"};
+                                 << QStringList{
+                                        "Dirs",          "DriveComboBox1", "FilterComboBox1",
+                                        "Files",         "Mode64Button",   "AssemblyButton",
+                                        "SepBox",        "BitmaskButton",  "NameEdit",
+                                        "XOEdit",        "YOEdit",         "RLECheck",
+                                        "OptionsButton", "ConvertButton"};
 }
 
 void TForm1Test::TabChain() {

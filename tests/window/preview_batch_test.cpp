@@ -151,19 +151,33 @@ sprconv::TSpriteImage ReadBack(const std::filesystem::path& png,
   return sprconv::ReadSprite(ExpectedSprite(png, binary));
 }
 
-// The picture of a sprite read back, blended over the background the way the
-// preview blends: (c * a + background * (255 - a) + 127) / 255.
-QByteArray OverBackground(const sprconv::TSpriteImage& sprite, QRgb background) {
+// A picture of width x height RGBA pixels blended the way the preview blends,
+// (c * a + d * (255 - a) + 127) / 255, over the checkerboard of the
+// background: squares of 8 pixels from the picture's top-left corner, the
+// background in the first, each channel times 4/5 in the next.
+QByteArray OverChecker(const std::vector<std::uint8_t>& rgba, int width, QRgb background) {
   QByteArray rgb;
-  const int back[3] = {qRed(background), qGreen(background), qBlue(background)};
-  for (std::size_t i = 0; i < sprite.Rgba.size(); i += 4) {
-    const unsigned a = sprite.Rgba[i + 3];
+  const auto dark = [](int c) { return c * 4 / 5; };
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    const int x = static_cast<int>(i / 4) % width;
+    const int y = static_cast<int>(i / 4) / width;
+    const bool first = (x / 8 + y / 8) % 2 == 0;
+    const int under[3] = {first ? qRed(background) : dark(qRed(background)),
+                          first ? qGreen(background) : dark(qGreen(background)),
+                          first ? qBlue(background) : dark(qBlue(background))};
+    const unsigned a = rgba[i + 3];
     for (int c = 0; c < 3; ++c)
-      rgb.append(static_cast<char>((sprite.Rgba[i + static_cast<std::size_t>(c)] * a +
-                                    static_cast<unsigned>(back[c]) * (255 - a) + 127) /
+      rgb.append(static_cast<char>((rgba[i + static_cast<std::size_t>(c)] * a +
+                                    static_cast<unsigned>(under[c]) * (255 - a) + 127) /
                                    255));
   }
   return rgb;
+}
+
+// The picture of a sprite read back, as the preview shows it over the
+// checkerboard of the background.
+QByteArray OverBackground(const sprconv::TSpriteImage& sprite, QRgb background) {
+  return OverChecker(sprite.Rgba, sprite.Header.Width, background);
 }
 
 // The message the core gives for a file it cannot convert: what png2spr
@@ -217,11 +231,14 @@ class TPreviewBatchTest : public QObject {
 
  private:
   std::unique_ptr<sctest::TTempDir> dir_;
+  // Each window starts from no settings file, in a folder of its own.
+  std::unique_ptr<sctest::TSettingsHome> settings_;
   std::unique_ptr<TForm1> form_;
 };
 
 void TPreviewBatchTest::init() {
   dir_ = std::make_unique<sctest::TTempDir>();
+  settings_ = std::make_unique<sctest::TSettingsHome>();
   form_ = std::make_unique<TForm1>();
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -229,6 +246,7 @@ void TPreviewBatchTest::init() {
 
 void TPreviewBatchTest::cleanup() {
   form_.reset();
+  settings_.reset();
   dir_.reset();
 }
 
@@ -236,7 +254,9 @@ void TPreviewBatchTest::Preview_data() {
   QTest::addColumn<QByteArray>("png");
   QTest::addColumn<QSize>("size");
   QTest::addColumn<QPoint>("topLeft");
-  QTest::addColumn<QByteArray>("rgb");  // what the picture shows over white
+  // What the picture shows over white: the background, and the checkerboard's
+  // first square (8 x 8), which pictures this small lie in.
+  QTest::addColumn<QByteArray>("rgb");
 
   // Opaque pictures that fit, centred by ((167 - w) / 2, (151 - h) / 2).
   const struct {
@@ -269,13 +289,14 @@ void TPreviewBatchTest::Preview_data() {
   QTest::newRow("1 x 1000, one column")
       << ToBytes(sctest::BuildRgbaPng(1, 1000, Flat(1, 1000, {200, 10, 90, 255}))) << QSize(1, 151)
       << QPoint(83, 0) << RgbOf(Flat(1, 151, {200, 10, 90, 255}));
-  // Blended over white as when drawn at its own size: alpha 128 black is 127.
+  // Blended over the checkerboard of white as when drawn at its own size:
+  // alpha 128 black is 127 over white, 102 over 204.
   QTest::newRow("400 x 400 half transparent")
       << ToBytes(sctest::BuildRgbaPng(400, 400, Flat(400, 400, {0, 0, 0, 128}))) << QSize(151, 151)
-      << QPoint(8, 0) << RgbOf(Flat(151, 151, {127, 127, 127, 255}));
+      << QPoint(8, 0) << OverChecker(Flat(151, 151, {0, 0, 0, 128}), 151, kWhite);
 
-  // Transparency blended over white: out = (src * a + 255 * (255 - a) + 127) / 255,
-  // the exact blend rounded to the nearest integer.
+  // Transparency blended over white (the checkerboard's first square): out = (src * a + 255 * (255
+  // - a) + 127) / 255, the exact blend rounded to the nearest integer.
   // clang-format off
   const std::vector<std::uint8_t> blended = {
         0,  0, 0, 128,   // 127.0                -> 7F 7F 7F
@@ -466,11 +487,15 @@ void TPreviewBatchTest::ShowSprite() {
   QVERIFY(sctest::ChooseFile(form, "sprite.png"));
   QVERIFY(sctest::WaitForPreview(form));
 
-  // The menu offers both views, the image chosen; options change nothing in it.
+  // The menu offers the views, the image chosen, the QL versions only when
+  // --ql asks for them; options change nothing in the image.
   const QList<QAction*> menu = form.Img.actions();
-  QCOMPARE(menu.size(), 2);
+  QVERIFY(menu.size() >= 4);
   QCOMPARE(menu[0]->text(), QStringLiteral("Show image"));
   QCOMPARE(menu[1]->text(), QStringLiteral("Show sprite"));
+  QCOMPARE(menu[2]->text(), QStringLiteral("Show QL mode 4 sprite"));
+  QCOMPARE(menu[3]->text(), QStringLiteral("Show QL mode 8 sprite"));
+  QVERIFY(!menu[2]->isEnabled() && !menu[3]->isEnabled());
   QVERIFY(menu[0]->isChecked() && !menu[1]->isChecked());
   QCOMPARE(form.Img.contextMenuPolicy(), Qt::ActionsContextMenu);
   const QImage image = form.Img.PreviewImage().copy();

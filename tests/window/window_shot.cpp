@@ -1,8 +1,12 @@
 // Shows the main window in the working folder, makes the named file the
 // selected current entry so the preview shows it, and saves a picture of the
-// window. With --sprite the preview shows the sprite (context menu "Show
-// sprite") with the shadow ticked. Used for the README's picture; not a test.
-//   window-shot [--sprite] <output.png> [file name]
+// window. Used for the README's pictures; not a test.
+//   window-shot [--sprite] [--ql4] [--zoom N] [--size WxH] [--options]
+//               <output.png> [file name]
+// --sprite: the preview shows the sprite (context menu "Show sprite") with
+// the shadow ticked; --ql4: its QL mode 4 version; --zoom: the preview's
+// zoom (0 fits); --size: the window's size; --options: the picture is of the
+// options dialog, opened over the window.
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -11,26 +15,57 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "main_form.h"
 
+namespace {
+
+QPixmap Shot(QWidget& window) {
+  QPixmap shot = window.screen()->grabWindow(window.winId());
+  if (shot.isNull() || shot.size() != window.size() * shot.devicePixelRatio()) shot = window.grab();
+  return shot;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  const bool sprite = argc > 1 && std::strcmp(argv[1], "--sprite") == 0;
-  if (sprite) {
-    --argc;
-    ++argv;
+  bool sprite = false, ql4 = false, options = false;
+  int zoom = 0, width = 0, height = 0;
+  int arg = 1;
+  for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; ++arg) {
+    const std::string flag = argv[arg];
+    if (flag == "--sprite") {
+      sprite = true;
+    } else if (flag == "--ql4") {
+      ql4 = true;
+    } else if (flag == "--options") {
+      options = true;
+    } else if (flag == "--zoom" && arg + 1 < argc) {
+      zoom = std::atoi(argv[++arg]);
+    } else if (flag == "--size" && arg + 1 < argc &&
+               std::sscanf(argv[++arg], "%dx%d", &width, &height) == 2) {
+    } else {
+      std::fprintf(stderr, "window-shot: unknown option %s\n", argv[arg]);
+      return 2;
+    }
   }
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: window-shot [--sprite] <output.png> [file name]\n");
+  if (argc - arg < 1 || argc - arg > 2) {
+    std::fprintf(stderr,
+                 "usage: window-shot [--sprite] [--ql4] [--zoom N] [--size WxH] [--options] "
+                 "<output.png> [file name]\n");
     return 2;
   }
+  const char* output = argv[arg];
+  const char* file = argc - arg == 2 ? argv[arg + 1] : nullptr;
   // The program's name as the desktop shows it (applicationDisplayName falls
   // back to it). Set as the display name itself, Qt would append it to the
   // window's caption, which begins with it already.
   QApplication::setApplicationName(QString::fromUtf8(sprconv::kApplicationTitle));
   sprconv::TForm1 form;
   form.move(0, 0);
+  if (width > 0) form.resize(width, height);
   form.show();
   form.activateWindow();
   if (!QTest::qWaitForWindowExposed(&form)) {
@@ -38,28 +73,35 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   (void)QTest::qWaitForWindowActive(&form);
-  if (sprite) {
+  if (sprite || ql4) {
     form.ShadowCheck.setChecked(true);
-    form.ShowSpriteItem.trigger();
+    (ql4 ? form.ShowQl4Item : form.ShowSpriteItem).trigger();
   }
-  if (argc == 3) {
-    const auto found = form.Files.findItems(QString::fromLocal8Bit(argv[2]), Qt::MatchExactly);
+  if (file != nullptr) {
+    const auto found = form.Files.findItems(QString::fromLocal8Bit(file), Qt::MatchExactly);
     if (found.isEmpty()) {
-      std::fprintf(stderr, "window-shot: %s is not in the file list\n", argv[2]);
+      std::fprintf(stderr, "window-shot: %s is not in the file list\n", file);
       return 1;
     }
     form.Files.setCurrentItem(found.first(), QItemSelectionModel::ClearAndSelect);
-    if (!QTest::qWaitFor([&] { return !form.PreviewBusy(); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return !form.PreviewBusy() && !form.Img.Waiting(); }, 10000)) {
       std::fprintf(stderr, "window-shot: the preview did not come\n");
       return 1;
     }
   }
+  form.Img.SetZoom(zoom);
   form.ConvertButton.setFocus();
   QTest::qWait(300);
-  QPixmap shot = form.screen()->grabWindow(form.winId());
-  if (shot.isNull() || shot.size() != form.size() * shot.devicePixelRatio()) shot = form.grab();
-  if (!shot.save(QString::fromLocal8Bit(argv[1]))) {
-    std::fprintf(stderr, "window-shot: cannot write %s\n", argv[1]);
+  QWidget* window = &form;
+  if (options) {
+    form.OpenOptions();
+    window = form.OptionsDialog();
+    window->move(40, 30);
+    (void)QTest::qWaitForWindowExposed(window);
+    QTest::qWait(300);
+  }
+  if (!Shot(*window).save(QString::fromLocal8Bit(output))) {
+    std::fprintf(stderr, "window-shot: cannot write %s\n", output);
     return 1;
   }
   return 0;

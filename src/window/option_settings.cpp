@@ -1,0 +1,63 @@
+#include "option_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
+
+namespace sprconv {
+namespace {
+
+constexpr std::array<std::string_view, 9> kMainControls = {
+    "mode", "mask", "format", "underscore", "name", "origin-x", "origin-y", "no-rle", "shadow"};
+
+}  // namespace
+
+QString SettingsFilePath() {
+  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (base.isEmpty() || QFileInfo(base).isRelative())
+    base = QDir::homePath() + QStringLiteral("/.config");
+  return base + QStringLiteral("/sprite-converter/sprite-converter.conf");
+}
+
+bool InMainControls(std::string_view name) {
+  return std::find(kMainControls.begin(), kMainControls.end(), name) != kMainControls.end();
+}
+
+std::vector<const TOptionSpec*> DialogOptions() {
+  std::vector<const TOptionSpec*> options;
+  for (const TOptionSpec& spec : OptionSpecs())
+    if (spec.Setting && !InMainControls(spec.Name)) options.push_back(&spec);
+  return options;
+}
+
+std::optional<std::string> SettingFault(const TOptionSpec& spec, std::string_view text) {
+  if (spec.Value.empty()) {
+    if (text == "true" || text == "false") return std::nullopt;
+    return "--" + std::string(spec.Name) + " is a flag: true or false, not " + std::string(text);
+  }
+  // png2spr's words for a value it cannot read end in "not VALUE"; any other
+  // refusal of the option given alone is about what it needs besides (such
+  // as --animate without --frames), which the other settings may give.
+  TOptionTexts alone;
+  alone.emplace(std::string(spec.Name), std::string(text));
+  TJobOptions job;
+  const std::optional<std::string> fault = SettleJobOptions(alone, job);
+  if (fault && fault->ends_with("not " + std::string(text))) return fault;
+  return std::nullopt;
+}
+
+TOptionTexts GivenTexts(const TOptionTexts& texts) {
+  TOptionTexts given;
+  for (const auto& [name, text] : texts) {
+    const TOptionSpec* spec = FindOption(name);
+    if (spec == nullptr) continue;
+    if (spec->Value.empty() ? text == "false" : text.empty() || text == spec->Default) continue;
+    given.emplace(name, text);
+  }
+  return given;
+}
+
+}  // namespace sprconv

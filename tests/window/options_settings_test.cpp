@@ -1,0 +1,370 @@
+// The window's options beyond its main controls and its settings: read from
+// the settings file at start (what cannot be used is ignored with a note),
+// written at every change, offered in the options dialog (made from
+// png2spr's table of options, worked by keyboard), settled as png2spr
+// settles them before a batch starts, and written by the batch as png2spr's
+// job writes them.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+#include "conversion/job.h"
+#include "conversion/job_options.h"
+#include "form_fixture.h"
+#include "option_settings.h"
+#include "output/stream.h"
+#include "reading/sprite_reader.h"
+
+using sctest::ToQString;
+using sprconv::TForm1;
+
+namespace {
+
+QByteArray SettingsText(const QStringList& lines) {
+  return (QStringLiteral("[General]\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n'))
+      .toUtf8();
+}
+
+// What png2spr's job writes for the input with the options given as png2spr
+// takes them: the one output file's bytes.
+std::vector<std::uint8_t> JobOutput(const std::filesystem::path& input,
+                                    const sprconv::TOptionTexts& texts) {
+  sprconv::TJobOptions job;
+  if (const auto fault = sprconv::SettleJobOptions(texts, job)) throw std::runtime_error(*fault);
+  sprconv::TMemoryStream stream;
+  sprconv::TJobContext context;
+  context.Stream = &stream;
+  const sprconv::TJobReport report = sprconv::RunJob(input.native(), job, context);
+  if (!report.Complete()) throw std::runtime_error("the job did not complete");
+  return stream.Bytes;
+}
+
+// Presses Tab until the control of the named option has the focus; false
+// when the chain comes round without it.
+[[nodiscard]] bool TabTo(const QString& name) {
+  for (int i = 0; i < 100; ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) return false;
+    if (focus->objectName() == name) return true;
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  return false;
+}
+
+// The message box the window shows last, once it is there.
+[[nodiscard]] bool WaitForReport(const TForm1& form) {
+  return QTest::qWaitFor([&] { return form.BatchReport() != nullptr; }, 10000);
+}
+
+}  // namespace
+
+class TOptionsSettingsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void SettingsReadAtStart();
+  void BadSettingsIgnored_data();
+  void BadSettingsIgnored();
+  void ChangesWrittenAtOnce();
+  void DialogFromTheTable();
+  void DialogByKeyboard();
+  void FramesEachToAFile();
+  void RefusedBeforeStart_data();
+  void RefusedBeforeStart();
+  void OutputFolder();
+
+ private:
+  // Starts the window from a settings file of these lines (none: no file).
+  void Start(const QStringList& lines);
+
+  std::unique_ptr<sctest::TTempDir> dir_;
+  std::unique_ptr<sctest::TSettingsHome> settings_;
+  std::unique_ptr<TForm1> form_;
+};
+
+void TOptionsSettingsTest::init() {
+  dir_ = std::make_unique<sctest::TTempDir>();
+}
+
+void TOptionsSettingsTest::cleanup() {
+  form_.reset();
+  settings_.reset();
+  dir_.reset();
+}
+
+void TOptionsSettingsTest::Start(const QStringList& lines) {
+  form_.reset();
+  settings_ =
+      std::make_unique<sctest::TSettingsHome>(lines.isEmpty() ? QByteArray() : SettingsText(lines));
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void TOptionsSettingsTest::SettingsReadAtStart() {
+  const QString folder = ToQString(dir_->Path());
+  Start({"mode=64", "mask=bitmask", "format=asm", "underscore=true", "name=ball", "origin-x=-1",
+         "origin-y=$10", "no-rle=true", "shadow=true", "frames=2x2", "chain=true", "ql=4,8",
+         "dither=true", "transparent=FF00FF", "alpha-threshold=7", "animate=\"60,120\"",
+         "folder=" + folder});
+  TForm1& form = *form_;
+  QCOMPARE(form.SettingsNotes(), QStringList());
+  QVERIFY(form.Mode64Button.isChecked());
+  QVERIFY(form.BitmaskButton.isChecked());
+  QVERIFY(form.AssemblyButton.isChecked());
+  QVERIFY(form.SepBox.isChecked());
+  QCOMPARE(form.NameEdit.text(), QStringLiteral("ball"));
+  QCOMPARE(form.XOEdit.text(), QStringLiteral("-1"));
+  QCOMPARE(form.YOEdit.text(), QStringLiteral("$10"));
+  QVERIFY(!form.RLECheck.isChecked());
+  // Kept ticked, but offered with the alpha mask only.
+  QVERIFY(form.ShadowCheck.isChecked());
+  QVERIFY(!form.ShadowCheck.isEnabled());
+  QCOMPARE(form.Dirs.Directory(), folder);
+  const sprconv::TOptionTexts& dialog = form.DialogTexts();
+  QCOMPARE(dialog.at("frames"), std::string("2x2"));
+  QCOMPARE(dialog.at("chain"), std::string("true"));
+  QCOMPARE(dialog.at("ql"), std::string("4,8"));
+  QCOMPARE(dialog.at("animate"), std::string("60,120"));
+  QCOMPARE(dialog.at("transparent"), std::string("FF00FF"));
+  QVERIFY(form.ShowQl4Item.isEnabled());
+  QVERIFY(form.ShowQl8Item.isEnabled());
+
+  // Without a settings file: the defaults, and QL views not offered.
+  Start({});
+  QCOMPARE(form_->SettingsNotes(), QStringList());
+  QVERIFY(form_->Mode32Button.isChecked());
+  QVERIFY(form_->AlphaButton.isChecked());
+  QVERIFY(form_->BinaryButton.isChecked());
+  QVERIFY(form_->RLECheck.isChecked());
+  QVERIFY(form_->DialogTexts().empty());
+  QVERIFY(!form_->ShowQl4Item.isEnabled());
+  QVERIFY(!form_->ShowQl8Item.isEnabled());
+}
+
+void TOptionsSettingsTest::BadSettingsIgnored_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<QString>("note");  // what the note says after "ignored: "
+
+  QTest::newRow("mode") << "mode=12"
+                        << "--mode must be 16, 32 or 64, not 12";
+  QTest::newRow("mask") << "mask=soft"
+                        << "--mask must be alpha, bitmask or solid, not soft";
+  QTest::newRow("frames") << "frames=abc"
+                          << "--frames takes the size of a frame as WxH (16x16), not abc";
+  QTest::newRow("ql") << "ql=5"
+                      << "--ql takes 4, 8 or 4,8, not 5";
+  QTest::newRow("threshold") << "alpha-threshold=0"
+                             << "--alpha-threshold must be a whole number from 1 to 255, not 0";
+  QTest::newRow("flag") << "chain=maybe"
+                        << "--chain is a flag: true or false, not maybe";
+  QTest::newRow("origin") << "origin-x=zz"
+                          << "no whole number, decimal or hexadecimal";
+  QTest::newRow("name") << "name=ball!"
+                        << "no valid label";
+  QTest::newRow("folder") << "folder=/no/such/folder"
+                          << "no such folder";
+  QTest::newRow("unknown") << "colour=blue"
+                           << "no setting of that name";
+  QTest::newRow("not a setting") << "jobs=4"
+                                 << "no setting of that name";
+}
+
+void TOptionsSettingsTest::BadSettingsIgnored() {
+  QFETCH(QString, line);
+  QFETCH(QString, note);
+  // The value that cannot be used is left out; the others are taken.
+  Start({"mask=solid", line, "format=asm"});
+  TForm1& form = *form_;
+  QCOMPARE(form.SettingsNotes().size(), 1);
+  const QString path = ToQString(settings_->File());
+  QCOMPARE(form.SettingsNotes().front(), path + ": " + line + " ignored: " + note);
+  QVERIFY(form.SolidButton.isChecked() || line.startsWith("mask"));
+  QVERIFY(form.AssemblyButton.isChecked());
+  QVERIFY(form.Mode32Button.isChecked());
+  QCOMPARE(form.XOEdit.text(), QStringLiteral("0"));
+  QCOMPARE(form.NameEdit.text(), QString());
+  QVERIFY(form.DialogTexts().empty());
+}
+
+void TOptionsSettingsTest::ChangesWrittenAtOnce() {
+  Start({});
+  TForm1& form = *form_;
+  QVERIFY(!std::filesystem::exists(settings_->File()));  // nothing changed yet
+  QTest::mouseClick(&form.Mode64Button, Qt::LeftButton);
+  QCOMPARE(settings_->Value("mode"), QStringLiteral("64"));
+  QCOMPARE(settings_->Value("mask"), QStringLiteral("alpha"));  // every setting is written
+  QTest::mouseClick(&form.RLECheck, Qt::LeftButton);
+  QCOMPARE(settings_->Value("no-rle"), QStringLiteral("true"));
+  form.NameEdit.setFocus();
+  QTest::keyClicks(&form.NameEdit, "ball");
+  QCOMPARE(settings_->Value("name"), QStringLiteral("ball"));
+  QVERIFY(form.Dirs.SetDirectory(ToQString(dir_->Path())));
+  QCOMPARE(settings_->Value("folder"), ToQString(dir_->Path()));
+
+  // The next start shows them.
+  form_.reset();
+  form_ = std::make_unique<TForm1>();
+  QVERIFY(form_->Mode64Button.isChecked());
+  QVERIFY(!form_->RLECheck.isChecked());
+  QCOMPARE(form_->NameEdit.text(), QStringLiteral("ball"));
+  QCOMPARE(form_->Dirs.Directory(), ToQString(dir_->Path()));
+  QCOMPARE(form_->SettingsNotes(), QStringList());
+}
+
+void TOptionsSettingsTest::DialogFromTheTable() {
+  Start({"frames=16x8", "keep-empty=true"});
+  TForm1& form = *form_;
+  form.OpenOptions();
+  sprconv::TOptionsDialog* dialog = form.OptionsDialog();
+  QVERIFY(dialog != nullptr);
+  // Every setting of the table that the main controls do not show, worded
+  // as png2spr's --help words it.
+  int shown = 0;
+  for (const sprconv::TOptionSpec& spec : sprconv::OptionSpecs()) {
+    const QString name =
+        QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
+    QWidget* control = dialog->Control(name);
+    if (!spec.Setting || sprconv::InMainControls(spec.Name)) {
+      QVERIFY2(control == nullptr, qPrintable(name));
+      continue;
+    }
+    QVERIFY2(control != nullptr, qPrintable(name));
+    ++shown;
+    QCOMPARE(control->toolTip(),
+             QString::fromUtf8(spec.Help.data(), static_cast<qsizetype>(spec.Help.size())));
+    QVERIFY2(control->focusPolicy() & Qt::TabFocus, qPrintable(name));
+    if (spec.Value.empty()) {
+      auto* box = qobject_cast<QCheckBox*>(control);
+      QVERIFY2(box != nullptr, qPrintable(name));
+      QCOMPARE(box->text(), "--" + name);
+    }
+  }
+  QVERIFY(shown >= 10);
+  QCOMPARE(qobject_cast<QLineEdit*>(dialog->Control("frames"))->text(), QStringLiteral("16x8"));
+  QVERIFY(qobject_cast<QCheckBox*>(dialog->Control("keep-empty"))->isChecked());
+  // A default shows as the edit's placeholder.
+  auto* threshold = qobject_cast<QLineEdit*>(dialog->Control("alpha-threshold"));
+  QCOMPARE(threshold->text(), QString());
+  QCOMPARE(threshold->placeholderText(), QStringLiteral("1"));
+
+  // Restore Defaults, then Cancel: nothing changes.
+  dialog->RestoreDefaults();
+  QVERIFY(!qobject_cast<QCheckBox*>(dialog->Control("keep-empty"))->isChecked());
+  dialog->reject();
+  QCOMPARE(form.DialogTexts().at("frames"), std::string("16x8"));
+  QCOMPARE(settings_->Value("keep-empty"), QStringLiteral("true"));  // nothing was written
+}
+
+void TOptionsSettingsTest::DialogByKeyboard() {
+  const std::filesystem::path png = *dir_ / "sheet.png";
+  sctest::WritePatternPng(png, 4, 2);
+  Start({"folder=" + ToQString(dir_->Path())});
+  TForm1& form = *form_;
+
+  // Alt+O opens the dialog; Tab reaches each option, Space ticks, Enter keeps.
+  QTest::keyClick(&form, Qt::Key_O, Qt::AltModifier);
+  QVERIFY(QTest::qWaitFor([&] { return form.OptionsDialog() != nullptr; }, 5000));
+  sprconv::TOptionsDialog* dialog = form.OptionsDialog();
+  QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 5000));
+  QVERIFY(TabTo("frames"));
+  QTest::keyClicks(QApplication::focusWidget(), "2x2");
+  QVERIFY(TabTo("chain"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QVERIFY(TabTo("ql"));
+  QTest::keyClicks(QApplication::focusWidget(), "8");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QVERIFY(QTest::qWaitFor([&] { return form.OptionsDialog() == nullptr; }, 5000));
+  QCOMPARE(form.DialogTexts().at("frames"), std::string("2x2"));
+  QCOMPARE(form.DialogTexts().at("chain"), std::string("true"));
+  QCOMPARE(form.DialogTexts().at("ql"), std::string("8"));
+  QCOMPARE(settings_->Value("frames"), QStringLiteral("2x2"));
+  QCOMPARE(settings_->Value("chain"), QStringLiteral("true"));
+  QVERIFY(!form.ShowQl4Item.isEnabled());
+  QVERIFY(form.ShowQl8Item.isEnabled());
+
+  // Converted as png2spr converts "--frames 2x2 --chain --ql 8": one file of
+  // the two frames, each followed by its QL mode 8 version.
+  QVERIFY(sctest::ChooseFile(form, "sheet.png"));
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
+  QCOMPARE(form.BatchReport(), nullptr);
+  const std::vector<std::uint8_t> written = sctest::ReadFile(*dir_ / "sheet.spr");
+  QCOMPARE(written, JobOutput(png, {{"frames", "2x2"}, {"chain", "true"}, {"ql", "8"}}));
+  const sprconv::TMemorySource source(written);
+  QCOMPARE(sprconv::ReadSpriteChain(source).size(), std::size_t{4});
+}
+
+void TOptionsSettingsTest::FramesEachToAFile() {
+  const std::filesystem::path png = *dir_ / "sheet.png";
+  sctest::WritePatternPng(png, 6, 2);
+  Start({"frames=2x2", "mode=16", "folder=" + ToQString(dir_->Path())});
+  TForm1& form = *form_;
+  QVERIFY(sctest::ChooseFile(form, "sheet.png"));
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
+  QCOMPARE(form.BatchReport(), nullptr);
+  for (const char* name : {"sheet_0.spr", "sheet_1.spr", "sheet_2.spr"}) {
+    const std::vector<std::uint8_t> bytes = sctest::ReadFile(*dir_ / name);
+    const sprconv::TSpriteImage sprite = sprconv::ReadSprite(bytes);
+    QCOMPARE(sprite.Header.Width, 2);
+    QCOMPARE(sprite.Mode, sprconv::cm16);
+  }
+  QVERIFY(!std::filesystem::exists(*dir_ / "sheet.spr"));
+}
+
+void TOptionsSettingsTest::RefusedBeforeStart_data() {
+  QTest::addColumn<QStringList>("lines");
+  QTest::addColumn<QString>("refusal");  // png2spr's words
+
+  QTest::newRow("animate without frames")
+      << QStringList{"animate=100"} << "--animate needs --frames: the frames it shows";
+  QTest::newRow("keep-empty without frames")
+      << QStringList{"keep-empty=true"} << "--keep-empty goes with --frames";
+}
+
+void TOptionsSettingsTest::RefusedBeforeStart() {
+  QFETCH(QStringList, lines);
+  QFETCH(QString, refusal);
+  sctest::WritePatternPng(*dir_ / "a.png", 4, 4);
+  Start(lines << "folder=" + ToQString(dir_->Path()));
+  TForm1& form = *form_;
+  QCOMPARE(form.SettingsNotes(), QStringList());  // each value is fine on its own
+  QVERIFY(sctest::ChooseFile(form, "a.png"));
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(!form.BatchRunning());
+  QVERIFY(WaitForReport(form));
+  QCOMPARE(form.BatchReport()->text(), refusal);
+  QCOMPARE(form.BatchReport()->icon(), QMessageBox::Warning);
+  QCOMPARE(std::distance(std::filesystem::directory_iterator(dir_->Path()),
+                         std::filesystem::directory_iterator()),
+           1);
+}
+
+void TOptionsSettingsTest::OutputFolder() {
+  const std::filesystem::path png = *dir_ / "a.png";
+  sctest::WritePatternPng(png, 4, 4);
+  // A folder given without a path from the root lies beside the files.
+  Start({"output-dir=out/sprites", "format=asm", "folder=" + ToQString(dir_->Path())});
+  TForm1& form = *form_;
+  QVERIFY(sctest::ChooseFile(form, "a.png"));
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
+  QCOMPARE(form.BatchReport(), nullptr);
+  QCOMPARE(sctest::ReadFile(*dir_ / "out" / "sprites" / "a.asm"),
+           JobOutput(png, {{"format", "asm"}}));
+  QVERIFY(!std::filesystem::exists(*dir_ / "a.asm"));
+}
+
+QTEST_MAIN(TOptionsSettingsTest)
+#include "options_settings_test.moc"
