@@ -47,7 +47,10 @@ struct TSettings {
 // The command line's values checked; a text that says what is wrong, or
 // nothing.
 std::optional<std::string> Settle(const TCommandLine& cl, TSettings& s) {
-  if (auto fault = sprconv::SettleJobOptions(cl.Texts, s.Job)) return fault;
+  // GIF inputs have frames and durations of their own: --animate is checked
+  // against the inputs once they are known (RunFiles).
+  if (auto fault = sprconv::SettleJobOptions(cl.Texts, s.Job, /*framesOfTheirOwn=*/true))
+    return fault;
   if (auto fault = sccli::SettleJobs(cl.Texts, s.Jobs)) return fault;
   if (cl.Quiet() && cl.Verbose()) return std::string("--quiet and --verbose exclude each other");
   return std::nullopt;
@@ -335,6 +338,13 @@ int main(int argc, char** argv) {
   if (cl.Inputs.size() > 1)
     return sccli::UsageError(kTool, "- (standard input) must be the only input");
   if (!job.Join.empty()) return sccli::UsageError(kTool, "--join does not apply to standard input");
+  if (job.Animated() && !job.Sheet())
+    return sccli::UsageError(kTool,
+                             "--animate needs --frames or --frames-from: the frames it shows");
+  if (job.OwnTiming && job.Frames.RectsFile.empty())
+    return sccli::UsageError(kTool,
+                             "--animate without durations on standard input takes them from "
+                             "--frames-from; give them (--animate MS)");
   if (!job.OutputDir.empty())
     return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
   if (!job.Convert.Binary && job.Convert.SpriteName.empty())

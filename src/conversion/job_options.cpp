@@ -126,7 +126,8 @@ const TOptionSpec* FindOption(std::string_view name) {
   return it == std::end(kOptions) ? nullptr : &*it;
 }
 
-std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptions& job) {
+std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptions& job,
+                                            bool framesOfTheirOwn) {
   TConvertOptions& o = job.Convert;
   const std::string_view modeText = Text(texts, "mode");
   const auto number = WholeNumber(modeText, 16, 64);
@@ -235,6 +236,14 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
   if (!most)
     return "--max-frames must be a whole number from 1 to 4294967295, not " + Of(maxFrames);
   job.MaxFrames = *most;
+  if (job.Animated() && !framesOfTheirOwn) {
+    if (!job.Sheet() && job.Join.empty())
+      return std::string("--animate needs --frames: the frames it shows");
+    if (job.OwnTiming && job.Frames.RectsFile.empty())
+      return std::string(
+          "--animate without durations takes them from a GIF or --frames-from; give them "
+          "(--animate MS)");
+  }
   job.Chain = Given(texts, "chain");
   job.OutputDir = Of(Text(texts, "output-dir"));
   job.DryRun = Given(texts, "dry-run");

@@ -97,7 +97,12 @@ const TOptionSpec* FindOption(std::string_view name);
 // The job's options from the texts: an option that is not there keeps the
 // default. Returns what is wrong in png2spr's words ("--mode must be 16, 32
 // or 64, not 12"), or nothing.
-std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptions& options);
+// Unless the inputs may bring frames and durations of their own (GIFs, as
+// png2spr's may: it checks --animate against its inputs once they are
+// known), --animate is refused without --frames, --frames-from or --join,
+// and without durations unless --frames-from gives them.
+std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptions& options,
+                                            bool framesOfTheirOwn = false);
 
 // The options that shape the output as png2spr's command line would give
 // them ("--mode 16 --mask bitmask --frames 16x16"), for the comment at the
