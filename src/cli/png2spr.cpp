@@ -239,14 +239,8 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
     std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
   }
-  if (!job.OutputDir.empty() && !job.DryRun) {
-    try {
-      sprconv::MakeOutputFolder(job.OutputDir);
-    } catch (const std::exception& e) {
-      std::fputs(sccli::ErrorLine(kTool, job.OutputDir, e.what()).c_str(), stderr);
-      return sccli::kExitFailed;
-    }
-  }
+  if (!job.OutputDir.empty() && !job.DryRun && !sccli::MakeOutputFolder(kTool, job.OutputDir))
+    return sccli::kExitFailed;
   // Frames to animate come of a sheet, a frame list, a join or a GIF.
   const bool allGifs = std::all_of(inputs.begin(), inputs.end(), [](const std::string& input) {
     return sprconv::IsGifName(input);

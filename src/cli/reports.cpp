@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "io/system.h"
+#include "output/output_claims.h"
 #include "sprite/pixel_limit.h"
 #include "text/utf8_text.h"
 
@@ -46,6 +47,16 @@ int RunStandardStreams(std::string_view tool, std::string_view what, bool binary
   }
   if (!quiet) std::fprintf(stderr, "%s\n", SummaryLine(done ? 1 : 0, 1).c_str());
   return done ? kExitOk : kExitFailed;
+}
+
+bool MakeOutputFolder(std::string_view tool, const std::string& dir) {
+  try {
+    sprconv::MakeOutputFolder(dir);
+    return true;
+  } catch (const std::exception& e) {
+    std::fputs(ErrorLine(tool, dir, e.what()).c_str(), stderr);
+    return false;
+  }
 }
 
 }  // namespace sccli

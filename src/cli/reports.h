@@ -35,4 +35,8 @@ std::string SummaryLine(std::size_t done, std::size_t total);
 int RunStandardStreams(std::string_view tool, std::string_view what, bool binaryOutput, bool quiet,
                        const std::function<void()>& convert);
 
+// Makes the output folder (and the folders above it) before a batch; false
+// once the reason is on standard error, naming the folder.
+bool MakeOutputFolder(std::string_view tool, const std::string& dir);
+
 }  // namespace sccli

@@ -357,14 +357,8 @@ int RunFiles(const TCommandLine& cl) {
     std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
   }
-  if (!cl.Info && !cl.OutputDir.empty()) {
-    try {
-      sprconv::MakeOutputFolder(cl.OutputDir);
-    } catch (const std::exception& e) {
-      std::fputs(sccli::ErrorLine(kTool, cl.OutputDir, e.what()).c_str(), stderr);
-      return sccli::kExitFailed;
-    }
-  }
+  if (!cl.Info && !cl.OutputDir.empty() && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
+    return sccli::kExitFailed;
 
   // Where each PNG goes. Two sprites of the same name from two folders into
   // one --output-dir (or one sprite named twice) would write the same file:
