@@ -168,14 +168,11 @@ TSprite BuildSpriteFromFile(const std::filesystem::path& fileName, const TConver
 }
 
 TSprite BuildSpriteFromReader(TPngRowReader& reader, const TConvertOptions& options) {
-  TImageInfo image{reader.Width(), reader.Height(), reader.ColorType()};
   // Refuses what cannot be built before the image data is decoded.
-  const TSpriteLayout layout = LayOutSprite(image.Width, image.Height, options);
+  const TSpriteLayout layout = LayOutSprite(reader.Width(), reader.Height(), options);
   reader.Start();
-  image.Gamma = reader.Gamma();
-  image.HasTrns = reader.HasTrns();
   TStreamRows rows(reader);
-  TSprite sprite = BuildFromRows(layout, image, rows, options);
+  TSprite sprite = BuildFromRows(layout, InfoOf(reader), rows, options);
   reader.Finish();
   return sprite;
 }

@@ -68,8 +68,7 @@ void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixel
 }
 
 // Encodes count image pixels (R, G, B, A each) into pixel items and mask items.
-using TEncodeRow = void (*)(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
-                            std::uint8_t* mask);
+using TEncodeRow = TRowEncoder::TEncode;
 
 template <TColourMode Mode>
 TEncodeRow EncoderOfMode(TMaskMode mask) {
@@ -97,39 +96,47 @@ TShownColour ShownColourFor(TColourMode mode) {
 
 }  // namespace
 
+TRowEncoder::TRowEncoder(const TSpriteLayout& layout, std::int32_t imageWidth, bool dither)
+    : encode_(EncoderOf(layout.Mode, layout.MaskMode)),
+      columns_(std::max(0, std::min(imageWidth, layout.Width))) {
+  // Mode 64 shows every colour as it is: nothing to spread.
+  if (dither && layout.Mode != cm64) ditherer_.emplace(ShownColourFor(layout.Mode), columns_);
+  const std::size_t item = static_cast<std::size_t>(layout.BytesPerPixel);
+  const std::size_t maskItem =
+      static_cast<std::size_t>(MaskItemSize(layout.MaskMode, layout.BytesPerPixel));
+  pixelStride_ = static_cast<std::size_t>(layout.PixelStride);
+  maskStride_ = layout.MaskMode == mmSolid ? 0 : static_cast<std::size_t>(layout.MaskStride);
+  pixelEnd_ = static_cast<std::size_t>(columns_) * item;
+  maskEnd_ = static_cast<std::size_t>(columns_) * maskItem;
+}
+
+void TRowEncoder::EncodeRow(const std::uint8_t* rgba, std::uint8_t* pixelRow,
+                            std::uint8_t* maskRow) {
+  // The image lies at the sprite's left; the columns right of it (the room a
+  // shadow adds) are fully transparent black, that is all zero.
+  encode_(ditherer_ ? ditherer_->Apply(rgba) : rgba, columns_, pixelRow, maskRow);
+  std::memset(pixelRow + pixelEnd_, 0, pixelStride_ - pixelEnd_);
+  if (maskStride_ != 0) std::memset(maskRow + maskEnd_, 0, maskStride_ - maskEnd_);
+}
+
 void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
                  TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
                  std::int32_t imageHeight, bool dither) {
-  const TEncodeRow encode = EncoderOf(layout.Mode, layout.MaskMode);
-  std::optional<TDitherer> ditherer;
-  // Mode 64 shows every colour as it is: nothing to spread.
-  if (dither && layout.Mode != cm64)
-    ditherer.emplace(ShownColourFor(layout.Mode), std::min(imageWidth, layout.Width));
   const auto pixelSize = static_cast<std::size_t>(layout.UnpackedPixelSize);
   const auto maskSize = static_cast<std::size_t>(layout.UnpackedMaskSize);
   if (pixels.size() < pixelSize || mask.size() < maskSize)
     throw std::invalid_argument("FillBuffers: buffers too small for the layout");
+  TRowEncoder encoder(layout, imageWidth, dither);
 
-  // The image lies at the sprite's top left; the rest of the sprite (the
-  // room a shadow adds) is fully transparent black, that is all zero.
-  const std::int32_t columns = std::max(0, std::min(imageWidth, layout.Width));
+  // The image lies at the sprite's top left; the rows below it (the room a
+  // shadow adds) are fully transparent black, that is all zero.
   const std::int32_t imageRows = std::max(0, std::min(imageHeight, layout.Height));
-  const std::size_t item = static_cast<std::size_t>(layout.BytesPerPixel);
-  const std::size_t maskItem =
-      static_cast<std::size_t>(MaskItemSize(layout.MaskMode, layout.BytesPerPixel));
   const auto pixelStride = static_cast<std::size_t>(layout.PixelStride);
   const auto maskStride =
       layout.MaskMode == mmSolid ? 0 : static_cast<std::size_t>(layout.MaskStride);
-  const std::size_t pixelEnd = static_cast<std::size_t>(columns) * item;
-  const std::size_t maskEnd = static_cast<std::size_t>(columns) * maskItem;
-  for (std::int32_t y = 0; y < imageRows; ++y) {
-    std::uint8_t* pixelRow = pixels.data() + static_cast<std::size_t>(y) * pixelStride;
-    std::uint8_t* maskRow = mask.data() + static_cast<std::size_t>(y) * maskStride;
-    const std::uint8_t* rgba = rows.NextRow();
-    encode(ditherer ? ditherer->Apply(rgba) : rgba, columns, pixelRow, maskRow);
-    std::memset(pixelRow + pixelEnd, 0, pixelStride - pixelEnd);
-    if (maskStride != 0) std::memset(maskRow + maskEnd, 0, maskStride - maskEnd);
-  }
+  for (std::int32_t y = 0; y < imageRows; ++y)
+    encoder.EncodeRow(rows.NextRow(), pixels.data() + static_cast<std::size_t>(y) * pixelStride,
+                      mask.data() + static_cast<std::size_t>(y) * maskStride);
   const std::size_t done = static_cast<std::size_t>(imageRows);
   std::memset(pixels.data() + done * pixelStride, 0, pixelSize - done * pixelStride);
   if (maskStride != 0)

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "conversion/dither.h"
 #include "conversion/pixel_values.h"
 #include "sprite/sprite_types.h"
 
@@ -23,5 +25,26 @@ namespace sprconv {
 void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
                  TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
                  std::int32_t imageHeight, bool dither = false);
+
+// The rows of a sprite's blocks one at a time, as FillBuffers writes them:
+// for a front end that looks at each row as it is made and needs no block.
+class TRowEncoder {
+ public:
+  TRowEncoder(const TSpriteLayout& layout, std::int32_t imageWidth, bool dither = false);
+  // Encodes the next image row (the values FillBuffers takes) into a pixel
+  // row of layout.PixelStride bytes and a mask row of layout.MaskStride
+  // bytes (nothing is written to it for a sprite without mask), pads and the
+  // columns past the image included.
+  void EncodeRow(const std::uint8_t* rgba, std::uint8_t* pixelRow, std::uint8_t* maskRow);
+
+  using TEncode = void (*)(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
+                           std::uint8_t* mask);
+
+ private:
+  TEncode encode_;
+  std::optional<TDitherer> ditherer_;
+  std::int32_t columns_;
+  std::size_t pixelEnd_, pixelStride_, maskEnd_, maskStride_;
+};
 
 }  // namespace sprconv

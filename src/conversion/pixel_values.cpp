@@ -9,6 +9,10 @@ TImageInfo InfoOf(const TPngImage& png) {
   return {png.Width(), png.Height(), png.ColorType(), png.Gamma(), png.HasTrns()};
 }
 
+TImageInfo InfoOf(const TPngRowReader& reader) {
+  return {reader.Width(), reader.Height(), reader.ColorType(), reader.Gamma(), reader.HasTrns()};
+}
+
 std::vector<std::uint8_t> GammaTable(std::uint32_t gama) {
   std::vector<std::uint8_t> table(256);
   for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);

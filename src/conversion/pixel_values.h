@@ -20,6 +20,9 @@ struct TImageInfo {
 };
 
 TImageInfo InfoOf(const TPngImage& png);
+// The same of a file being decoded row by row, after the reader's Start
+// (which reads the chunks that come before the image data).
+TImageInfo InfoOf(const TPngRowReader& reader);
 
 // Rows of an image, top to bottom, as 8-bit R, G, B, A, as the image looks
 // (what TPngImage::Row gives). A row stays valid until the next call.

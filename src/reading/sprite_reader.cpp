@@ -219,27 +219,49 @@ TBlockRows BlockRows(const TByteSource& file, const TFaults& faults, TSpriteBloc
 }
 
 template <TColourMode Mode>
-void DecodePixelsOf(const TSpriteImage& sprite, std::span<const std::uint8_t> rows,
-                    const TRowShape& shape, std::vector<std::uint8_t>& rgba) {
+void DecodePixelRow(const std::uint8_t* in, std::size_t width, std::uint8_t* out) {
   constexpr std::size_t kItem = TItemCodec<Mode>::kItemSize;
-  const std::size_t width = sprite.Header.Width;
-  const std::size_t height = sprite.Header.Height;
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* in = rows.data() + y * shape.RowBytes;
-    std::uint8_t* out = rgba.data() + y * width * 4;
-    for (std::size_t x = 0; x < width; ++x, out += 4, in += kItem) {
-      const TRgb c = TItemCodec<Mode>::Shown(in);
-      out[0] = c.R;
-      out[1] = c.G;
-      out[2] = c.B;
-    }
+  for (std::size_t x = 0; x < width; ++x, out += 4, in += kItem) {
+    const TRgb c = TItemCodec<Mode>::Shown(in);
+    out[0] = c.R;
+    out[1] = c.G;
+    out[2] = c.B;
   }
 }
 
-void DecodePixels(const TSpriteImage& sprite, std::span<const std::uint8_t> rows,
-                  const TRowShape& shape, std::vector<std::uint8_t>& rgba) {
-  WithHighColourMode(sprite.Mode,
-                     [&](auto m) { DecodePixelsOf<m.value>(sprite, rows, shape, rgba); });
+// The alpha of a row's pixels from its mask row: an alpha byte each, or a
+// bitmask item of itemSize bytes each; opaque without a mask.
+void DecodeMaskRow(TMaskMode mask, const std::uint8_t* in, std::size_t itemSize, std::size_t width,
+                   std::uint8_t* out) {
+  std::uint8_t* alpha = out + 3;
+  switch (mask) {
+    case mmSolid:
+      for (std::size_t x = 0; x < width; ++x) alpha[x * 4] = 0xFF;
+      return;
+    case mmAlpha:
+      for (std::size_t x = 0; x < width; ++x) alpha[x * 4] = in[x];
+      return;
+    case mmBitmask:
+      // The system clears the screen where mask bits are set and then puts
+      // the pattern in: an item without set bits leaves the background.
+      for (std::size_t x = 0; x < width; ++x, in += itemSize) {
+        bool set = false;
+        for (std::size_t i = 0; i < itemSize; ++i) set = set || in[i] != 0;
+        alpha[x * 4] = set ? 0xFF : 0x00;
+      }
+      return;
+  }
+}
+
+// Every row of a high-colour sprite's unpacked blocks.
+void DecodeHighColour(const TSpriteImage& sprite, std::span<const std::uint8_t> pixels,
+                      const TRowShape& pixelShape, std::span<const std::uint8_t> mask,
+                      const TRowShape& maskShape, std::vector<std::uint8_t>& rgba) {
+  const std::size_t width = sprite.Header.Width;
+  for (std::size_t y = 0; y < sprite.Header.Height; ++y)
+    DecodeSpriteRow(sprite.Mode, sprite.MaskMode, pixels.data() + y * pixelShape.RowBytes,
+                    sprite.MaskMode == mmSolid ? nullptr : mask.data() + y * maskShape.RowBytes,
+                    width, rgba.data() + y * width * 4);
 }
 
 // A QL sprite's colour number and mask of unit x of a row: mode 4 has 16
@@ -290,29 +312,14 @@ void DecodeQL(const TSpriteImage& sprite, std::span<const std::uint8_t> pattern,
   }
 }
 
-void DecodeMask(const TSpriteImage& sprite, std::span<const std::uint8_t> rows,
-                const TRowShape& shape, std::vector<std::uint8_t>& rgba) {
-  const std::size_t width = sprite.Header.Width;
-  const std::size_t height = sprite.Header.Height;
-  const std::size_t s = static_cast<std::size_t>(shape.ItemSize);
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t* in = rows.data() + y * shape.RowBytes;
-    std::uint8_t* alpha = rgba.data() + y * width * 4 + 3;
-    if (sprite.MaskMode == mmAlpha) {
-      for (std::size_t x = 0; x < width; ++x) alpha[x * 4] = in[x];
-      continue;
-    }
-    // The system clears the screen where mask bits are set and then puts the
-    // pattern in: an item without set bits leaves the background.
-    for (std::size_t x = 0; x < width; ++x, in += s) {
-      bool set = false;
-      for (std::size_t i = 0; i < s; ++i) set = set || in[i] != 0;
-      alpha[x * 4] = set ? 0xFF : 0x00;
-    }
-  }
-}
-
 }  // namespace
+
+void DecodeSpriteRow(TColourMode mode, TMaskMode mask, const std::uint8_t* pixelRow,
+                     const std::uint8_t* maskRow, std::size_t width, std::uint8_t* rgba) {
+  WithHighColourMode(mode, [&](auto m) { DecodePixelRow<m.value>(pixelRow, width, rgba); });
+  const auto itemSize = static_cast<std::size_t>(TraitsOf(mode).ItemSize);
+  DecodeMaskRow(mask, maskRow, itemSize, width, rgba);
+}
 
 TSpriteHeader ReadSpriteHeader(const TByteSource& file, std::uint64_t offset) {
   std::uint8_t b[kHeaderSize + 8] = {};
@@ -423,9 +430,8 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
                          alpha ? "a " + size + " alpha mask" : "a " + size + " bitmask" + inMode);
   }
 
-  sprite.Rgba.assign(static_cast<std::size_t>(pixels) * 4, 0xFF);
-  DecodePixels(sprite, pixelRows.Rows, pixelShape, sprite.Rgba);
-  if (sprite.MaskMode != mmSolid) DecodeMask(sprite, maskRows.Rows, maskShape, sprite.Rgba);
+  sprite.Rgba.resize(static_cast<std::size_t>(pixels) * 4);
+  DecodeHighColour(sprite, pixelRows.Rows, pixelShape, maskRows.Rows, maskShape, sprite.Rgba);
   return sprite;
 }
 

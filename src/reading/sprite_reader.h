@@ -107,6 +107,12 @@ TSpriteImage ReadSpriteImage(const TByteSource& file, const TSpriteMember& membe
 // chain is not looked at).
 TSpriteImage ReadSprite(std::span<const std::uint8_t> file, const TSpriteReadLimits& limits = {});
 
+// Decodes one unpacked row of a high-colour sprite (mode 16, 32 or 64) as
+// ReadSpriteImage does: the pixel items of pixelRow and the mask items of
+// maskRow (not read for mmSolid) into width pixels of R, G, B, A at rgba.
+void DecodeSpriteRow(TColourMode mode, TMaskMode mask, const std::uint8_t* pixelRow,
+                     const std::uint8_t* maskRow, std::size_t width, std::uint8_t* rgba);
+
 // The header at offset, unchecked beyond there being 24 bytes (and the
 // optional fields its control byte announces) from offset on.
 TSpriteHeader ReadSpriteHeader(const TByteSource& file, std::uint64_t offset = 0);
