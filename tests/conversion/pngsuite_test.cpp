@@ -14,6 +14,7 @@
 #include "bytes.h"
 #include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
+#include "conversion/shown_rows.h"
 #include "library_sprite.h"
 #include "png/png_image.h"
 #include "reading/sprite_reader.h"
@@ -279,6 +280,54 @@ TEST(PngSuiteTest, WorkedPixelsInEveryModeAndMask) {
       }
     }
   }
+}
+
+// The sprite made row by row as the file is decoded (the preview's way) is
+// the sprite file read back, pixel for pixel, whatever the options.
+TEST(PngSuiteTest, ShownRowsAreTheSpriteFileReadBack) {
+  std::vector<sprconv::TConvertOptions> options;
+  for (const TVariant& v : kVariants) options.push_back(OptionsOf(v, true));
+  for (const int mode : {16, 32}) {
+    sprconv::TConvertOptions dither = OptionsOf({"", mode, sprconv::mmAlpha, true}, true);
+    dither.Dither = true;
+    options.push_back(dither);
+  }
+  sprconv::TConvertOptions keyed = OptionsOf({"", 16, sprconv::mmBitmask, false}, true);
+  keyed.TransparentColour = 0xFFFFFF;
+  keyed.AlphaThreshold = 128;
+  options.push_back(keyed);
+  int files = 0;
+  for (const fs::path& file : SuiteFiles()) {
+    if (IsDamaged(file)) continue;
+    SCOPED_TRACE(file.filename().string());
+    ++files;
+    sprconv::TPngImage png;
+    ASSERT_NO_THROW(png.LoadFromFile(file));
+    for (const sprconv::TConvertOptions& o : options) {
+      SCOPED_TRACE(std::string(sprconv::TraitsOf(o.ColourMode).Name) + " " +
+                   std::string(sprconv::TraitsOf(o.MaskMode).Name) + (o.Shadow ? " shadow" : "") +
+                   (o.Dither ? " dither" : "") + (o.AlphaThreshold > 1 ? " keyed" : ""));
+      const sprconv::TSpriteImage sprite = sprconv::ReadSprite(SpriteFile(png, o));
+      sprconv::TPngRowReader reader(file);
+      reader.Start();
+      sprconv::TStreamRows decoded(reader);
+      sprconv::TShownSpriteRows shown(decoded, sprconv::InfoOf(reader), o);
+      ASSERT_EQ(shown.Width(), sprite.Header.Width);
+      ASSERT_EQ(shown.Height(), sprite.Header.Height);
+      const auto rowBytes = static_cast<std::size_t>(shown.Width()) * 4;
+      for (std::int32_t y = 0; y < shown.Height(); ++y) {
+        const std::uint8_t* row = shown.NextRow();
+        const TBytes got(row, row + rowBytes);
+        const auto at = static_cast<std::size_t>(y) * rowBytes;
+        const TBytes expected(sprite.Rgba.begin() + static_cast<std::ptrdiff_t>(at),
+                              sprite.Rgba.begin() + static_cast<std::ptrdiff_t>(at + rowBytes));
+        ASSERT_EQ(got, expected) << "row " << y << ": "
+                                 << sctest::DescribeDifference(got, expected);
+      }
+      reader.Finish();
+    }
+  }
+  EXPECT_GT(files, 140);
 }
 
 }  // namespace
