@@ -1,11 +1,11 @@
 // The window's answers to its user, in one process on Qt's offscreen platform:
 //   sc_bench_window [--quick] DATA_FOLDER WORK_FOLDER [REPS]
 // 1. The preview: time from choosing a file in the file list to the finished
-//    (fitted) picture, for the 4096 x 4096 photo and the 4096 x 4096 16-bit image
-//    that make_inputs wrote into DATA_FOLDER, against decoding the same file
-//    alone (decode_floor); the two are measured by turns, REPS times each,
-//    fastest against fastest. The sprite view (mode 32, alpha mask) for
-//    comparison.
+//    picture (fitted, and held for zooming), for the 4096 x 4096 photo and the 4096 x 4096 16-bit
+//    image that make_inputs wrote into DATA_FOLDER, against decoding the same file alone
+//    (decode_floor), and the same for "Show sprite" with the window's options (mode 32, alpha mask)
+//    and with a drop shadow besides; all are measured by turns, REPS times each, fastest against
+//    fastest.
 // 2. Batches: a folder of 1000 sprites and a folder of 20,000 files (links
 //    to the sprites of DATA_FOLDER, every tenth file a fake PNG that fails),
 //    made in WORK_FOLDER: reading the folder into the file list, converting
@@ -96,41 +96,39 @@ double Max(const std::vector<double>& v) {
 
 void Preview(sprconv::TForm1& form, const fs::path& data, const char* image, int reps) {
   const fs::path file = data / (std::string(image) + ".png");
-  std::vector<double> decode, image_, sprite, gaps;
   const QString name = QString::fromStdString(file.filename().string());
-  auto previewOnce = [&](bool asSprite) {
+  // The views timed: the image, the sprite of the window's options (mode 32,
+  // alpha mask) and the same with a drop shadow.
+  enum { kImage, kSprite, kShadow, kViews };
+  const char* const names[kViews] = {"preview", "sprite view", "shadow view"};
+  std::vector<double> decode, times[kViews], gaps;
+  auto previewOnce = [&](int view) {
+    form.ShadowCheck.setChecked(view == kShadow);
+    (view == kImage ? form.ShowImageItem : form.ShowSpriteItem).setChecked(true);
     // Another, small file first, so that each run starts from scratch.
-    Choose(form, QStringLiteral("photo-quarter.png"));
-    RunUntil([&] { return !form.PreviewBusy(); }, [] {});
-    (asSprite ? form.ShowSpriteItem : form.ShowImageItem).setChecked(true);
     Choose(form, QStringLiteral("photo-quarter.png"));
     RunUntil([&] { return !form.PreviewBusy(); }, [] {});
     const TLoopTimes t = RunUntil([&] { return !form.PreviewBusy(); }, [&] { Choose(form, name); });
     gaps.push_back(t.LongestGap);
-    (asSprite ? sprite : image_).push_back(t.Elapsed / 1e3);
-    // The whole picture for zooming follows a fitted image on the preview's
-    // thread; it is not timed, but must not share the machine with the next
-    // run.
-    RunUntil([&] { return !form.Img.Waiting(); }, [] {});
+    times[view].push_back(t.Elapsed / 1e3);
   };
-  previewOnce(false);  // unmeasured: fills the file cache
-  decode.clear();
-  image_.clear();
+  previewOnce(kImage);  // unmeasured: fills the file cache
+  times[kImage].clear();
   gaps.clear();
+  // By turns, so that each view meets the machine as the decoding does.
   for (int r = 0; r < reps; ++r) {
     decode.push_back(Seconds([&] { scbench::DecodeFile(file); }));
-    previewOnce(false);
+    for (int view = 0; view < kViews; ++view) previewOnce(view);
   }
-  for (int r = 0; r < std::max(1, reps / 2); ++r) previewOnce(true);
+  form.ShadowCheck.setChecked(false);
   form.ShowImageItem.setChecked(true);
   const double floor = Min(decode);
   std::printf("%-24s %9.1f %9.1f %7.2f\n", (std::string(image) + " decode").c_str(), floor * 1e3,
               Median(decode) * 1e3, 1.0);
-  std::printf("%-24s %9.1f %9.1f %7.2f   longest wait of the event loop %.1f ms\n",
-              (std::string(image) + " preview").c_str(), Min(image_) * 1e3, Median(image_) * 1e3,
-              Min(image_) / floor, Max(gaps));
-  std::printf("%-24s %9.1f %9.1f %7.2f\n", (std::string(image) + " sprite view").c_str(),
-              Min(sprite) * 1e3, Median(sprite) * 1e3, Min(sprite) / floor);
+  for (int view = 0; view < kViews; ++view)
+    std::printf("%-24s %9.1f %9.1f %7.2f\n", (std::string(image) + " " + names[view]).c_str(),
+                Min(times[view]) * 1e3, Median(times[view]) * 1e3, Min(times[view]) / floor);
+  std::printf("%-24s longest wait of the event loop %.1f ms\n", "", Max(gaps));
 }
 
 // Links (or copies) the sprites into folder, count files, every tenth one a

@@ -25,20 +25,12 @@ void TImage::ShowPicture(const QImage& picture, QRgb background, const QImage& f
                  : picture.convertToFormat(QImage::Format_RGBA8888);
   background_ = background;
   failure_.clear();
-  if ((picture_.isNull() || zoom_ == kFit) && fitted.size() == size() &&
-      fitted.format() == QImage::Format_RGB32) {
+  if (zoom_ == kFit && fitted.size() == size() && fitted.format() == QImage::Format_RGB32) {
     bitmap_ = fitted;
     update();
     return;
   }
   Compose();
-}
-
-void TImage::HoldPicture(const QImage& picture) {
-  if (!failure_.isEmpty() || bitmap_.isNull()) return;
-  const bool again = zoom_ != kFit || bitmap_.size() != size();
-  picture_ = picture;
-  if (again) Compose();
 }
 
 void TImage::Show(const QImage& bitmap, const QString& failure) {

@@ -38,14 +38,8 @@ class TImage : public QWidget {
   // zoom x zoom, the picture centred; one larger than the control can be
   // dragged with the mouse.
   // fitted, when it is given and of the control's size, is the picture
-  // fitted already (FitPicture), made off the event thread. A null picture
-  // with fitted: the picture follows (HoldPicture); until then zooming and
-  // growing wait for it.
+  // fitted already (FitPicture), made off the event thread.
   void ShowPicture(const QImage& picture, QRgb background, const QImage& fitted = {});
-  // The picture that was left to follow, for the zoom and other sizes.
-  void HoldPicture(const QImage& picture);
-  // Whether a fitted picture shows and its picture has yet to follow.
-  bool Waiting() const { return picture_.isNull() && !bitmap_.isNull() && failure_.isEmpty(); }
   // Shows a finished bitmap, drawn at the control's top-left corner, and over
   // it, when failure is not empty, why there is no better picture: in black,
   // centred and wrapped to the control, with control characters and bytes

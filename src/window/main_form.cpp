@@ -361,7 +361,6 @@ void TForm1::FormCreate(QObject* /*sender*/) {
   }
 
   connect(&preview_, &TPreviewLoader::Ready, this, &TForm1::PreviewReady);
-  connect(&preview_, &TPreviewLoader::Held, &Img, &TImage::HoldPicture);
   viewTimer_.setSingleShot(true);
   viewTimer_.setInterval(0);
   connect(&viewTimer_, &QTimer::timeout, this, &TForm1::RequestPreview);

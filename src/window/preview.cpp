@@ -13,10 +13,13 @@
 
 #include "conversion/convert_file.h"
 #include "conversion/ql_sprite.h"
+#include "conversion/shown_rows.h"
 #include "image_control.h"
+#include "io/memory_pages.h"
 #include "output/binary_sprite.h"
 #include "output/stream.h"
 #include "png/png_image.h"
+#include "png/read_ahead.h"
 #include "reading/sprite_reader.h"
 
 namespace sprconv {
@@ -39,30 +42,24 @@ void RequireHoldable(const TPngRowReader& header, const char* what) {
   throw std::runtime_error(message);
 }
 
-// The picture of the sprite the options make of the file: built, written in
-// the binary form and read back as SMSQ/E would read the file.
-TSpriteImage ReadBackSprite(const TPreviewRequest& request, const std::function<void()>& check) {
+// The picture of the QL version the options make of the file: built, written
+// in the binary form and read back as SMSQ/E would read the file.
+TSpriteImage ReadBackQLSprite(const TPreviewRequest& request, const std::function<void()>& check) {
   TPngRowReader reader(request.Path, request.Options.MaxPixels);
-  RequireHoldable(reader, "as a sprite");
+  RequireHoldable(reader, "in a QL mode");
   // The assembler form holds the same bytes; the binary form is the one to read.
   TConvertOptions options = request.Options;
   options.Binary = true;
-  // Packing changes the file, not the pixels read back from it.
-  options.RLE = false;
-  TSprite sprite;
-  if (request.Kind == TPreviewKind::Sprite) {
-    sprite = BuildSpriteFromReader(reader, options);
-  } else {
-    // A QL version, with the origin of the high-colour sprite it follows.
-    TPngImage png;
-    reader.Start();
-    png.LoadFromReader(reader);
-    check();
-    const TSpriteLayout layout = LayOutSprite(png.Width(), png.Height(), options);
-    TImageRows rows(png);
-    sprite = BuildQLSprite(rows, InfoOf(png), request.Kind == TPreviewKind::Ql4 ? cmQL4 : cmQL8,
-                           options, layout.OriginX, layout.OriginY);
-  }
+  TPngImage png;
+  reader.Start();
+  png.LoadFromReader(reader);
+  check();
+  // With the origin of the high-colour sprite it follows.
+  const TSpriteLayout layout = LayOutSprite(png.Width(), png.Height(), options);
+  TImageRows rows(png);
+  TSprite sprite =
+      BuildQLSprite(rows, InfoOf(png), request.Kind == TPreviewKind::Ql4 ? cmQL4 : cmQL8, options,
+                    layout.OriginX, layout.OriginY);
   check();
   TMemoryStream file;
   file.Bytes.reserve(static_cast<std::size_t>(kSpriteHeaderSize) +
@@ -193,6 +190,88 @@ QImage FitPicture(const QImage& picture, QSize size, QRgb background) {
 
 // --- MakePreview
 
+namespace {
+
+// The memory of a picture that PictureOfRows fills (AllocateBlockMemory).
+class TPictureMemory {
+ public:
+  explicit TPictureMemory(std::size_t size)
+      : size_(std::max<std::size_t>(size, 1)), data_(AllocateBlockMemory(size_)) {}
+  ~TPictureMemory() { FreeBlockMemory(data_, size_); }
+  TPictureMemory(const TPictureMemory&) = delete;
+  TPictureMemory& operator=(const TPictureMemory&) = delete;
+  uchar* Data() const { return static_cast<uchar*>(data_); }
+
+ private:
+  std::size_t size_;
+  void* data_;
+};
+
+// A picture of width x height RGBA pixels whose every byte is about to be
+// written, in memory of its own: a large one is mapped in whole huge pages at
+// once, which costs a fraction of filling the heap's fresh pages one fault
+// at a time.
+QImage PictureToFill(QSize size) {
+  const auto rowBytes = static_cast<std::size_t>(size.width()) * 4;
+  const std::size_t bytes = rowBytes * static_cast<std::size_t>(size.height());
+  auto memory = std::make_unique<TPictureMemory>(bytes);
+  AdviseLargeBlock(memory->Data(), bytes, true);
+  QImage picture(
+      memory->Data(), size.width(), size.height(), static_cast<qsizetype>(rowBytes),
+      QImage::Format_RGBA8888,
+      [](void* held) { std::unique_ptr<TPictureMemory>(static_cast<TPictureMemory*>(held)); },
+      memory.get());
+  memory.release();  // the picture's now
+  return picture;
+}
+
+// The rows of a file decoded on a thread of their own, ahead of their use:
+// the fitting and the conversion overlap the decoding.
+class TRowsAhead final : public TRowSource {
+ public:
+  explicit TRowsAhead(TPngRowReader& reader) : ahead_(reader) {}
+  const std::uint8_t* NextRow() override { return ahead_.NextRow(); }
+  void Finish() { ahead_.Finish(); }
+
+ private:
+  TReadAheadRows ahead_;
+};
+
+// The picture of rows (width x height, RGBA) as they come: fitted into
+// result.Fitted while they are in the cache, and held (reduced when it has
+// more than kMaxHeldPreviewPixels).
+void PictureOfRows(TRowSource& rows, std::int32_t width, std::int32_t height,
+                   const TPreviewRequest& request, const std::function<void()>& check,
+                   TPreviewPicture& result) {
+  TPictureFitter fit(result.Fitted, width, height, request.Background, true);
+  if (std::uint64_t(width) * static_cast<std::uint64_t>(height) <= kMaxHeldPreviewPixels) {
+    QImage picture = PictureToFill({width, height});
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    for (std::int32_t y = 0; y < height; ++y) {
+      check();
+      const std::uint8_t* row = rows.NextRow();
+      std::memcpy(picture.scanLine(y), row, rowBytes);
+      fit.PutRow(row);
+    }
+    result.Picture = std::move(picture);
+    return;
+  }
+  // Reduced to fit into the square of kMaxHeldPreviewSide, as the fitter
+  // places it there.
+  QImage picture =
+      PictureToFill(FittedSize(width, height, {kMaxHeldPreviewSide, kMaxHeldPreviewSide}));
+  TPictureFitter fitter(picture, width, height, 0);
+  for (std::int32_t y = 0; y < height; ++y) {
+    check();
+    const std::uint8_t* row = rows.NextRow();
+    fitter.PutRow(row);
+    fit.PutRow(row);
+  }
+  result.Picture = std::move(picture);
+}
+
+}  // namespace
+
 TPreviewPicture MakePreview(const TPreviewRequest& request,
                             const std::function<bool()>& cancelled) {
   const auto check = [&] {
@@ -201,53 +280,27 @@ TPreviewPicture MakePreview(const TPreviewRequest& request,
   TPreviewPicture result;
   result.Fitted = QImage(request.Size, QImage::Format_RGB32);
   result.Fitted.fill(request.Background);
-  if (request.Kind == TPreviewKind::Image) {
-    TPngRowReader reader(request.Path);
+  // The image and its sprite are made from the rows as they are decoded.
+  if (request.Kind == TPreviewKind::Image || request.Kind == TPreviewKind::Sprite) {
+    const bool sprite = request.Kind == TPreviewKind::Sprite;
+    TPngRowReader reader(request.Path, sprite ? request.Options.MaxPixels : kDefaultMaxPixels);
     if (reader.Interlaced()) RequireHoldable(reader, "interlaced");
-    const std::int32_t width = reader.Width();
-    const std::int32_t height = reader.Height();
+    // What cannot be built is refused before the decoding begins.
+    if (sprite) LayOutSprite(reader.Width(), reader.Height(), request.Options);
     reader.Start();
-    // Fitted from the rows as they come, while they are in the cache.
-    TPictureFitter fit(result.Fitted, width, height, request.Background, true);
-    const bool fits = width <= request.Size.width() && height <= request.Size.height();
-    if (!request.Hold && !fits) {
-      for (std::int32_t y = 0; y < height; ++y) {
-        check();
-        fit.PutRow(reader.NextRow());
-      }
-      reader.Finish();
-      return result;
+    const TImageInfo image = InfoOf(reader);
+    TRowsAhead decoded(reader);
+    if (!sprite) {
+      PictureOfRows(decoded, image.Width, image.Height, request, check, result);
+    } else {
+      TShownSpriteRows shown(decoded, image, request.Options);
+      PictureOfRows(shown, shown.Width(), shown.Height(), request, check, result);
     }
-    if (std::uint64_t(width) * static_cast<std::uint64_t>(height) <= kMaxHeldPreviewPixels) {
-      QImage picture(width, height, QImage::Format_RGBA8888);
-      const auto rowBytes = static_cast<std::size_t>(width) * 4;
-      for (std::int32_t y = 0; y < height; ++y) {
-        check();
-        const std::uint8_t* row = reader.NextRow();
-        std::memcpy(picture.scanLine(y), row, rowBytes);
-        fit.PutRow(row);
-      }
-      reader.Finish();
-      result.Picture = std::move(picture);
-      return result;
-    }
-    // Reduced to fit into the square of kMaxHeldPreviewSide, as the fitter
-    // places it there.
-    QImage picture(FittedSize(width, height, {kMaxHeldPreviewSide, kMaxHeldPreviewSide}),
-                   QImage::Format_RGBA8888);
-    TPictureFitter fitter(picture, width, height, 0);
-    for (std::int32_t y = 0; y < height; ++y) {
-      check();
-      const std::uint8_t* row = reader.NextRow();
-      fitter.PutRow(row);
-      fit.PutRow(row);
-    }
-    reader.Finish();
-    result.Picture = std::move(picture);
+    decoded.Finish();
     return result;
   }
   // The picture holds the pixels read back, without a copy.
-  auto sprite = std::make_unique<TSpriteImage>(ReadBackSprite(request, check));
+  auto sprite = std::make_unique<TSpriteImage>(ReadBackQLSprite(request, check));
   const std::int32_t width = sprite->Header.Width;
   const std::int32_t height = sprite->Header.Height;
   std::uint8_t* pixels = sprite->Rgba.data();
@@ -282,11 +335,8 @@ void TPreviewLoader::Request(const TPreviewRequest& request) {
     QImage picture;
     QImage fitted;
     QString error;
-    // An image shows fitted first; the picture for zooming follows.
-    TPreviewRequest first = request;
-    first.Hold = request.Kind != TPreviewKind::Image;
     try {
-      TPreviewPicture made = MakePreview(first, [this, number] { return newest_ != number; });
+      TPreviewPicture made = MakePreview(request, [this, number] { return newest_ != number; });
       picture = std::move(made.Picture);
       fitted = std::move(made.Fitted);
     } catch (const TPreviewCancelled&) {
@@ -311,18 +361,6 @@ void TPreviewLoader::Request(const TPreviewRequest& request) {
           emit Ready(picture, fitted, error);
         },
         Qt::QueuedConnection);
-    if (!picture.isNull() || !error.isEmpty()) return;
-    try {
-      QImage held = MakePreview(request, [this, number] { return newest_ != number; }).Picture;
-      QMetaObject::invokeMethod(
-          this,
-          [this, number, held = std::move(held)] {
-            if (newest_ == number) emit Held(held);
-          },
-          Qt::QueuedConnection);
-    } catch (...) {
-      // Cancelled, or the file changed since: the fitted picture stays.
-    }
   });
 }
 

@@ -23,7 +23,7 @@ namespace sprconv {
 // What the preview shows of a file.
 enum class TPreviewKind {
   Image,   // the PNG as it looks
-  Sprite,  // the sprite the options make of it, read back from its file form
+  Sprite,  // the sprite the options make of it, as the reader reads its file form
   Ql4,     // its version for QL colour mode 4 (--ql 4), likewise
   Ql8,     // its version for QL colour mode 8 (--ql 8), likewise
 };
@@ -34,16 +34,14 @@ struct TPreviewRequest {
   TConvertOptions Options;        // what the sprite is made with
   QSize Size;                     // the preview control's: of the picture of a failure
   QRgb Background = 0xFFFFFFFFu;  // what transparent pixels let through
-  // Whether the picture is wanted, or, for an image larger than Size, its
-  // fitted picture alone will do (the picture is then null).
-  bool Hold = true;
 };
 
 // Largest picture the preview holds whole, in pixels (8192 x 8192). A plain
-// image that is larger is held reduced to fit into 8192 x 8192 (decoded row
-// by row; the decoder's own limit applies); an interlaced image is decoded
-// whole before its first row and is refused when larger, and so is an image
-// for the sprite views, which hold the sprite's blocks, its file and the
+// image that is larger, or its sprite, is held reduced to fit into
+// 8192 x 8192 (both are made from the rows as they are decoded; the
+// decoder's own limit applies); an interlaced image is decoded whole before
+// its first row and is refused when larger, and so is an image for the QL
+// views, which hold the image, the QL sprite's blocks, its file and the
 // pixels read back from it, several times the image's size.
 inline constexpr std::uint64_t kMaxHeldPreviewPixels = std::uint64_t{1} << 26;
 inline constexpr std::int32_t kMaxHeldPreviewSide = 8192;
@@ -97,11 +95,11 @@ class TPictureFitter {
 // when it fits, else scaled down, centred, over the checkerboard.
 QImage FitPicture(const QImage& picture, QSize size, QRgb background);
 
-// What MakePreview makes: the picture, 8-bit RGBA (Format_RGBA8888), the
-// image or sprite at its own size, or reduced to fit into
-// kMaxHeldPreviewSide squared when it has more than kMaxHeldPreviewPixels;
-// and that picture fitted into the request's size over its background
-// (FitPicture).
+// What MakePreview makes, in one pass over the file's rows: the picture,
+// 8-bit RGBA (Format_RGBA8888), the image or sprite at its own size, or
+// reduced to fit into kMaxHeldPreviewSide squared when it has more than
+// kMaxHeldPreviewPixels; and that picture fitted into the request's size
+// over its background (FitPicture).
 struct TPreviewPicture {
   QImage Picture;
   QImage Fitted;
@@ -135,12 +133,8 @@ class TPreviewLoader : public QObject {
 
  signals:
   // The pictures for the newest request (MakePreview); on failure a white
-  // canvas of the request's size as both and the failure's message. For an
-  // image larger than the request's size the picture is null at first: the
-  // fitted picture comes as soon as it is made, and the picture, made again
-  // while nothing newer is asked for, follows through Held.
+  // canvas of the request's size as both and the failure's message.
   void Ready(const QImage& picture, const QImage& fitted, const QString& error);
-  void Held(const QImage& picture);
 
  private:
   QThreadPool pool_;

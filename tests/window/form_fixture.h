@@ -108,7 +108,7 @@ inline int RowOf(const sprconv::TFileListBox& files, const QString& name) {
 // Lets the event loop run until the preview has shown the picture asked for
 // last, and holds it for zooming. False if it takes longer than a minute.
 [[nodiscard]] inline bool WaitForPreview(const sprconv::TForm1& form) {
-  return QTest::qWaitFor([&] { return !form.PreviewBusy() && !form.Img.Waiting(); }, 60000);
+  return QTest::qWaitFor([&] { return !form.PreviewBusy(); }, 60000);
 }
 
 // Lets the event loop run until the batch has ended and reported. False if it

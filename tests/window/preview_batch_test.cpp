@@ -550,37 +550,6 @@ void TPreviewBatchTest::ShowSprite() {
   menu[0]->trigger();
   QVERIFY(sctest::WaitForPreview(form));
   QCOMPARE(form.Img.PreviewImage(), image);
-
-  // An image of more than 8192 x 8192 pixels is not held for the sprite
-  // view: refused from its header, before anything is decoded.
-  const std::uint32_t width = 8193, height = 8192;
-  std::vector<std::uint8_t> huge = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  const std::vector<std::uint8_t> ihdr = {0,
-                                          0,
-                                          static_cast<std::uint8_t>(width >> 8),
-                                          static_cast<std::uint8_t>(width),
-                                          0,
-                                          0,
-                                          static_cast<std::uint8_t>(height >> 8),
-                                          static_cast<std::uint8_t>(height),
-                                          8,
-                                          0,
-                                          0,
-                                          0,
-                                          0};
-  for (const std::vector<std::uint8_t>& chunk :
-       {sctest::Chunk("IHDR", ihdr),
-        sctest::Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(height, width, 0))),
-        sctest::Chunk("IEND", {})})
-    huge.insert(huge.end(), chunk.begin(), chunk.end());
-  sctest::WriteFile(*dir_ / "huge.png", huge);
-  form.FilterComboBox1.setCurrentIndex(1);  // read again: huge.png is listed
-  menu[1]->trigger();
-  QVERIFY(sctest::ChooseFile(form, "huge.png"));
-  QVERIFY(sctest::WaitForPreview(form));
-  ComparePreview(form.Img.PreviewImage(), {}, {}, {});
-  QCOMPARE(form.Img.toolTip(),
-           QStringLiteral("too large to show as a sprite: 8193 x 8192 pixels (at most 67108864)"));
 }
 
 void TPreviewBatchTest::Batch_data() {

@@ -14,6 +14,8 @@
 #include "conversion/job_options.h"
 #include "form_fixture.h"
 #include "output/stream.h"
+#include "png/png_image.h"
+#include "png_builder.h"
 #include "reading/byte_source.h"
 #include "reading/sprite_reader.h"
 
@@ -284,10 +286,25 @@ void TPreviewViewTest::Checkerboard() {
   CompareZoomed(form.Img.PreviewImage(), glow, 30, 17, 4, {23, 41}, kWhite);
 }
 
+// A black PNG of 8193 x 8192 pixels, one more column than the preview holds.
+std::vector<std::uint8_t> HugePng() {
+  constexpr std::uint32_t width = 8193, height = 8192;
+  std::vector<std::uint8_t> png(sprconv::kPngSignature.begin(), sprconv::kPngSignature.end());
+  const std::vector<std::uint8_t> ihdr = {
+      0, 0, width >> 8, width & 0xFF, 0, 0, height >> 8, height & 0xFF, 8, 0, 0, 0, 0};
+  for (const std::vector<std::uint8_t>& chunk :
+       {sctest::Chunk("IHDR", ihdr),
+        sctest::Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(height, width, 0))),
+        sctest::Chunk("IEND", {})})
+    png.insert(png.end(), chunk.begin(), chunk.end());
+  return png;
+}
+
 void TPreviewViewTest::QlVersions() {
   const std::vector<std::uint8_t> rgba = GlowRgba(8, 6);
   const std::filesystem::path png = *dir_ / "ball.png";
   sctest::WriteFile(png, sctest::BuildRgbaPng(8, 6, rgba));
+  sctest::WriteFile(*dir_ / "huge.png", HugePng());
   Start({"ql=\"4,8\"", "mode=64", "dither=true"});
   TForm1& form = *form_;
   QVERIFY(form.ShowQl4Item.isEnabled() && form.ShowQl8Item.isEnabled());
@@ -319,6 +336,14 @@ void TPreviewViewTest::QlVersions() {
     CompareZoomed(form.Img.PreviewImage(), ql.Rgba, w, h, 2, {(167 - 2 * w) / 2, (151 - 2 * h) / 2},
                   face);
   }
+  // An image of more than 8192 x 8192 pixels is not held for a QL view, which
+  // is built whole: refused from its header, before anything is decoded.
+  QVERIFY(sctest::ChooseFile(form, "huge.png"));
+  QVERIFY(sctest::WaitForPreview(form));
+  QCOMPARE(form.Img.toolTip(),
+           QStringLiteral("too large to show in a QL mode: 8193 x 8192 pixels (at most 67108864)"));
+  QVERIFY(sctest::ChooseFile(form, "ball.png"));
+  QVERIFY(sctest::WaitForPreview(form));
 
   // --ql no longer asks for mode 8: its view gives way to the sprite's.
   form.OpenOptions();

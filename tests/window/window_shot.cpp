@@ -84,7 +84,7 @@ int main(int argc, char* argv[]) {
       return 1;
     }
     form.Files.setCurrentItem(found.first(), QItemSelectionModel::ClearAndSelect);
-    if (!QTest::qWaitFor([&] { return !form.PreviewBusy() && !form.Img.Waiting(); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return !form.PreviewBusy(); }, 10000)) {
       std::fprintf(stderr, "window-shot: the preview did not come\n");
       return 1;
     }
