@@ -113,6 +113,7 @@ class TPreviewViewTest : public QObject {
   void DragWhenLarger();
   void Checkerboard();
   void QlVersions();
+  void LargePicturesHeldReduced();
 
  private:
   // Starts the window in the test's folder from a settings file of these lines.
@@ -286,18 +287,50 @@ void TPreviewViewTest::Checkerboard() {
   CompareZoomed(form.Img.PreviewImage(), glow, 30, 17, 4, {23, 41}, kWhite);
 }
 
-// A black PNG of 8193 x 8192 pixels, one more column than the preview holds.
+// A grey PNG of 8193 x 8192 pixels, one more column than the preview holds
+// whole: black, its right half from column 4096 on white.
 std::vector<std::uint8_t> HugePng() {
   constexpr std::uint32_t width = 8193, height = 8192;
   std::vector<std::uint8_t> png(sprconv::kPngSignature.begin(), sprconv::kPngSignature.end());
   const std::vector<std::uint8_t> ihdr = {
       0, 0, width >> 8, width & 0xFF, 0, 0, height >> 8, height & 0xFF, 8, 0, 0, 0, 0};
+  std::vector<std::uint8_t> row(width + 1, 0);  // filter type 0, then the samples
+  std::fill(row.begin() + 1 + width / 2, row.end(), 0xFF);
+  std::vector<std::uint8_t> rows;
+  for (std::uint32_t y = 0; y < height; ++y) rows.insert(rows.end(), row.begin(), row.end());
   for (const std::vector<std::uint8_t>& chunk :
-       {sctest::Chunk("IHDR", ihdr),
-        sctest::Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(height, width, 0))),
+       {sctest::Chunk("IHDR", ihdr), sctest::Chunk("IDAT", sctest::Zlib(rows)),
         sctest::Chunk("IEND", {})})
     png.insert(png.end(), chunk.begin(), chunk.end());
   return png;
+}
+
+// A picture of more than 8192 x 8192 pixels, the image and its sprite alike,
+// is held reduced to 8192 x 8191: it shows fitted, and zoomed at 1x shows the
+// reduced picture's middle, where black meets white.
+void TPreviewViewTest::LargePicturesHeldReduced() {
+  sctest::WriteFile(*dir_ / "huge.png", HugePng());
+  Start();
+  TForm1& form = *form_;
+  Preview("huge.png");
+  for (QAction* view : {&form.ShowImageItem, &form.ShowSpriteItem}) {
+    const QByteArray what = view->text().toUtf8();
+    view->trigger();
+    form.ZoomFitItem.trigger();
+    QVERIFY2(sctest::WaitForPreview(form), what);
+    QVERIFY2(form.Img.toolTip().isEmpty(), what);
+    // Fitted: black left of the middle, white right of it.
+    const QImage fitted = form.Img.PreviewImage();
+    const int centre = fitted.width() / 2, middle = fitted.height() / 2;
+    QVERIFY2(Rgb(fitted.pixel(centre - 20, middle)) == 0u, what);
+    QVERIFY2(Rgb(fitted.pixel(centre + 20, middle)) == kWhite, what);
+    // At 1x the held picture's middle: column 4095 of 8192 is the first
+    // white one (the reduction puts columns 0 and 1 of the image together).
+    form.ZoomItems[0].trigger();
+    const QImage zoomed = form.Img.PreviewImage();
+    QVERIFY2(Rgb(zoomed.pixel(centre - 2, middle)) == 0u, what);
+    QVERIFY2(Rgb(zoomed.pixel(centre + 1, middle)) == kWhite, what);
+  }
 }
 
 void TPreviewViewTest::QlVersions() {
