@@ -7,9 +7,11 @@
 namespace sprconv {
 namespace {
 
-// A batch is about a quarter of a MiB of rows: they stay in the cache between
-// their decoding and their use. Three batches let the decoder fill one while
-// the caller reads another.
+// A batch is about a quarter of a MiB of rows (one row when a row is larger):
+// they stay in the cache between their decoding and their use. Three
+// batches let the decoder fill one while the caller reads another; an image
+// of fewer rows gets as many as its rows fill, so that the batches never hold
+// more than the larger of 768 KiB and the image.
 constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 constexpr std::size_t kBatches = 3;
 
@@ -21,7 +23,9 @@ TReadAheadRows::TReadAheadRows(TPngRowReader& reader)
       batchRows_(static_cast<std::int32_t>(
           std::clamp<std::size_t>(kBatchBytes / std::max<std::size_t>(rowBytes_, 1), 1,
                                   static_cast<std::size_t>(std::max(reader.Height(), 1))))),
-      batches_(kBatches) {
+      batches_(std::min<std::size_t>(
+          kBatches, (static_cast<std::size_t>(std::max(reader.Height(), 1)) + batchRows_ - 1) /
+                        static_cast<std::size_t>(batchRows_))) {
   for (TBatch& batch : batches_)
     batch.Rows.resize(rowBytes_ * static_cast<std::size_t>(batchRows_));
   decoder_ = std::thread([this] { Decode(); });

@@ -24,7 +24,8 @@ class TReadAheadRows {
   // reader after its Start: it must outlive this object and is used by no
   // one else meanwhile. Decoding starts at once.
   explicit TReadAheadRows(TPngRowReader& reader);
-  // Stops the decoding at its next row and waits for it.
+  // Stops the decoding at its next row and waits for it (an interlaced image
+  // is decoded whole at its first row).
   ~TReadAheadRows();
   TReadAheadRows(const TReadAheadRows&) = delete;
   TReadAheadRows& operator=(const TReadAheadRows&) = delete;

@@ -215,12 +215,16 @@ QImage PictureToFill(QSize size) {
   const auto rowBytes = static_cast<std::size_t>(size.width()) * 4;
   const std::size_t bytes = rowBytes * static_cast<std::size_t>(size.height());
   auto memory = std::make_unique<TPictureMemory>(bytes);
-  AdviseLargeBlock(memory->Data(), bytes, true);
   QImage picture(
       memory->Data(), size.width(), size.height(), static_cast<qsizetype>(rowBytes),
       QImage::Format_RGBA8888,
       [](void* held) { std::unique_ptr<TPictureMemory>(static_cast<TPictureMemory*>(held)); },
       memory.get());
+  // Qt makes no picture whose row has 2^31 bits or more.
+  if (picture.isNull())
+    throw std::runtime_error("too large to show: " + std::to_string(size.width()) + " x " +
+                             std::to_string(size.height()) + " pixels");
+  AdviseLargeBlock(memory->Data(), bytes, true);
   memory.release();  // the picture's now
   return picture;
 }
@@ -243,9 +247,9 @@ class TRowsAhead final : public TRowSource {
 void PictureOfRows(TRowSource& rows, std::int32_t width, std::int32_t height,
                    const TPreviewRequest& request, const std::function<void()>& check,
                    TPreviewPicture& result) {
-  TPictureFitter fit(result.Fitted, width, height, request.Background, true);
   if (std::uint64_t(width) * static_cast<std::uint64_t>(height) <= kMaxHeldPreviewPixels) {
     QImage picture = PictureToFill({width, height});
+    TPictureFitter fit(result.Fitted, width, height, request.Background, true);
     const auto rowBytes = static_cast<std::size_t>(width) * 4;
     for (std::int32_t y = 0; y < height; ++y) {
       check();
@@ -260,6 +264,7 @@ void PictureOfRows(TRowSource& rows, std::int32_t width, std::int32_t height,
   // places it there.
   QImage picture =
       PictureToFill(FittedSize(width, height, {kMaxHeldPreviewSide, kMaxHeldPreviewSide}));
+  TPictureFitter fit(result.Fitted, width, height, request.Background, true);
   TPictureFitter fitter(picture, width, height, 0);
   for (std::int32_t y = 0; y < height; ++y) {
     check();

@@ -89,8 +89,10 @@ TEST(ReadAheadRowsTest, GivesTheReadersRows) {
   }
   EXPECT_GT(files, 140);
   // Many batches of rows, round the ring more than once; a row wider than a
-  // batch, one row a batch; interlaced, decoded whole at the first row.
-  for (const auto& [width, height] : {std::pair{600u, 900u}, std::pair{70000u, 5u}}) {
+  // batch, one row a batch (three batches, and two for two rows); interlaced,
+  // decoded whole at the first row.
+  for (const auto& [width, height] :
+       {std::pair{600u, 900u}, std::pair{70000u, 5u}, std::pair{70000u, 2u}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     ExpectSameAsTheReader(Gradient(width, height));
   }

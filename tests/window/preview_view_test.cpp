@@ -305,6 +305,30 @@ std::vector<std::uint8_t> HugePng() {
   return png;
 }
 
+// A black PNG of width x 1 grey pixels.
+std::vector<std::uint8_t> RowPng(std::uint32_t width) {
+  std::vector<std::uint8_t> png(sprconv::kPngSignature.begin(), sprconv::kPngSignature.end());
+  const std::vector<std::uint8_t> ihdr = {static_cast<std::uint8_t>(width >> 24),
+                                          static_cast<std::uint8_t>(width >> 16),
+                                          static_cast<std::uint8_t>(width >> 8),
+                                          static_cast<std::uint8_t>(width),
+                                          0,
+                                          0,
+                                          0,
+                                          1,
+                                          8,
+                                          0,
+                                          0,
+                                          0,
+                                          0};
+  for (const std::vector<std::uint8_t>& chunk :
+       {sctest::Chunk("IHDR", ihdr),
+        sctest::Chunk("IDAT", sctest::Zlib(sctest::FilteredRows(1, width, 0))),
+        sctest::Chunk("IEND", {})})
+    png.insert(png.end(), chunk.begin(), chunk.end());
+  return png;
+}
+
 // A picture of more than 8192 x 8192 pixels, the image and its sprite alike,
 // is held reduced to 8192 x 8191: it shows fitted, and zoomed at 1x shows the
 // reduced picture's middle, where black meets white.
@@ -331,6 +355,20 @@ void TPreviewViewTest::LargePicturesHeldReduced() {
     QVERIFY2(Rgb(zoomed.pixel(centre - 2, middle)) == 0u, what);
     QVERIFY2(Rgb(zoomed.pixel(centre + 1, middle)) == kWhite, what);
   }
+  // A row of 2^26 pixels is no more than the preview holds, but more than a
+  // picture's row can be: refused, not a crash.
+  sctest::WriteFile(*dir_ / "row.png", RowPng(std::uint32_t{1} << 26));
+  form.FilterComboBox1.setCurrentIndex(1);  // read the folder again: row.png is listed
+  form.FilterComboBox1.setCurrentIndex(0);
+  form.ShowImageItem.trigger();
+  QVERIFY(sctest::ChooseFile(form, "row.png"));
+  QVERIFY(sctest::WaitForPreview(form));
+  QCOMPARE(form.Img.toolTip(), QStringLiteral("too large to show: 67108864 x 1 pixels"));
+  // Nor can a sprite be that wide.
+  form.ShowSpriteItem.trigger();
+  QVERIFY(sctest::WaitForPreview(form));
+  QVERIFY2(form.Img.toolTip().startsWith("Image too large: a sprite of 67108864 x 1 pixels"),
+           qPrintable(form.Img.toolTip()));
 }
 
 void TPreviewViewTest::QlVersions() {
