@@ -1,7 +1,8 @@
 // libFuzzer target: bytes as a PNG file. Whatever loads goes through the whole
 // conversion in every colour mode and mask kind, packed and unpacked, to both
-// writers in memory, and the binary sprites are read back; the alpha mask
-// must hold the alpha of the values the encoders took. The bytes are also
+// writers in memory, and the binary sprites are read back, the same as the
+// sprite made row by row (TShownSpriteRows); the alpha mask must hold the
+// alpha of the values the encoders took. The bytes are also
 // written to disk: loaded from there they must give the same image or the
 // same refusal, and converted from there, row by row, the same sprite file as
 // the image loaded whole, or a refusal where the load failed. A broken
@@ -30,6 +31,7 @@
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
+#include "conversion/shown_rows.h"
 #include "output/stream.h"
 #include "png/png_image.h"
 #include "reading/rle_expand.h"
@@ -196,6 +198,15 @@ void Convert(const sprconv::TPngImage& png, const TCase& c) {
     const sprconv::TSpriteImage b = sprconv::ReadSprite(packedFile);
     Require(a.Rgba == b.Rgba, "packed and unpacked sprites read back differently");
     Require(a.Rgba.size() == std::size_t(l.Width) * std::size_t(l.Height) * 4, "read back size");
+    // The preview's sprite, made row by row without a file, is the same.
+    sprconv::TImageRows rows(png);
+    sprconv::TShownSpriteRows shown(rows, sprconv::InfoOf(png), o);
+    const std::size_t rowBytes = std::size_t(l.Width) * 4;
+    for (std::int32_t y = 0; y < l.Height; ++y)
+      Require(std::equal(a.Rgba.begin() + std::ptrdiff_t(std::size_t(y) * rowBytes),
+                         a.Rgba.begin() + std::ptrdiff_t((std::size_t(y) + 1) * rowBytes),
+                         shown.NextRow()),
+              "the sprite made row by row differs from the sprite file read back");
     if (c.Mask == sprconv::mmAlpha && !c.Shadow) {
       const std::vector<std::uint8_t> values = sprconv::PixelValuesOf(png);
       const std::uint8_t* source = values.data();
