@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -247,29 +248,24 @@ class TRowsAhead final : public TRowSource {
 void PictureOfRows(TRowSource& rows, std::int32_t width, std::int32_t height,
                    const TPreviewRequest& request, const std::function<void()>& check,
                    TPreviewPicture& result) {
-  if (std::uint64_t(width) * static_cast<std::uint64_t>(height) <= kMaxHeldPreviewPixels) {
-    QImage picture = PictureToFill({width, height});
-    TPictureFitter fit(result.Fitted, width, height, request.Background, true);
-    const auto rowBytes = static_cast<std::size_t>(width) * 4;
-    for (std::int32_t y = 0; y < height; ++y) {
-      check();
-      const std::uint8_t* row = rows.NextRow();
-      std::memcpy(picture.scanLine(y), row, rowBytes);
-      fit.PutRow(row);
-    }
-    result.Picture = std::move(picture);
-    return;
-  }
-  // Reduced to fit into the square of kMaxHeldPreviewSide, as the fitter
-  // places it there.
+  // A larger picture is held reduced to fit into the square of
+  // kMaxHeldPreviewSide, as the fitter places it there.
+  const bool whole =
+      std::uint64_t(width) * static_cast<std::uint64_t>(height) <= kMaxHeldPreviewPixels;
   QImage picture =
-      PictureToFill(FittedSize(width, height, {kMaxHeldPreviewSide, kMaxHeldPreviewSide}));
+      PictureToFill(whole ? QSize(width, height)
+                          : FittedSize(width, height, {kMaxHeldPreviewSide, kMaxHeldPreviewSide}));
   TPictureFitter fit(result.Fitted, width, height, request.Background, true);
-  TPictureFitter fitter(picture, width, height, 0);
+  std::optional<TPictureFitter> reduce;
+  if (!whole) reduce.emplace(picture, width, height, 0);
+  const auto rowBytes = static_cast<std::size_t>(width) * 4;
   for (std::int32_t y = 0; y < height; ++y) {
     check();
     const std::uint8_t* row = rows.NextRow();
-    fitter.PutRow(row);
+    if (reduce)
+      reduce->PutRow(row);
+    else
+      std::memcpy(picture.scanLine(y), row, rowBytes);
     fit.PutRow(row);
   }
   result.Picture = std::move(picture);
