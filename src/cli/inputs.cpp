@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "io/path_text.h"
 #include "io/system.h"
 #include "text/natural_order.h"
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 // Whether the file name ends in one of the (lower-case) endings, in any
 // letter case, with something before it.
 bool HasEnding(const fs::path& path, std::span<const std::string_view> endings) {
-  const std::string name = path.filename().string();
+  const std::string name = sprconv::PathText(path.filename());
   return std::any_of(endings.begin(), endings.end(), [&](std::string_view ending) {
     if (name.size() <= ending.size()) return false;
     return std::equal(ending.begin(), ending.end(),
@@ -43,12 +44,12 @@ bool ListFiles(const fs::path& folder, const std::string& below,
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code entryError;
     if (it->is_regular_file(entryError) && HasEnding(it->path(), endings))
-      found.push_back(it->path().string());
+      found.push_back(sprconv::PathText(it->path()));
     else if (recursive && it->is_directory(entryError) && !it->is_symlink(entryError))
-      folders.push_back(it->path().filename().string());
+      folders.push_back(sprconv::PathText(it->path().filename()));
   }
   if (ec) {
-    error = folder.string() + ": cannot list the folder: " + ec.message();
+    error = sprconv::PathText(folder) + ": cannot list the folder: " + ec.message();
     return false;
   }
   std::sort(found.begin(), found.end(), sprconv::NaturalLess);
@@ -56,8 +57,8 @@ bool ListFiles(const fs::path& folder, const std::string& below,
   subfolders.insert(subfolders.end(), found.size(), below);
   std::sort(folders.begin(), folders.end(), sprconv::NaturalLess);
   for (const std::string& name : folders)
-    if (!ListFiles(folder / name, below.empty() ? name : below + "/" + name, endings, recursive,
-                   files, subfolders, error))
+    if (!ListFiles(folder / sprconv::PathFromText(name), below.empty() ? name : below + "/" + name,
+                   endings, recursive, files, subfolders, error))
       return false;
   return true;
 }
@@ -71,10 +72,11 @@ std::vector<std::string> ExpandInputs(std::vector<std::string> inputs,
   files.reserve(inputs.size());
   for (std::string& input : inputs) {
     std::error_code ec;
-    const fs::file_status status = fs::status(input, ec);
+    const fs::file_status status = fs::status(sprconv::PathFromText(input), ec);
     if (fs::is_directory(status)) {
       // The folder as named: its files keep the spelling given.
-      if (!ListFiles(input, "", endings, recursive, files, below, error)) return {};
+      if (!ListFiles(sprconv::PathFromText(input), "", endings, recursive, files, below, error))
+        return {};
     } else if (!fs::exists(status) && input.find_first_of("*?[") != std::string::npos) {
       std::vector<std::string> matches = sprconv::MatchPattern(input);
       if (matches.empty()) files.push_back(input);  // reported as a missing file

@@ -18,6 +18,8 @@
 #include "conversion/job.h"
 #include "conversion/job_options.h"
 #include "gif/gif_reader.h"
+#include "io/path_text.h"
+#include "io/system.h"
 #include "output/output_claims.h"
 #include "text/utf8_text.h"
 
@@ -278,8 +280,9 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
       auto [it, added] = bySubfolder.try_emplace(subfolders[i], jobs.size());
       if (added) {
         jobs.push_back(job);
-        jobs.back().OutputDir =
-            (std::filesystem::path(job.OutputDir) / subfolders[i]).lexically_normal().string();
+        jobs.back().OutputDir = sprconv::PathText(
+            (sprconv::PathFromText(job.OutputDir) / sprconv::PathFromText(subfolders[i]))
+                .lexically_normal());
       }
       jobOf[i] = it->second;
     }
@@ -311,8 +314,10 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sprconv::TProgramArguments arguments(argc, argv);
   TCommandLine cl;
-  if (const int status = ReadCommandLine(argc, argv, cl); status >= 0) return status;
+  if (const int status = ReadCommandLine(arguments.Count(), arguments.Values(), cl); status >= 0)
+    return status;
   TSettings settings;
   if (const auto fault = Settle(cl, settings)) return sccli::UsageError(kTool, *fault);
   const sprconv::TJobOptions& job = settings.Job;

@@ -17,7 +17,9 @@
 #include "cli/inputs.h"
 #include "cli/reports.h"
 #include "io/input_file.h"
+#include "io/path_text.h"
 #include "io/pixel_budget.h"
+#include "io/system.h"
 #include "output/output_claims.h"
 #include "output/output_file.h"
 #include "png/png_image.h"
@@ -380,7 +382,8 @@ int RunFiles(const TCommandLine& cl) {
       return {false, {}, sccli::ErrorLine(kTool, input, conflict)};
     const auto exists = [&](const std::string& path) {
       std::error_code ec;
-      return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+      return std::filesystem::exists(
+          std::filesystem::symlink_status(sprconv::PathFromText(path), ec));
     };
     const auto existsLine = [&](const std::string& path) {
       return sccli::ErrorLine(kTool, input, path + " exists (use --force to replace it)");
@@ -389,7 +392,7 @@ int RunFiles(const TCommandLine& cl) {
     // file checks again when it is created and committed.
     if (!cl.Info && !cl.Force && exists(outputs[i])) return {false, {}, existsLine(outputs[i])};
 
-    const TFileSource file(input);
+    const TFileSource file(sprconv::PathFromText(input));
     RefusePng(file);
     const std::vector<sprconv::TSpriteMember> chain = sprconv::ReadSpriteChain(file, cl.Limits);
     // Sprites are decoded one at a time; a batch waits rather than hold more
@@ -419,7 +422,7 @@ int RunFiles(const TCommandLine& cl) {
     for (std::size_t n = 0; n < chain.size(); ++n) {
       const std::string path = MemberOutput(outputs[i], n);
       try {
-        sprconv::TOutputFile out(path, cl.Force);
+        sprconv::TOutputFile out(sprconv::PathFromText(path), cl.Force);
         out.Write(PngOf(file, chain[n], cl.Limits));
         out.Commit();
       } catch (const std::system_error& e) {
@@ -439,8 +442,10 @@ int RunFiles(const TCommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sprconv::TProgramArguments arguments(argc, argv);
   TCommandLine cl;
-  if (const int status = ReadCommandLine(argc, argv, cl); status >= 0) return status;
+  if (const int status = ReadCommandLine(arguments.Count(), arguments.Values(), cl); status >= 0)
+    return status;
   if (std::find(cl.Inputs.begin(), cl.Inputs.end(), "-") == cl.Inputs.end()) return RunFiles(cl);
   if (cl.Inputs.size() > 1)
     return sccli::UsageError(kTool, "- (standard input) must be the only input");

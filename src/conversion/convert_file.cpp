@@ -13,6 +13,7 @@
 #include "conversion/pixel_values.h"
 #include "conversion/rle.h"
 #include "conversion/shadow.h"
+#include "io/path_text.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "text/numbers.h"
@@ -197,7 +198,7 @@ std::string OutputPathText(std::string_view fileName, const TConvertOptions& opt
 
 std::filesystem::path OutputPathFor(const std::filesystem::path& fileName,
                                     const TConvertOptions& options) {
-  return OutputPathText(fileName.native(), options);
+  return PathFromText(OutputPathText(PathText(fileName), options));
 }
 
 std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertOptions& options) {
@@ -208,11 +209,8 @@ std::string SpriteNameFor(const std::filesystem::path& fileName, const TConvertO
     }
     return options.SpriteName;
   }
-  const std::string base = BasePath(fileName.native());
-  const std::size_t slash = base.find_last_of('/');
-  return LabelNameFrom(LowerCase(slash == std::string::npos
-                                     ? std::string_view(base)
-                                     : std::string_view(base).substr(slash + 1)));
+  const std::string base = BasePath(PathText(fileName));
+  return LabelNameFrom(LowerCase(LastComponent(base)));
 }
 
 void WriteSprite(TStream& stream, const TSprite& sprite, const TConvertOptions& options,
@@ -236,10 +234,10 @@ void WriteSprite(TStream& stream, TSprite&& sprite, const TConvertOptions& optio
 TConvertResult ConvertFile(const std::filesystem::path& fileName, const TConvertOptions& options) {
   TJobOptions job;
   job.Convert = options;
-  TJobReport report = RunJob(fileName.native(), job);
+  TJobReport report = RunJob(PathText(fileName), job);
   TJobOutput& output = report.Outputs.front();
   TConvertResult result;
-  result.OutputPath = output.Path;
+  result.OutputPath = PathFromText(output.Path);
   result.SpriteName = std::move(output.Sprites.front().Name);
   result.Layout = output.Sprites.front().Layout;
   result.FileSize = output.Bytes;

@@ -1,4 +1,5 @@
 #include "conversion/frame_list.h"
+#include "io/path_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -80,7 +81,7 @@ std::vector<TFrameRect> ParseFrameList(std::string_view json, const std::string&
 std::vector<TFrameRect> ReadFrameList(const std::string& fileName) {
   std::vector<std::uint8_t> bytes;
   try {
-    TInputFile file(fileName);
+    TInputFile file(PathFromText(fileName));
     bytes = file.ReadAll(kMostListBytes);
   } catch (const TInputError& e) {
     throw TConvertError(fileName + ": " + e.what());

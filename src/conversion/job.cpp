@@ -16,6 +16,7 @@
 #include "conversion/frames.h"
 #include "conversion/sprite_warnings.h"
 #include "gif/gif_reader.h"
+#include "io/path_text.h"
 #include "io/system.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
@@ -82,7 +83,7 @@ class TOutputSink {
       if (!severalSprites) return *context.Stream;
       return collected_.emplace();
     }
-    file_.emplace(path);
+    file_.emplace(PathFromText(path));
     return *file_;
   }
 
@@ -198,15 +199,15 @@ const TJobOptions& ForImage(const TJobOptions& options, const TPngImage& png, TJ
 // output) beside output that are not among the places written: frames of an
 // earlier cut of the sheet, which the user should know are not this one's.
 std::string StaleFrames(const std::string& output, const std::vector<TFrame>& frames) {
-  const std::size_t slash = output.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : output.substr(0, slash + 1);
-  const std::string prefix = output.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t start = LastComponentStart(output);
+  const std::string folder = start == 0 ? "." : output.substr(0, start);
+  const std::string prefix = output.substr(start);
   const std::string stem = prefix.substr(0, prefix.size() - 4) + "_";
   const std::string ending = prefix.substr(prefix.size() - 4);
   std::set<std::int64_t> written;
   for (const TFrame& frame : frames) written.insert(frame.Place);
   std::map<std::int64_t, std::string> stale;
-  ListFolder(folder, TEntryKind::File, [&](std::string_view name) {
+  ListFolder(PathFromText(folder), TEntryKind::File, [&](std::string_view name) {
     if (name.size() <= stem.size() + ending.size() || !name.starts_with(stem) ||
         !name.ends_with(ending))
       return false;
@@ -232,7 +233,7 @@ std::string StaleFrames(const std::string& output, const std::vector<TFrame>& fr
       break;
     }
     if (n++ > 0) text += ", ";
-    text += slash == std::string::npos ? entry.second : folder + entry.second;
+    text += start == 0 ? entry.second : folder + entry.second;
   }
   return text;
 }
@@ -282,9 +283,9 @@ class TInputImages {
  public:
   TInputImages(const std::string& input, const TJobOptions& options) {
     if (IsGifName(input))
-      gif_.emplace(input, options.Convert.MaxPixels);
+      gif_.emplace(PathFromText(input), options.Convert.MaxPixels);
     else
-      png_.emplace(input, options.Convert.MaxPixels);
+      png_.emplace(PathFromText(input), options.Convert.MaxPixels);
   }
   std::int32_t Width() const { return gif_ ? gif_->Width() : png_->Width(); }
   std::int32_t Height() const { return gif_ ? gif_->Height() : png_->Height(); }
@@ -471,8 +472,8 @@ std::string PlannedOutput(const std::string& input, const TJobOptions& options) 
 std::string JoinedOutput(const std::string& firstInput, const TJobOptions& options) {
   const std::string file = OutputPathText(options.Join + ".png", options.Convert);
   if (!options.OutputDir.empty()) return InFolder(options.OutputDir, file);
-  const std::filesystem::path folder = std::filesystem::path(firstInput).parent_path();
-  return folder.empty() ? file : (folder / file).string();
+  const std::filesystem::path folder = PathFromText(firstInput).parent_path();
+  return folder.empty() ? file : PathText(folder / PathFromText(file));
 }
 
 bool UpToDate(const std::vector<std::string>& inputs, const std::string& planned,
@@ -483,23 +484,23 @@ bool UpToDate(const std::vector<std::string>& inputs, const std::string& planned
   std::vector<std::string> sources = inputs;
   if (!options.Frames.RectsFile.empty()) sources.push_back(options.Frames.RectsFile);
   for (const std::string& source : sources) {
-    const fs::file_time_type time = fs::last_write_time(source, ec);
+    const fs::file_time_type time = fs::last_write_time(PathFromText(source), ec);
     if (ec) return false;
     newest = std::max(newest, time);
   }
   std::vector<fs::path> outputs;
   if (!planned.empty()) {
-    outputs.push_back(planned);
+    outputs.push_back(PathFromText(planned));
   } else {
     // The files of frames: NAME_N.spr (NAME_N_spr) beside where NAME.spr
     // would be.
-    const fs::path whole = OutputOf(inputs.front(), options);
-    const std::string name = whole.filename().string();
+    const fs::path whole = PathFromText(OutputOf(inputs.front(), options));
+    const std::string name = PathText(whole.filename());
     const std::string stem = name.substr(0, name.size() - 4) + "_";
     const std::string ending = name.substr(name.size() - 4);
     const fs::path folder = whole.parent_path().empty() ? fs::path(".") : whole.parent_path();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string file = it->path().filename().string();
+      const std::string file = PathText(it->path().filename());
       if (file.size() <= stem.size() + ending.size() || !file.starts_with(stem) ||
           !file.ends_with(ending))
         continue;
@@ -553,7 +554,7 @@ TJobReport RunJob(const std::string& input, const TJobOptions& jobOptions,
   if (standardInput)
     reader.emplace(TInputFile::StandardInput(), options.Convert.MaxPixels);
   else
-    reader.emplace(input, options.Convert.MaxPixels);
+    reader.emplace(PathFromText(input), options.Convert.MaxPixels);
   TPixelBudget::THold hold;
   if (context.Budget != nullptr)
     hold = context.Budget->Acquire(std::uint64_t(reader->Width()) * std::uint64_t(reader->Height()),

@@ -1,4 +1,5 @@
 #include "conversion/job_options.h"
+#include "io/path_text.h"
 
 #include <algorithm>
 #include <string>
@@ -225,7 +226,8 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
   job.Join = Of(Text(texts, "join"));
   if (texts.contains("join")) {
     const std::string& join = job.Join;
-    if (join.empty() || join == "." || join == ".." || join.find('/') != std::string::npos ||
+    if (join.empty() || join == "." || join == ".." ||
+        join.find_first_of(kPathSeparators) != std::string::npos ||
         join.find('\0') != std::string::npos)
       return "--join takes the name of the joined file, without a folder (--output-dir gives "
              "that), not " +

@@ -2,7 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include "io/windows_error.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +25,14 @@ namespace {
   throw TInputError(std::string(what) + ": " + std::strerror(err));
 }
 
+#ifdef _WIN32
+
+[[noreturn]] void FailWindows(const char* what) {
+  throw TInputError(std::string(what) + ": " + LastWindowsError().message());
+}
+
+#else
+
 // What a file of this mode is, for the refusal of anything but a regular file.
 [[noreturn]] void Refuse(mode_t mode) {
   if (S_ISDIR(mode)) throw TInputError("is a folder, not a file");
@@ -29,6 +44,8 @@ namespace {
   throw TInputError(std::string("not a regular file (") + kind + ")");
 }
 
+#endif
+
 }  // namespace
 
 TInputTooLarge::TInputTooLarge(std::uint64_t limit)
@@ -36,6 +53,56 @@ TInputTooLarge::TInputTooLarge(std::uint64_t limit)
       limit_(limit) {}
 
 TInputFile::TInputFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+
+#ifdef _WIN32
+
+// Only a file on a disk is opened: a folder is refused by its attributes
+// first, and a device name (CON, NUL, COM1, a pipe's \\.\pipe\ name) by
+// what was opened, before anything is read from it.
+TInputFile::TInputFile(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    throw TInputError("is a folder, not a file");
+  const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) FailWindows("cannot open");
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    ::CloseHandle(h);
+    if (folder) throw TInputError("is a folder, not a file");
+    throw TInputError("not a regular file (a device)");
+  }
+  fd_ = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd_ < 0) {
+    ::CloseHandle(h);
+    Fail("cannot open", EMFILE);
+  }
+  regular_ = true;
+  size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+TInputFile TInputFile::FromDescriptor(int fd) {
+  TInputFile in(fd, false);
+  const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_DISK &&
+      ::GetFileInformationByHandle(h, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    in.regular_ = true;
+    in.size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  }
+  return in;
+}
+
+TInputFile TInputFile::StandardInput() {
+  ::_setmode(0, _O_BINARY);
+  return FromDescriptor(0);
+}
+
+#else
 
 TInputFile::TInputFile(const std::filesystem::path& path) {
   // Looked at first, so that nothing else is even opened: opening some
@@ -75,6 +142,8 @@ TInputFile TInputFile::StandardInput() {
   return FromDescriptor(STDIN_FILENO);
 }
 
+#endif
+
 TInputFile::~TInputFile() {
   Close();
 }
@@ -96,6 +165,47 @@ TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
   return *this;
 }
 
+#ifdef _WIN32
+
+void TInputFile::Close() noexcept {
+  if (fd_ >= 0 && owned_) ::_close(fd_);
+  fd_ = -1;
+}
+
+std::size_t TInputFile::Read(void* out, std::size_t size) {
+  const int n = ::_read(fd_, out, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+  if (n < 0) Fail("cannot read", errno);
+  return static_cast<std::size_t>(n);
+}
+
+// Reads at offset, the position restored afterwards: a read at an offset
+// moves it on Windows.
+std::size_t TInputFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {
+  const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+  LARGE_INTEGER zero{}, position{};
+  ::SetFilePointerEx(h, zero, &position, FILE_CURRENT);
+  auto* p = static_cast<std::uint8_t*>(out);
+  std::size_t have = 0;
+  while (have < size) {
+    OVERLAPPED at{};
+    const std::uint64_t from = offset + have;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - have, 1u << 30));
+    if (!::ReadFile(h, p + have, want, &n, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      FailWindows("cannot read");
+    }
+    if (n == 0) break;
+    have += n;
+  }
+  ::SetFilePointerEx(h, position, nullptr, FILE_BEGIN);
+  return have;
+}
+
+#else
+
 void TInputFile::Close() noexcept {
   if (fd_ >= 0 && owned_) ::close(fd_);
   fd_ = -1;
@@ -109,17 +219,6 @@ std::size_t TInputFile::Read(void* out, std::size_t size) {
   }
 }
 
-std::size_t TInputFile::ReadFully(void* out, std::size_t size) {
-  auto* p = static_cast<std::uint8_t*>(out);
-  std::size_t have = 0;
-  while (have < size) {
-    const std::size_t n = Read(p + have, size - have);
-    if (n == 0) break;
-    have += n;
-  }
-  return have;
-}
-
 std::size_t TInputFile::ReadAt(std::uint64_t offset, void* out, std::size_t size) {
   auto* p = static_cast<std::uint8_t*>(out);
   std::size_t have = 0;
@@ -131,6 +230,19 @@ std::size_t TInputFile::ReadAt(std::uint64_t offset, void* out, std::size_t size
       Fail("cannot read", errno);
     }
     have += static_cast<std::size_t>(n);
+  }
+  return have;
+}
+
+#endif
+
+std::size_t TInputFile::ReadFully(void* out, std::size_t size) {
+  auto* p = static_cast<std::uint8_t*>(out);
+  std::size_t have = 0;
+  while (have < size) {
+    const std::size_t n = Read(p + have, size - have);
+    if (n == 0) break;
+    have += n;
   }
   return have;
 }

@@ -26,6 +26,10 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 
 }  // namespace
 
+TProgramArguments::TProgramArguments(int argc, char** argv) : pointers_(argv, argv + argc) {
+  pointers_.push_back(nullptr);
+}
+
 bool IsTerminal(TStandardStream stream) {
   const int fd = stream == TStandardStream::Input    ? STDIN_FILENO
                  : stream == TStandardStream::Output ? STDOUT_FILENO

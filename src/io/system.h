@@ -16,15 +16,36 @@ namespace sprconv {
 
 enum class TStandardStream { Input, Output, Error };
 
+// A program's arguments as UTF-8 text on every system, and its standard
+// streams set up for the tools: on Windows the arguments are read again as
+// the system's wide text (the C runtime's narrow ones lose every character
+// outside the code page), standard input and output carry bytes unchanged
+// (no CRLF for LF), and the console shows UTF-8 and the progress line's
+// control sequences. Elsewhere the arguments are taken as they are. Made
+// once, first thing in main.
+class TProgramArguments {
+ public:
+  TProgramArguments(int argc, char** argv);
+  TProgramArguments(const TProgramArguments&) = delete;
+  TProgramArguments& operator=(const TProgramArguments&) = delete;
+  int Count() const { return static_cast<int>(pointers_.size()) - 1; }
+  char** Values() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;  // argv's form, ending in a null pointer
+};
+
 // Whether the stream is a terminal (not a file or a pipe).
 bool IsTerminal(TStandardStream stream);
 
-// Catches the signals that ask a program to stop (SIGINT and SIGTERM) for
-// as long as it lives, unless they were ignored when it was made (a batch
-// started with nohup, or in the background of a shell without job control,
-// stays deaf to them). A second signal ends the program at once. Caught()
-// tells which signal came, 0 while none has; it may be asked from any
-// thread. One at a time.
+// Catches the signals that ask a program to stop (SIGINT and SIGTERM; on
+// Windows Ctrl+C and Ctrl+Break as SIGINT, and closing the console, logging
+// off or shutting down as SIGTERM, for which the system waits a few seconds
+// for the batch to stop) for as long as it lives, unless they were ignored when it was made (a
+// batch started with nohup, or in the background of a shell without job control, stays deaf to
+// them). A second signal ends the program at once. Caught() tells which signal came, 0 while none
+// has; it may be asked from any thread. One at a time.
 class TStopSignals {
  public:
   TStopSignals();
@@ -58,7 +79,10 @@ std::vector<TFolderEntry> ListFolder(const std::filesystem::path& folder, TEntry
                                      const std::function<bool(std::string_view)>& accept = {});
 
 // The paths a shell pattern ("art/*.png") matches, sorted; empty when it
-// matches none.
+// matches none. On Windows, whose shells leave patterns to the programs, "*"
+// and "?" are matched here, in any component, letters in any case as the
+// file system compares them, and names beginning with "." or hidden are
+// matched only by a pattern that begins with ".".
 std::vector<std::string> MatchPattern(const std::string& pattern);
 
 }  // namespace sprconv

@@ -1,8 +1,12 @@
 #include "text/labels.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +34,27 @@ std::string ControlCharacterName(unsigned char c) {
   }
 }
 
+// Letters, marks, numbers, punctuation and symbols show; spaces, controls
+// and format characters do not.
+bool Shows(std::int32_t code) {
+#ifdef _WIN32
+  // Outside the basic plane: the tag characters do not, the rest does.
+  if (code > 0xFFFF) return code < 0xE0000 || code > 0xE007F;
+  const wchar_t unit = static_cast<wchar_t>(code);
+  WORD type1 = 0, type3 = 0;
+  if (!::GetStringTypeW(CT_CTYPE1, &unit, 1, &type1) ||
+      !::GetStringTypeW(CT_CTYPE3, &unit, 1, &type3))
+    return false;
+  if ((type1 & (C1_SPACE | C1_CNTRL | C1_BLANK)) != 0) return false;
+  return (type1 & (C1_ALPHA | C1_DIGIT | C1_PUNCT)) != 0 ||
+         (type3 & (C3_NONSPACING | C3_DIACRITIC | C3_SYMBOL | C3_ALPHA)) != 0;
+#else
+  constexpr std::uint32_t kShows =
+      U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK;
+  return (U_GET_GC_MASK(code) & kShows) != 0;
+#endif
+}
+
 // What is wrong with the character at the start of text, empty when it may
 // stand in a label; length gets its length in bytes.
 std::string LabelCharacterFault(std::string_view text, std::size_t& length) {
@@ -44,10 +69,7 @@ std::string LabelCharacterFault(std::string_view text, std::size_t& length) {
   // A character that shows is shown; one that does not (a space, a control
   // or format character such as those that turn the direction of text round)
   // by its number.
-  constexpr std::uint32_t kShows =
-      U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK;
-  if ((U_GET_GC_MASK(code) & kShows) != 0)
-    return "the character \"" + std::string(text.substr(0, length)) + "\"";
+  if (Shows(code)) return "the character \"" + std::string(text.substr(0, length)) + "\"";
   char hex[16];
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
   return std::string("the character ") + hex;
@@ -98,6 +120,84 @@ std::string LabelNameFrom(std::string_view text) {
   return name;
 }
 
+#ifdef _WIN32
+
+// Windows has case mapping of its own (the tables its file systems compare
+// names with), so no ICU is needed there.
+namespace {
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    if (Utf8CharAt(text.substr(i), length) < 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::wstring Wide(std::string_view text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                            static_cast<int>(wide.size()))));
+  return wide;
+}
+
+std::string Utf8(std::wstring_view wide) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        nullptr, nullptr);
+  return text;
+}
+
+std::wstring Mapped(std::wstring_view wide, DWORD how) {
+  std::wstring mapped(wide);
+  ::LCMapStringEx(LOCALE_NAME_INVARIANT, how, wide.data(), static_cast<int>(wide.size()),
+                  mapped.data(), static_cast<int>(mapped.size()), nullptr, nullptr, 0);
+  return mapped;
+}
+
+std::string AsciiLowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered;
+}
+
+}  // namespace
+
+// One character for one, but for the one letter whose full lower case is two
+// (U+0130, capital I with dot above: "i" and U+0307), as elsewhere.
+std::string LowerCase(std::string_view text) {
+  if (text.empty() || !IsUtf8(text)) return AsciiLowered(text);
+  std::wstring wide = Wide(text);
+  std::wstring dotted;
+  for (const wchar_t c : wide) {
+    if (c == 0x0130)
+      dotted += L"i\u0307";
+    else
+      dotted += c;
+  }
+  return Utf8(Mapped(dotted, LCMAP_LOWERCASE));
+}
+
+// Names compared as NTFS and FAT compare them (CompareStringOrdinal ignoring
+// case): each UTF-16 unit upper-cased on its own by the system's table.
+std::string CaseFolded(std::string_view text) {
+  bool ascii = true;
+  std::string upper(text);
+  for (char& c : upper) {
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (ascii || !IsUtf8(text)) return upper;
+  return Utf8(Mapped(Wide(text), LCMAP_UPPERCASE));
+}
+
+#else
+
 std::string LowerCase(std::string_view text) {
   const icu::StringPiece piece(text.data(), static_cast<std::int32_t>(text.size()));
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(piece);
@@ -136,5 +236,7 @@ std::string CaseFolded(std::string_view text) {
   out.toUTF8String(folded);
   return folded;
 }
+
+#endif
 
 }  // namespace sprconv

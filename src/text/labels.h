@@ -31,7 +31,8 @@ std::string LowerCase(std::string_view text);
 // The name as a file system that ignores case compares it: each character
 // case-folded on its own (simple folding, one character for one, as FAT and
 // exFAT map names); text that is not valid UTF-8 has only its ASCII letters
-// folded.
+// folded. On Windows, upper-cased as its file systems compare names instead
+// (a key to compare, not a text to show).
 std::string CaseFolded(std::string_view text);
 
 }  // namespace sprconv

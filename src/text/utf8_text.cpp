@@ -49,7 +49,11 @@ std::string EscapedText(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\\') {
+#ifdef _WIN32
+      safe.push_back('\\');  // the folder separator, in no name
+#else
       safe.append("\\\\");
+#endif
     } else if (c == '\n') {
       safe.append("\\n");
     } else if (c == '\t') {

@@ -17,7 +17,8 @@ std::int32_t Utf8CharAt(std::string_view text, std::size_t& length);
 // text with control characters (C0, DEL and C1), bytes that are not UTF-8
 // and backslashes escaped as ls does: \n, \t, \r, \\ and \ooo in octal
 // ("\033" for ESC), so that no file name can move a terminal's cursor, clear
-// its screen or break a line, on a terminal or in a window.
+// its screen or break a line, on a terminal or in a window. On Windows, where
+// the backslash separates folders and stands in no name, it is left as it is.
 std::string EscapedText(std::string_view text);
 
 }  // namespace sprconv

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "conversion/job.h"
+#include "io/path_text.h"
 #include "text/utf8_text.h"
 #include "window_files.h"
 
@@ -19,7 +20,7 @@ namespace {
 std::vector<std::string> InputsOf(const std::vector<TBatchFile>& files) {
   std::vector<std::string> inputs;
   inputs.reserve(files.size());
-  for (const TBatchFile& file : files) inputs.push_back(file.Path.native());
+  for (const TBatchFile& file : files) inputs.push_back(PathText(file.Path));
   return inputs;
 }
 
@@ -39,7 +40,7 @@ TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
       files_(std::move(files)),
       options_(options),
       inputs_(InputsOf(files_)),
-      folder_(folder.native()),
+      folder_(PathText(folder)),
       budget_(options_.Convert.MaxPixels) {
   outcomes_.resize(files_.size());
   // Names as the list shows them: escaped where they are not UTF-8.

@@ -251,14 +251,28 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
 
 void TDriveComboBox::ReadVolumes() {
   std::vector<TVolume> mounted;
+#ifdef _WIN32
+  // Every drive letter, also a card reader without a card (its name is
+  // known once a card is in).
+  for (const QFileInfo& drive : QDir::drives()) {
+    const QStorageInfo storage(drive.absoluteFilePath());
+    mounted.push_back({drive.absoluteFilePath(),
+                       {},
+                       {},
+                       storage.isValid() && storage.isReady() ? storage.name() : QString()});
+  }
+  const std::vector<TVolume> volumes = std::move(mounted);
+#else
   for (const QStorageInfo& storage : QStorageInfo::mountedVolumes())
     if (storage.isValid() && storage.isReady())
       mounted.push_back({storage.rootPath(), QString::fromLocal8Bit(storage.device()),
                          QString::fromLatin1(storage.fileSystemType()), storage.name()});
+  const std::vector<TVolume> volumes = DriveVolumes(std::move(mounted), QDir::homePath());
+#endif
   const QSignalBlocker blocker(this);
   const QString current = currentData().toString();
   clear();
-  for (const TVolume& volume : DriveVolumes(std::move(mounted), QDir::homePath())) {
+  for (const TVolume& volume : volumes) {
     const QString root = QDir::toNativeSeparators(volume.Root);
     addItem(volume.Name.isEmpty() ? root : QStringLiteral("%1 (%2)").arg(volume.Name, root),
             volume.Root);

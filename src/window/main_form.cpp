@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "conversion/convert_file.h"
+#include "io/path_text.h"
 #include "option_settings.h"
 #include "output/assembly_sprite.h"
 #include "output/output_claims.h"
@@ -506,7 +507,7 @@ void TForm1::ConvertButtonClick(QObject* /*sender*/) {
   }
   // Converted and reported in png2spr's order, whatever order the list shows.
   std::stable_sort(files.begin(), files.end(), [](const TBatchFile& a, const TBatchFile& b) {
-    return NaturalLess(a.Path.filename().native(), b.Path.filename().native());
+    return NaturalLess(PathText(a.Path.filename()), PathText(b.Path.filename()));
   });
 
   TJobOptions options;
@@ -518,8 +519,8 @@ void TForm1::ConvertButtonClick(QObject* /*sender*/) {
   // folder; it is made before the first file is converted.
   batchFolder_ = Dirs.Directory();
   if (!options.OutputDir.empty()) {
-    const std::filesystem::path dir = ToPath(batchFolder_) / options.OutputDir;
-    options.OutputDir = dir.lexically_normal().native();
+    const std::filesystem::path dir = ToPath(batchFolder_) / PathFromText(options.OutputDir);
+    options.OutputDir = PathText(dir.lexically_normal());
     try {
       MakeOutputFolder(options.OutputDir);
     } catch (const std::exception& e) {

@@ -16,6 +16,14 @@ constexpr std::array<std::string_view, 9> kMainControls = {
 }  // namespace
 
 QString SettingsFilePath() {
+#ifdef _WIN32
+  // Where Windows programs keep their settings: the roaming application data.
+  QString appData = qEnvironmentVariable("APPDATA");
+  if (appData.isEmpty() || QFileInfo(appData).isRelative())
+    appData = QDir::homePath() + QStringLiteral("/AppData/Roaming");
+  return QDir::fromNativeSeparators(appData) +
+         QStringLiteral("/sprite-converter/sprite-converter.ini");
+#endif
   QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
   if (base.isEmpty() || QFileInfo(base).isRelative())
     base = QDir::homePath() + QStringLiteral("/.config");
