@@ -273,8 +273,12 @@ void FromDisk(const TBytes& bytes, const sprconv::TPngImage* loaded, const std::
     throw std::logic_error("fuzz_png: converted from disk an image refused when loaded");
   }
   const sprconv::TConvertResult result = sprconv::ConvertFile(input, o);
-  std::ifstream in(result.OutputPath, std::ios::binary);
-  const TBytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  TBytes file;
+  {
+    // Closed before the file is removed: Windows removes no open file.
+    std::ifstream in(result.OutputPath, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   Require(file == Written(whole, o, result.SpriteName),
           "converting from disk gives another file than the loaded image");
   fs::remove(result.OutputPath);

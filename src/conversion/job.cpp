@@ -539,8 +539,8 @@ TJobReport RunJob(const std::string& input, const TJobOptions& jobOptions,
       throw TConvertError(conflict);
   }
   // The name is worked out first: a name that is refused costs no decoding.
-  const std::string name =
-      standardInput ? options.Convert.SpriteName : SpriteNameFor(input, options.Convert);
+  const std::string name = standardInput ? options.Convert.SpriteName
+                                         : SpriteNameFor(PathFromText(input), options.Convert);
   const std::string output = standardInput ? std::string("-") : OutputOf(input, options);
 
   const std::string source = standardInput ? std::string("standard input") : input;
@@ -594,7 +594,7 @@ TJobReport RunJoinJob(const std::vector<std::string>& inputs, const TJobOptions&
         !conflict.empty())
       throw TConvertError(conflict);
   }
-  const std::string name = SpriteNameFor(options.Join, options.Convert);
+  const std::string name = SpriteNameFor(PathFromText(options.Join), options.Convert);
   TJobReport report;
   if (options.Update && UpToDate(inputs, JoinedOutput(inputs.front(), options), options)) {
     report.Skipped = true;

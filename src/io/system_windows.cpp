@@ -197,36 +197,51 @@ std::vector<TFolderEntry> ListFolder(const std::filesystem::path& folder, TEntry
   return entries;
 }
 
+// The pattern is followed component by component as typed, so that every
+// match is spelt as the pattern is, separators and all.
 std::vector<std::string> MatchPattern(const std::string& pattern) {
-  // The pattern's components, each folder's matches carried into the next.
-  const std::filesystem::path whole = PathFromText(pattern);
-  std::vector<std::filesystem::path> found{whole.root_path()};
-  bool first = true;
-  for (const std::filesystem::path& part : whole.relative_path()) {
-    const std::wstring& text = part.native();
-    std::vector<std::filesystem::path> next;
-    if (!HasWildcard(text)) {
-      for (const std::filesystem::path& at : found)
-        next.push_back(first && at.empty() ? part : at / part);
+  const std::wstring text = PathFromText(pattern).native();
+  constexpr const wchar_t* kSeparators = L"/\\";
+  // The root as typed: a drive ("C:"), a server's share ("\\\\server\\share"),
+  // and the separators after it.
+  std::size_t start = 0;
+  if (text.size() >= 2 && (text[0] == L'\\' || text[0] == L'/') &&
+      (text[1] == L'\\' || text[1] == L'/')) {
+    start = text.find_first_of(kSeparators, 2);
+    if (start != std::wstring::npos) start = text.find_first_of(kSeparators, start + 1);
+    if (start == std::wstring::npos) return {};
+  } else if (text.size() >= 2 && text[1] == L':') {
+    start = 2;
+  }
+  start = std::min(text.size(), text.find_first_not_of(kSeparators, start));
+  std::vector<std::wstring> found{text.substr(0, start)};
+  for (std::size_t at = start; at < text.size() && !found.empty();) {
+    const std::size_t end = std::min(text.size(), text.find_first_of(kSeparators, at));
+    const std::size_t next = std::min(text.size(), text.find_first_not_of(kSeparators, end));
+    const std::wstring part = text.substr(at, end - at), separators = text.substr(end, next - end);
+    std::vector<std::wstring> matched;
+    if (!HasWildcard(part)) {
+      for (const std::wstring& prefix : found) matched.push_back(prefix + part + separators);
     } else {
-      const std::wstring upper = Upper(text);
-      const bool dotted = !text.empty() && text.front() == L'.';
-      for (const std::filesystem::path& at : found) {
-        const std::filesystem::path folder = at.empty() ? std::filesystem::path(L".") : at;
-        EachEntry(folder, [&](const WIN32_FIND_DATAW& entry) {
-          if (Hidden(entry) && !dotted) return;
-          if (Matches(upper, Upper(entry.cFileName))) next.push_back(at / entry.cFileName);
-        });
+      const std::wstring upper = Upper(part);
+      const bool dotted = part.front() == L'.';
+      for (const std::wstring& prefix : found) {
+        EachEntry(prefix.empty() ? std::filesystem::path(L".") : std::filesystem::path(prefix),
+                  [&](const WIN32_FIND_DATAW& entry) {
+                    if (Hidden(entry) && !dotted) return;
+                    if (Matches(upper, Upper(entry.cFileName)))
+                      matched.push_back(prefix + entry.cFileName + separators);
+                  });
       }
     }
-    found = std::move(next);
-    first = false;
-    if (found.empty()) break;
+    found = std::move(matched);
+    at = next;
   }
   std::vector<std::string> paths;
   std::error_code ec;
-  for (const std::filesystem::path& path : found)
-    if (!path.empty() && std::filesystem::exists(path, ec)) paths.push_back(PathText(path));
+  for (const std::wstring& path : found)
+    if (!path.empty() && std::filesystem::exists(std::filesystem::path(path), ec))
+      paths.push_back(PathText(std::filesystem::path(path)));
   std::sort(paths.begin(), paths.end());
   return paths;
 }

@@ -10,7 +10,13 @@ namespace {
 class TWindowsCategory final : public std::error_category {
  public:
   const char* name() const noexcept override { return "windows"; }
+  // The C library's words for the errors it has a name for, so that
+  // messages read alike on every system ("cannot open: No such file or
+  // directory"); the system's own text for the rest.
   std::string message(int code) const override {
+    const std::error_condition condition = default_error_condition(code);
+    if (condition.category() == std::generic_category())
+      return std::generic_category().message(condition.value());
     wchar_t* text = nullptr;
     const DWORD size = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

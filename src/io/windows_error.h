@@ -1,5 +1,6 @@
 // Windows only: the system's error codes (GetLastError) as std::error_code,
-// with the system's own message in UTF-8.
+// with the C library's message where it has one for the error (the same
+// words as on other systems), else the system's own, in UTF-8.
 #pragma once
 
 #include <string>

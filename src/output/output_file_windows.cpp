@@ -140,11 +140,18 @@ void TOutputFile::Commit() {
   Flush();
   const HANDLE h = HandleOf(fd_);
   fd_ = -1;
-  if (!::CloseHandle(h)) FailLast("cannot write", target_);
-  if (replace_) {
-    if (!MoveOver(temp_, target_, MOVEFILE_REPLACE_EXISTING)) FailLast("cannot replace", target_);
-  } else {
-    CommitNew();
+  // A commit that fails leaves nothing behind at once, not only when this
+  // object goes.
+  try {
+    if (!::CloseHandle(h)) FailLast("cannot write", target_);
+    if (replace_) {
+      if (!MoveOver(temp_, target_, MOVEFILE_REPLACE_EXISTING)) FailLast("cannot replace", target_);
+    } else {
+      CommitNew();
+    }
+  } catch (...) {
+    Discard();
+    throw;
   }
   temp_.clear();
   committed_ = true;

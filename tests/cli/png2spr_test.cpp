@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "cli_cases.h"
 #include "conversion/convert_file.h"
 #include "files.h"
@@ -23,7 +24,6 @@
 #include "library_sprite.h"
 #include "output/binary_sprite.h"
 #include "png_builder.h"
-#include "process.h"
 #include "temp_dir.h"
 #include "version.h"
 
@@ -114,7 +114,9 @@ const std::map<std::string, TBytes>& Fixtures() {
         {.Width = 2, .ColorType = 3, .Samples = {0, 1}, .Palette = {255, 0, 0, 0, 0, 255}});
 
     f["a.png"] = sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255});
+#ifndef _WIN32  // one name there, as on every folder that ignores case
     f["a.PNG"] = sctest::BuildRgbaPng(1, 1, {9, 9, 9, 9});
+#endif
     f["sub/a.png"] = sctest::BuildRgbaPng(2, 1, {1, 1, 1, 1, 2, 2, 2, 2});
     return f;
   }();
@@ -309,6 +311,7 @@ std::vector<TCliCase> Png2sprCases() {
        .Exit = 1,
        .Out = "",
        .Err = "png2spr: old.png: ...\nconverted 0 of 1 files\n"},
+#ifndef _WIN32  // a.PNG is a.png there
       {.Name = "two inputs for one output: the second is refused",
        .Files = fixtures,
        .Args = {"a.png", "a.PNG"},
@@ -336,6 +339,7 @@ std::vector<TCliCase> Png2sprCases() {
               "png2spr: sub/a.png: cannot open: No such file or directory\n"
               "converted 1 of 5 files\n",
        .Written = {{"out/a.spr", sctest::LibrarySprite(ball, Options(), "a")}}},
+#endif
       {.Name = "two folders into one output folder",
        .Files = fixtures,
        .Args = {"-o", "out", "sub/a.png", "a.png"},
@@ -771,10 +775,11 @@ std::vector<TCliCase> Png2sprCases() {
        .Check =
            [](const fs::path& dir, const sctest::TProcessResult&) {
              // The first line after the comment.
-             EXPECT_NE(sctest::ReadText(dir / "\xC3\x84rger.asm").find("asm\nsp__rger\n"),
+             EXPECT_NE(sctest::ReadText(dir / fs::path(u8"\u00C4rger.asm")).find("asm\nsp__rger\n"),
                        std::string::npos);
-             EXPECT_NE(sctest::ReadText(dir / "k\xC3\xBCgel-2.asm").find("asm\nsp_k_gel_2\n"),
-                       std::string::npos);
+             EXPECT_NE(
+                 sctest::ReadText(dir / fs::path(u8"k\u00FCgel-2.asm")).find("asm\nsp_k_gel_2\n"),
+                 std::string::npos);
            }},
       {.Name = "an origin x that is no number is refused, not taken for the centre",
        .Files = {{"a.png", ball}},
@@ -850,8 +855,10 @@ TEST(Png2sprTest, ReplacesAnOlderOutput) {
       sctest::RunProcess(PNG2SPR_EXE, {"-q", "good.png"}, dir.Path());
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(sctest::ReadFile(dir / "good.spr"), *Made("good.spr", "good.png").Bytes);
+#ifndef _WIN32  // no permission bits there
   EXPECT_EQ(fs::status(dir / "good.spr").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
   EXPECT_EQ(sctest::Tree(dir.Path()), (std::vector<std::string>{"good.png", "good.spr"}));
 }
 
@@ -899,7 +906,9 @@ TEST(Png2sprTest, FolderWithLinksThatLeadNowhere) {
   for (int i = 0; i < 8; ++i) {
     const std::string name = "art/img" + std::to_string(i);
     sctest::WriteFile(dir / (name + ".png"), sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255}));
-    fs::create_symlink("gone" + std::to_string(i) + ".png", dir / (name + "-link.png"));
+    std::error_code ec;
+    fs::create_symlink("gone" + std::to_string(i) + ".png", dir / (name + "-link.png"), ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
     expected.insert(expected.end(), {name + ".png", name + ".spr", name + "-link.png"});
   }
   const sctest::TProcessResult run = sctest::RunProcess(PNG2SPR_EXE, {"art"}, dir.Path());

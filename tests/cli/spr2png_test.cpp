@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "cli_cases.h"
 #include "exfat_folder.h"
 #include "files.h"
 #include "png/png_image.h"
 #include "png_builder.h"
-#include "process.h"
 #include "reading/sprite_reader.h"
 #include "sprite/colours.h"
 #include "sprite_files.h"

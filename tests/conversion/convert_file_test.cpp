@@ -1,6 +1,7 @@
 // One PNG file into one sprite file: layout, origin, names, the written bytes,
 // and what a failure leaves on disk.
 #include "conversion/convert_file.h"
+#include "io/path_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -196,8 +197,17 @@ TEST(NamingTest, OutputPathAndSpriteName) {
       {"/art/Big Ship.png", "Keep AS Typed", false, true, "/art/Big Ship.spr", "Keep AS Typed"},
       {"/art/Big Ship.png", "Keep_AS_Typed9", false, false, "/art/Big Ship.asm", "Keep_AS_Typed9"},
       {"/art/png", "", false, true, "/art/png.spr", "png"},
-      // From a file name: ASCII letters, digits and "_" only.
+  // From a file name: ASCII letters, digits and "_" only.
+#ifdef _WIN32
+      // Both separators, drive letters and UNC paths; no name there is not
+      // UTF-16, so none is other than UTF-8 here.
+      {"C:\\art\\Ball.png", "", false, true, "C:\\art\\Ball.spr", "ball"},
+      {"C:Ball.png", "", false, false, "C:Ball.asm", "ball"},
+      {"\\\\server\\share\\art/Ship.png", "", false, false, "\\\\server\\share\\art/Ship.asm",
+       "ship"},
+#else
       {"/art/\xFF\xFEX.png", "", false, true, "/art/\xFF\xFEX.spr", "__x"},
+#endif
       {"/icons/address-book-new.png", "", false, false, "/icons/address-book-new.asm",
        "address_book_new"},
       {"/art/x incbin \"secret.txt\".png", "", false, false, "/art/x incbin \"secret.txt\".asm",
@@ -217,8 +227,9 @@ TEST(NamingTest, OutputPathAndSpriteName) {
     o.SpriteName = c.SpriteName;
     o.UnderscoreSeparator = c.Underscore;
     o.Binary = c.Binary;
-    EXPECT_EQ(OutputPathFor(c.Path, o).string(), c.Output) << c.Path;
-    EXPECT_EQ(SpriteNameFor(c.Path, o), c.Name) << c.Path;
+    const std::filesystem::path path = PathFromText(c.Path);
+    EXPECT_EQ(PathText(OutputPathFor(path, o)), c.Output) << c.Path;
+    EXPECT_EQ(SpriteNameFor(path, o), c.Name) << c.Path;
   }
 }
 
@@ -346,7 +357,8 @@ TEST(ConvertFileTest, AFailureLeavesTheOlderOutputAsItWas) {
        [&] {
          sctest::WriteFile(dir / "r.png", good);
          sctest::WriteFile(dir / "r.spr", older);
-         chmod((dir / "r.spr").c_str(), 0444);
+         fs::permissions(dir / "r.spr",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          return dir / "r.png";
        },
        false},
@@ -357,6 +369,7 @@ TEST(ConvertFileTest, AFailureLeavesTheOlderOutputAsItWas) {
          return dir / "d.png";
        },
        false},
+#ifndef _WIN32  // a folder's read-only attribute keeps nothing out there
       {"read-only folder",
        [&] {
          fs::create_directory(dir / "ro");
@@ -366,6 +379,7 @@ TEST(ConvertFileTest, AFailureLeavesTheOlderOutputAsItWas) {
          return dir / "ro" / "f.png";
        },
        true},
+#endif
   };
   // What must hold after the failed conversion of png; empty when it does.
   auto verdict = [](const fs::path& png, const std::vector<std::uint8_t>& olderBytes) {
@@ -438,6 +452,8 @@ TEST(ConvertFileTest, WorkedExamplesFromTheirImages) {
   EXPECT_EQ(Hex(BuildSprite(png, m64).Pixels), "BA 00 00 00");
 }
 
+#ifndef _WIN32
+
 TEST(ConvertFileTest, ReplacedFileKeepsItsPermissions) {
   sctest::TTempDir dir;
   sctest::WriteFile(dir / "a.png", sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255}));
@@ -448,6 +464,8 @@ TEST(ConvertFileTest, ReplacedFileKeepsItsPermissions) {
   ASSERT_EQ(stat((dir / "a.spr").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+
+#endif
 
 }  // namespace
 }  // namespace sprconv

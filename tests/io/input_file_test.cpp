@@ -3,10 +3,15 @@
 #include "io/input_file.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +26,30 @@ namespace {
 namespace fs = std::filesystem;
 using sctest::TBytes;
 
+std::string OpenError(const fs::path& path) {
+  try {
+    sprconv::TInputFile file(path);
+    return "opened";
+  } catch (const sprconv::TInputError& e) {
+    return e.what();
+  }
+}
+
+#ifdef _WIN32
+
+// Windows has no FIFOs or sockets among files, but device names that open
+// anywhere (NUL, CON, COM1), and folders.
+TEST(InputFileTest, RefusesAllButFilesOnADisk) {
+  sctest::TTempDir dir;
+  fs::create_directory(dir / "folder.png");
+  EXPECT_EQ(OpenError(dir / "folder.png"), "is a folder, not a file");
+  EXPECT_EQ(OpenError("NUL"), "not a regular file (a device)");
+  EXPECT_EQ(OpenError(dir / "NUL"), "not a regular file (a device)");
+  EXPECT_NE(OpenError(dir / "missing.png").find("cannot open: "), std::string::npos);
+}
+
+#else
+
 // Should opening wait for a writer after all, the alarm ends the test
 // program instead of leaving it hanging.
 class TNoHang {
@@ -30,15 +59,6 @@ class TNoHang {
   TNoHang(const TNoHang&) = delete;
   TNoHang& operator=(const TNoHang&) = delete;
 };
-
-std::string OpenError(const fs::path& path) {
-  try {
-    sprconv::TInputFile file(path);
-    return "opened";
-  } catch (const sprconv::TInputError& e) {
-    return e.what();
-  }
-}
 
 TEST(InputFileTest, RefusesAllButRegularFilesAtOnce) {
   const TNoHang guard(30);
@@ -75,12 +95,18 @@ TEST(InputFileTest, RefusesAllButRegularFilesAtOnce) {
   ::close(sock);
 }
 
+#endif
+
 TEST(InputFileTest, ReadsRegularFilesAndLinksToThem) {
   sctest::TTempDir dir;
   const TBytes bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   sctest::WriteFile(dir / "file", bytes);
+#ifdef _WIN32
+  for (const char* name : {"file"}) {  // a link needs a privilege there
+#else
   fs::create_symlink(dir / "file", dir / "link");
   for (const char* name : {"file", "link"}) {
+#endif
     SCOPED_TRACE(name);
     sprconv::TInputFile file(dir / name);
     EXPECT_TRUE(file.IsRegular());
@@ -114,21 +140,34 @@ TEST(InputFileTest, ReadAllStopsAtItsCap) {
     }
   }
   int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
   const TBytes data(5000, 1);
+#ifdef _WIN32
+  ASSERT_EQ(::_pipe(fds, 1 << 16, _O_BINARY), 0);
+  ASSERT_EQ(::_write(fds[1], data.data(), static_cast<unsigned>(data.size())),
+            static_cast<int>(data.size()));
+  {
+#else
+  ASSERT_EQ(::pipe(fds), 0);
   ASSERT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
   {
     // The writer stays open: reading more than 1001 bytes would wait.
     const TNoHang guard(30);
+#endif
     sprconv::TInputFile pipe = sprconv::TInputFile::FromDescriptor(fds[0]);
     EXPECT_FALSE(pipe.IsRegular());
     EXPECT_EQ(pipe.Size(), 0u);
     EXPECT_THROW(pipe.ReadAll(1000), sprconv::TInputTooLarge);
   }
-  ::close(fds[1]);
   std::uint8_t rest[8192];
+#ifdef _WIN32
+  ::_close(fds[1]);
+  EXPECT_EQ(::_read(fds[0], rest, sizeof rest), 5000 - 1001) << "the pipe was read past the cap";
+  ::_close(fds[0]);
+#else
+  ::close(fds[1]);
   EXPECT_EQ(::read(fds[0], rest, sizeof rest), 5000 - 1001) << "the pipe was read past the cap";
   ::close(fds[0]);
+#endif
 }
 
 }  // namespace

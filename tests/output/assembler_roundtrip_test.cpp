@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
 #include "conversion/job.h"
@@ -17,7 +18,6 @@
 #include "output/binary_sprite.h"
 #include "png/png_image.h"
 #include "png_builder.h"
-#include "process.h"
 #include "temp_dir.h"
 
 namespace {

@@ -22,7 +22,9 @@ TEST(OutputClaimsTest, PlannedOutputsFindInputsUnderAnyName) {
   for (const char* name : {"a.png", "a.spr", "b.png", "keep.spr", "c.png", "C.png", "e.png"})
     sctest::WriteFile(dir / name, {1});
   fs::create_hard_link(dir / "keep.spr", dir / "b.spr");
-  fs::create_symlink(dir / "a.spr", dir / "link.spr");
+  std::error_code ec;
+  fs::create_symlink(dir / "a.spr", dir / "link.spr", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   fs::create_directory_symlink(dir.Path(), dir / "alias");
   const std::string d = dir.Path().string() + "/";
   // e.PNG is not there: it claims no output, and e.png, after it, writes
@@ -81,7 +83,9 @@ TEST(OutputClaimsTest, OneFileThroughALinkedFolderIsOneOutput) {
   sctest::WriteFile(dir / "d/ball.png", {1});
   sctest::WriteFile(dir / "d/ball.PNG", {2});
   sctest::WriteFile(dir / "d/walk.png", {1});
-  fs::create_directory_symlink(dir / "d", dir / "l");
+  std::error_code ec;
+  fs::create_directory_symlink(dir / "d", dir / "l", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   const std::string d = dir.Path().string() + "/d/", l = dir.Path().string() + "/l/";
   const sprconv::TOutputClaims claims(
       {d + "ball.png", l + "ball.PNG", d + "walk.png", l + "walk.png"},
@@ -111,6 +115,17 @@ TEST(OutputClaimsTest, OneFileThroughALinkedFolderIsOneOutput) {
 // spelling, so that the file's number does not tell).
 TEST(OutputClaimsTest, NamesDifferingInCaseAreOneFileWhereTheFolderIgnoresCase) {
   sctest::TTempDir plain;
+#ifdef _WIN32
+  // Windows' folders ignore case, as NTFS and FAT do.
+  EXPECT_TRUE(sprconv::FolderIgnoresCase(plain.Path().string()));
+  sctest::WriteFile(plain / "a.png", {1});
+  sctest::WriteFile(plain / "b.png", {1});
+  const std::string w = plain.Path().string() + "\\";
+  const sprconv::TOutputClaims same({w + "a.png", w + "b.png"}, {w + "x.spr", w + "X.SPR"});
+  EXPECT_NE(same.PlannedConflict(1).find("is the same file as"), std::string::npos)
+      << same.PlannedConflict(1);
+  GTEST_SKIP() << "no folder that tells case apart here";
+#endif
   EXPECT_FALSE(sprconv::FolderIgnoresCase(plain.Path().string()));
   sctest::WriteFile(plain / "Ball.spr", {1});
   sctest::WriteFile(plain / "BALL.SPR", {1});

@@ -1,10 +1,12 @@
 // The output file appears whole or not at all.
 #include "output/output_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <system_error>
@@ -70,13 +72,16 @@ TEST(OutputFileTest, RefusesTargetsItMayNotWrite) {
   fs::create_directory(dir / "folder.spr");
   EXPECT_THROW(TOutputFile(dir / "folder.spr"), std::system_error);
   sctest::WriteFile(dir / "ro.spr", {1});
-  chmod((dir / "ro.spr").c_str(), 0444);
+  fs::permissions(dir / "ro.spr",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_THROW(TOutputFile(dir / "ro.spr"), std::system_error);
   sctest::WriteFile(dir / "plain", {1});
   EXPECT_THROW(TOutputFile(dir / "plain" / "a.spr"), std::system_error);  // parent is a file
   EXPECT_THROW(TOutputFile(dir / "missing" / "a.spr"), std::system_error);
   EXPECT_EQ(EntriesIn(dir.Path()), 3u);
 }
+
+#ifndef _WIN32
 
 TEST(OutputFileTest, NewFilesGetTheUsualPermissionsAndReplacedOnesKeepTheirs) {
   sctest::TTempDir dir;
@@ -98,6 +103,8 @@ TEST(OutputFileTest, NewFilesGetTheUsualPermissionsAndReplacedOnesKeepTheirs) {
   ASSERT_EQ(stat((dir / "old.spr").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
+
+#endif
 
 TEST(OutputFileTest, NoReplaceNeverOverwrites) {
   sctest::TTempDir dir;
@@ -167,6 +174,8 @@ TEST(OutputFileTest, ATargetThatAppearsMeanwhileIsReplaced) {
 // unnamed files: a program killed then (kill -9) leaves nothing behind. Its
 // name, given only at commit, is short whatever the target's length, so a
 // target of 255 bytes, the longest name there is, can be replaced.
+#ifndef _WIN32
+
 TEST(OutputFileTest, ReplacementsAreUnnamedWhileWrittenAndNamedShortly) {
   sctest::TTempDir dir;
   const int probe = ::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
@@ -202,6 +211,8 @@ TEST(OutputFileTest, ReplacedFilesLoseSetIdAndStickyBits) {
     EXPECT_EQ(st.st_mode & 07777, mode & 0777);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace sprconv

@@ -3,7 +3,9 @@
 #include "png/png_image.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
@@ -410,6 +412,7 @@ TEST(PngImageTest, FilesLongerThanTheirImageCanUseAreRefusedUnread) {
 // no more is read than the header's image can use: a pipe that goes on and
 // on with chunks the decoder skips ends with a refusal, not with the memory
 // or time of whatever is sent.
+#ifndef _WIN32  // (TInputFile's Windows side reads pipes with the same loop)
 TEST(PngImageTest, PipesAreReadOnlyAsFarAsTheirImageCanUse) {
   ::alarm(60);  // a reader waiting for more would end the program, not hang it
   int fds[2];
@@ -454,6 +457,7 @@ TEST(PngImageTest, PipesAreReadOnlyAsFarAsTheirImageCanUse) {
   // What was read, and what the pipe and a write in progress hold besides.
   EXPECT_LE(sent, sprconv::MostPngFileBytes(1, 1, 8, 0) + (std::uint64_t{2} << 20));
 }
+#endif
 
 // --- Files on disk -----------------------------------------------------------
 
@@ -476,6 +480,7 @@ TEST(PngImageTest, LoadsFilesAndRefusesWhatCannotBeRead) {
   }
 }
 
+#ifndef _WIN32  // no permission bits there
 // Root reads any file: the check runs as nobody.
 TEST(PngImageTest, RefusesAFileWithoutReadPermission) {
   sctest::TTempDir dir;
@@ -492,5 +497,6 @@ TEST(PngImageTest, RefusesAFileWithoutReadPermission) {
   });
   EXPECT_EQ(failure, "");
 }
+#endif
 
 }  // namespace

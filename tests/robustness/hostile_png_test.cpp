@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "allocation_probe.h"
+#include "child_process.h"
 #include "conversion/convert_file.h"
 #include "files.h"
 #include "png/png_image.h"
 #include "png_builder.h"
-#include "process.h"
 #include "temp_dir.h"
 
 namespace {

@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "cli_cases.h"
 #include "files.h"
 #include "library_sprite.h"
 #include "png_builder.h"
-#include "process.h"
 #include "sprite_files.h"
 #include "temp_dir.h"
 #include "unprivileged.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "allocation_probe.h"
+#include "child_process.h"
 #include "files.h"
 #include "library_sprite.h"
 #include "png_builder.h"
-#include "process.h"
 #include "reading/sprite_reader.h"
 #include "sprite_files.h"
 #include "temp_dir.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "files.h"
 #include "library_sprite.h"
 #include "png_builder.h"
-#include "process.h"
 #include "temp_dir.h"
 
 namespace {

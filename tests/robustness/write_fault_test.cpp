@@ -17,11 +17,11 @@
 #include <system_error>
 #include <vector>
 
+#include "child_process.h"
 #include "conversion/convert_file.h"
 #include "files.h"
 #include "library_sprite.h"
 #include "png_builder.h"
-#include "process.h"
 #include "temp_dir.h"
 
 namespace {

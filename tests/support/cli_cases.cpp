@@ -42,28 +42,50 @@ bool MatchesText(const std::string& actual, const std::string& expected) {
   return true;
 }
 
+// On Windows a path in a message has the system's backslashes where the
+// program joined it: texts are compared with "/" for them there.
+std::string Slashed(std::string text) {
+#ifdef _WIN32
+  std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+  return text;
+}
+
+// A name of the table (UTF-8) as a path, on every system.
+std::filesystem::path Named(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 // What a standard output or error must be: the whole text when given, and
 // what it must and must not hold.
-void ExpectStream(const char* stream, const std::string& text,
-                  const std::optional<std::string>& whole, const std::vector<std::string>& has,
+void ExpectStream(const char* stream, const std::string& shown,
+                  const std::optional<std::string>& expected, const std::vector<std::string>& has,
                   const std::vector<std::string>& lacks) {
-  if (whole) {
-    EXPECT_TRUE(MatchesText(text, *whole)) << stream << ":\n" << text << "\nexpected:\n" << *whole;
+  const std::string text = Slashed(shown);
+  if (expected) {
+    const std::string whole = Slashed(*expected);
+    EXPECT_TRUE(MatchesText(text, whole)) << stream << ":\n" << text << "\nexpected:\n" << whole;
   }
-  for (const std::string& part : has)
+  for (const std::string& given : has) {
+    const std::string part = Slashed(given);
     EXPECT_NE(text.find(part), std::string::npos) << stream << " lacks: " << part << "\n"
                                                   << stream << ": " << text;
-  for (const std::string& part : lacks)
+  }
+  for (const std::string& given : lacks) {
+    const std::string part = Slashed(given);
     EXPECT_EQ(text.find(part), std::string::npos) << stream << " has: " << part << "\n"
                                                   << stream << ": " << text;
+  }
 }
 
 // What the folder must hold: the files and the folders they are in.
 std::vector<std::string> ExpectedTree(const TCliCase& c) {
   std::set<std::string> paths;
   auto add = [&paths](const std::string& path) {
-    for (std::filesystem::path p = path; !p.empty(); p = p.parent_path())
-      paths.insert(p.generic_string());
+    for (std::filesystem::path p = Named(path); !p.empty(); p = p.parent_path()) {
+      const std::u8string text = p.generic_u8string();
+      paths.insert(std::string(text.begin(), text.end()));
+    }
   };
   for (const auto& [name, bytes] : c.Files) add(name);
   for (const TWritten& w : c.Written) add(w.Path);
@@ -73,7 +95,7 @@ std::vector<std::string> ExpectedTree(const TCliCase& c) {
 void RunCase(const std::filesystem::path& program, const TCliCase& c,
              const TProcessOptions& options) {
   TTempDir dir;
-  for (const auto& [name, bytes] : c.Files) WriteFile(dir / name, bytes);
+  for (const auto& [name, bytes] : c.Files) WriteFile(dir / Named(name), bytes);
   TProcessOptions start = options;
   start.Stdin = c.Stdin;
   const TProcessResult run = RunProcess(program, c.Args, dir.Path(), start);
@@ -86,17 +108,23 @@ void RunCase(const std::filesystem::path& program, const TCliCase& c,
   for (const auto& [name, bytes] : c.Files) {
     const bool written = std::any_of(c.Written.begin(), c.Written.end(),
                                      [&](const TWritten& w) { return w.Path == name; });
-    if (!written && std::filesystem::is_regular_file(dir / name)) {
-      const TBytes now = ReadFile(dir / name);
+    if (!written && std::filesystem::is_regular_file(dir / Named(name))) {
+      const TBytes now = ReadFile(dir / Named(name));
       EXPECT_EQ(now, bytes) << name << " changed: " << DescribeDifference(now, bytes);
     }
   }
   for (const TWritten& w : c.Written) {
-    if (!w.Bytes || !std::filesystem::is_regular_file(dir / w.Path)) continue;  // reported above
-    const TBytes got = ReadFile(dir / w.Path);
+    if (!w.Bytes || !std::filesystem::is_regular_file(dir / Named(w.Path)))
+      continue;  // reported above
+    const TBytes got = ReadFile(dir / Named(w.Path));
     EXPECT_EQ(got, *w.Bytes) << w.Path << ": " << DescribeDifference(got, *w.Bytes);
   }
-  if (c.Check) c.Check(dir.Path(), run);
+  if (c.Check) {
+    TProcessResult shown = run;
+    shown.Out = Slashed(run.Out);
+    shown.Err = Slashed(run.Err);
+    c.Check(dir.Path(), shown);
+  }
 }
 
 }  // namespace

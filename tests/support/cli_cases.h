@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bytes.h"
-#include "process.h"
+#include "child_process.h"
 
 namespace sctest {
 

@@ -3,11 +3,34 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace sctest {
+
+#ifdef _WIN32
+
+TTempDir::TTempDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("sctest-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path)) {
+      path_ = path;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TTempDir::~TTempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+#else
 
 TTempDir::TTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "sctest-XXXXXX").string();
@@ -26,5 +49,7 @@ TTempDir::~TTempDir() {
   chmod(path_.c_str(), 0700);
   std::filesystem::remove_all(path_, ec);
 }
+
+#endif
 
 }  // namespace sctest

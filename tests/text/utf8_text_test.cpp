@@ -21,7 +21,11 @@ TEST(Utf8Text, EscapedTextEscapesWhatCouldSteerATerminal) {
        "2J",
        "csi\\302\\2332J"},               // a C1 control in UTF-8
       {"bad\xFF\xC3", "bad\\377\\303"},  // bytes that are no UTF-8
+#ifdef _WIN32
+      {"back\\slash", "back\\slash"},  // the folder separator, in no name there
+#else
       {"back\\slash", "back\\\\slash"},
+#endif
   };
   for (const auto& c : cases) EXPECT_EQ(sprconv::EscapedText(c.Text), c.Shown) << c.Shown;
 }

@@ -51,7 +51,9 @@ struct TProcessOptions {
 };
 
 // A program started in its own process with SIGINT, SIGTERM and SIGPIPE at
-// their defaults. The constructor throws when the program cannot be started
+// their defaults. On Windows there are no limits, users or alarms: a test
+// that asks for them is built for POSIX systems only; Kill ends the program
+// as a closed console would (exit status 128 + the signal). The constructor throws when the program cannot be started
 // as asked. Wait collects it; the destructor waits too if nobody did.
 class TProcess {
  public:
@@ -70,8 +72,13 @@ class TProcess {
  private:
   TTempDir io_;
   std::optional<TTempDir> programCopy_;  // the copy nobody runs
+#ifdef _WIN32
+  void* process_ = nullptr;  // the process's HANDLE
+  unsigned long exitCode_ = 0;
+#else
   pid_t pid_ = -1;
   int status_ = 0;
+#endif
   bool ended_ = false;
 };
 
