@@ -21,9 +21,9 @@ namespace {
 // Where the working folder cannot be named (cwd empty: it was removed),
 // relative paths stay relative and are compared among themselves only.
 std::filesystem::path Absolute(const std::string& cwd, const std::string& path) {
-  const std::filesystem::path given = PathFromText(path);
-  const bool relative = path.empty() || !given.is_absolute();
-  return relative && !cwd.empty() ? PathFromText(cwd) / given : given;
+  std::filesystem::path given = PathFromText(path);
+  if (!cwd.empty() && (path.empty() || !given.is_absolute())) return PathFromText(cwd) / given;
+  return given;
 }
 
 std::string WorkingFolder() {

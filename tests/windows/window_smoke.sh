@@ -13,7 +13,11 @@ wine="${SC_WINE:-/usr/lib/wine/wine64}"
 work="$(mktemp -d)"
 xvfb="" window=""
 cleanup() {
-  [ -n "$window" ] && kill "$window" 2>/dev/null && sleep 1 && kill -9 "$window" 2>/dev/null
+  set +e
+  if [ -n "$window" ] && kill "$window" 2>/dev/null; then
+    sleep 1
+    kill -9 "$window" 2>/dev/null
+  fi
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }

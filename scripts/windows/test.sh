@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The Windows programs' tests, under Wine: builds them (scripts/windows/build.sh
+# --tests: the zip too), runs the library and command-line tests with ctest,
+# checks that png2spr.exe and spr2png.exe write the very bytes of the Linux
+# programs (tests/windows/same_output.sh) and that the window converts a
+# file by keyboard (tests/windows/window_smoke.sh).
+#   scripts/windows/test.sh [LINUX_BUILD]
+# LINUX_BUILD holds the Linux programs to compare with (default
+# build/release-check, which ./test.sh makes; built here if missing).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+linux="${1:-$root/build/release-check}"
+jobs="${SC_JOBS:-$(nproc)}"
+
+"$here/build.sh" --tests
+build="${SC_WINDOWS_BUILD:-$root/build/windows}"
+
+if [ ! -x "$linux/src/cli/png2spr" ]; then
+  cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC_BUILD_TESTS=OFF \
+    -DSC_BUILD_WINDOW=OFF >/dev/null
+  cmake --build "$linux" -j"$jobs" --target png2spr spr2png
+fi
+
+# Wine in a prefix of its own, kept between runs (made once, in seconds); its
+# server started first and ended last: one started by the first test would
+# hold ctest's output pipe open after the tests are done.
+wine=/usr/lib/wine/wine64
+export SC_WINE="$wine"
+export WINEPREFIX="${SC_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/sprite-converter/wine-$("$wine" --version | tr -c 'a-zA-Z0-9.\n' -)}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+
+status=0
+ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 600 </dev/null || status=1
+bash "$root/tests/windows/same_output.sh" "$linux/src/cli" "$build/src/cli" \
+  "$root/tests/fixtures/pngsuite" </dev/null || status=1
+bash "$root/tests/windows/window_smoke.sh" "$build/src/window/sprite-converter.exe" \
+  "$linux/src/cli/png2spr" "$root/tests/fixtures/pngsuite/basn6a08.png" </dev/null || status=1
+exit $status
