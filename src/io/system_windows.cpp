@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "io/path_text.h"
 #include "io/system.h"
@@ -45,6 +46,17 @@ HANDLE StandardHandle(TStandardStream stream) {
                                                             : STD_ERROR_HANDLE);
 }
 
+// The console's code page and mode as they were: the console is the user's,
+// and outlives the program.
+UINT gOldCodePage = 0;
+DWORD gOldErrorMode = 0;
+bool gModeChanged = false;
+
+void RestoreConsole() {
+  if (gOldCodePage != 0) ::SetConsoleOutputCP(gOldCodePage);
+  if (gModeChanged) ::SetConsoleMode(StandardHandle(TStandardStream::Error), gOldErrorMode);
+}
+
 }  // namespace
 
 TProgramArguments::TProgramArguments(int argc, char** argv) {
@@ -62,11 +74,12 @@ TProgramArguments::TProgramArguments(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  ::SetConsoleOutputCP(CP_UTF8);
-  DWORD mode = 0;
+  gOldCodePage = ::GetConsoleOutputCP();
+  if (gOldCodePage != 0) ::SetConsoleOutputCP(CP_UTF8);
   const HANDLE err = StandardHandle(TStandardStream::Error);
-  if (::GetConsoleMode(err, &mode))
-    ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  if (::GetConsoleMode(err, &gOldErrorMode))
+    gModeChanged = ::SetConsoleMode(err, gOldErrorMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  std::atexit(RestoreConsole);
 }
 
 bool IsTerminal(TStandardStream stream) {

@@ -554,6 +554,30 @@ std::vector<TCliCase> Png2sprCases() {
        .Args = {"x*.png"},
        .ErrHas = {"converted 2 of 2 files"},
        .Written = {{"x1.spr"}, {"x2.spr"}}},
+#ifdef _WIN32
+      // Windows shells leave patterns to the program: matched in any letter
+      // case, in any component, spelt as typed, backslashes and all.
+      {.Name = "a pattern with backslashes, letters in any case",
+       .Files = {{"art/Ship.PNG", ball}, {"art/b.png", ball}, {"art/c.txt", ball}},
+       .Args = {"-v", "ART\\*.png"},
+       .OutHas = {"ART/Ship.PNG -> ART/Ship.spr", "ART/b.png -> ART/b.spr"},
+       .ErrHas = {"converted 2 of 2 files"},
+       .Written = {{"art/Ship.spr"}, {"art/b.spr"}}},
+      {.Name = "a pattern in a folder's place",
+       .Files = {{"a1/x.png", ball}, {"a2/x.png", ball}, {"b/x.png", ball}},
+       .Args = {"a?\\x.png"},
+       .ErrHas = {"converted 2 of 2 files"},
+       .Written = {{"a1/x.spr"}, {"a2/x.spr"}}},
+      {.Name = "a sprite named from its file, whatever the separator",
+       .Files = {{"art/Ship.png", ball}},
+       .Args = {"-f", "asm", "art\\Ship.png"},
+       .Written = {{"art/Ship.asm"}},
+       .Check =
+           [](const fs::path& dir, const sctest::TProcessResult&) {
+             EXPECT_NE(sctest::ReadText(dir / "art/Ship.asm").find("\nsp_ship\n"),
+                       std::string::npos);
+           }},
+#endif
       {.Name = "an empty folder",
        .Files = {{"empty/readme.txt", {}}},
        .Args = {"empty"},
