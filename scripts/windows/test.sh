@@ -2,8 +2,9 @@
 # The Windows programs' tests, under Wine: builds them (scripts/windows/build.sh
 # --tests: the zip too), runs the library and command-line tests with ctest,
 # checks that png2spr.exe and spr2png.exe write the very bytes of the Linux
-# programs (tests/windows/same_output.sh) and that the window converts a
-# file by keyboard (tests/windows/window_smoke.sh).
+# programs (tests/windows/same_output.sh), that Ctrl+C stops a batch cleanly
+# (tests/windows/stop.sh) and that the window converts a file by keyboard
+# (tests/windows/window_smoke.sh).
 #   scripts/windows/test.sh [LINUX_BUILD]
 # LINUX_BUILD holds the Linux programs to compare with (default
 # build/release-check, which ./test.sh makes; built here if missing).
@@ -39,6 +40,8 @@ status=0
 ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 600 </dev/null || status=1
 bash "$root/tests/windows/same_output.sh" "$linux/src/cli" "$build/src/cli" \
   "$root/tests/fixtures/pngsuite" </dev/null || status=1
+bash "$root/tests/windows/stop.sh" "$build/src/cli" "$root/tests/fixtures/pngsuite/basn6a08.png" \
+  </dev/null || status=1
 bash "$root/tests/windows/window_smoke.sh" "$build/src/window/sprite-converter.exe" \
   "$linux/src/cli/png2spr" "$root/tests/fixtures/pngsuite/basn6a08.png" </dev/null || status=1
 exit $status
