@@ -169,7 +169,9 @@ std::string AsciiLowered(std::string_view text) {
 }  // namespace
 
 // One character for one, but for the one letter whose full lower case is two
-// (U+0130, capital I with dot above: "i" and U+0307), as elsewhere.
+// (U+0130, capital I with dot above: "i" and U+0307), as elsewhere; the
+// Kelvin sign, whose lower case is the ASCII k, is not left to tables that
+// may not say so (Wine's do not).
 std::string LowerCase(std::string_view text) {
   if (text.empty() || !IsUtf8(text)) return AsciiLowered(text);
   std::wstring wide = Wide(text);
@@ -177,6 +179,8 @@ std::string LowerCase(std::string_view text) {
   for (const wchar_t c : wide) {
     if (c == 0x0130)
       dotted += L"i\u0307";
+    else if (c == 0x212A)
+      dotted += L'k';
     else
       dotted += c;
   }

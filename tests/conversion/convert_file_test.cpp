@@ -193,6 +193,13 @@ TEST(NamingTest, OutputPathAndSpriteName) {
       // Lower-cased first, then every character beyond ASCII one "_".
       {"/art/ÄRGER.png", "", false, true, "/art/ÄRGER.spr", "_rger"},
       {"/art/İSTANBUL.png", "", false, true, "/art/İSTANBUL.spr", "i_stanbul"},
+      // The Kelvin sign's lower case is the ASCII k.
+      {"/art/\xE2\x84\xAA"
+       "elvin.png",
+       "", false, false,
+       "/art/\xE2\x84\xAA"
+       "elvin.asm",
+       "kelvin"},
       // Not used for a binary file, so not looked at.
       {"/art/Big Ship.png", "Keep AS Typed", false, true, "/art/Big Ship.spr", "Keep AS Typed"},
       {"/art/Big Ship.png", "Keep_AS_Typed9", false, false, "/art/Big Ship.asm", "Keep_AS_Typed9"},

@@ -66,6 +66,15 @@ mkdir -p "$work/pl" "$work/pw"
 win png2spr -q -m 16 -o "$(winpath "$work/pw")" "$(winpath "$work/in")\\BASN*.PNG"
 check "png2spr with a pattern" "$work/pl" "$work/pw"
 
+# -r mirrors the folders below the one named into the output folder.
+mkdir -p "$work/tree/a/b" "$work/tree/c" "$work/rtl" "$work/rtw"
+cp "$suite/basn6a08.png" "$work/tree/a/b/x.png"
+cp "$suite/basn3p04.png" "$work/tree/a/y.png"
+cp "$suite/basn0g08.png" "$work/tree/c/z.png"
+"$linux/png2spr" -q -r -o "$work/rtl" "$work/tree"
+win png2spr -q -r -o "$(winpath "$work/rtw")" "$(winpath "$work/tree")\\"
+check "png2spr -r mirroring folders" "$work/rtl" "$work/rtw"
+
 # Names beyond ASCII, in a folder beyond ASCII too; assembler output names
 # its sprites after the files.
 for side in l w; do
