@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "allocation_probe.h"
 #include "ase_writer.h"
 #include "bytes.h"
 #include "files.h"
@@ -729,6 +731,31 @@ TEST(AseReader, RefusesCelsOfOneLayerTwiceAndBrokenLinks) {
   EXPECT_EQ(Refusal(sctest::BuildAse(r)),
             "damaged Aseprite file: frame 0: the linked cel at offset 0xA9 of layer 0 \"a\" links "
             "to frame 1, which has no cel of that layer");
+}
+
+// Cels are inflated row by row and the file read in pieces: reading 10
+// frames of 256 x 256, each a cel of 512 x 512 random pixels sticking out on
+// every side (a file of 10 MB), asks for no block larger than the canvas.
+TEST(AseReader, HoldsTheCanvasNotACelNorTheFile) {
+  TAseRecipe r;
+  r.Width = r.Height = 256;
+  r.Layers = {Layer("a")};
+  std::mt19937 random(3);
+  for (int f = 0; f < 10; ++f) {
+    TBytes pixels(512 * 512 * 4);
+    for (std::uint8_t& b : pixels) b = static_cast<std::uint8_t>(random());
+    r.Frames.push_back({100, {Cel(0, -128, -128, 512, 512, std::move(pixels))}});
+  }
+  const TBytes file = sctest::BuildAse(r);
+  ASSERT_GT(file.size(), 10u << 20);
+  sctest::ResetAllocationProbe();
+  TAseReader reader(file);
+  TBytes rgba;
+  TAseReader::TFrameInfo info;
+  int frames = 0;
+  while (reader.Next(rgba, info)) ++frames;
+  EXPECT_EQ(frames, 10);
+  EXPECT_LE(sctest::LargestAllocation(), std::size_t{256} * 256 * 4);
 }
 
 TEST(TagCycle, EachDirectionAndRepeat) {
