@@ -4,9 +4,9 @@
 // pivots looked up. The last byte chooses the pixel limit (as libspng's
 // fuzzer takes its options from the input), so one target reaches the
 // limits' refusals as well as large canvases; frames alternate between
-// being made and skipped as its bits say. A broken expectation throws
-// std::logic_error, which libFuzzer reports as a crash, like any exception
-// other than the promised refusals.
+// being made and skipped as its bits say, and one is made again at the end. A broken expectation
+// throws std::logic_error, which libFuzzer reports as a crash, like any exception other than the
+// promised refusals.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++frames;
     }
     Require(frames == reader.FrameCount(), "frame count");
+    // One frame again, out of order: its palette made again from the start.
+    reader.Frame(static_cast<std::int32_t>(options % frames), rgba, info);
+    Require(rgba.size() == w * h * 4, "frame size out of order");
   } catch (const sprconv::TAseError&) {
   }
   return 0;

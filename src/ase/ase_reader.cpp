@@ -778,7 +778,14 @@ struct TAseReader::TState {
     CelOfLayer.assign(Layers.size(), -1);
   }
 
+  // The palette as frame upTo has it: every frame's changes up to it, in
+  // order (from the start again for an earlier frame).
   void ApplyPalettes(std::size_t upTo) {
+    if (PalettesApplied > upTo + 1) {
+      for (auto& entry : Palette) entry = {0, 0, 0, 255};
+      PaletteSize = 0;
+      PalettesApplied = 0;
+    }
     for (; PalettesApplied <= upTo; ++PalettesApplied) {
       for (const TPaletteUpdate& u : Frames[PalettesApplied].Palettes) {
         // A palette chunk gives the palette's size; an old one adds entries.
@@ -971,9 +978,21 @@ bool TAseReader::Skip(TFrameInfo& info) {
 }
 
 bool TAseReader::Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info) {
+  if (state_->NextFrame >= state_->Frames.size()) return false;
+  Frame(static_cast<std::int32_t>(state_->NextFrame), rgba, info);
+  ++state_->NextFrame;
+  return true;
+}
+
+void TAseReader::Frame(std::int32_t index, std::vector<std::uint8_t>& rgba, TFrameInfo& info) {
   TState& s = *state_;
-  if (!Skip(info)) return false;
-  const std::size_t frame = std::size_t(info.Index);
+  if (index < 0 || std::size_t(index) >= s.Frames.size())
+    throw std::out_of_range("frame " + std::to_string(index) + " of an Aseprite file of " +
+                            std::to_string(s.Frames.size()) + " frames");
+  const std::size_t frame = std::size_t(index);
+  info.Index = index;
+  const std::uint16_t duration = s.Frames[frame].Duration;
+  info.Milliseconds = duration != 0 ? duration : s.Speed;
   if (s.Depth == 8) s.ApplyPalettes(frame);
   std::fill(s.CelOfLayer.begin(), s.CelOfLayer.end(), -1);
   const auto& cels = s.Frames[frame].Cels;
@@ -981,7 +1000,6 @@ bool TAseReader::Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info) {
     s.CelOfLayer[cels[c].Layer] = static_cast<std::int32_t>(c);
   rgba.assign(std::size_t(s.Width) * std::size_t(s.Height) * 4, 0);
   s.DrawLayers(s.TopLayers, frame, rgba, 0);
-  return true;
 }
 
 }  // namespace sprconv

@@ -128,6 +128,10 @@ class TAseReader {
   bool Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info);
   // The same without the pixels: only the frame's timing.
   bool Skip(TFrameInfo& info);
+  // Frame index (from 0) as Next gives it, in any order (a tag that plays
+  // back and forth), without moving Next on. Throws std::out_of_range for an
+  // index outside the file's frames, and what Next throws.
+  void Frame(std::int32_t index, std::vector<std::uint8_t>& rgba, TFrameInfo& info);
 
  private:
   struct TState;

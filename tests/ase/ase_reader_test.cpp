@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,21 @@ TEST(AseReader, PalettesOldAndNewAndFromTheirFrameOn) {
   EXPECT_EQ(Hex(out.Frames[0]), Hex(Concat({{1, 2, 3, 255}, {0, 0, 0, 255}, {4, 5, 6, 255}})));
   EXPECT_EQ(Hex(out.Frames[1]), Hex(Concat({{255, 130, 4, 255}, {0, 0, 0, 255}, {4, 5, 6, 255}})));
   EXPECT_EQ(Hex(out.Frames[2]), Hex(Concat({{255, 130, 4, 255}, {0, 0, 0, 255}, {8, 8, 8, 8}})));
+
+  // Frames in any order have the palette of their own frame.
+  const TBytes file = sctest::BuildAse(r);
+  TAseReader reader(file);
+  TBytes rgba;
+  TAseReader::TFrameInfo info;
+  for (const int k : {2, 0, 1, 2, 0}) {
+    reader.Frame(k, rgba, info);
+    EXPECT_EQ(info.Index, k);
+    EXPECT_EQ(Hex(rgba), Hex(out.Frames[std::size_t(k)])) << "frame " << k;
+  }
+  EXPECT_THROW(reader.Frame(3, rgba, info), std::out_of_range);
+  // Next is not moved.
+  ASSERT_TRUE(reader.Next(rgba, info));
+  EXPECT_EQ(info.Index, 0);
 }
 
 TEST(AseReader, LayersGroupsAndVisibility) {
