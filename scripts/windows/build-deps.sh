@@ -22,11 +22,24 @@ cd "$work"
 # The source packages (a deb-src line is added by build.sh).
 apt-get source --download-only libspng giflib qt6-base >/dev/null 2>&1 ||
   apt-get source --download-only libspng giflib qt6-base
-unpack() { # NAME: the orig tarball of NAME unpacked into ./NAME
+# NAME unpacked into ./NAME with Debian's patches (the security fixes among
+# them) applied, as Debian builds it.
+unpack() {
+  dpkg-source --no-check -x "$(ls "$1"_*.dsc | head -1)" "$1" >/dev/null
+}
+# Qt's source with only Debian's security fixes: its other patches are for
+# Debian's own shared build (shared zstd, embedded build paths, its cross
+# setup).
+unpack_qt() {
   local tarball
-  tarball="$(ls "$1"_*.orig.tar.* | head -1)"
-  mkdir "$1"
-  tar -xf "$tarball" -C "$1" --strip-components=1
+  tarball="$(ls qt6-base_*.orig.tar.* | head -1)"
+  mkdir qt6-base
+  tar -xf "$tarball" -C qt6-base --strip-components=1
+  tar -xf qt6-base_*.debian.tar.* -C qt6-base
+  local patch
+  for patch in $(grep -E '^cve-' qt6-base/debian/patches/series); do
+    patch -d qt6-base -p1 --quiet <"qt6-base/debian/patches/$patch"
+  done
 }
 
 # libspng: one C file, with zlib from Debian's MinGW package.
@@ -44,7 +57,8 @@ Cflags: -I\${prefix}/include -DSPNG_STATIC
 Libs: -L\${prefix}/lib -lspng -lz
 PC
 
-# giflib: the library's own files, without its tools.
+# giflib: the library's own files, without its tools (Debian's patches give
+# it the colour quantizer's declaration that GIF writing uses).
 unpack giflib
 for f in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
   "$cc" -O2 -c "giflib/$f.c" -o "gif_$f.o"
@@ -69,7 +83,7 @@ sed -i "s|/usr/include|$prefix/include|g; s|\"/usr\"|\"$prefix\"|g" \
 # Qt 6, static, with the modules and features the window uses. Debian's
 # tarball has no 3rdparty/wintab (so no tablet events); OpenGL is switched off
 # as an input, which also keeps the Windows platform plugin from asking for it.
-unpack qt6-base
+unpack_qt
 cmake -S qt6-base -B qt -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DSC_MINGW_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DBUILD_SHARED_LIBS=OFF -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF \
@@ -82,5 +96,5 @@ cmake --build qt -j"$jobs" >qt-build.log 2>&1 || { tail -50 qt-build.log; exit 1
 cmake --install qt >/dev/null
 mkdir -p "$prefix/share/licenses/qt"
 cp qt6-base/LICENSES/*.txt "$prefix/share/licenses/qt/"
-tar -xf qt6-base_*.debian.tar.* debian/copyright && cp debian/copyright "$prefix/share/licenses/qt/copyright"
+cp qt6-base/debian/copyright "$prefix/share/licenses/qt/copyright"
 echo "qt6-base $(ls qt6-base_*.dsc | sed 's/qt6-base_\(.*\)\.dsc/\1/')" >"$prefix/share/licenses/qt/VERSION"
