@@ -83,6 +83,10 @@ sed -i "s|/usr/include|$prefix/include|g; s|\"/usr\"|\"$prefix\"|g" \
 # Qt 6, static, with the modules and features the window uses. Debian's
 # tarball has no 3rdparty/wintab (so no tablet events); OpenGL is switched off
 # as an input, which also keeps the Windows platform plugin from asking for it.
+# The window reads its images with the program's own decoders and draws with
+# the Windows platform plugin alone: no JPEG or GIF plugin, no Direct2D one
+# (and so without the DirectWrite 3 font database, which Qt 6.4 builds only
+# with Direct2D but asks for without it).
 unpack_qt
 cmake -S qt6-base -B qt -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DSC_MINGW_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -90,7 +94,9 @@ cmake -S qt6-base -B qt -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DQT_BUILD_TESTS=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF \
   -DINPUT_opengl=no -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
   -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF -DFEATURE_zstd=OFF \
-  -DFEATURE_tabletevent=OFF -DZLIB_LIBRARY=/usr/$triple/lib/libz.a >qt-configure.log 2>&1 ||
+  -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
+  -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
+  -DZLIB_LIBRARY=/usr/$triple/lib/libz.a >qt-configure.log 2>&1 ||
   { tail -50 qt-configure.log; exit 1; }
 cmake --build qt -j"$jobs" >qt-build.log 2>&1 || { tail -50 qt-build.log; exit 1; }
 cmake --install qt >/dev/null

@@ -59,6 +59,12 @@ export SC_MINGW_PREFIX="$prefix"
 
 triple=x86_64-w64-mingw32
 build="${SC_WINDOWS_BUILD:-$root/build/windows}"
+# A build made against another prefix has found its libraries there: anew.
+if [ -e "$build" ] && [ "$(cat "$build/.sc-prefix" 2>/dev/null)" != "$prefix" ]; then
+  rm -rf "$build"
+fi
+mkdir -p "$build"
+echo "$prefix" >"$build/.sc-prefix"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
   -DSC_MINGW_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
   -DSC_WERROR=ON -DSC_BUILD_TESTS="$tests" >/dev/null

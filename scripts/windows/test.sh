@@ -32,6 +32,10 @@ export WINEPREFIX="${SC_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/sprite-conve
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 mkdir -p "$WINEPREFIX"
+# The prefix made (or brought up to date) to the end before anything runs in
+# it: programs started while wineboot still works fail to start now and then.
+"$wine" wineboot -i </dev/null >/dev/null 2>&1
+wineserver -w </dev/null >/dev/null 2>&1
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1

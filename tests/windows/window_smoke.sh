@@ -18,6 +18,7 @@ cleanup() {
     sleep 1
     kill -9 "$window" 2>/dev/null
   fi
+  wineserver -k </dev/null >/dev/null 2>&1
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
@@ -32,6 +33,10 @@ Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=":$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A Wine server started without a display (for the console programs' tests)
+# keeps a desktop that can show no window: this test starts one of its own.
+wineserver -k </dev/null >/dev/null 2>&1 || true
+wineserver -w </dev/null >/dev/null 2>&1 || true
 
 # The window's defaults: no settings from an earlier run.
 appdata="$("$wine" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')"
@@ -48,11 +53,15 @@ for _ in $(seq 120); do
   sleep 0.5
 done
 [ -n "$id" ] || { echo "FAILED: the window did not appear"; cat "$work/window.log"; exit 1; }
-sleep 2  # the file list is filled once the window shows
-xdotool windowfocus --sync "$id" 2>/dev/null || true
-# "Convert" has the focus; four Tabs reach the file list.
-xdotool key --delay 150 Tab Tab Tab Tab ctrl+a shift+Tab shift+Tab shift+Tab shift+Tab space
-for _ in $(seq 60); do [ -s "$work/art/ship.spr" ] && break; sleep 0.5; done
+# "Convert" has the focus; four Tabs reach the file list. On a busy machine
+# the list may still be empty at the first try (Convert then does nothing):
+# the keys are typed again, after an Escape for any message that is open.
+for attempt in 1 2 3; do
+  sleep $((attempt * 2))
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  xdotool key --delay 150 Escape Tab Tab Tab Tab ctrl+a shift+Tab shift+Tab shift+Tab shift+Tab space
+  for _ in $(seq 40); do [ -s "$work/art/ship.spr" ] && break 2; sleep 0.5; done
+done
 [ -s "$work/art/ship.spr" ] || { echo "FAILED: the window wrote no ship.spr"; exit 1; }
 sleep 1
 "$png2spr" -q -o "$work" "$work/art/ship.png"
