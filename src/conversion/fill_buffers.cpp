@@ -69,6 +69,36 @@ void EncodeRun(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixel
 
 // Encodes count image pixels (R, G, B, A each) into pixel items and mask items.
 using TEncodeRow = TRowEncoder::TEncode;
+using TDitherRow = TRowEncoder::TDither;
+
+// The mask items of count image pixels.
+template <TMaskMode Mask, std::int32_t ItemSize>
+void EncodeMask(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* mask) {
+  if constexpr (Mask == mmAlpha) {
+    for (std::int32_t i = 0; i < count; ++i) mask[i] = rgba[std::size_t(i) * 4 + 3];
+  } else if constexpr (Mask == mmBitmask) {
+    for (std::int32_t i = 0; i < count; ++i, mask += ItemSize)
+      std::memset(mask, rgba[std::size_t(i) * 4 + 3] != 0 ? 0xFF : 0x00, ItemSize);
+  }
+}
+
+// The same as EncodeRun of the row as the ditherer moves its colours, in one
+// pass: each pixel's item is made as its error is measured (the item's
+// colour as shown is what the error is measured against), so the nearest
+// item is found once. Fully transparent pixels get all-zero items.
+template <TColourMode Mode, TMaskMode Mask>
+void DitherRun(TDitherer& ditherer, const std::uint8_t* rgba, std::int32_t count,
+               std::uint8_t* pixels, std::uint8_t* mask) {
+  constexpr std::int32_t kItem = TItemCodec<Mode>::kItemSize;
+  std::memset(pixels, 0, static_cast<std::size_t>(count) * kItem);
+  ditherer.Diffuse(rgba, [pixels](std::int32_t x, int r, int g, int b) {
+    std::uint8_t* item = pixels + static_cast<std::size_t>(x) * kItem;
+    TItemCodec<Mode>().Encode(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                              static_cast<std::uint8_t>(b), item);
+    return TItemCodec<Mode>::Shown(item);
+  });
+  EncodeMask<Mask, kItem>(rgba, count, mask);
+}
 
 template <TColourMode Mode>
 TEncodeRow EncoderOfMode(TMaskMode mask) {
@@ -83,15 +113,27 @@ TEncodeRow EncoderOfMode(TMaskMode mask) {
   throw std::invalid_argument("unknown mask kind");
 }
 
+template <TColourMode Mode>
+TDitherRow DithererOfMode(TMaskMode mask) {
+  switch (mask) {
+    case mmBitmask:
+      return DitherRun<Mode, mmBitmask>;
+    case mmAlpha:
+      return DitherRun<Mode, mmAlpha>;
+    case mmSolid:
+      return DitherRun<Mode, mmSolid>;
+  }
+  throw std::invalid_argument("unknown mask kind");
+}
+
 // The encoder for the layout's mode and mask, chosen once per image.
 TEncodeRow EncoderOf(TColourMode mode, TMaskMode mask) {
   return WithHighColourMode(mode, [&](auto m) { return EncoderOfMode<m.value>(mask); });
 }
 
-// The colour the system shows for a pixel's item: what the ditherer measures
-// the error against.
-TShownColour ShownColourFor(TColourMode mode) {
-  return WithHighColourMode(mode, [](auto m) -> TShownColour { return ShownColourOf<m.value>; });
+// The same with dithering.
+TDitherRow DithererOf(TColourMode mode, TMaskMode mask) {
+  return WithHighColourMode(mode, [&](auto m) { return DithererOfMode<m.value>(mask); });
 }
 
 }  // namespace
@@ -100,7 +142,10 @@ TRowEncoder::TRowEncoder(const TSpriteLayout& layout, std::int32_t imageWidth, b
     : encode_(EncoderOf(layout.Mode, layout.MaskMode)),
       columns_(std::max(0, std::min(imageWidth, layout.Width))) {
   // Mode 64 shows every colour as it is: nothing to spread.
-  if (dither && layout.Mode != cm64) ditherer_.emplace(ShownColourFor(layout.Mode), columns_);
+  if (dither && layout.Mode != cm64) {
+    dither_ = DithererOf(layout.Mode, layout.MaskMode);
+    ditherer_.emplace(columns_);
+  }
   const std::size_t item = static_cast<std::size_t>(layout.BytesPerPixel);
   const std::size_t maskItem =
       static_cast<std::size_t>(MaskItemSize(layout.MaskMode, layout.BytesPerPixel));
@@ -114,7 +159,10 @@ void TRowEncoder::EncodeRow(const std::uint8_t* rgba, std::uint8_t* pixelRow,
                             std::uint8_t* maskRow) {
   // The image lies at the sprite's left; the columns right of it (the room a
   // shadow adds) are fully transparent black, that is all zero.
-  encode_(ditherer_ ? ditherer_->Apply(rgba) : rgba, columns_, pixelRow, maskRow);
+  if (ditherer_)
+    dither_(*ditherer_, rgba, columns_, pixelRow, maskRow);
+  else
+    encode_(rgba, columns_, pixelRow, maskRow);
   std::memset(pixelRow + pixelEnd_, 0, pixelStride_ - pixelEnd_);
   if (maskStride_ != 0) std::memset(maskRow + maskEnd_, 0, maskStride_ - maskEnd_);
 }

@@ -39,9 +39,12 @@ class TRowEncoder {
 
   using TEncode = void (*)(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
                            std::uint8_t* mask);
+  using TDither = void (*)(TDitherer& ditherer, const std::uint8_t* rgba, std::int32_t count,
+                           std::uint8_t* pixels, std::uint8_t* mask);
 
  private:
   TEncode encode_;
+  TDither dither_ = nullptr;
   std::optional<TDitherer> ditherer_;
   std::int32_t columns_;
   std::size_t pixelEnd_, pixelStride_, maskEnd_, maskStride_;
