@@ -11,6 +11,7 @@
 // (11585 x 11585):
 //   still-limit.gif                                  one frame of the whole screen
 //   frames-limit.gif                                 100 frames of 16 x 16 on that screen
+//   photo-8192.png                                   the photograph at 8192²
 // A file that exists is not written again.
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     Make(folder / "palette.png", [&] { return scbench::PalettePixelArtImage(big, big); });
     MakeGif(folder / "anim.gif", [&] { return scbench::AnimationGif(big / 16, quick ? 20 : 200); });
     if (memory) {
+      Make(folder / "photo-8192.png", [] { return scbench::PhotoImage(8192, 8192); });
       constexpr std::uint32_t kSide = 11585;  // 11585² is just below the default pixel limit
       MakeGif(folder / "still-limit.gif", [] {
         scbench::TGif gif{kSide, kSide, {}};

@@ -52,9 +52,14 @@ class TDitherer {
   }
 
  private:
-  // Sixteenths to a whole value, rounded half away from zero.
+  // Sixteenths to a whole value, rounded half away from zero: (s + 8) / 16
+  // rounded down for s >= 0, and for s < 0 the same as (s + 7) / 16 rounded
+  // down. Without a branch (the sign of an error is as good as random), and
+  // short: each pixel waits for the error of the one before.
   static int Rounded(int sixteenths) {
-    return sixteenths >= 0 ? (sixteenths + 8) / 16 : -((-sixteenths + 8) / 16);
+    const int sign = sixteenths < 0 ? -1 : 0;
+    const int whole = (((sixteenths ^ sign) - sign) + 8) >> 4;
+    return (whole ^ sign) - sign;
   }
 
   // One row in the direction Step. below_ holds, for each column, the error

@@ -11,6 +11,8 @@
 #endif
 
 #include "conversion/dither.h"
+#include "conversion/rle.h"
+#include "conversion/shadow.h"
 #include "sprite/modes.h"
 
 namespace sprconv {
@@ -191,6 +193,54 @@ void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
     std::memset(mask.data() + done * maskStride, 0, maskSize - done * maskStride);
   layout.PixelSize = layout.UnpackedPixelSize;
   layout.MaskSize = layout.UnpackedMaskSize;
+}
+
+void FillBlocks(TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
+                std::int32_t imageHeight, const TBlockOptions& options, TBlock& pixels,
+                TBlock& mask) {
+  TRowEncoder encoder(layout, imageWidth, options.Dither);
+  const bool masked = layout.MaskMode != mmSolid;
+  const auto pixelStride = static_cast<std::size_t>(layout.PixelStride);
+  const std::size_t maskStride = masked ? static_cast<std::size_t>(layout.MaskStride) : 0;
+  TRLEWriter pixelWriter(pixels, layout.BytesPerPixel,
+                         static_cast<std::size_t>(layout.UnpackedPixelSize), options.RLE);
+  std::optional<TRLEWriter> maskWriter;
+  if (masked)
+    maskWriter.emplace(mask, MaskItemSize(layout.MaskMode, layout.BytesPerPixel),
+                       static_cast<std::size_t>(layout.UnpackedMaskSize), options.RLE);
+  else
+    mask.clear();
+  // With a shadow: the last four mask rows as encoded, before their shadow
+  // (AddShadowRow reads the three above a row as they were).
+  const bool shadow = options.Shadow && layout.MaskMode == mmAlpha;
+  std::vector<std::uint8_t> encoded(shadow ? maskStride * 4 : 0);
+  const auto encodedRow = [&](std::int32_t y) -> std::uint8_t* {
+    return y < 0 ? nullptr : encoded.data() + static_cast<std::size_t>(y % 4) * maskStride;
+  };
+
+  // The image lies at the sprite's top left; the rows below it (the room a
+  // shadow adds) are fully transparent black, that is all zero.
+  const std::int32_t imageRows = std::max(0, std::min(imageHeight, layout.Height));
+  for (std::int32_t y = 0; y < layout.Height; ++y) {
+    std::uint8_t* pixelRow = pixelWriter.Next(pixelStride);
+    std::uint8_t* maskRow = masked ? maskWriter->Next(maskStride) : nullptr;
+    std::uint8_t* encodedMask = shadow ? encodedRow(y) : maskRow;
+    if (y < imageRows) {
+      encoder.EncodeRow(rows.NextRow(), pixelRow, encodedMask);
+    } else {
+      std::memset(pixelRow, 0, pixelStride);
+      if (masked) std::memset(encodedMask, 0, maskStride);
+    }
+    if (shadow) {
+      std::memcpy(maskRow, encodedMask, maskStride);
+      AddShadowRow(maskRow, {encodedRow(y - 3), encodedRow(y - 2), encodedRow(y - 1)},
+                   layout.Width);
+    }
+  }
+  layout.PixelsPacked = pixelWriter.Finish(layout.PixelSize);
+  layout.MaskPacked = false;
+  layout.MaskSize = 0;
+  if (masked) layout.MaskPacked = maskWriter->Finish(layout.MaskSize);
 }
 
 }  // namespace sprconv

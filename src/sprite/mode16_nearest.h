@@ -140,6 +140,32 @@ constexpr bool Tied(std::uint8_t nearest) {
   return (nearest & (nearest - 1)) != 0;
 }
 
+// The same entries packed for the search: for red and blue a word of the
+// bits with x = 0 (bits 0 to 7) and with x = 1 (bits 8 to 15), each with bit
+// 7 set where that x has two nearest levels (the byte's bit 7 is green's),
+// and Delta in the high half; for green the bits with bit 0 set where two
+// levels are nearest (the byte's bit 0 is x).
+constexpr std::array<std::uint32_t, 256> PackedRedBlue(const std::array<TRedBlue, 256>& table) {
+  std::array<std::uint32_t, 256> packed{};
+  for (std::size_t v = 0; v < 256; ++v) {
+    const TRedBlue& e = table[v];
+    std::uint32_t word = static_cast<std::uint16_t>(e.Delta);
+    for (std::size_t x = 0; x < 2; ++x)
+      word = word << 8 | e.Bits[1 - x] | (Tied(e.Nearest[1 - x]) ? 0x80u : 0u);
+    packed[v] = word;
+  }
+  return packed;
+}
+constexpr std::array<std::uint8_t, 256> PackedGreen() {
+  std::array<std::uint8_t, 256> packed{};
+  for (std::size_t v = 0; v < 256; ++v)
+    packed[v] = static_cast<std::uint8_t>(kGreen[v].Bits | (Tied(kGreen[v].Nearest) ? 1 : 0));
+  return packed;
+}
+inline constexpr std::array<std::uint32_t, 256> kRedWords = PackedRedBlue(kRed);
+inline constexpr std::array<std::uint32_t, 256> kBlueWords = PackedRedBlue(kBlue);
+inline constexpr std::array<std::uint8_t, 256> kGreenBytes = PackedGreen();
+
 // The byte of a colour with equally near bytes: Mode16Table's byte when it
 // is one of them, else lowest (the lowest of them).
 constexpr std::uint8_t TieByte(std::uint8_t r, std::uint8_t g, std::uint8_t b,
@@ -158,23 +184,34 @@ constexpr std::uint8_t TieByte(std::uint8_t r, std::uint8_t g, std::uint8_t b,
   return among ? cut : lowest;
 }
 
-}  // namespace mode16
-
-constexpr std::uint8_t NearestMode16Byte(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  const mode16::TRedBlue& red = mode16::kRed[r];
-  const mode16::TRedBlue& blue = mode16::kBlue[b];
-  const mode16::TGreen& green = mode16::kGreen[g];
-  const int delta = red.Delta + blue.Delta;  // x = 1 nearer when below 0
+// Where two bytes are equally near: the byte.
+constexpr std::uint8_t TiedMode16Byte(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const TRedBlue& red = kRed[r];
+  const TRedBlue& blue = kBlue[b];
+  const int delta = red.Delta + blue.Delta;
   const auto x0 = static_cast<std::uint8_t>(red.Bits[0] | blue.Bits[0]);
   const auto x1 = static_cast<std::uint8_t>(red.Bits[1] | blue.Bits[1]);
   // The lowest of the nearest bytes (x1 has bit 0 set, x0 has not).
-  const auto lowest = static_cast<std::uint8_t>(green.Bits | (delta < 0   ? x1
-                                                              : delta > 0 ? x0
-                                                                          : (x0 < x1 ? x0 : x1)));
-  const bool tie = delta == 0 || mode16::Tied(green.Nearest) ||
-                   (delta < 0 ? mode16::Tied(red.Nearest[1]) || mode16::Tied(blue.Nearest[1])
-                              : mode16::Tied(red.Nearest[0]) || mode16::Tied(blue.Nearest[0]));
-  return tie ? mode16::TieByte(r, g, b, lowest) : lowest;
+  const auto lowest =
+      static_cast<std::uint8_t>(kGreen[g].Bits | (delta < 0   ? x1
+                                                  : delta > 0 ? x0
+                                                              : (x0 < x1 ? x0 : x1)));
+  return TieByte(r, g, b, lowest);
+}
+
+}  // namespace mode16
+
+constexpr std::uint8_t NearestMode16Byte(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const std::uint32_t red = mode16::kRedWords[r];
+  const std::uint32_t blue = mode16::kBlueWords[b];
+  const std::uint8_t green = mode16::kGreenBytes[g];
+  // The distance with x = 1 less that with x = 0.
+  const int delta = static_cast<std::int16_t>(red >> 16) + static_cast<std::int16_t>(blue >> 16);
+  // Which x is nearer is as good as random in a photograph: chosen without a
+  // branch.
+  const std::uint32_t chosen = (red | blue) >> (static_cast<std::uint32_t>(delta) >> 31 << 3);
+  if (((chosen & 0x80) | (green & 1)) != 0 || delta == 0) return mode16::TiedMode16Byte(r, g, b);
+  return static_cast<std::uint8_t>((chosen & 0x7F) | green);
 }
 
 }  // namespace sprconv
