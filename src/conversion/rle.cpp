@@ -66,6 +66,34 @@ template <std::size_t S>
 std::size_t RunLength(const std::uint8_t* data, std::size_t p, std::size_t items) {
   const std::size_t limit = std::min(items - p, kMaxGroupItems);
   std::size_t n = 1;
+#if defined(__SSE2__)
+  // 16 bytes at a time against the item repeated: the long runs of flat
+  // areas (128 items a group, again and again) are counted out here.
+  const std::uint8_t* first = data + p * S;
+  __m128i item;
+  if constexpr (S == 1) {
+    item = _mm_set1_epi8(static_cast<char>(first[0]));
+  } else if constexpr (S == 2) {
+    std::uint16_t v;
+    std::memcpy(&v, first, 2);
+    item = _mm_set1_epi16(static_cast<short>(v));
+  } else {
+    std::uint32_t v;
+    std::memcpy(&v, first, 4);
+    item = _mm_set1_epi32(static_cast<int>(v));
+  }
+  std::size_t bytes = 0;  // equal to the item's, from first on
+  while (bytes + 16 <= limit * S) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + bytes));
+    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, item)));
+    if (equal != 0xFFFF) {
+      bytes += static_cast<std::size_t>(std::countr_one(equal));
+      return std::max<std::size_t>(1, bytes / S);
+    }
+    bytes += 16;
+  }
+  n = std::max<std::size_t>(1, bytes / S);
+#endif
   while (n < limit && SameItem<S>(data, p, p + n)) ++n;
   return n;
 }
@@ -225,6 +253,9 @@ bool Compress(std::uint8_t* buffer, std::size_t length, std::int32_t& newLength)
   return true;
 }
 
+// Bytes readable after the data a TAppender packs.
+constexpr std::size_t kSlack = 32;
+
 // Appends the groups to a block from the byte At on, up to the byte before
 // Limit: once a group would reach Limit, it is full and writes nothing more.
 // Counts the data bytes that the groups written stand for.
@@ -240,7 +271,16 @@ struct TAppender {
     while (from < to && Room(1 + std::min(to - from, kMaxGroupItems) * S)) {
       const std::size_t k = std::min(to - from, kMaxGroupItems);
       Out[At] = static_cast<std::uint8_t>(k - 1);
-      std::memcpy(Out + At + 1, data + from * S, k * S);
+      // Most literal groups between runs are a few items: copied as 32
+      // bytes, where there is room in the block (the data has kSlack bytes
+      // readable after it), the bytes past the group written over later.
+      if (k * S <= kSlack && At + 1 + kSlack < Limit) {
+        std::uint8_t piece[kSlack];
+        std::memcpy(piece, data + from * S, kSlack);
+        std::memcpy(Out + At + 1, piece, kSlack);
+      } else {
+        std::memcpy(Out + At + 1, data + from * S, k * S);
+      }
       At += 1 + k * S;
       Consumed += k * S;
       from += k;
@@ -305,7 +345,7 @@ TRLEWriter::TRLEWriter(TBlock& block, std::int32_t itemSize, std::size_t length,
   if (packing_) {
     out_ = kRLEHeaderSize;
     stagedCapacity_ = std::min(length, std::max<std::size_t>(packedAtATime, 1));
-    staged_ = std::make_unique_for_overwrite<std::uint8_t[]>(stagedCapacity_);
+    staged_ = std::make_unique_for_overwrite<std::uint8_t[]>(stagedCapacity_ + kSlack);
   }
 }
 
@@ -317,7 +357,7 @@ std::uint8_t* TRLEWriter::Next(std::size_t size) {
     PackStaged(false);
     if (packing_ && stagedBytes_ + size > stagedCapacity_) {
       // A piece larger than the buffer: a buffer large enough.
-      auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(stagedBytes_ + size);
+      auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(stagedBytes_ + size + kSlack);
       std::memcpy(larger.get(), staged_.get(), stagedBytes_);
       staged_ = std::move(larger);
       stagedCapacity_ = stagedBytes_ + size;

@@ -185,7 +185,9 @@ constexpr std::uint8_t TieByte(std::uint8_t r, std::uint8_t g, std::uint8_t b,
 }
 
 // Where two bytes are equally near: the byte.
-constexpr std::uint8_t TiedMode16Byte(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+// Out of line: rare, and the search around it needs its registers.
+[[gnu::noinline]] constexpr std::uint8_t TiedMode16Byte(std::uint8_t r, std::uint8_t g,
+                                                        std::uint8_t b) {
   const TRedBlue& red = kRed[r];
   const TRedBlue& blue = kBlue[b];
   const int delta = red.Delta + blue.Delta;
