@@ -169,6 +169,48 @@ void TRowEncoder::EncodeRow(const std::uint8_t* rgba, std::uint8_t* pixelRow,
   if (maskStride_ != 0) std::memset(maskRow + maskEnd_, 0, maskStride_ - maskEnd_);
 }
 
+namespace {
+
+// Encodes the sprite's rows one after the other into the rows pixelRow(y)
+// and maskRow(y) give (maskRow is not asked without a mask), with the
+// shadow when asked: each mask row as encoded, then given the shadow of the
+// three above it as they were encoded (AddShadowRow).
+template <typename TPixelRow, typename TMaskRow>
+void FillRows(const TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
+              std::int32_t imageHeight, bool dither, bool shadow, TPixelRow&& pixelRow,
+              TMaskRow&& maskRow) {
+  TRowEncoder encoder(layout, imageWidth, dither);
+  const bool masked = layout.MaskMode != mmSolid;
+  const auto pixelStride = static_cast<std::size_t>(layout.PixelStride);
+  const std::size_t maskStride = masked ? static_cast<std::size_t>(layout.MaskStride) : 0;
+  // With a shadow: the last four mask rows as encoded, before their shadow.
+  shadow = shadow && layout.MaskMode == mmAlpha;
+  std::vector<std::uint8_t> encoded(shadow ? maskStride * 4 : 0);
+  const auto encodedRow = [&](std::int32_t y) -> std::uint8_t* {
+    return y < 0 ? nullptr : encoded.data() + static_cast<std::size_t>(y % 4) * maskStride;
+  };
+  // The image lies at the sprite's top left; the rows below it (the room a
+  // shadow adds) are fully transparent black, that is all zero.
+  const std::int32_t imageRows = std::max(0, std::min(imageHeight, layout.Height));
+  for (std::int32_t y = 0; y < layout.Height; ++y) {
+    std::uint8_t* pixels = pixelRow(y);
+    std::uint8_t* mask = masked ? maskRow(y) : nullptr;
+    std::uint8_t* encodedMask = shadow ? encodedRow(y) : mask;
+    if (y < imageRows) {
+      encoder.EncodeRow(rows.NextRow(), pixels, encodedMask);
+    } else {
+      std::memset(pixels, 0, pixelStride);
+      if (masked) std::memset(encodedMask, 0, maskStride);
+    }
+    if (shadow) {
+      std::memcpy(mask, encodedMask, maskStride);
+      AddShadowRow(mask, {encodedRow(y - 3), encodedRow(y - 2), encodedRow(y - 1)}, layout.Width);
+    }
+  }
+}
+
+}  // namespace
+
 void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
                  TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
                  std::int32_t imageHeight, bool dither) {
@@ -176,21 +218,12 @@ void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
   const auto maskSize = static_cast<std::size_t>(layout.UnpackedMaskSize);
   if (pixels.size() < pixelSize || mask.size() < maskSize)
     throw std::invalid_argument("FillBuffers: buffers too small for the layout");
-  TRowEncoder encoder(layout, imageWidth, dither);
-
-  // The image lies at the sprite's top left; the rows below it (the room a
-  // shadow adds) are fully transparent black, that is all zero.
-  const std::int32_t imageRows = std::max(0, std::min(imageHeight, layout.Height));
   const auto pixelStride = static_cast<std::size_t>(layout.PixelStride);
-  const auto maskStride =
-      layout.MaskMode == mmSolid ? 0 : static_cast<std::size_t>(layout.MaskStride);
-  for (std::int32_t y = 0; y < imageRows; ++y)
-    encoder.EncodeRow(rows.NextRow(), pixels.data() + static_cast<std::size_t>(y) * pixelStride,
-                      mask.data() + static_cast<std::size_t>(y) * maskStride);
-  const std::size_t done = static_cast<std::size_t>(imageRows);
-  std::memset(pixels.data() + done * pixelStride, 0, pixelSize - done * pixelStride);
-  if (maskStride != 0)
-    std::memset(mask.data() + done * maskStride, 0, maskSize - done * maskStride);
+  const auto maskStride = static_cast<std::size_t>(layout.MaskStride);
+  FillRows(
+      layout, rows, imageWidth, imageHeight, dither, false,
+      [&](std::int32_t y) { return pixels.data() + static_cast<std::size_t>(y) * pixelStride; },
+      [&](std::int32_t y) { return mask.data() + static_cast<std::size_t>(y) * maskStride; });
   layout.PixelSize = layout.UnpackedPixelSize;
   layout.MaskSize = layout.UnpackedMaskSize;
 }
@@ -198,10 +231,7 @@ void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
 void FillBlocks(TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
                 std::int32_t imageHeight, const TBlockOptions& options, TBlock& pixels,
                 TBlock& mask) {
-  TRowEncoder encoder(layout, imageWidth, options.Dither);
   const bool masked = layout.MaskMode != mmSolid;
-  const auto pixelStride = static_cast<std::size_t>(layout.PixelStride);
-  const std::size_t maskStride = masked ? static_cast<std::size_t>(layout.MaskStride) : 0;
   TRLEWriter pixelWriter(pixels, layout.BytesPerPixel,
                          static_cast<std::size_t>(layout.UnpackedPixelSize), options.RLE);
   std::optional<TRLEWriter> maskWriter;
@@ -210,33 +240,12 @@ void FillBlocks(TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth
                        static_cast<std::size_t>(layout.UnpackedMaskSize), options.RLE);
   else
     mask.clear();
-  // With a shadow: the last four mask rows as encoded, before their shadow
-  // (AddShadowRow reads the three above a row as they were).
-  const bool shadow = options.Shadow && layout.MaskMode == mmAlpha;
-  std::vector<std::uint8_t> encoded(shadow ? maskStride * 4 : 0);
-  const auto encodedRow = [&](std::int32_t y) -> std::uint8_t* {
-    return y < 0 ? nullptr : encoded.data() + static_cast<std::size_t>(y % 4) * maskStride;
-  };
-
-  // The image lies at the sprite's top left; the rows below it (the room a
-  // shadow adds) are fully transparent black, that is all zero.
-  const std::int32_t imageRows = std::max(0, std::min(imageHeight, layout.Height));
-  for (std::int32_t y = 0; y < layout.Height; ++y) {
-    std::uint8_t* pixelRow = pixelWriter.Next(pixelStride);
-    std::uint8_t* maskRow = masked ? maskWriter->Next(maskStride) : nullptr;
-    std::uint8_t* encodedMask = shadow ? encodedRow(y) : maskRow;
-    if (y < imageRows) {
-      encoder.EncodeRow(rows.NextRow(), pixelRow, encodedMask);
-    } else {
-      std::memset(pixelRow, 0, pixelStride);
-      if (masked) std::memset(encodedMask, 0, maskStride);
-    }
-    if (shadow) {
-      std::memcpy(maskRow, encodedMask, maskStride);
-      AddShadowRow(maskRow, {encodedRow(y - 3), encodedRow(y - 2), encodedRow(y - 1)},
-                   layout.Width);
-    }
-  }
+  const auto pixelStride = static_cast<std::size_t>(layout.PixelStride);
+  const auto maskStride = static_cast<std::size_t>(layout.MaskStride);
+  FillRows(
+      layout, rows, imageWidth, imageHeight, options.Dither, options.Shadow,
+      [&](std::int32_t) { return pixelWriter.Next(pixelStride); },
+      [&](std::int32_t) { return maskWriter->Next(maskStride); });
   layout.PixelsPacked = pixelWriter.Finish(layout.PixelSize);
   layout.MaskPacked = false;
   layout.MaskSize = 0;

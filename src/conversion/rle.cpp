@@ -148,111 +148,6 @@ std::size_t Pack(const std::uint8_t* data, std::size_t items, TSink& sink, bool 
   return items;
 }
 
-// Counts the bytes the groups take; over once they reach the limit.
-template <std::size_t S>
-struct TCounter {
-  std::size_t Out = 0;
-  std::size_t Limit;
-  void Literals(const std::uint8_t*, std::size_t from, std::size_t to) {
-    const std::size_t k = to - from;
-    Out += k * S + (k + kMaxGroupItems - 1) / kMaxGroupItems;
-  }
-  void Run(const std::uint8_t*, std::size_t, std::size_t) { Out += 1 + S; }
-  bool Over() const { return Out > Limit; }
-};
-
-// Writes the groups over the data they stand for, from offset 8 on (the
-// header goes in last). A group may be written straight into the buffer when
-// it ends before the first data byte still to be read; otherwise its bytes
-// wait in a small queue until the scan has moved on far enough. Literal
-// groups add a byte each and the header 8, so the queue stays short; runs
-// only ever gain room.
-template <std::size_t S>
-class TInPlaceWriter {
- public:
-  explicit TInPlaceWriter(std::uint8_t* buffer) : buffer_(buffer) {}
-
-  void Literals(const std::uint8_t* data, std::size_t from, std::size_t to) {
-    while (from < to) {
-      const std::size_t k = std::min(to - from, kMaxGroupItems);
-      const std::size_t bytes = k * S;
-      const std::size_t nextUnread = (from + k) * S;
-      if (queue_.empty() && out_ + 1 + bytes <= nextUnread) {
-        // Items first: the control byte may lie on the first of them.
-        std::memmove(buffer_ + out_ + 1, data + from * S, bytes);
-        buffer_[out_] = static_cast<std::uint8_t>(k - 1);
-        out_ += 1 + bytes;
-      } else {
-        queue_.push_back(static_cast<std::uint8_t>(k - 1));
-        queue_.insert(queue_.end(), data + from * S, data + from * S + bytes);
-        Drain(nextUnread);
-      }
-      from += k;
-    }
-  }
-
-  void Run(const std::uint8_t* data, std::size_t q, std::size_t n) {
-    std::uint8_t group[1 + S];
-    group[0] = static_cast<std::uint8_t>(257 - n);  // 1 - n as a signed byte
-    std::memcpy(group + 1, data + q * S, S);
-    const std::size_t nextUnread = (q + n) * S;
-    if (queue_.empty() && out_ + sizeof group <= nextUnread) {
-      std::memcpy(buffer_ + out_, group, sizeof group);
-      out_ += sizeof group;
-    } else {
-      queue_.insert(queue_.end(), group, group + sizeof group);
-      Drain(nextUnread);
-    }
-  }
-
-  bool Over() const { return false; }
-
-  // After the last group: everything has been read.
-  std::size_t Finish() {
-    Drain(SIZE_MAX);
-    return out_;
-  }
-
- private:
-  // Moves queued bytes into the buffer up to the first byte still to be read.
-  void Drain(std::size_t nextUnread) {
-    if (nextUnread <= out_ || head_ == queue_.size()) return;
-    const std::size_t k = std::min(queue_.size() - head_, nextUnread - out_);
-    std::memcpy(buffer_ + out_, queue_.data() + head_, k);
-    out_ += k;
-    head_ += k;
-    if (head_ == queue_.size()) {
-      queue_.clear();
-      head_ = 0;
-    }
-  }
-
-  std::uint8_t* buffer_;
-  std::size_t out_ = static_cast<std::size_t>(kRLEHeaderSize);  // next byte of the block
-  std::vector<std::uint8_t> queue_;                             // bytes of the block from out_ on
-  std::size_t head_ = 0;  // first byte of queue_ not yet written
-};
-
-// Packs when it pays; see CompressRLE. A first pass counts the groups' bytes
-// without writing, so data that does not pack is left untouched and costs no
-// work area; a second writes the block in place.
-template <std::size_t S>
-bool Compress(std::uint8_t* buffer, std::size_t length, std::int32_t& newLength) {
-  const std::size_t items = length / S;
-  // The block pays only when header and groups take fewer bytes than the data.
-  TCounter<S> counter{0, length - static_cast<std::size_t>(kRLEHeaderSize) - 1};
-  Pack<S>(buffer, items, counter);
-  if (counter.Over()) return false;
-
-  TInPlaceWriter<S> writer(buffer);
-  Pack<S>(buffer, items, writer);
-  std::size_t blockLength = writer.Finish();
-  PutRLEHeader(buffer, S, static_cast<std::uint32_t>(length));
-  if (blockLength % 2 != 0) buffer[blockLength++] = 0;  // blocks are always of even length
-  newLength = static_cast<std::int32_t>(blockLength);
-  return true;
-}
-
 // Bytes readable after the data a TAppender packs.
 constexpr std::size_t kSlack = 32;
 
@@ -443,17 +338,15 @@ bool CompressRLE(std::span<std::uint8_t> buffer, std::int32_t itemSize, std::int
   if (!IsRLEItemSize(itemSize)) throw std::invalid_argument("RLE item size must be 1, 2 or 4");
   if (length < 0 || length % itemSize != 0 || static_cast<std::size_t>(length) > buffer.size())
     throw std::invalid_argument("RLE data length does not fit the buffer or the item size");
-
-  const auto len = static_cast<std::size_t>(length);
-  if (len <= static_cast<std::size_t>(kRLEHeaderSize) + 1) return false;
-  switch (itemSize) {
-    case 1:
-      return Compress<1>(buffer.data(), len, length);
-    case 2:
-      return Compress<2>(buffer.data(), len, length);
-    default:
-      return Compress<4>(buffer.data(), len, length);
-  }
+  const auto size = static_cast<std::size_t>(length);
+  TBlock block;
+  TRLEWriter writer(block, itemSize, size, true, std::max<std::size_t>(size, 1));
+  if (size > 0) std::memcpy(writer.Next(size), buffer.data(), size);
+  std::int32_t packed = 0;
+  if (!writer.Finish(packed)) return false;
+  std::memcpy(buffer.data(), block.data(), static_cast<std::size_t>(packed));
+  length = packed;
+  return true;
 }
 
 }  // namespace sprconv

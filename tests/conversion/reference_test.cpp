@@ -487,11 +487,11 @@ TEST(ReferenceTest, RowByRowDecodingFailsAndSucceedsLikeTheWholeLoad) {
   EXPECT_FALSE(expectSame(path, "bytes after IEND"));
 }
 
-// The packer writes its block over the data it reads. Data whose first part
-// grows when packed (a literal and a run of two, again and again) and whose
-// rest shrinks a lot is the hardest case for that: the block runs ahead of
-// the reading for a long stretch.
-TEST(ReferenceTest, PackingInPlaceSurvivesABlockRunningAheadOfTheData) {
+// Data whose first part grows when packed (a literal and a run of two, again
+// and again) and whose rest shrinks a lot: the groups run ahead of the data
+// they stand for for a long stretch, and only the end decides that packing
+// pays.
+TEST(ReferenceTest, PackingSurvivesGroupsRunningAheadOfTheData) {
   for (const std::int32_t s : {1, 2, 4}) {
     SCOPED_TRACE("item size " + std::to_string(s));
     TBytes data;
