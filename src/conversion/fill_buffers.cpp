@@ -20,9 +20,40 @@ namespace {
 
 // Encodes `count` image pixels (R, G, B, A each) into pixel items and mask
 // items. A fully transparent pixel gets an all-zero item whatever its colour.
+// Mode 16 without a branch a pixel: the few colours with two nearest bytes
+// are noted and looked at after each stretch of pixels. Black is byte 0, so
+// a fully transparent pixel's byte is its colour's, cleared.
+template <TMaskMode Mask>
+void EncodeMode16(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
+                  std::uint8_t* mask) {
+  constexpr std::int32_t kStretch = 256;
+  std::uint8_t tied[kStretch];
+  for (std::int32_t start = 0; start < count; start += kStretch) {
+    const std::int32_t end = std::min(count, start + kStretch);
+    std::int32_t ties = 0;
+    for (std::int32_t i = start; i < end; ++i) {
+      const std::uint8_t* p = rgba + static_cast<std::size_t>(i) * 4;
+      bool tie = false;
+      const std::uint8_t byte = mode16::UntiedByte(p[0], p[1], p[2], tie);
+      const std::uint8_t keep = p[3] != 0 ? 0xFF : 0x00;
+      pixels[i] = byte & keep;
+      tied[ties] = static_cast<std::uint8_t>(i - start);
+      ties += tie ? 1 : 0;
+      if constexpr (Mask == mmAlpha) mask[i] = p[3];
+      if constexpr (Mask == mmBitmask) mask[i] = keep;
+    }
+    for (std::int32_t k = 0; k < ties; ++k) {
+      const std::int32_t i = start + tied[k];
+      const std::uint8_t* p = rgba + static_cast<std::size_t>(i) * 4;
+      if (p[3] != 0) pixels[i] = mode16::TiedMode16Byte(p[0], p[1], p[2]);
+    }
+  }
+}
+
 template <TColourMode Mode, TMaskMode Mask>
 void EncodeScalar(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
                   std::uint8_t* mask) {
+  if constexpr (Mode == cm16) return EncodeMode16<Mask>(rgba, count, pixels, mask);
   constexpr std::int32_t kItem = TItemCodec<Mode>::kItemSize;
   TItemCodec<Mode> codec;
   for (std::int32_t i = 0; i < count; ++i, rgba += 4, pixels += kItem) {

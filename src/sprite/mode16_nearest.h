@@ -69,6 +69,8 @@ constexpr TLevels kLevels = [] {
   return l;
 }();
 static_assert(kLevels.Separable, "each mode 16 colour is the levels of its bits");
+static_assert(kLevels.Red[0] == 0 && kLevels.Green[0] == 0 && kLevels.Blue[0] == 0,
+              "byte 0 shows black");
 
 // For a value of red or blue: for each value of the shared bit x, the
 // nearest of the four levels that have it: the byte's bits of the lowest of
@@ -140,18 +142,26 @@ constexpr bool Tied(std::uint8_t nearest) {
   return (nearest & (nearest - 1)) != 0;
 }
 
-// The same entries packed for the search: for red and blue a word of the
-// bits with x = 0 (bits 0 to 7) and with x = 1 (bits 8 to 15), each with bit
-// 7 set where that x has two nearest levels (the byte's bit 7 is green's),
-// and Delta in the high half; for green the bits with bit 0 set where two
+// The same entries packed for the search, so that one addition joins red
+// and blue: a word of the bits with x = 0 (bits 0 to 7) and with x = 1 (bits
+// 8 to 15), each byte with a flag where that x has two nearest levels (bit
+// 7 for red, bit 4 for blue: the byte's bits of green), x itself in red's
+// only, and Delta in the high half. The sum of a red and a blue word holds
+// both bytes' bits and flags side by side and the sum of the Deltas, whose
+// sign is the word's top bit. For green the bits, with bit 0 set where two
 // levels are nearest (the byte's bit 0 is x).
-constexpr std::array<std::uint32_t, 256> PackedRedBlue(const std::array<TRedBlue, 256>& table) {
+constexpr std::array<std::uint32_t, 256> PackedRedBlue(const std::array<TRedBlue, 256>& table,
+                                                       bool red) {
   std::array<std::uint32_t, 256> packed{};
   for (std::size_t v = 0; v < 256; ++v) {
     const TRedBlue& e = table[v];
     std::uint32_t word = static_cast<std::uint16_t>(e.Delta);
-    for (std::size_t x = 0; x < 2; ++x)
-      word = word << 8 | e.Bits[1 - x] | (Tied(e.Nearest[1 - x]) ? 0x80u : 0u);
+    for (std::size_t x = 0; x < 2; ++x) {
+      const std::size_t c = 1 - x;
+      const std::uint32_t bits = red ? e.Bits[c] : e.Bits[c] & ~1u;
+      const std::uint32_t tied = Tied(e.Nearest[c]) ? (red ? 0x80u : 0x10u) : 0u;
+      word = word << 8 | bits | tied;
+    }
     packed[v] = word;
   }
   return packed;
@@ -162,9 +172,11 @@ constexpr std::array<std::uint8_t, 256> PackedGreen() {
     packed[v] = static_cast<std::uint8_t>(kGreen[v].Bits | (Tied(kGreen[v].Nearest) ? 1 : 0));
   return packed;
 }
-inline constexpr std::array<std::uint32_t, 256> kRedWords = PackedRedBlue(kRed);
-inline constexpr std::array<std::uint32_t, 256> kBlueWords = PackedRedBlue(kBlue);
+inline constexpr std::array<std::uint32_t, 256> kRedWords = PackedRedBlue(kRed, true);
+inline constexpr std::array<std::uint32_t, 256> kBlueWords = PackedRedBlue(kBlue, false);
 inline constexpr std::array<std::uint8_t, 256> kGreenBytes = PackedGreen();
+// The byte's bits of red and blue.
+inline constexpr std::uint32_t kRedBlueBits = 0x6D;
 
 // The byte of a colour with equally near bytes: Mode16Table's byte when it
 // is one of them, else lowest (the lowest of them).
@@ -203,17 +215,28 @@ constexpr std::uint8_t TieByte(std::uint8_t r, std::uint8_t g, std::uint8_t b,
 
 }  // namespace mode16
 
+namespace mode16 {
+
+// The nearest byte, unless two are equally near: then tied is set (and the
+// byte is TiedMode16Byte's). Without a branch, for loops that see to the
+// rare tied colours afterwards.
+constexpr std::uint8_t UntiedByte(std::uint8_t r, std::uint8_t g, std::uint8_t b, bool& tied) {
+  const std::uint32_t both = kRedWords[r] + kBlueWords[b];
+  const std::uint8_t green = kGreenBytes[g];
+  // The sum of the Deltas below 0: x = 1 is nearer. As good as random in a
+  // photograph, so chosen without a branch.
+  const std::uint32_t chosen = both >> (both >> 31 << 3);
+  // Two nearest levels in the x chosen or in green, or both x as near.
+  tied = ((chosen & 0x90) | (green & 1u) | static_cast<std::uint32_t>(both < 0x10000)) != 0;
+  return static_cast<std::uint8_t>((chosen & kRedBlueBits) | green);
+}
+
+}  // namespace mode16
+
 constexpr std::uint8_t NearestMode16Byte(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  const std::uint32_t red = mode16::kRedWords[r];
-  const std::uint32_t blue = mode16::kBlueWords[b];
-  const std::uint8_t green = mode16::kGreenBytes[g];
-  // The distance with x = 1 less that with x = 0.
-  const int delta = static_cast<std::int16_t>(red >> 16) + static_cast<std::int16_t>(blue >> 16);
-  // Which x is nearer is as good as random in a photograph: chosen without a
-  // branch.
-  const std::uint32_t chosen = (red | blue) >> (static_cast<std::uint32_t>(delta) >> 31 << 3);
-  if (((chosen & 0x80) | (green & 1)) != 0 || delta == 0) return mode16::TiedMode16Byte(r, g, b);
-  return static_cast<std::uint8_t>((chosen & 0x7F) | green);
+  bool tied = false;
+  const std::uint8_t byte = mode16::UntiedByte(r, g, b, tied);
+  return tied ? mode16::TiedMode16Byte(r, g, b) : byte;
 }
 
 }  // namespace sprconv
