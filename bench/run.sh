@@ -135,19 +135,21 @@ paths() {
     memory() {  # $1: label, $2: input, then png2spr's options
       local label="$1" input="$2"
       shift 2
+      local wall rss
+      "$bin/sc_bench_time" 1 -- decode "$bin/sc_decode_only" "$input" >"$out/time.txt"
+      read -r _ wall _ _ _ rss <"$out/time.txt"
+      printf "%-36s %9.2f %8.1f\n" "$label, decode" "$wall" "$rss"
       local programs=("$png2spr")
       [ -n "$before" ] && programs=("$before" "$png2spr")
-      "$bin/sc_bench_time" 1 -- "decode" "$bin/sc_decode_only" "$input" |
-        awk -v l="$label" '{ printf "%-36s %9.2f %8.1f\n", l " decode", $2, $6 }'
       for program in "${programs[@]}"; do
         local which=after
         [ "$program" = "$before" ] && which=before
-        rm -rf "${out:?}"/*
-        "$bin/sc_bench_time" 1 -- "$label" "$program" -q "$@" -o "$out/m{run}" "$input" |
-          awk -v l="$label $which" -v size="$(du -sm "$out/m1" | cut -f1)" \
-            '{ printf "%-36s %9.2f %8.1f %10s\n", l, $2, $6, size }'
+        "$bin/sc_bench_time" 1 -- run "$program" -q "$@" -o "$out/m{run}" "$input" >"$out/time.txt"
+        read -r _ wall _ _ _ rss <"$out/time.txt"
+        printf "%-36s %9.2f %8.1f %10s\n" "$label, $which" "$wall" "$rss" \
+          "$(du -sm "$out/m1" | cut -f1)"
+        rm -rf "${out:?}"/m*
       done
-      rm -rf "${out:?}"/*
     }
     memory "photo 8192² m64 bitmask" "$data/photo-8192.png" -m 64 -k bitmask
     memory "palette 4096² m32" "$data/palette.png" -m 32

@@ -61,11 +61,13 @@ std::uint64_t EqualToNext(const std::uint8_t* data, std::size_t base, std::size_
   return bits;
 }
 
-// How many items, from the one at p on, equal the item at p: 1 to 128.
+// How many items, from the one at p on, equal the item at p: 1 to 128; the
+// first known of them are known to (at least 1).
 template <std::size_t S>
-std::size_t RunLength(const std::uint8_t* data, std::size_t p, std::size_t items) {
+std::size_t RunLength(const std::uint8_t* data, std::size_t p, std::size_t items,
+                      std::size_t known = 1) {
   const std::size_t limit = std::min(items - p, kMaxGroupItems);
-  std::size_t n = 1;
+  std::size_t n = std::min(known, limit);
 #if defined(__SSE2__)
   // 16 bytes at a time against the item repeated: the long runs of flat
   // areas (128 items a group, again and again) are counted out here.
@@ -82,17 +84,13 @@ std::size_t RunLength(const std::uint8_t* data, std::size_t p, std::size_t items
     std::memcpy(&v, first, 4);
     item = _mm_set1_epi32(static_cast<int>(v));
   }
-  std::size_t bytes = 0;  // equal to the item's, from first on
-  while (bytes + 16 <= limit * S) {
+  std::size_t bytes = n * S;  // equal to the item's, from first on
+  for (; bytes + 16 <= limit * S; bytes += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + bytes));
     const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, item)));
-    if (equal != 0xFFFF) {
-      bytes += static_cast<std::size_t>(std::countr_one(equal));
-      return std::max<std::size_t>(1, bytes / S);
-    }
-    bytes += 16;
+    if (equal != 0xFFFF) return (bytes + static_cast<std::size_t>(std::countr_one(equal))) / S;
   }
-  n = std::max<std::size_t>(1, bytes / S);
+  n = bytes / S;
 #endif
   while (n < limit && SameItem<S>(data, p, p + n)) ++n;
   return n;
@@ -130,7 +128,7 @@ std::size_t Pack(const std::uint8_t* data, std::size_t items, TSink& sink, bool 
       const std::size_t q = base + t;  // a run starts here
       // Its length, when it ends inside this window; else counted out.
       const auto ones = static_cast<std::size_t>(std::countr_one(equal >> t));
-      const std::size_t n = t + ones < 64 ? ones + 1 : RunLength<S>(data, q, items);
+      const std::size_t n = t + ones < 64 ? ones + 1 : RunLength<S>(data, q, items, ones + 1);
       if (!last && q + n == items && n < kMaxGroupItems)
         return WholeLiterals(data, literal, q, sink);  // the run may go on
       sink.Literals(data, literal, q);
