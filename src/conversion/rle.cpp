@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,8 +60,8 @@ std::uint64_t EqualToNext(const std::uint8_t* data, std::size_t base, std::size_
   return bits;
 }
 
-// How many items, from the one at p on, equal the item at p: 1 to 128; the
-// first known of them are known to (at least 1).
+// How many items, from the one at p on, equal the item at p: 1 to 128. The
+// caller may know that the first `known` of them do (at least the one at p).
 template <std::size_t S>
 std::size_t RunLength(const std::uint8_t* data, std::size_t p, std::size_t items,
                       std::size_t known = 1) {
