@@ -211,6 +211,9 @@ struct TCel {
   // The cel whose image this one shows (itself unless linked).
   std::uint32_t SourceFrame = 0;
   std::uint32_t SourceCel = 0;
+  // While links are followed: 0 not yet, 1 on the way, 2 SourceFrame and
+  // SourceCel set.
+  std::uint8_t Resolved = 0;
 };
 
 // What one palette chunk changes: its entries up to index 255 (an indexed
@@ -747,32 +750,55 @@ struct TAseReader::TState {
                           LayerName(cel.Layer) + " is no tilemap layer");
       }
     }
-    // Links, followed to the cel that holds the image.
+    // Links, followed to the cel that holds the image. Each cel is followed
+    // once: every cel of a chain takes the end it leads to, and a chain that
+    // reaches a cel already followed takes that one's end (a file of links
+    // to links, frame after frame, would otherwise cost the square of its
+    // frames). The cel a link names is looked up among all cels sorted by
+    // frame and layer.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byPlace;  // frame << 16 | layer, cel
+    for (std::size_t f = 0; f < Frames.size(); ++f)
+      for (std::size_t c = 0; c < Frames[f].Cels.size(); ++c) {
+        TCel& cel = Frames[f].Cels[c];
+        byPlace.push_back({std::uint64_t{f} << 16 | cel.Layer, static_cast<std::uint32_t>(c)});
+        if (cel.Type == kLinkedCel) continue;
+        cel.SourceFrame = static_cast<std::uint32_t>(f);
+        cel.SourceCel = static_cast<std::uint32_t>(c);
+        cel.Resolved = 2;
+      }
+    std::sort(byPlace.begin(), byPlace.end());
+    std::vector<TCel*> chain;
     for (std::size_t f = 0; f < Frames.size(); ++f) {
       for (TCel& cel : Frames[f].Cels) {
         std::size_t frame = f;
-        const TCel* target = &cel;
-        std::size_t steps = 0;
-        while (target->Type == kLinkedCel) {
-          const std::string what = "frame " + std::to_string(frame) + ": the linked cel " +
-                                   At(target->Chunk) + " of " + LayerName(cel.Layer);
-          if (++steps > Frames.size())
-            throw TAseError("damaged Aseprite file: " + what + " is part of a loop of links");
-          if (target->LinkFrame >= Frames.size())
-            throw TAseError("damaged Aseprite file: " + what + " links to frame " +
-                            std::to_string(target->LinkFrame) + ", but the file has " +
-                            Plural(Frames.size(), "frame", "frames"));
-          frame = target->LinkFrame;
-          const auto& cels = Frames[frame].Cels;
-          const auto it = std::find_if(cels.begin(), cels.end(),
-                                       [&](const TCel& c) { return c.Layer == cel.Layer; });
-          if (it == cels.end())
-            throw TAseError("damaged Aseprite file: " + what + " links to frame " +
-                            std::to_string(frame) + ", which has no cel of that layer");
-          target = &*it;
+        TCel* target = &cel;
+        chain.clear();
+        while (target->Resolved != 2) {
+          const auto fail = [&](const std::string& why) {
+            throw TAseError("damaged Aseprite file: frame " + std::to_string(frame) +
+                            ": the linked cel " + At(target->Chunk) + " of " +
+                            LayerName(cel.Layer) + " " + why);
+          };
+          if (target->Resolved == 1) fail("is part of a loop of links");
+          const std::uint16_t to = target->LinkFrame;
+          if (to >= Frames.size())
+            fail("links to frame " + std::to_string(to) + ", but the file has " +
+                 Plural(Frames.size(), "frame", "frames"));
+          const std::uint64_t place = std::uint64_t{to} << 16 | cel.Layer;
+          const auto it = std::lower_bound(byPlace.begin(), byPlace.end(),
+                                           std::pair<std::uint64_t, std::uint32_t>{place, 0});
+          if (it == byPlace.end() || it->first != place)
+            fail("links to frame " + std::to_string(to) + ", which has no cel of that layer");
+          target->Resolved = 1;
+          chain.push_back(target);
+          frame = to;
+          target = &Frames[frame].Cels[it->second];
         }
-        cel.SourceFrame = static_cast<std::uint32_t>(frame);
-        cel.SourceCel = static_cast<std::uint32_t>(target - Frames[frame].Cels.data());
+        for (TCel* linked : chain) {
+          linked->SourceFrame = target->SourceFrame;
+          linked->SourceCel = target->SourceCel;
+          linked->Resolved = 2;
+        }
       }
     }
     CelOfLayer.assign(Layers.size(), -1);

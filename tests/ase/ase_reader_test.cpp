@@ -472,6 +472,38 @@ TEST(AseReader, FramesLinksAndDurations) {
   EXPECT_EQ(Hex(rgba), Hex(Concat({kRed, kClear})));
 }
 
+// Links into later frames and onto links already followed; and the longest
+// chain a file can hold, each frame linked to the one before, back to the
+// image of the first (it took minutes to open when each link was followed
+// to its end anew).
+TEST(AseReader, ChainsOfLinksInEveryDirection) {
+  TAseRecipe r;
+  r.Layers = {Layer("a")};
+  r.Frames = {{100, {Linked(0, 3)}},
+              {100, {Linked(0, 0)}},  // through frame 0, already followed
+              {100, {Linked(0, 4)}},
+              {100, {Linked(0, 2)}},
+              {100, {Cel(0, 0, 0, 1, 1, kGreen)}}};
+  for (const TBytes& frame : Flatten(sctest::BuildAse(r)).Frames)
+    EXPECT_EQ(Hex(frame), Hex(kGreen));
+
+  TAseRecipe longest;
+  longest.Layers = {Layer("a")};
+  longest.Frames.assign(65535, TAseFrameRecipe{});
+  longest.Frames[0].Cels = {Cel(0, 0, 0, 1, 1, kBlue)};
+  for (std::uint16_t f = 1; f < 65535; ++f)
+    longest.Frames[f].Cels = {Linked(0, static_cast<std::uint16_t>(f - 1))};
+  const TBytes file = sctest::BuildAse(longest);
+  TAseReader reader(file);
+  ASSERT_EQ(reader.FrameCount(), 65535);
+  TBytes rgba;
+  TAseReader::TFrameInfo info;
+  for (const std::int32_t f : {65534, 1, 32768}) {
+    reader.Frame(f, rgba, info);
+    EXPECT_EQ(Hex(rgba), Hex(kBlue)) << "frame " << f;
+  }
+}
+
 TEST(AseReader, OldFilesAndWhatReadersSkip) {
   TAseRecipe r;
   r.OldChunkCount = true;
