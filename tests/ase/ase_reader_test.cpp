@@ -504,6 +504,56 @@ TEST(AseReader, ChainsOfLinksInEveryDirection) {
   }
 }
 
+// An image larger than the canvas that links show again is inflated once:
+// after the first frame its zlib data is spoilt in the bytes the reader
+// reads, and the frames that link to it still come out whole. Its part on
+// the canvas is held with the canvas, within the pixel limit.
+TEST(AseReader, ALinkedImageLargerThanTheCanvasIsInflatedOnce) {
+  // A 2 x 2 canvas; a 3 x 3 image at -1,-1 of pixels 1 to 9 (red levels):
+  // 5 6 / 8 9 on the canvas.
+  TAseRecipe r;
+  r.Width = r.Height = 2;
+  r.Layers = {Layer("a")};
+  TBytes nine;
+  for (std::uint8_t i = 1; i <= 9; ++i) nine.insert(nine.end(), {i, 0, 0, 255});
+  r.Frames = {{100, {Cel(0, -1, -1, 3, 3, nine)}},
+              {100, {Linked(0, 0, -1, -1)}},
+              {100, {Linked(0, 1, -1, -1)}}};
+  r.StoredDeflate = true;
+  TBytes file = sctest::BuildAse(r);
+  const TBytes shown = Concat({{5, 0, 0, 255}, {6, 0, 0, 255}, {8, 0, 0, 255}, {9, 0, 0, 255}});
+  {
+    TAseReader reader(file);
+    TBytes rgba;
+    TAseReader::TFrameInfo info;
+    ASSERT_TRUE(reader.Next(rgba, info));
+    EXPECT_EQ(Hex(rgba), Hex(shown));
+    // The stored block's pixels, after the cel's 26 bytes of fields, the
+    // zlib header and the block's 5: now all 0xEE.
+    const std::size_t pixels = 0x80 + 16 + 25 + 26 + 2 + 5;
+    ASSERT_EQ(file[pixels], 1u);
+    std::fill_n(file.begin() + std::ptrdiff_t(pixels), 36, std::uint8_t{0xEE});
+    for (int f = 1; f <= 2; ++f) {
+      ASSERT_TRUE(reader.Next(rgba, info));
+      EXPECT_EQ(Hex(rgba), Hex(shown)) << "frame " << f;
+    }
+    // Frame 0 itself, made again, comes from what was kept too.
+    reader.Frame(0, rgba, info);
+    EXPECT_EQ(Hex(rgba), Hex(shown));
+  }
+  // A 4 x 4 canvas and a 5 x 5 image linked: the canvas and the part kept
+  // are 32 pixels.
+  TAseRecipe big;
+  big.Width = big.Height = 4;
+  big.Layers = {Layer("a")};
+  big.Frames = {{100, {Cel(0, -1, -1, 5, 5, TBytes(5 * 5 * 4, 7))}}, {100, {Linked(0, 0, -1, -1)}}};
+  EXPECT_EQ(Refusal(sctest::BuildAse(big), 32), "");
+  EXPECT_EQ(Refusal(sctest::BuildAse(big), 31),
+            "Image too large: frame 0: the cel of layer 0 \"a\" at offset 0xA9 is larger than the "
+            "canvas and linked from other frames: keeping its part on the canvas makes 32 pixels "
+            "held with the canvas, more than the limit of 31 pixels");
+}
+
 TEST(AseReader, OldFilesAndWhatReadersSkip) {
   TAseRecipe r;
   r.OldChunkCount = true;
