@@ -712,6 +712,12 @@ struct TAseReader::TState {
                         std::to_string(layer.Tileset) +
                         "); tilemap layers are not supported: convert it to a normal layer in "
                         "Aseprite and save again (or hide it)");
+      // A layer of a kind this reader does not know would be left out
+      // without a word.
+      if (layer.Type != kImageLayer && layer.Type != kGroupLayer)
+        throw TAseError(LayerName(i) + " is a layer of type " + std::to_string(layer.Type) +
+                        ", which this reader does not know (0 image, 1 group, 2 tilemap): convert "
+                        "it to a normal layer in Aseprite and save again (or hide it)");
       const bool blends = layer.Type == kImageLayer ||
                           (layer.Type == kGroupLayer && (Flags & kGroupsComposited) != 0);
       if (blends && layer.Blend != 0)

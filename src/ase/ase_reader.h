@@ -95,7 +95,8 @@ std::optional<TAsePoint> PivotAt(const std::vector<TAseSlice>& slices, std::int3
 // the background layer). Linked cels show the image of the cel they link
 // to (in any frame, links followed) at their own place and opacity.
 // Refused when opened (TAseError naming the layer): a shown tilemap layer,
-// a shown layer (or group composited on its own) with another blend mode.
+// a shown layer of a type the reader does not know, a shown layer (or group
+// composited on its own) with another blend mode.
 class TAseReader {
  public:
   // Opens the file (a regular file only), reads its header and looks at

@@ -649,6 +649,16 @@ TEST(AseReader, RefusesWhatItDoesNotDraw) {
             "supported: convert it to a normal layer in Aseprite and save again (or hide it)");
   tiles.Layers[1].Flags = 0;
   EXPECT_EQ(Refusal(sctest::BuildAse(tiles)), "");
+  // A layer of a type after tilemaps: not left out without a word.
+  tiles.Layers[1] = Layer("Text");
+  tiles.Layers[1].Type = 3;
+  tiles.Frames = {{100, {Cel(0, 0, 0, 1, 1, kRed), Cel(1, 0, 0, 1, 1, kGreen)}}};
+  EXPECT_EQ(Refusal(sctest::BuildAse(tiles)),
+            "layer 1 \"Text\" is a layer of type 3, which this reader does not know (0 image, 1 "
+            "group, 2 tilemap): convert it to a normal layer in Aseprite and save again (or hide "
+            "it)");
+  tiles.Layers[1].Flags = 2;
+  EXPECT_EQ(Refusal(sctest::BuildAse(tiles)), "");
 }
 
 TEST(AseReader, LimitsOnTheCanvasAndTheCels) {
