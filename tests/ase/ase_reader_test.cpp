@@ -472,6 +472,39 @@ TEST(AseReader, FramesLinksAndDurations) {
   EXPECT_EQ(Hex(rgba), Hex(Concat({kRed, kClear})));
 }
 
+// What the reader chose where the format leaves it open, each on a file
+// of its own.
+TEST(AseReader, ChoicesWhereTheFormatIsOpen) {
+  // A linked cel is drawn at its own opacity (and place): green at 128 over
+  // red is 127, 128, 0.
+  TAseRecipe linked;
+  linked.Layers = {Layer("under"), Layer("over")};
+  linked.Frames = {{100, {Cel(0, 0, 0, 1, 1, kRed), Cel(1, 0, 0, 1, 1, kGreen)}},
+                   {100, {Linked(0, 0), Linked(1, 0)}}};
+  linked.Frames[1].Cels[1].Opacity = 128;
+  const TFlattened both = Flatten(sctest::BuildAse(linked));
+  ASSERT_EQ(both.Frames.size(), 2u);
+  EXPECT_EQ(Hex(both.Frames[0]), Hex(kGreen));
+  EXPECT_EQ(Hex(both.Frames[1]), Hex(TBytes{127, 128, 0, 255}));
+
+  // An old palette packet of 256 colours (its count byte 0), entry k grey
+  // k; a background layer above an ordinary one keeps its transparent
+  // index (5) as a colour, the one below does not.
+  TAseRecipe old;
+  old.Depth = 8;
+  old.Width = 2;
+  old.TransparentIndex = 5;
+  TBytes greys;
+  for (int k = 0; k < 256; ++k) greys.insert(greys.end(), 3, static_cast<std::uint8_t>(k));
+  old.Layers = {Layer("low"), Layer("Background", 15)};
+  old.Frames = {{100,
+                 {Cel(0, 0, 0, 2, 1, {200, 5}), Cel(1, 1, 0, 1, 1, {5})},
+                 {{0x0004, sctest::AseOldPaletteData({{0, greys}})}}}};
+  EXPECT_EQ(Hex(FrameOf(sctest::BuildAse(old))), Hex(TBytes{200, 200, 200, 255, 5, 5, 5, 255}));
+  old.Layers[1].Flags = 3;  // no longer the background: 5 is transparent
+  EXPECT_EQ(Hex(FrameOf(sctest::BuildAse(old))), Hex(TBytes{200, 200, 200, 255, 0, 0, 0, 0}));
+}
+
 // Links into later frames and onto links already followed; and the longest
 // chain a file can hold, each frame linked to the one before, back to the
 // image of the first (it took minutes to open when each link was followed
