@@ -30,6 +30,7 @@
 #include "bytes.h"
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "conversion/pixel_values.h"
 #include "conversion/shown_rows.h"
 #include "output/stream.h"
@@ -266,7 +267,8 @@ void FromDisk(const TBytes& bytes, const sprconv::TPngImage* loaded, const std::
     whole = sprconv::BuildSprite(*loaded, o);
   } catch (const sprconv::TConvertError&) {
     try {
-      sprconv::BuildSpriteFromFile(input, o);
+      sprconv::TPngRowReader reader(input, o.MaxPixels);
+      sprconv::BuildSprite(reader, o);
     } catch (const sprconv::TConvertError&) {
       return;
     }

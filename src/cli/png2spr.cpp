@@ -12,7 +12,6 @@
 #include "cli/command_line.h"
 #include "cli/inputs.h"
 #include "cli/reports.h"
-#include "conversion/convert_file.h"
 #include "conversion/frame_list.h"
 #include "conversion/frames.h"
 #include "conversion/job.h"

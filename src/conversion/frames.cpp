@@ -16,7 +16,7 @@ std::string Size(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
-TImageInfo InfoOfFrame(const TPngImage& png, const TFrame& frame) {
+TImageInfo InfoOfFrame(const TRgbaImage& png, const TFrame& frame) {
   TImageInfo info = InfoOf(png);
   info.Width = frame.Width;
   info.Height = frame.Height;
@@ -25,7 +25,7 @@ TImageInfo InfoOfFrame(const TPngImage& png, const TFrame& frame) {
 
 }  // namespace
 
-bool IsEmptyFrame(const TPngImage& png, const TFrame& frame, const TConvertOptions& options) {
+bool IsEmptyFrame(const TRgbaImage& png, const TFrame& frame, const TConvertOptions& options) {
   TImageRows rows(png, frame.Left, frame.Top);
   TPixelValues values(rows, InfoOfFrame(png, frame), TransparencyOf(options));
   for (std::int32_t y = 0; y < frame.Height; ++y) {
@@ -156,7 +156,7 @@ std::vector<std::uint8_t> AnimationVersions(const std::vector<std::int32_t>& pol
   return versions;
 }
 
-std::vector<TFrame> CutFrames(const TPngImage& png, const TJobOptions& options) {
+std::vector<TFrame> CutFrames(const TRgbaImage& png, const TJobOptions& options) {
   std::vector<TFrame> frames =
       FramesOf(png.Width(), png.Height(), options,
                [&](const TFrame& frame) { return IsEmptyFrame(png, frame, options.Convert); });
@@ -180,13 +180,13 @@ std::vector<TFrame> CutFrames(const TPngImage& png, const TJobOptions& options) 
   return frames;
 }
 
-std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& frame,
+std::vector<TNamedSprite> BuildFrameSprites(const TRgbaImage& png, const TFrame& frame,
                                             const TJobOptions& options,
                                             const std::string& baseName) {
   return BuildFrameSprites(png, frame, options, baseName, options.Sheet());
 }
 
-std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& frame,
+std::vector<TNamedSprite> BuildFrameSprites(const TRgbaImage& png, const TFrame& frame,
                                             const TJobOptions& options, const std::string& baseName,
                                             bool numbered) {
   const TImageInfo info = InfoOfFrame(png, frame);
@@ -206,7 +206,7 @@ std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& 
   return sprites;
 }
 
-std::vector<TNamedSprite> BuildMembers(const TPngImage& png, const TJobOptions& options,
+std::vector<TNamedSprite> BuildMembers(const TRgbaImage& png, const TJobOptions& options,
                                        const std::string& baseName) {
   std::vector<TNamedSprite> members;
   for (const TFrame& frame : CutFrames(png, options)) {

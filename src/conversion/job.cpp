@@ -13,6 +13,7 @@
 
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "conversion/frames.h"
 #include "conversion/sprite_warnings.h"
 #include "gif/gif_reader.h"
@@ -186,7 +187,7 @@ std::string OutputOf(const std::string& input, const TJobOptions& options) {
 
 // The options for one image: with TransparentAuto, its top left pixel's
 // colour as the key.
-const TJobOptions& ForImage(const TJobOptions& options, const TPngImage& png, TJobOptions& copy) {
+const TJobOptions& ForImage(const TJobOptions& options, const TRgbaImage& png, TJobOptions& copy) {
   if (!options.TransparentAuto) return options;
   copy = options;
   const std::uint8_t* p = png.Row(0);
@@ -291,19 +292,21 @@ class TInputImages {
 
   // The next image, and the milliseconds it shows for by its own timing (0:
   // it has none); false after the last.
-  bool Next(TPngImage& image, std::int32_t& ms) {
+  bool Next(TRgbaImage& image, std::int32_t& ms) {
     ms = 0;
     if (gif_) {
       TGifReader::TFrameInfo info;
-      if (!gif_->Next(pixels_, info)) return false;
-      image.SetRgba(gif_->Width(), gif_->Height(), std::move(pixels_));
+      if (!gif_->Next(image, info)) return false;
       ms = GifFrameMilliseconds(info.Delay);
       return true;
     }
     if (done_) return false;
     done_ = true;
     png_->Start();
-    image.LoadFromReader(*png_);
+    TPngImage png;
+    png.LoadFromReader(*png_);
+    const TImageInfo info = png.Info();
+    image.Assign(png.TakePixels(), info);
     return true;
   }
   // The same without decoding the image.
@@ -323,7 +326,6 @@ class TInputImages {
  private:
   std::optional<TPngRowReader> png_;
   std::optional<TGifReader> gif_;
-  std::vector<std::uint8_t> pixels_;
   bool done_ = false;
 };
 
@@ -364,7 +366,7 @@ void WriteImages(const std::vector<std::string>& inputs, const std::string& outp
       if (needPixels && context.Budget != nullptr)
         hold = context.Budget->Acquire(std::uint64_t(in.Width()) * std::uint64_t(in.Height()),
                                        context.Stopped);
-      TPngImage png;
+      TRgbaImage png;
       std::int32_t ms = 0;
       while (needPixels ? in.Next(png, ms) : in.Skip(ms)) {
         ThrowIfStopped(context.Stopped);
@@ -416,7 +418,7 @@ void WriteImages(const std::vector<std::string>& inputs, const std::string& outp
       if (context.Budget != nullptr)
         hold = context.Budget->Acquire(std::uint64_t(in.Width()) * std::uint64_t(in.Height()),
                                        context.Stopped);
-      TPngImage png;
+      TRgbaImage png;
       std::int32_t ms = 0;
       while (in.Next(png, ms)) {
         ThrowIfStopped(context.Stopped);
@@ -565,7 +567,7 @@ TJobReport RunJob(const std::string& input, const TJobOptions& jobOptions,
   }
   // A single sprite is decoded row by row straight into its blocks, and its
   // memory goes back as it is written (WriteSprite).
-  TSprite sprite = BuildSpriteFromReader(*reader, options.Convert);
+  TSprite sprite = BuildSprite(*reader, options.Convert);
   ThrowIfStopped(context.Stopped);
   if (!options.Convert.Binary) {
     // Assembler source holds the sprite whole anyway; its writer adds the

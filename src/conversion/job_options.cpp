@@ -4,10 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "conversion/convert_file.h"
 #include "conversion/frames.h"
-#include "output/assembly_sprite.h"
 #include "sprite/pixel_limit.h"
+#include "text/labels.h"
 #include "text/numbers.h"
 
 namespace sprconv {
@@ -115,6 +114,13 @@ std::string Of(std::string_view text) {
 }
 
 }  // namespace
+
+TOrigin ParseOriginTexts(std::string_view xText, std::string_view yText) {
+  TOrigin origin;
+  if (const auto x = ParseOriginText(xText)) origin.X = *x;
+  if (const auto y = ParseOriginText(yText)) origin.Y = *y;
+  return origin;
+}
 
 std::span<const TOptionSpec> OptionSpecs() {
   return kOptions;

@@ -89,6 +89,15 @@ struct TJobOptions {
   bool FileAFrame() const { return Sheet() && !Chained() && Convert.Binary; }
 };
 
+// The origin of two typed texts, for TConvertOptions: a text that does not
+// parse (a blank one among them) centres its own coordinate (kCentreOrigin);
+// the other is read as it stands.
+struct TOrigin {
+  std::int32_t X = kCentreOrigin;
+  std::int32_t Y = kCentreOrigin;
+};
+TOrigin ParseOriginTexts(std::string_view xText, std::string_view yText);
+
 // Every option of png2spr, in the order of --help.
 std::span<const TOptionSpec> OptionSpecs();
 // The option of that long name, or null.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "conversion/pixel_values.h"
 
 namespace sprconv {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "conversion/shadow.h"
 #include "reading/sprite_reader.h"
 

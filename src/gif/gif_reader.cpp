@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "io/input_file.h"
 
@@ -209,6 +210,20 @@ bool TGifReader::Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info) {
     pixel[3] = 255;
   });
   rgba = s.Screen;
+  return true;
+}
+
+}  // namespace sprconv
+
+namespace sprconv {
+
+bool TGifReader::Next(TRgbaImage& image, TFrameInfo& info) {
+  std::vector<std::uint8_t> pixels = image.TakePixels();
+  if (!Next(pixels, info)) return false;
+  TImageInfo frame;
+  frame.Width = Width();
+  frame.Height = Height();
+  image.Assign(std::move(pixels), frame);
   return true;
 }
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/convert_file.h"
+#include "conversion/job_options.h"
 #include "option_settings.h"
 #include "output/assembly_sprite.h"
 #include "output/output_claims.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "conversion/ql_sprite.h"
 #include "conversion/shown_rows.h"
 #include "image_control.h"

@@ -18,6 +18,8 @@
 
 #include "cli_cases.h"
 #include "conversion/convert_file.h"
+#include "conversion/job_options.h"
+#include "conversion/sprite_builder.h"
 #include "files.h"
 #include "gif_builder.h"
 #include "library_sprite.h"

@@ -1,6 +1,8 @@
 // One PNG file into one sprite file: layout, origin, names, the written bytes,
 // and what a failure leaves on disk.
 #include "conversion/convert_file.h"
+#include "conversion/job_options.h"
+#include "conversion/sprite_builder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "conversion/frames.h"
 #include "conversion/job.h"
 #include "files.h"

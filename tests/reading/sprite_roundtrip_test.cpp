@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bytes.h"
-#include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "conversion/pixel_values.h"
 #include "library_sprite.h"
 #include "png/png_image.h"

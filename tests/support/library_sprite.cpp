@@ -26,6 +26,12 @@ TBytes SpriteFile(const sprconv::TPngImage& image, const sprconv::TConvertOption
   return stream.Bytes;
 }
 
+sprconv::TSprite BuildSpriteFromFile(const std::filesystem::path& path,
+                                     const sprconv::TConvertOptions& options) {
+  sprconv::TPngRowReader reader(path, options.MaxPixels);
+  return sprconv::BuildSprite(reader, options);
+}
+
 TBytes LibrarySprite(const TBytes& png, const sprconv::TConvertOptions& options,
                      const std::string& name) {
   sprconv::TPngImage image;

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "bytes.h"
-#include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "png/png_image.h"
 
 namespace sctest {
@@ -24,6 +25,11 @@ TBytes FileOf(const sprconv::TSprite& sprite);
 // shows).
 TBytes SpriteFile(const sprconv::TPngImage& image, const sprconv::TConvertOptions& options,
                   const std::string& name = "");
+
+// The sprite of the PNG file with the options, built while the file is
+// decoded row by row (what ConvertFile writes for it).
+sprconv::TSprite BuildSpriteFromFile(const std::filesystem::path& path,
+                                     const sprconv::TConvertOptions& options);
 
 // The same for the PNG file's bytes.
 TBytes LibrarySprite(const TBytes& png, const sprconv::TConvertOptions& options,
