@@ -14,12 +14,14 @@
 
 #include "cli/batch_runner.h"
 #include "cli/command_line.h"
-#include "cli/inputs.h"
 #include "cli/reports.h"
 #include "io/input_file.h"
+#include "io/input_list.h"
+#include "io/path_text.h"
 #include "io/pixel_budget.h"
 #include "output/output_claims.h"
 #include "output/output_file.h"
+#include "output/output_plan.h"
 #include "png/png_image.h"
 #include "png/png_writer.h"
 #include "reading/sprite_reader.h"
@@ -142,11 +144,22 @@ std::string InfoText(const sprconv::TSpriteImage& sprite) {
   return text;
 }
 
-// Where the PNG of the n-th sprite (0 for the first) of a file goes:
-// X.spr.png, then X.spr.2.png, X.spr.3.png ...
-std::string MemberOutput(const std::string& first, std::size_t n) {
-  if (n == 0) return first;
-  return first.substr(0, first.size() - 4) + "." + std::to_string(n + 1) + ".png";
+// Where the PNGs of a sprite file go: X.spr.png for its first sprite, then
+// X.spr.2.png, X.spr.3.png ... for the others of a chain, beside it or in
+// the output folder.
+sprconv::TOutputPlan PngsOf(const std::filesystem::path& input, const std::string& outputDir) {
+  sprconv::TOutputPlan plan;
+  plan.Folder = outputDir.empty() ? input.parent_path() : std::filesystem::path(outputDir);
+  plan.Base = input.filename();
+  plan.Extension = "png";
+  plan.Members = true;
+  plan.MemberJoin = '.';
+  return plan;
+}
+
+// The PNG of the n-th sprite (0 for the first) of a file.
+std::filesystem::path PngOf(const sprconv::TOutputPlan& plan, std::size_t n) {
+  return n == 0 ? plan.File() : plan.MemberFile(sprconv::MemberName(std::int64_t(n) + 1));
 }
 
 bool IsExistsError(const std::system_error& e) {
@@ -352,7 +365,8 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
 // Every input (folders and patterns expanded) as a file of the batch.
 int RunFiles(const TCommandLine& cl) {
   std::string listError;
-  const std::vector<std::string> inputs = sccli::ExpandInputs(cl.Inputs, kSpriteEndings, listError);
+  const std::vector<sprconv::TListedInput> listed =
+      sprconv::ExpandInputs(cl.Inputs, kSpriteEndings, listError);
   if (!listError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
@@ -360,34 +374,38 @@ int RunFiles(const TCommandLine& cl) {
   if (!cl.Info && !cl.OutputDir.empty() && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
     return sccli::kExitFailed;
 
-  // Where each PNG goes. Two sprites of the same name from two folders into
-  // one --output-dir (or one sprite named twice) would write the same file:
+  // Where each file's PNGs go, claimed for all files before the first is
+  // read. Two sprites of the same name from two folders into one
+  // --output-dir (or one sprite named twice) would write the same files:
   // the first is converted, the others are refused.
-  const std::size_t count = inputs.size();
-  std::vector<std::string> outputs(count);
-  for (std::size_t i = 0; !cl.Info && i < count; ++i) {
-    outputs[i] = inputs[i] + ".png";
-    if (!cl.OutputDir.empty()) outputs[i] = sprconv::InFolder(cl.OutputDir, outputs[i]);
+  const std::size_t count = listed.size();
+  std::vector<std::string> inputs;
+  std::vector<sprconv::TClaimInput> claimed;
+  std::vector<sprconv::TOutputPlan> plans(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    inputs.push_back(sprconv::PathText(listed[i].Path));
+    claimed.push_back({listed[i].Path, listed[i].ListedFile});
+    if (!cl.Info) plans[i] = PngsOf(listed[i].Path, cl.OutputDir);
   }
-  // The PNGs of a chain's further sprites are claimed as they come: never an
-  // input, never the output of another file.
-  sprconv::TOutputClaims claims(inputs, outputs);
+  sprconv::TOutputClaims claims(std::move(claimed), plans);
 
   sprconv::TPixelBudget budget(cl.Limits.MaxPixels);
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     const std::string& input = inputs[i];
     if (const std::string& conflict = claims.PlannedConflict(i); !conflict.empty())
       return {false, {}, sccli::ErrorLine(kTool, input, conflict)};
-    const auto exists = [&](const std::string& path) {
+    const auto exists = [&](const std::filesystem::path& path) {
       std::error_code ec;
       return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
     };
-    const auto existsLine = [&](const std::string& path) {
-      return sccli::ErrorLine(kTool, input, path + " exists (use --force to replace it)");
+    const auto existsLine = [&](const std::filesystem::path& path) {
+      return sccli::ErrorLine(kTool, input,
+                              sprconv::PathText(path) + " exists (use --force to replace it)");
     };
+    const sprconv::TOutputPlan& plan = plans[i];
     // Checked first so that a file is not decoded for nothing; the output
     // file checks again when it is created and committed.
-    if (!cl.Info && !cl.Force && exists(outputs[i])) return {false, {}, existsLine(outputs[i])};
+    if (!cl.Info && !cl.Force && exists(plan.File())) return {false, {}, existsLine(plan.File())};
 
     const TFileSource file(input);
     RefusePng(file);
@@ -404,12 +422,12 @@ int RunFiles(const TCommandLine& cl) {
                   SizeLine(file.Size()),
               {}};
 
-    for (std::size_t n = 1; n < chain.size(); ++n) {
-      const std::string path = MemberOutput(outputs[i], n);
-      if (const std::string refusal = claims.Claim(path, i); !refusal.empty())
-        return {false, {}, sccli::ErrorLine(kTool, input, refusal)};
-      if (!cl.Force && exists(path)) return {false, {}, existsLine(path)};
-    }
+    std::vector<std::filesystem::path> pngs;
+    for (std::size_t n = 0; n < chain.size(); ++n) pngs.push_back(PngOf(plan, n));
+    if (const std::string refusal = claims.ClaimFiles(i, pngs); !refusal.empty())
+      return {false, {}, sccli::ErrorLine(kTool, input, refusal)};
+    for (std::size_t n = 1; n < chain.size(); ++n)
+      if (!cl.Force && exists(pngs[n])) return {false, {}, existsLine(pngs[n])};
     // Every sprite is decoded before anything is written, so that a chain
     // whose last sprite is damaged leaves no PNG of its first; then each
     // one's PNG is made and written in turn, one sprite held at a time.
@@ -417,7 +435,7 @@ int RunFiles(const TCommandLine& cl) {
       for (const sprconv::TSpriteMember& member : chain)
         sprconv::ReadSpriteImage(file, member, cl.Limits);
     for (std::size_t n = 0; n < chain.size(); ++n) {
-      const std::string path = MemberOutput(outputs[i], n);
+      const std::filesystem::path& path = pngs[n];
       try {
         sprconv::TOutputFile out(path, cl.Force);
         out.Write(PngOf(file, chain[n], cl.Limits));
@@ -433,7 +451,9 @@ int RunFiles(const TCommandLine& cl) {
   batch.Jobs = cl.Jobs;
   batch.Progress = !cl.Info && sccli::WantsProgress(count, cl.Quiet);
   // --info converts nothing: no closing line.
-  return sccli::RunInputs(kTool, inputs, task, batch, cl.Quiet || cl.Info, "no sprite files found");
+  return sccli::RunInputs(
+      kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batch, cl.Quiet || cl.Info,
+      "no sprite files found");
 }
 
 }  // namespace

@@ -132,6 +132,31 @@ const TOptionSpec* FindOption(std::string_view name) {
   return it == std::end(kOptions) ? nullptr : &*it;
 }
 
+std::optional<std::string> AnimateFault(const TJobOptions& job, TAnimateInputs inputs) {
+  if (!job.Animated() || inputs == TAnimateInputs::Animations) return std::nullopt;
+  if (!job.Sheet() && job.Join.empty()) {
+    switch (inputs) {
+      case TAnimateInputs::Images:
+        return std::string("--animate needs --frames: the frames it shows");
+      case TAnimateInputs::StandardInput:
+        return std::string("--animate needs --frames or --frames-from: the frames it shows");
+      default:
+        return std::string(
+            "--animate needs --frames, --frames-from or --join (or GIF inputs): the frames it "
+            "shows");
+    }
+  }
+  if (job.OwnTiming && job.Frames.RectsFile.empty()) {
+    const char* from = inputs == TAnimateInputs::Images ? "takes them from a GIF or"
+                       : inputs == TAnimateInputs::StandardInput
+                           ? "on standard input takes them from"
+                           : "takes them from GIF inputs or";
+    return "--animate without durations " + std::string(from) +
+           " --frames-from; give them (--animate MS)";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptions& job,
                                             bool framesOfTheirOwn) {
   TConvertOptions& o = job.Convert;
@@ -242,14 +267,8 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
   if (!most)
     return "--max-frames must be a whole number from 1 to 4294967295, not " + Of(maxFrames);
   job.MaxFrames = *most;
-  if (job.Animated() && !framesOfTheirOwn) {
-    if (!job.Sheet() && job.Join.empty())
-      return std::string("--animate needs --frames: the frames it shows");
-    if (job.OwnTiming && job.Frames.RectsFile.empty())
-      return std::string(
-          "--animate without durations takes them from a GIF or --frames-from; give them "
-          "(--animate MS)");
-  }
+  if (!framesOfTheirOwn)
+    if (auto fault = AnimateFault(job, TAnimateInputs::Images)) return fault;
   job.Chain = Given(texts, "chain");
   job.OutputDir = Of(Text(texts, "output-dir"));
   job.DryRun = Given(texts, "dry-run");

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "conversion/convert_file.h"
-#include "conversion/sprite_builder.h"
 #include "conversion/frames.h"
 #include "conversion/job.h"
+#include "conversion/sprite_builder.h"
 #include "files.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
@@ -455,7 +455,8 @@ TJobForms RunBothForms(const fs::path& dir, const std::vector<std::string>& inpu
   for (const bool binary : {true, false}) {
     job.Convert.Binary = binary;
     const sprconv::TJobReport report =
-        job.Join.empty() ? sprconv::RunJob(inputs.front(), job) : sprconv::RunJoinJob(inputs, job);
+        job.Join.empty() ? sprconv::RunJob(inputs.front(), job)
+                         : sprconv::RunJoinJob({inputs.begin(), inputs.end()}, job);
     EXPECT_EQ(report.Outputs.size(), 1u);
     if (report.Outputs.empty()) return forms;
     const TBytes bytes = sctest::ReadFile(report.Outputs.front().Path);
@@ -515,7 +516,9 @@ TEST(AssemblerJobs, CommentAndXdefAssembleToTheBinaryFile) {
     SCOPED_TRACE(c.Name);
     const TJobForms forms = RunBothForms(dir.Path(), c.Inputs, c.Job);
     EXPECT_TRUE(forms.Source.starts_with("* SMSQ/E sprites made by sprite-converter "));
-    EXPECT_NE(forms.Source.find("\n* from " + c.Inputs.front() + "\n"), std::string::npos);
+    EXPECT_NE(
+        forms.Source.find("\n* from " + fs::path(c.Inputs.front()).filename().string() + "\n"),
+        std::string::npos);
     sprconv::TJobOptions asAssembler = c.Job;
     asAssembler.Convert.Binary = false;
     EXPECT_NE(forms.Source.find("\n* options " + sprconv::OptionsLine(asAssembler) + "\n"),

@@ -15,8 +15,9 @@
 #include <set>
 
 #include "conversion/convert_file.h"
-#include "conversion/sprite_builder.h"
 #include "conversion/job_options.h"
+#include "conversion/job_plan.h"
+#include "conversion/sprite_builder.h"
 #include "conversion/sprite_warnings.h"
 #include "files.h"
 #include "form_fixture.h"
