@@ -103,6 +103,11 @@ std::span<const TOptionSpec> OptionSpecs();
 // The option of that long name, or null.
 const TOptionSpec* FindOption(std::string_view name);
 
+// --animate's values: the milliseconds of each frame, from 1 to 5100, "MS"
+// or "MS,MS,..."; none for "" (the inputs' own durations); nothing when it
+// is no such list.
+std::optional<std::vector<std::int32_t>> AnimateMilliseconds(std::string_view text);
+
 // What the inputs of a run can bring to --animate besides the options.
 enum class TAnimateInputs {
   Images,         // still images only (the window's)
