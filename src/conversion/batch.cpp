@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 std::vector<TListedInput> ExpandImageInputs(const std::vector<std::string>& inputs,
                                             std::string& error, bool recursive) {
-  const std::vector<std::string_view> endings = ReadEndings();
-  return ExpandInputs(inputs, endings, error, recursive);
+  return ExpandInputs(inputs, ReadEndings(), error, recursive);
 }
 
 std::vector<std::string> TInputOutcome::Messages(bool warnings) const {

@@ -149,16 +149,19 @@ const TInputFormat& FormatOfName(const std::filesystem::path& path) {
   return kFormats[0];
 }
 
-// The file's first bytes, or nothing when it cannot be opened or read.
-std::optional<std::array<std::uint8_t, kSignatureBytes>> Start(TInputFile& file,
-                                                               std::size_t& size) {
-  std::array<std::uint8_t, kSignatureBytes> start{};
+// The format of an open file by its first bytes, or null. They are read
+// as the first piece its reader asks for, which then costs no read of its
+// own.
+const TInputFormat* FormatOfStart(TInputFile& file) {
+  constexpr std::uint64_t kPiece = std::uint64_t{1} << 16;
   try {
-    size = file.ReadAt(0, start.data(), start.size());
+    const std::size_t size =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(file.Size(), kSignatureBytes, kPiece));
+    const std::span<const std::uint8_t> start = file.Peek(size);
+    return FormatOfBytes(start.first(std::min(start.size(), kSignatureBytes)));
   } catch (const TInputError&) {
-    return std::nullopt;
+    return nullptr;
   }
-  return start;
 }
 
 }  // namespace
@@ -172,10 +175,9 @@ const TInputFormat* FormatOfBytes(std::span<const std::uint8_t> start) {
 const TInputFormat& FormatOfFile(const std::filesystem::path& path) {
   try {
     TInputFile file(path);
-    std::size_t size = 0;
-    if (const auto start = Start(file, size))
-      if (const TInputFormat* format = FormatOfBytes(std::span(start->data(), size)))
-        return *format;
+    std::array<std::uint8_t, kSignatureBytes> start{};
+    const std::size_t size = file.ReadAt(0, start.data(), start.size());
+    if (const TInputFormat* format = FormatOfBytes(std::span(start.data(), size))) return *format;
   } catch (const TInputError&) {
   }
   return FormatOfName(path);
@@ -196,11 +198,14 @@ std::string FormatsRead() {
   return names;
 }
 
-std::vector<std::string_view> ReadEndings() {
-  std::vector<std::string_view> endings;
-  for (const TInputFormat& format : kFormats)
-    if (format.Open != nullptr)
-      endings.insert(endings.end(), format.Endings.begin(), format.Endings.end());
+std::span<const std::string_view> ReadEndings() {
+  static const std::vector<std::string_view> endings = [] {
+    std::vector<std::string_view> all;
+    for (const TInputFormat& format : kFormats)
+      if (format.Open != nullptr)
+        all.insert(all.end(), format.Endings.begin(), format.Endings.end());
+    return all;
+  }();
   return endings;
 }
 
@@ -211,9 +216,7 @@ std::unique_ptr<TInputImages> OpenInputImages(const std::filesystem::path& path,
   // at its start. A file that cannot be opened fails here in the system's
   // words, as it would in any reader.
   TInputFile file(path);
-  std::size_t size = 0;
-  const TInputFormat* found = nullptr;
-  if (const auto start = Start(file, size)) found = FormatOfBytes(std::span(start->data(), size));
+  const TInputFormat* found = FormatOfStart(file);
   const TInputFormat& is = found != nullptr ? *found : FormatOfName(path);
   if (format != nullptr) *format = &is;
   if (is.Open == nullptr)

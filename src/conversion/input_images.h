@@ -80,6 +80,6 @@ std::unique_ptr<TInputImages> OpenStandardInput(std::uint64_t maxPixels);
 // "PNG and GIF": the formats that are read, for messages.
 std::string FormatsRead();
 // The file name endings of the formats that are read (".png", ".gif").
-std::vector<std::string_view> ReadEndings();
+std::span<const std::string_view> ReadEndings();
 
 }  // namespace sprconv

@@ -469,7 +469,7 @@ std::string TOutputClaims::ClaimFiles(std::size_t input,
       // An input may write its own file, but not under another spelling:
       // it would replace what it has written.
       const TState::TWriter& writer = s.Files.at(key);
-      if (s.Normal(writer.Shown) != s.Normal(file))
+      if (writer.Shown != PathText(file) && s.Normal(writer.Shown) != s.Normal(file))
         return s.WrittenBy(PathText(file), writer) + "; not converted";
     }
     if (!planned && !claimed.Members.empty())
@@ -479,7 +479,7 @@ std::string TOutputClaims::ClaimFiles(std::size_t input,
     if (planned && key != claimed.File) {
       const TState::TWriter& writer = s.Members.at(claimed.Members);
       const fs::path spelt = fs::path(writer.Shown).parent_path() / file.filename();
-      if (s.Normal(spelt) != s.Normal(file))
+      if (PathText(spelt) != PathText(file) && s.Normal(spelt) != s.Normal(file))
         return s.Shown(file) + " is the same file as " + s.Shown(spelt) +
                ", already the output of " + s.ShownInput(writer.Input) + "; not converted";
     }
