@@ -206,14 +206,4 @@ std::vector<TNamedSprite> BuildFrameSprites(const TRgbaImage& png, const TFrame&
   return sprites;
 }
 
-std::vector<TNamedSprite> BuildMembers(const TRgbaImage& png, const TJobOptions& options,
-                                       const std::string& baseName) {
-  std::vector<TNamedSprite> members;
-  for (const TFrame& frame : CutFrames(png, options)) {
-    std::vector<TNamedSprite> sprites = BuildFrameSprites(png, frame, options, baseName);
-    for (TNamedSprite& sprite : sprites) members.push_back(std::move(sprite));
-  }
-  return members;
-}
-
 }  // namespace sprconv

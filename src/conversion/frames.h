@@ -78,12 +78,6 @@ std::vector<TNamedSprite> BuildFrameSprites(const TRgbaImage& image, const TFram
                                             const TJobOptions& options, const std::string& baseName,
                                             bool numbered);
 
-// The sprites of every frame of an image in file order (CutFrames, then
-// BuildFrameSprites for each): all of them at once, for tests and small
-// sheets; the job builds and writes them one frame at a time.
-std::vector<TNamedSprite> BuildMembers(const TRgbaImage& image, const TJobOptions& options,
-                                       const std::string& baseName);
-
 // The polls (50 a second) a frame of an animation shows for: the nearest to
 // ms milliseconds, at least 1.
 std::int32_t PollsForMilliseconds(std::int32_t ms);

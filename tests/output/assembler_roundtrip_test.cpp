@@ -14,6 +14,7 @@
 #include "conversion/job.h"
 #include "conversion/sprite_builder.h"
 #include "files.h"
+#include "library_sprite.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "png/png_image.h"
@@ -379,7 +380,7 @@ TEST(AssemblerChains, ChainsAndSheetsAssembleToTheirBinaryFiles) {
     plan.Frames = {1, 1, true};  // an alpha mask of 1 byte: odd sprites
     plan.Ql4 = plan.Ql8 = true;
     plan.FramePolls = {2};
-    const std::vector<sprconv::TNamedSprite> members = sprconv::BuildMembers(image, plan, "walk");
+    const std::vector<sprconv::TNamedSprite> members = sctest::BuildMembers(image, plan, "walk");
     ASSERT_EQ(members.size(), 18u);
     std::vector<sprconv::TChainSprite> chain;
     TBytes separate;

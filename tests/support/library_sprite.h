@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bytes.h"
+#include "conversion/frames.h"
 #include "conversion/sprite_builder.h"
 #include "png/png_image.h"
 
@@ -30,6 +32,13 @@ TBytes SpriteFile(const sprconv::TPngImage& image, const sprconv::TConvertOption
 // decoded row by row (what ConvertFile writes for it).
 sprconv::TSprite BuildSpriteFromFile(const std::filesystem::path& path,
                                      const sprconv::TConvertOptions& options);
+
+// The sprites of every frame of an image in file order (CutFrames, then
+// BuildFrameSprites for each), all of them at once; the job builds and
+// writes them one frame at a time.
+std::vector<sprconv::TNamedSprite> BuildMembers(const sprconv::TRgbaImage& image,
+                                                const sprconv::TJobOptions& options,
+                                                const std::string& baseName);
 
 // The same for the PNG file's bytes.
 TBytes LibrarySprite(const TBytes& png, const sprconv::TConvertOptions& options,
