@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "conversion/job_plan.h"
@@ -34,8 +35,12 @@ std::vector<std::string> TInputOutcome::Messages(bool warnings) const {
 struct TBatch::TState {
   explicit TState(std::uint64_t maxPixels) : Budget(maxPixels) {}
 
-  std::vector<TJobPlan> Plans;
-  std::vector<std::string> PlanFaults;  // a plan that could not be made
+  // The plans are made again by each Run from what Prepare found, rather
+  // than held for a hundred thousand inputs: the inputs' formats where
+  // they shape the outputs, and what kept a plan from being made.
+  std::vector<const TInputFormat*> Formats;
+  std::unordered_map<std::size_t, std::string> PlanFaults;
+  std::optional<TJobPlan> Joined;
   std::optional<TOutputClaims> Claims;
   TPixelBudget Budget;
   // What made the outputs, written down unless it is a dry run.
@@ -90,26 +95,25 @@ void TBatch::Prepare() {
   for (const TListedInput& input : inputs_) claimed.push_back({input.Path, input.ListedFile});
   // One plan an input, or one joined file of them all.
   const std::size_t units = Count();
-  s.Plans.resize(units);
-  s.PlanFaults.resize(units);
   std::vector<TOutputPlan> outputs(inputs_.size());
   if (!options_.Join.empty()) {
     if (units == 1) {
       std::vector<fs::path> paths;
       for (const TListedInput& input : inputs_) paths.push_back(input.Path);
-      s.Plans[0] = PlanJoin(std::move(paths), options_);
-      outputs[0] = s.Plans[0].Outputs;
+      s.Joined = PlanJoin(std::move(paths), options_);
+      outputs[0] = s.Joined->Outputs;
     }
   } else {
     const bool formatMatters = FormatShapesOutputs(options_);
+    if (formatMatters) s.Formats.resize(units);
     for (std::size_t i = 0; i < units; ++i) {
       const TListedInput& input = inputs_[i];
       try {
         const TInputFormat* format = formatMatters ? &FormatOfFile(input.Path) : nullptr;
-        s.Plans[i] = PlanJob(input.Path, options_, format, input.Subfolder);
-        outputs[i] = s.Plans[i].Outputs;
+        if (formatMatters) s.Formats[i] = format;
+        outputs[i] = PlanJob(input.Path, options_, format, input.Subfolder).Outputs;
       } catch (const std::exception& e) {
-        s.PlanFaults[i] = MessageOf(e);
+        s.PlanFaults.emplace(i, MessageOf(e));
       }
     }
   }
@@ -122,10 +126,8 @@ std::size_t TBatch::Count() const {
 }
 
 std::string TBatch::Label(std::size_t unit) const {
-  if (!options_.Join.empty()) {
-    const TJobPlan& plan = state_->Plans.at(unit);
-    return plan.Outputs.Empty() ? PathText(options_.Join) : PathText(plan.Outputs.File());
-  }
+  if (!options_.Join.empty())
+    return state_->Joined ? PathText(state_->Joined->Outputs.File()) : PathText(options_.Join);
   return PathText(inputs_.at(unit).Path);
 }
 
@@ -139,11 +141,15 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
   TState& s = *state_;
   if (!s.Prepared) throw std::logic_error("TBatch::Run before Prepare");
   TInputOutcome outcome;
-  if (!s.PlanFaults.at(unit).empty()) {
-    outcome.Error = s.PlanFaults[unit];
+  if (const auto fault = s.PlanFaults.find(unit); fault != s.PlanFaults.end()) {
+    outcome.Error = fault->second;
     return outcome;
   }
-  const TJobPlan& plan = s.Plans[unit];
+  const TListedInput& input = inputs_.at(unit);
+  const TJobPlan plan =
+      s.Joined ? *s.Joined
+               : PlanJob(input.Path, options_, s.Formats.empty() ? nullptr : s.Formats[unit],
+                         input.Subfolder);
   // What made the outputs is written down where --update asks or began it.
   const bool recording = s.Recording && (options_.Update || s.Records.Kept(plan.Outputs.Folder));
   TRecipe recipe;
@@ -164,8 +170,8 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
   const bool claimed = s.Claims->PlannedConflict(unit).empty();
   try {
     // The folder mirrored below the output folder.
-    if (!options_.DryRun && !options_.OutputDir.empty() && unit < inputs_.size() &&
-        !inputs_[unit].Subfolder.empty() && options_.Join.empty())
+    if (!options_.DryRun && !options_.OutputDir.empty() && !input.Subfolder.empty() &&
+        options_.Join.empty())
       sprconv::MakeOutputFolder(plan.Outputs.Folder);
     TJobContext context;
     context.Claims = &*s.Claims;

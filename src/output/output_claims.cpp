@@ -142,17 +142,25 @@ struct TOutputClaims::TState {
     std::string Key;
     bool IgnoresCase = false;
   };
-  // What an input's plan claimed, for ClaimFiles.
+  // What an input's plan claimed, for ClaimFiles: the keys of its file
+  // and of its member files, as held by Files and Members; null for none.
   struct TClaimed {
-    std::string File;     // the whole file's key, or ""
-    std::string Members;  // the member files' key, or ""
+    const std::string* File = nullptr;
+    const std::string* Members = nullptr;
+  };
+  // What an input is, where it has been looked at.
+  struct TIdentity {
+    TFileId Id;
+    std::optional<TFileId> Target;
   };
 
   std::mutex Mutex;
   fs::path Cwd;
-  std::vector<TClaimInput> Inputs;
-  std::vector<std::optional<TFileId>> Ids, Targets;  // as far as looked at
-  fs::path ShownFrom;                                // "" or a folder
+  // The inputs as given, as text: a path is kept whole only while it is
+  // looked at (a batch may have a hundred thousand).
+  std::vector<std::string> Inputs;
+  std::unordered_map<std::size_t, TIdentity> Identities;  // inputs named on their own
+  fs::path ShownFrom;                                     // "" or a folder
   std::unordered_map<std::string, std::size_t> InputKeys;
   // Inputs named as a member file would be: their members' key.
   std::unordered_map<std::string, std::size_t> InputShapes;
@@ -185,7 +193,7 @@ struct TOutputClaims::TState {
     }
     return PathText(path);
   }
-  std::string ShownInput(std::size_t input) const { return Shown(Inputs[input].Path); }
+  std::string ShownInput(std::size_t input) const { return Shown(fs::path(Inputs[input])); }
   std::string Normal(const fs::path& path) const {
     return PathText((path.is_relative() && !Cwd.empty() ? Cwd / path : path).lexically_normal());
   }
@@ -314,14 +322,14 @@ struct TOutputClaims::TState {
   void KnowIds() {
     if (IdsKnown) return;
     for (std::size_t i = 0; i < Inputs.size(); ++i) {
-      if (!Ids[i]) {
-        const TLook look = Look(Inputs[i].Path);
+      auto known = Identities.find(i);
+      if (known == Identities.end()) {
+        const TLook look = Look(fs::path(Inputs[i]));
         if (!look.Exists) continue;
-        Ids[i] = look.Id;
-        Targets[i] = look.Target;
+        known = Identities.emplace(i, TIdentity{look.Id, look.Target}).first;
       }
-      InputIds.emplace(*Ids[i], i);
-      if (Targets[i]) InputIds.emplace(*Targets[i], i);
+      InputIds.emplace(known->second.Id, i);
+      if (known->second.Target) InputIds.emplace(*known->second.Target, i);
     }
     IdsKnown = true;
   }
@@ -348,12 +356,10 @@ TOutputClaims::TOutputClaims(std::vector<TClaimInput> inputs, const std::vector<
     throw std::invalid_argument("TOutputClaims: one plan per input");
   std::error_code ec;
   s.Cwd = fs::current_path(ec);
-  s.Inputs = std::move(inputs);
+  s.Inputs.reserve(inputs.size());
   s.ShownFrom = std::move(shownFrom);
   if (!s.ShownFrom.empty() && !s.ShownFrom.has_filename()) s.ShownFrom = s.ShownFrom.parent_path();
-  const std::size_t count = s.Inputs.size();
-  s.Ids.resize(count);
-  s.Targets.resize(count);
+  const std::size_t count = inputs.size();
   s.Conflicts.resize(count);
   s.Claimed.resize(count);
   for (const TOutputPlan& plan : plans)
@@ -367,7 +373,8 @@ TOutputClaims::TOutputClaims(std::vector<TClaimInput> inputs, const std::vector<
   std::vector<bool> claims(count, false);
   s.InputKeys.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const TClaimInput& input = s.Inputs[i];
+    const TClaimInput& input = inputs[i];
+    s.Inputs.push_back(PathText(input.Path));
     const fs::path name = input.Path.filename();
     if (!name.empty() && name != "." && name != "..") {
       const TState::TFolder& folder = s.FolderOf(input.Path.parent_path());
@@ -383,10 +390,7 @@ TOutputClaims::TOutputClaims(std::vector<TClaimInput> inputs, const std::vector<
     }
     const TLook look = Look(input.Path);
     claims[i] = look.Regular;
-    if (look.Exists) {
-      s.Ids[i] = look.Id;
-      s.Targets[i] = look.Target;
-    }
+    if (look.Exists) s.Identities.emplace(i, TState::TIdentity{look.Id, look.Target});
     // An input through a link is also the file it leads to.
     if (look.Link)
       if (const fs::path target = fs::canonical(input.Path, ec); !ec)
@@ -436,13 +440,12 @@ TOutputClaims::TOutputClaims(std::vector<TClaimInput> inputs, const std::vector<
     }
     if (plan.Whole) {
       const TState::TWriter writer{i, PathText(plan.File())};
-      s.Files.emplace(fileKey, writer);
       s.ShapesOf(folder, fileName, [&](std::string key) { s.FileShapes.emplace(key, writer); });
-      s.Claimed[i].File = fileKey;
+      s.Claimed[i].File = &s.Files.emplace(std::move(fileKey), writer).first->first;
     }
     if (plan.Members) {
-      s.Members.emplace(membersKey, TState::TWriter{i, PathText(plan.MemberFile("N"))});
-      s.Claimed[i].Members = membersKey;
+      const TState::TWriter writer{i, PathText(plan.MemberFile("N"))};
+      s.Claimed[i].Members = &s.Members.emplace(std::move(membersKey), writer).first->first;
     }
   }
 }
@@ -464,7 +467,7 @@ std::string TOutputClaims::ClaimFiles(std::size_t input,
     const std::string name = TState::Name(folder, file.filename());
     const std::string key = folder.Key + name;
     bool planned = false;
-    if (!claimed.File.empty() && key == claimed.File) {
+    if (claimed.File != nullptr && key == *claimed.File) {
       planned = true;
       // An input may write its own file, but not under another spelling:
       // it would replace what it has written.
@@ -472,12 +475,13 @@ std::string TOutputClaims::ClaimFiles(std::size_t input,
       if (writer.Shown != PathText(file) && s.Normal(writer.Shown) != s.Normal(file))
         return s.WrittenBy(PathText(file), writer) + "; not converted";
     }
-    if (!planned && !claimed.Members.empty())
+    const bool whole = planned;
+    if (!planned && claimed.Members != nullptr)
       s.ShapesOf(folder, name, [&](const std::string& shape) {
-        if (shape == claimed.Members) planned = true;
+        if (shape == *claimed.Members) planned = true;
       });
-    if (planned && key != claimed.File) {
-      const TState::TWriter& writer = s.Members.at(claimed.Members);
+    if (planned && !whole) {
+      const TState::TWriter& writer = s.Members.at(*claimed.Members);
       const fs::path spelt = fs::path(writer.Shown).parent_path() / file.filename();
       if (PathText(spelt) != PathText(file) && s.Normal(spelt) != s.Normal(file))
         return s.Shown(file) + " is the same file as " + s.Shown(spelt) +
