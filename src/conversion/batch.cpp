@@ -41,6 +41,8 @@ struct TBatch::TState {
   std::vector<const TInputFormat*> Formats;
   std::unordered_map<std::size_t, std::string> PlanFaults;
   std::optional<TJobPlan> Joined;
+  // The output folders that have a record to keep, looked at once each.
+  std::unordered_map<std::string, bool> Kept;
   std::optional<TOutputClaims> Claims;
   TPixelBudget Budget;
   // What made the outputs, written down unless it is a dry run.
@@ -117,6 +119,12 @@ void TBatch::Prepare() {
       }
     }
   }
+  if (s.Recording)
+    for (const TOutputPlan& plan : outputs)
+      if (!plan.Empty()) {
+        const auto [it, added] = s.Kept.try_emplace(PathText(plan.Folder), false);
+        if (added) it->second = s.Records.Kept(plan.Folder);
+      }
   s.Claims.emplace(std::move(claimed), outputs, folder_);
 }
 
@@ -151,7 +159,10 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
                : PlanJob(input.Path, options_, s.Formats.empty() ? nullptr : s.Formats[unit],
                          input.Subfolder);
   // What made the outputs is written down where --update asks or began it.
-  const bool recording = s.Recording && (options_.Update || s.Records.Kept(plan.Outputs.Folder));
+  bool recording = s.Recording && options_.Update;
+  if (s.Recording && !recording)
+    if (const auto kept = s.Kept.find(PathText(plan.Outputs.Folder)); kept != s.Kept.end())
+      recording = kept->second;
   TRecipe recipe;
   if (options_.Update || recording)
     recipe = RecipeOf(plan.Inputs, options_.Frames.RectsFile, s.OptionsLine, s.Cwd);

@@ -147,6 +147,7 @@ struct TOutputClaims::TState {
   struct TClaimed {
     const std::string* File = nullptr;
     const std::string* Members = nullptr;
+    const std::string* FileShown = nullptr;  // the file as the plan spells it
   };
   // What an input is, where it has been looked at.
   struct TIdentity {
@@ -416,6 +417,13 @@ TOutputClaims::TOutputClaims(std::vector<TClaimInput> inputs, const std::vector<
         continue;
       }
       conflict = s.FileConflict(plan.File(), fileKey, folder, fileName, i);
+      // What is there may be another name of an input (a hard link, a link
+      // to one): looked at now, before any input is converted, while no
+      // other output is being made in its folder.
+      if (conflict.empty())
+        if (const std::ptrdiff_t replaced = s.InputThere(Look(plan.File())); replaced >= 0)
+          conflict = s.Shown(plan.File()) + " would replace the input " +
+                     s.ShownInput(static_cast<std::size_t>(replaced));
     }
     if (!claims[i]) continue;
     if (plan.Members && conflict.empty()) {
@@ -441,7 +449,9 @@ TOutputClaims::TOutputClaims(std::vector<TClaimInput> inputs, const std::vector<
     if (plan.Whole) {
       const TState::TWriter writer{i, PathText(plan.File())};
       s.ShapesOf(folder, fileName, [&](std::string key) { s.FileShapes.emplace(key, writer); });
-      s.Claimed[i].File = &s.Files.emplace(std::move(fileKey), writer).first->first;
+      const auto added = s.Files.emplace(std::move(fileKey), writer).first;
+      s.Claimed[i].File = &added->first;
+      s.Claimed[i].FileShown = &added->second.Shown;
     }
     if (plan.Members) {
       const TState::TWriter writer{i, PathText(plan.MemberFile("N"))};
@@ -459,20 +469,30 @@ const std::string& TOutputClaims::PlannedConflict(std::size_t input) const {
 std::string TOutputClaims::ClaimFiles(std::size_t input,
                                       std::span<const std::filesystem::path> files) {
   TState& s = *state_;
-  std::lock_guard lock(s.Mutex);
+  // What an input's plan claimed is not changed once made, so it is read
+  // before the lock is taken, as is what is there looked at: the threads of
+  // a batch do not wait for each other's system calls. The plan's own file
+  // has been looked at already; its member files are looked at now.
   const TState::TClaimed& claimed = s.Claimed.at(input);
+  std::vector<std::optional<TLook>> looks(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k)
+    if (claimed.FileShown == nullptr || PathText(files[k]) != *claimed.FileShown)
+      looks[k] = Look(files[k]);
+  std::lock_guard lock(s.Mutex);
   std::vector<std::pair<std::string, fs::path>> unplanned;
-  for (const fs::path& file : files) {
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const fs::path& file = files[k];
+    if (!looks[k]) continue;  // the plan's own file as it spells it
     const TState::TFolder& folder = s.FolderOf(file.parent_path());
     const std::string name = TState::Name(folder, file.filename());
     const std::string key = folder.Key + name;
     bool planned = false;
     if (claimed.File != nullptr && key == *claimed.File) {
-      planned = true;
       // An input may write its own file, but not under another spelling:
       // it would replace what it has written.
+      planned = true;
       const TState::TWriter& writer = s.Files.at(key);
-      if (writer.Shown != PathText(file) && s.Normal(writer.Shown) != s.Normal(file))
+      if (s.Normal(writer.Shown) != s.Normal(file))
         return s.WrittenBy(PathText(file), writer) + "; not converted";
     }
     const bool whole = planned;
@@ -492,7 +512,7 @@ std::string TOutputClaims::ClaimFiles(std::size_t input,
         return conflict + "; not converted";
       unplanned.emplace_back(key, file);
     }
-    const TLook look = Look(file);
+    const TLook& look = *looks[k];
     // As the output file would refuse it, before anything is written.
     if (look.Folder)
       return std::system_error(EISDIR, std::generic_category(), "cannot write " + s.Shown(file))

@@ -33,10 +33,9 @@ struct TClaimInput {
 // order: of two inputs that would write one file, or the same member files
 // (two sheets of one name into one folder, whichever frames each would
 // write), the first writes them and the later is refused whole, naming
-// both, whatever order the inputs are then converted in. What only the
-// file system can tell (a file that is there being another name of an
-// input, or a folder) is looked at by ClaimFiles before the input writes
-// its first file.
+// both, whatever order the inputs are then converted in. A planned file
+// that is there is looked at then (one lstat); member files, known only
+// once the input is read, by ClaimFiles before the input writes the first.
 class TOutputClaims {
  public:
   // inputs: every input of the batch; plans[i]: what input i writes (Empty:
@@ -57,10 +56,10 @@ class TOutputClaims {
   const std::string& PlannedConflict(std::size_t input) const;
 
   // The files input i is about to write, all of them before the first is
-  // written: "" when every one may be, else why not. A file of its plan is
-  // refused when it is there as another name of an input (a hard link, a
-  // link leading to one) or as a folder; a file outside its plan is
-  // checked as a planned one is and claimed for the input. Thread-safe.
+  // written: "" when every one may be, else why not. A member file of its
+  // plan is refused when it is there as another name of an input (a hard
+  // link, a link leading to one) or as a folder; a file outside its plan
+  // is checked as a planned one is and claimed for the input. Thread-safe.
   std::string ClaimFiles(std::size_t input, std::span<const std::filesystem::path> files);
 
  private:

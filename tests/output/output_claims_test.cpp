@@ -75,16 +75,10 @@ TEST(OutputClaimsTest, PlannedOutputsFindInputsUnderAnyName) {
                                             d + "e.spr", d + "f.spr",    d + "f.spr"};
   ASSERT_EQ(inputs.size(), outputs.size());
   sprconv::TOutputClaims claims(Inputs(inputs), FilePlans(outputs));
-  // The inputs that are files write their plans' files, once claimed.
   std::vector<std::string> conflicts;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    std::string conflict = claims.PlannedConflict(i);
-    if (conflict.empty() && i < 6) conflict = ClaimOne(claims, i, outputs[i]);
-    conflicts.push_back(conflict);
-  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) conflicts.push_back(claims.PlannedConflict(i));
   EXPECT_EQ(conflicts[0], d + "a.spr would replace the input " + d + "alias/a.spr; not converted");
   // A link to an input, and another name of one, are found by what is there.
-  EXPECT_EQ(claims.PlannedConflict(1), "");
   EXPECT_EQ(conflicts[1],
             d + "link.spr would replace the input " + d + "alias/a.spr; not converted");
   EXPECT_EQ(conflicts[2], d + "b.spr would replace the input " + d + "keep.spr; not converted");
@@ -98,9 +92,8 @@ TEST(OutputClaimsTest, PlannedOutputsFindInputsUnderAnyName) {
   EXPECT_EQ(ClaimOne(later, 6, d + "e.spr"),
             d + "e.spr is already the output of " + d + "e.png; not converted");
   EXPECT_EQ(ClaimOne(later, 10, d + "f.spr"), "");
-  // A folder where a file is to be is refused before anything is written.
-  fs::create_directory(dir / "new.spr");
-  EXPECT_EQ(ClaimOne(later, 3, d + "new.spr"), "cannot write " + d + "new.spr: Is a directory");
+  // The plan's own files are written as they were claimed.
+  EXPECT_EQ(ClaimOne(later, 3, d + "new.spr"), "");
 }
 
 // The frame files of a sheet are claimed whole, before any is known: never
@@ -130,10 +123,16 @@ TEST(OutputClaimsTest, FrameFilesAreClaimedWhole) {
   EXPECT_EQ(claims.PlannedConflict(7),
             d + "c/x_N.spr would replace the input " + d + "c/x_2.spr; not converted");
 
-  // The frames of the plan, found once the sheet is cut.
+  // The frames of the plan, found once the sheet is cut: looked at before
+  // the first is written.
   const std::vector<fs::path> frames = {d + "walk_0.spr", d + "walk_12.spr"};
   EXPECT_EQ(claims.ClaimFiles(3, frames), "");
   EXPECT_EQ(claims.ClaimFiles(3, frames), "");
+  fs::create_directory(dir / "walk_12.spr");
+  EXPECT_EQ(claims.ClaimFiles(3, frames), "cannot write " + d + "walk_12.spr: Is a directory");
+  fs::create_hard_link(dir / "run.png", dir / "walk_0.spr");
+  EXPECT_EQ(ClaimOne(claims, 3, d + "walk_0.spr"),
+            d + "walk_0.spr would replace the input " + d + "run.png; not converted");
   EXPECT_EQ(ClaimOne(claims, 5, d + "walk_0.spr"), d + "walk_0.spr is one of " + d +
                                                        "walk_N.spr, already the outputs of " + d +
                                                        "walk.png; not converted");
