@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bytes.h"
-#include "conversion/sprite_builder.h"
 #include "conversion/pixel_values.h"
 #include "conversion/shown_rows.h"
+#include "conversion/sprite_builder.h"
 #include "library_sprite.h"
 #include "png/png_image.h"
 #include "reading/sprite_reader.h"

@@ -20,8 +20,8 @@
 
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
-#include "conversion/sprite_builder.h"
 #include "conversion/rle.h"
+#include "conversion/sprite_builder.h"
 #include "files.h"
 #include "library_sprite.h"
 #include "png/png_image.h"
