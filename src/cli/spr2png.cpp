@@ -15,6 +15,7 @@
 #include "cli/batch_runner.h"
 #include "cli/command_line.h"
 #include "cli/reports.h"
+#include "gif/gif_writer.h"
 #include "io/input_file.h"
 #include "io/input_list.h"
 #include "io/path_text.h"
@@ -47,6 +48,19 @@ constexpr sprconv::TOptionSpec kOptions[] = {
     {"info", "", "Options", "", "",
      "print each sprite's form, size, origin, version, flags and blocks instead of writing a PNG "
      "(and no closing count)"},
+    {"sheet", "", "Options", "", "",
+     "write one PNG of all the sprites of a file, NAME.spr.png, instead of one PNG each: a grid "
+     "in chain order, as many columns as the square root of their number (rounded up), each "
+     "cell the size of the largest sprite with the sprite at its top left, 1 pixel between "
+     "cells, transparent where no sprite is"},
+    {"gif", "", "Options", "", "",
+     "write the sprites of a file as the GIF NAME.spr.gif (instead of PNGs, unless --sheet is "
+     "given too): an animated pointer as the system shows it on a high-colour screen, frame by "
+     "frame, timed by its versions (20 ms a poll), looping, its frames placed by their "
+     "origins; a still sprite as one frame; alpha below 128 transparent"},
+    {"recursive", "r", "Options", "", "",
+     "a folder also reads the sprites in its folders; with --output-dir the folders are "
+     "mirrored there (sprites/a/x.spr into DIR/a/x.spr.png when sprites is named)"},
     {"jobs", "j", "Options", "N", "",
      "convert up to N files at once (default: the number of cores)"},
     {"quiet", "q", "Options", "", "", "print errors (and --info) only"},
@@ -61,6 +75,9 @@ struct TCommandLine {
   std::string OutputDir;
   bool Force = false;
   bool Info = false;
+  bool Sheet = false;
+  bool Gif = false;
+  bool Recursive = false;
   bool Quiet = false;
   unsigned Jobs = 1;
   sprconv::TSpriteReadLimits Limits;
@@ -144,15 +161,21 @@ std::string InfoText(const sprconv::TSpriteImage& sprite) {
   return text;
 }
 
-// Where the PNGs of a sprite file go: X.spr.png for its first sprite, then
-// X.spr.2.png, X.spr.3.png ... for the others of a chain, beside it or in
-// the output folder.
-sprconv::TOutputPlan PngsOf(const std::filesystem::path& input, const std::string& outputDir) {
+// Where the images of a sprite file go, beside it or in the output folder
+// (below which, with -r, the folders below the one named are mirrored):
+// X.spr.png for its first sprite, then X.spr.2.png, X.spr.3.png ... for the
+// others of a chain; or one sheet X.spr.png, or one X.spr.gif.
+sprconv::TOutputPlan OutputsOf(const sprconv::TListedInput& input, const std::string& outputDir,
+                               bool sheet, bool gif) {
   sprconv::TOutputPlan plan;
-  plan.Folder = outputDir.empty() ? input.parent_path() : std::filesystem::path(outputDir);
-  plan.Base = input.filename();
-  plan.Extension = "png";
-  plan.Members = true;
+  plan.Folder = input.Path.parent_path();
+  if (!outputDir.empty())
+    plan.Folder = input.Subfolder.empty()
+                      ? std::filesystem::path(outputDir)
+                      : (std::filesystem::path(outputDir) / input.Subfolder).lexically_normal();
+  plan.Base = input.Path.filename();
+  plan.Extension = sheet || !gif ? "png" : "gif";
+  plan.Members = !sheet && !gif;
   plan.MemberJoin = '.';
   return plan;
 }
@@ -202,6 +225,186 @@ std::vector<std::uint8_t> PngOf(const sprconv::TByteSource& file,
                                 const sprconv::TSpriteReadLimits& limits) {
   const sprconv::TSpriteImage sprite = sprconv::ReadSpriteImage(file, member, limits);
   return sprconv::EncodeRgbaPng(sprite.Header.Width, sprite.Header.Height, sprite.Rgba);
+}
+
+// A sheet of a chain's sprites: a grid of columns x rows cells, each the
+// size of the largest sprite, kSheetSpacing pixels apart.
+constexpr std::uint64_t kSheetSpacing = 1;
+
+struct TSheetLayout {
+  std::uint64_t CellWidth = 0, CellHeight = 0;
+  std::uint64_t Columns = 1, Rows = 1;
+  std::uint64_t Width() const { return Columns * CellWidth + (Columns - 1) * kSheetSpacing; }
+  std::uint64_t Height() const { return Rows * CellHeight + (Rows - 1) * kSheetSpacing; }
+};
+
+TSheetLayout LayOutSheet(const std::vector<sprconv::TSpriteMember>& chain) {
+  TSheetLayout sheet;
+  for (const sprconv::TSpriteMember& member : chain) {
+    sheet.CellWidth = std::max<std::uint64_t>(sheet.CellWidth, member.Header.Width);
+    sheet.CellHeight = std::max<std::uint64_t>(sheet.CellHeight, member.Header.Height);
+  }
+  // The square's side, rounded up: 14 sprites in 4 columns, rows of 4, 4, 4, 2.
+  while (sheet.Columns * sheet.Columns < chain.size()) ++sheet.Columns;
+  sheet.Rows = (chain.size() + sheet.Columns - 1) / sheet.Columns;
+  return sheet;
+}
+
+std::string TooLarge(const std::string& what, std::uint64_t width, std::uint64_t height,
+                     std::uint64_t limit) {
+  return what + " of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, more than the limit of " + std::to_string(limit) +
+         " pixels; --max-pixels N raises the limit";
+}
+
+// The sheet of the chain, refused when it is larger than the limit.
+TSheetLayout CheckedSheet(const std::vector<sprconv::TSpriteMember>& chain,
+                          const sprconv::TSpriteReadLimits& limits) {
+  const TSheetLayout sheet = LayOutSheet(chain);
+  const std::uint64_t width = sheet.Width(), height = sheet.Height();
+  if (width > UINT32_MAX || height > UINT32_MAX || width * height > limits.MaxPixels)
+    throw std::runtime_error(
+        TooLarge("a sheet of its " + std::to_string(chain.size()) + " sprites would be an image",
+                 width, height, limits.MaxPixels));
+  return sheet;
+}
+
+// The PNG of every sprite of the chain in a grid.
+std::vector<std::uint8_t> SheetPng(const sprconv::TByteSource& file,
+                                   const std::vector<sprconv::TSpriteMember>& chain,
+                                   const sprconv::TSpriteReadLimits& limits) {
+  const TSheetLayout sheet = CheckedSheet(chain, limits);
+  const std::uint64_t width = sheet.Width(), height = sheet.Height();
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height * 4), 0);
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    const sprconv::TSpriteImage sprite = sprconv::ReadSpriteImage(file, chain[k], limits);
+    const std::uint64_t left = (k % sheet.Columns) * (sheet.CellWidth + kSheetSpacing);
+    const std::uint64_t top = (k / sheet.Columns) * (sheet.CellHeight + kSheetSpacing);
+    const std::size_t rowBytes = std::size_t{sprite.Header.Width} * 4;
+    for (std::size_t y = 0; y < sprite.Header.Height; ++y)
+      std::copy_n(sprite.Rgba.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), rowBytes,
+                  rgba.begin() + static_cast<std::ptrdiff_t>(((top + y) * width + left) * 4));
+  }
+  return sprconv::EncodeRgbaPng(static_cast<std::uint32_t>(width),
+                                static_cast<std::uint32_t>(height), rgba);
+}
+
+// One frame of a chain as the system shows it: the member, and for how many
+// polls.
+struct TShownFrame {
+  std::size_t Member = 0;
+  std::uint32_t Polls = 0;
+};
+
+// What a high-colour screen shows of the chain as the count of polls runs
+// from 0: at each count the first member (in chain order) that may be chosen
+// (version 0, or above the count) of high-colour form, else of any form;
+// the cycle ends where none may be chosen, or when the byte of the count
+// runs over. Frames shown at following counts are one; a chain of one frame
+// is a still sprite.
+std::vector<TShownFrame> ShownFrames(const std::vector<sprconv::TSpriteMember>& chain) {
+  std::vector<TShownFrame> frames;
+  for (std::uint32_t count = 0; count < 256; ++count) {
+    std::size_t chosen = chain.size();
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+      const sprconv::TSpriteHeader& h = chain[k].Header;
+      if (h.Version != 0 && h.Version <= count) continue;
+      if (h.Form() == sprconv::kHighColourForm) {
+        chosen = k;
+        break;
+      }
+      if (chosen == chain.size()) chosen = k;
+    }
+    if (chosen == chain.size()) break;
+    if (!frames.empty() && frames.back().Member == chosen)
+      ++frames.back().Polls;
+    else
+      frames.push_back({chosen, 1});
+  }
+  return frames;
+}
+
+// The GIF's screen: from the leftmost left edge to the rightmost right edge
+// of the frames, with their origins on one point (at Left, Top from the
+// screen's top left corner, negated).
+struct TGifScreen {
+  std::int64_t Left = INT64_MAX, Top = INT64_MAX, Right = INT64_MIN, Bottom = INT64_MIN;
+  std::uint64_t Width() const { return static_cast<std::uint64_t>(Right - Left); }
+  std::uint64_t Height() const { return static_cast<std::uint64_t>(Bottom - Top); }
+};
+
+TGifScreen GifScreen(const std::vector<sprconv::TSpriteMember>& chain,
+                     const std::vector<TShownFrame>& frames) {
+  TGifScreen screen;
+  for (const TShownFrame& f : frames) {
+    const sprconv::TSpriteHeader& h = chain[f.Member].Header;
+    screen.Left = std::min<std::int64_t>(screen.Left, -h.OriginX);
+    screen.Top = std::min<std::int64_t>(screen.Top, -h.OriginY);
+    screen.Right = std::max<std::int64_t>(screen.Right, std::int64_t{h.Width} - h.OriginX);
+    screen.Bottom = std::max<std::int64_t>(screen.Bottom, std::int64_t{h.Height} - h.OriginY);
+  }
+  return screen;
+}
+
+// The GIF's screen, refused when a GIF cannot hold it or it is larger than
+// the limit.
+TGifScreen CheckedGifScreen(const std::vector<sprconv::TSpriteMember>& chain,
+                            const std::vector<TShownFrame>& frames,
+                            const sprconv::TSpriteReadLimits& limits) {
+  const TGifScreen screen = GifScreen(chain, frames);
+  const std::uint64_t width = screen.Width(), height = screen.Height();
+  const std::string what = "a GIF of its frames placed by their origins would be a screen";
+  if (width * height > limits.MaxPixels)
+    throw std::runtime_error(TooLarge(what, width, height, limits.MaxPixels));
+  if (width > 65535 || height > 65535)
+    throw std::runtime_error(what + " of " + std::to_string(width) + " x " +
+                             std::to_string(height) +
+                             " pixels; a GIF holds 1 to 65535 pixels each way");
+  return screen;
+}
+
+// The chain as a GIF, given to sink as it is made: each frame on the screen
+// that holds them all, one frame's pixels held at a time.
+void WriteChainGif(const sprconv::TByteSource& file,
+                   const std::vector<sprconv::TSpriteMember>& chain,
+                   const sprconv::TSpriteReadLimits& limits, const sprconv::TGifSink& sink) {
+  const std::vector<TShownFrame> frames = ShownFrames(chain);
+  const TGifScreen at = CheckedGifScreen(chain, frames, limits);
+  const std::int64_t left = at.Left, top = at.Top;
+  const std::uint64_t width = at.Width(), height = at.Height();
+  const bool animated = frames.size() > 1;
+  sprconv::TGifWriter gif(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), sink,
+                          animated);
+  std::vector<std::uint8_t> screen(static_cast<std::size_t>(width * height * 4));
+  for (const TShownFrame& f : frames) {
+    const sprconv::TSpriteImage sprite = sprconv::ReadSpriteImage(file, chain[f.Member], limits);
+    std::fill(screen.begin(), screen.end(), std::uint8_t{0});
+    const std::size_t x = static_cast<std::size_t>(-sprite.Header.OriginX - left);
+    const std::size_t y0 = static_cast<std::size_t>(-sprite.Header.OriginY - top);
+    const std::size_t rowBytes = std::size_t{sprite.Header.Width} * 4;
+    for (std::size_t y = 0; y < sprite.Header.Height; ++y)
+      std::copy_n(sprite.Rgba.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), rowBytes,
+                  screen.begin() + static_cast<std::ptrdiff_t>(((y0 + y) * width + x) * 4));
+    // 50 polls a second: a poll is 2 hundredths.
+    gif.Add(screen, animated ? static_cast<std::int32_t>(f.Polls * 2) : 0);
+  }
+  gif.Finish();
+}
+
+// The pixels a sheet or a GIF of the chain holds at once besides its
+// sprite: for the batch's budget.
+std::uint64_t ExtraPixels(const TCommandLine& cl,
+                          const std::vector<sprconv::TSpriteMember>& chain) {
+  std::uint64_t extra = 0;
+  if (cl.Sheet) {
+    const TSheetLayout sheet = LayOutSheet(chain);
+    extra += std::min<std::uint64_t>(sheet.Width() * sheet.Height(), cl.Limits.MaxPixels);
+  }
+  if (cl.Gif) {
+    const TGifScreen screen = GifScreen(chain, ShownFrames(chain));
+    extra = std::max(extra, std::min(screen.Width() * screen.Height(), cl.Limits.MaxPixels));
+  }
+  return extra;
 }
 
 // The stream ended before the bytes a reader asked for.
@@ -294,9 +497,18 @@ int RunPipe(const TCommandLine& cl) {
         const std::string text = InfoOf("-", file, chain, limits);
         return std::vector<std::uint8_t>(text.begin(), text.end());
       }
+      if (cl.Sheet) return SheetPng(file, chain, limits);
+      if (cl.Gif) {
+        std::vector<std::uint8_t> gif;
+        WriteChainGif(file, chain, limits, [&](std::span<const std::uint8_t> piece) {
+          gif.insert(gif.end(), piece.begin(), piece.end());
+        });
+        return gif;
+      }
       if (chain.size() > 1)
         throw std::runtime_error("a chain of " + std::to_string(chain.size()) +
-                                 " sprites: give the file by its name for a PNG of each");
+                                 " sprites: give the file by its name for a PNG of each, or "
+                                 "--sheet or --gif for one of them all");
       return PngOf(file, chain.front(), limits);
     };
     TStreamSource stream(in, std::move(bytes), ended, most);
@@ -329,7 +541,10 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
       "so the PNG it was made from is never touched; the further sprites of a chain go to\n"
       "NAME.spr.2.png, NAME.spr.3.png and so on. A folder reads the *.spr and *_spr files\n"
       "directly in it (NAME_spr, as png2spr -u writes it, gives NAME_spr.png); - reads a\n"
-      "sprite from standard input and writes its PNG to standard output.\n"
+      "sprite from standard input and writes its PNG to standard output. --sheet puts\n"
+      "all the sprites of a file into one PNG, --gif makes a GIF of them (an animated\n"
+      "pointer as it plays), to check a chain at a glance; -r reads the folders below a\n"
+      "folder, mirrored under --output-dir.\n"
       "Existing files are kept unless --force is given. -- ends the options: every word\n"
       "after it is an input (spr2png -- *.spr).";
   static constexpr std::string_view kFooter =
@@ -339,6 +554,9 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
       "  spr2png --info ball.spr          shows the header and the block sizes of every\n"
       "                                   sprite in the file\n"
       "  spr2png - < ball.spr > ball.png  a sprite through a pipe\n"
+      "  spr2png --sheet --gif walk.spr   writes walk.spr.png, every sprite of the chain in\n"
+      "                                   a grid, and walk.spr.gif, the animation as it plays\n"
+      "  spr2png -r -o previews sprites/  mirrors the folders of sprites/ under previews/\n"
       "\n"
       "Exit status: 0 all done, 1 some failed, 2 usage error, 130 or 143 when stopped by\n"
       "SIGINT or SIGTERM.";
@@ -359,6 +577,12 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
   cl.Force = sprconv::OptionGiven(texts, "force");
   cl.Info = sprconv::OptionGiven(texts, "info");
   cl.Quiet = sprconv::OptionGiven(texts, "quiet");
+  cl.Sheet = sprconv::OptionGiven(texts, "sheet");
+  cl.Gif = sprconv::OptionGiven(texts, "gif");
+  cl.Recursive = sprconv::OptionGiven(texts, "recursive");
+  if (cl.Info && (cl.Sheet || cl.Gif))
+    return sccli::UsageError(kTool, std::string("--info writes no image: it does not go with ") +
+                                        (cl.Sheet ? "--sheet" : "--gif"));
   return -1;
 }
 
@@ -366,7 +590,7 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
 int RunFiles(const TCommandLine& cl) {
   std::string listError;
   const std::vector<sprconv::TListedInput> listed =
-      sprconv::ExpandInputs(cl.Inputs, kSpriteEndings, listError);
+      sprconv::ExpandInputs(cl.Inputs, kSpriteEndings, listError, cl.Recursive);
   if (!listError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
@@ -374,8 +598,9 @@ int RunFiles(const TCommandLine& cl) {
   if (!cl.Info && !cl.OutputDir.empty() && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
     return sccli::kExitFailed;
 
-  // Where each file's PNGs go, claimed for all files before the first is
-  // read. Two sprites of the same name from two folders into one
+  // Where each file's images go, claimed for all files before the first is
+  // read: the first file each input writes is its PNG (or sheet), else its
+  // GIF. Two sprites of the same name from two folders into one
   // --output-dir (or one sprite named twice) would write the same files:
   // the first is converted, the others are refused.
   const std::size_t count = listed.size();
@@ -385,7 +610,7 @@ int RunFiles(const TCommandLine& cl) {
   for (std::size_t i = 0; i < count; ++i) {
     inputs.push_back(sprconv::PathText(listed[i].Path));
     claimed.push_back({listed[i].Path, listed[i].ListedFile});
-    if (!cl.Info) plans[i] = PngsOf(listed[i].Path, cl.OutputDir);
+    if (!cl.Info) plans[i] = OutputsOf(listed[i], cl.OutputDir, cl.Sheet, cl.Gif);
   }
   sprconv::TOutputClaims claims(std::move(claimed), plans);
 
@@ -415,36 +640,70 @@ int RunFiles(const TCommandLine& cl) {
     std::uint64_t largest = 0;
     for (const sprconv::TSpriteMember& member : chain)
       largest = std::max(largest, std::uint64_t{member.Header.Width} * member.Header.Height);
-    const sprconv::TPixelBudget::THold hold = budget.Acquire(largest, sccli::SignalStopCheck());
+    const sprconv::TPixelBudget::THold hold = budget.Acquire(
+        std::min(largest + (cl.Info ? 0 : ExtraPixels(cl, chain)), cl.Limits.MaxPixels),
+        sccli::SignalStopCheck());
     if (cl.Info)
       return {true,
               (i > 0 ? std::string("\n") : std::string()) + InfoOf(input, file, chain, cl.Limits) +
                   SizeLine(file.Size()),
               {}};
 
-    std::vector<std::filesystem::path> pngs;
-    for (std::size_t n = 0; n < chain.size(); ++n) pngs.push_back(PngOf(plan, n));
-    if (const std::string refusal = claims.ClaimFiles(i, pngs); !refusal.empty())
+    // Every file this input writes, claimed before any is.
+    const bool memberPngs = !cl.Sheet && !cl.Gif;
+    std::vector<std::filesystem::path> files = {plan.File()};
+    for (std::size_t n = 1; memberPngs && n < chain.size(); ++n) files.push_back(PngOf(plan, n));
+    sprconv::TOutputPlan gifPlan = plan;
+    gifPlan.Extension = "gif";
+    const std::filesystem::path gifPath = gifPlan.File();
+    if (cl.Sheet && cl.Gif) files.push_back(gifPath);
+    if (const std::string refusal = claims.ClaimFiles(i, files); !refusal.empty())
       return {false, {}, sccli::ErrorLine(kTool, input, refusal)};
-    for (std::size_t n = 1; n < chain.size(); ++n)
-      if (!cl.Force && exists(pngs[n])) return {false, {}, existsLine(pngs[n])};
+    for (std::size_t k = 1; k < files.size(); ++k)
+      if (!cl.Force && exists(files[k])) return {false, {}, existsLine(files[k])};
+    // A sheet or a GIF that cannot be made is refused before either is
+    // written.
+    if (cl.Sheet) CheckedSheet(chain, cl.Limits);
+    if (cl.Gif) CheckedGifScreen(chain, ShownFrames(chain), cl.Limits);
+    if (!cl.OutputDir.empty() && !listed[i].Subfolder.empty())
+      sprconv::MakeOutputFolder(plan.Folder);
     // Every sprite is decoded before anything is written, so that a chain
     // whose last sprite is damaged leaves no PNG of its first; then each
     // one's PNG is made and written in turn, one sprite held at a time.
     if (chain.size() > 1)
       for (const sprconv::TSpriteMember& member : chain)
         sprconv::ReadSpriteImage(file, member, cl.Limits);
-    for (std::size_t n = 0; n < chain.size(); ++n) {
-      const std::filesystem::path& path = pngs[n];
+    const auto write = [&](const std::filesystem::path& path, const auto& fill) -> bool {
       try {
         sprconv::TOutputFile out(path, cl.Force);
-        out.Write(PngOf(file, chain[n], cl.Limits));
+        fill(out);
         out.Commit();
       } catch (const std::system_error& e) {
-        if (!cl.Force && IsExistsError(e)) return {false, {}, existsLine(path)};
+        if (!cl.Force && IsExistsError(e)) return false;
         throw;
       }
+      return true;
+    };
+    if (memberPngs) {
+      for (std::size_t n = 0; n < chain.size(); ++n) {
+        const std::filesystem::path& path = files[n];
+        if (!write(path,
+                   [&](sprconv::TOutputFile& out) { out.Write(PngOf(file, chain[n], cl.Limits)); }))
+          return {false, {}, existsLine(path)};
+      }
+      return {};
     }
+    if (cl.Sheet && !write(plan.File(), [&](sprconv::TOutputFile& out) {
+          out.Write(SheetPng(file, chain, cl.Limits));
+        }))
+      return {false, {}, existsLine(plan.File())};
+    const std::filesystem::path& gif = cl.Sheet ? gifPath : files[0];
+    if (cl.Gif && !write(gif, [&](sprconv::TOutputFile& out) {
+          WriteChainGif(file, chain, cl.Limits, [&](std::span<const std::uint8_t> piece) {
+            out.Write(piece.data(), piece.size());
+          });
+        }))
+      return {false, {}, existsLine(gif)};
     return {};
   };
   sccli::TBatchOptions batch;
@@ -466,5 +725,7 @@ int main(int argc, char** argv) {
     return sccli::UsageError(kTool, "- (standard input) must be the only input");
   if (!cl.OutputDir.empty())
     return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
+  if (cl.Sheet && cl.Gif)
+    return sccli::UsageError(kTool, "standard input gives one output: --sheet or --gif, not both");
   return RunPipe(cl);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "conversion/convert_error.h"
+#include "conversion/frame_list.h"
 #include "conversion/frames.h"
 #include "conversion/input_images.h"
 #include "conversion/sprite_builder.h"
@@ -301,7 +302,8 @@ TAnimationPlan PlanAnimation(const TJobPlan& plan, const TJobOptions& options,
         } else if (!cut.RectsFile.empty()) {
           const TFrameRect& rect = cut.Rects[static_cast<std::size_t>(frame.Place)];
           if (rect.Milliseconds <= 0)
-            throw TConvertError(cut.RectsFile + ": frame " + rect.Name +
+            throw TConvertError(cut.RectsFile + ": frame " +
+                                FrameLabel(rect, std::size_t(frame.Place)) +
                                 " has no duration; give them (--animate MS)");
           polls.push_back(PollsForMilliseconds(rect.Milliseconds));
         } else if (ms > 0) {

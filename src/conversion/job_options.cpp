@@ -79,14 +79,17 @@ constexpr TBinding Flag = {[](std::string_view text, bool, TJobOptions& job) -> 
 // not taken for the centre (which only -1 asks for).
 template <auto Field>
 constexpr TBinding Origin = {
-    [](std::string_view text, bool, TJobOptions& job) -> TFault {
+    [](std::string_view text, bool given, TJobOptions& job) -> TFault {
+      constexpr bool kX = Field == &TConvertOptions::OriginX;
       const auto value = ParseOriginText(text);
       if (!value)
-        return std::string(Field == &TConvertOptions::OriginX ? "--origin-x" : "--origin-y") +
+        return std::string(kX ? "--origin-x" : "--origin-y") +
                " must be a whole number, decimal or hexadecimal after $ or 0x (-1 for the "
                "centre), not " +
                Of(text);
       FieldOf<Field>(job) = *value;
+      // A frame list's pivot sets the coordinates not given.
+      (kX ? job.Frames.OriginXGiven : job.Frames.OriginYGiven) = given;
       return std::nullopt;
     },
     [](const TJobOptions& job) -> std::optional<std::string> {
@@ -343,7 +346,9 @@ constexpr TJobOption kOptions[] = {
     {{"frames-from", "", kFrames, "FILE.json", "",
       "cut each image into the frames a JSON frame list gives (as pixel-art editors and sheet "
       "packers export it: \"frames\" with \"frame\": {x, y, w, h} and \"duration\"), one "
-      "sprite each, NAME_N (N the frame's place in the list)", false},
+      "sprite each, NAME_N (N the frame's place in the list); trimmed frames placed back in "
+      "their source size, rotated ones turned back, a \"pivot\" the origin unless -x/-y are "
+      "given", false},
      {ParseFramesFrom, FormatFramesFrom}},
     {{"margin", "", kFrames, "M", "0",
       "with --frames: M pixels of border around the grid of frames", true},
