@@ -152,7 +152,10 @@ TInputFile::TInputFile(TInputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       owned_(other.owned_),
       regular_(other.regular_),
-      size_(other.size_) {}
+      size_(other.size_),
+      peeked_(std::move(other.peeked_)),
+      handed_(std::exchange(other.handed_, 0)),
+      started_(other.started_) {}
 
 TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
   if (this != &other) {
@@ -161,6 +164,9 @@ TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
     owned_ = other.owned_;
     regular_ = other.regular_;
     size_ = other.size_;
+    peeked_ = std::move(other.peeked_);
+    handed_ = std::exchange(other.handed_, 0);
+    started_ = other.started_;
   }
   return *this;
 }
@@ -172,7 +178,7 @@ void TInputFile::Close() noexcept {
   fd_ = -1;
 }
 
-std::size_t TInputFile::Read(void* out, std::size_t size) {
+std::size_t TInputFile::ReadSome(void* out, std::size_t size) {
   const int n = ::_read(fd_, out, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
   if (n < 0) Fail("cannot read", errno);
   return static_cast<std::size_t>(n);
@@ -211,7 +217,7 @@ void TInputFile::Close() noexcept {
   fd_ = -1;
 }
 
-std::size_t TInputFile::Read(void* out, std::size_t size) {
+std::size_t TInputFile::ReadSome(void* out, std::size_t size) {
   for (;;) {
     const ssize_t n = ::read(fd_, out, size);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -235,6 +241,42 @@ std::size_t TInputFile::ReadAt(std::uint64_t offset, void* out, std::size_t size
 }
 
 #endif
+
+std::span<const std::uint8_t> TInputFile::Peek(std::size_t size) {
+  if (!started_) {
+    started_ = true;
+    peeked_.resize(size);
+    std::size_t have = 0;
+    try {
+      while (have < size) {
+        const std::size_t n = ReadSome(peeked_.data() + have, size - have);
+        if (n == 0) break;
+        have += n;
+      }
+    } catch (...) {
+      peeked_.clear();
+      throw;
+    }
+    peeked_.resize(have);
+  }
+  return peeked_;
+}
+
+std::size_t TInputFile::Read(void* out, std::size_t size) {
+  if (handed_ < peeked_.size()) {
+    const std::size_t n = std::min(size, peeked_.size() - handed_);
+    std::memcpy(out, peeked_.data() + handed_, n);
+    handed_ += n;
+    if (handed_ == peeked_.size()) {
+      peeked_.clear();
+      peeked_.shrink_to_fit();
+      handed_ = 0;
+    }
+    return n;
+  }
+  started_ = true;
+  return ReadSome(out, size);
+}
 
 std::size_t TInputFile::ReadFully(void* out, std::size_t size) {
   auto* p = static_cast<std::uint8_t*>(out);

@@ -210,6 +210,26 @@ std::vector<TFolderEntry> ListFolder(const std::filesystem::path& folder, TEntry
   return entries;
 }
 
+std::optional<TFileState> StateOf(const std::filesystem::path& path) {
+  // Opened (links followed) for its information only.
+  const HANDLE h =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+  ::CloseHandle(h);
+  if (!known) return std::nullopt;
+  TFileState state;
+  state.Regular = (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  state.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // In units of 100 ns.
+  state.Time = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
+  return state;
+}
+
 // The pattern is followed component by component as typed, so that every
 // match is spelt as the pattern is, separators and all.
 std::vector<std::string> MatchPattern(const std::string& pattern) {

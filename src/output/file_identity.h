@@ -1,11 +1,12 @@
 // What the output claims ask of the file system, behind one small seam: a
 // file's identity whatever its path, what a path names, and whether a
-// folder finds names under another case. Paths are text (io/path_text.h).
+// folder finds names under another case.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <string>
+#include <optional>
 
 namespace sprconv {
 
@@ -22,25 +23,22 @@ struct TFileIdHash {
   }
 };
 
-// Whether path names an entry (a link counts, wherever it leads).
-bool EntryExists(const std::string& path);
-// Whether path names an entry that is there, links followed.
-bool PathExists(const std::string& path);
-// Whether path names a regular file, links followed.
-bool IsRegularFile(const std::string& path);
-// Whether path names a folder, links followed.
-bool IsFolder(const std::string& path);
-// Whether path names a link (on Windows: a symbolic link or junction).
-bool IsLink(const std::string& path);
+// What one look at a path (lstat, and stat for a link) says of it.
+struct TLook {
+  bool Exists = false;
+  bool Link = false;     // a symbolic link (on Windows: a reparse point)
+  bool Regular = false;  // links followed
+  bool Folder = false;   // links followed
+  std::uint64_t Links = 0;
+  TFileId Id{};
+  std::optional<TFileId> Target;  // of a link that leads somewhere
+};
 
-// The entry a path names and, for a link, the file it leads to: a link is
-// replaced, not followed, when an output is renamed over it. Nothing when
-// path names nothing.
-void IdsOf(const std::string& path, const std::function<void(const TFileId&)>& take);
+TLook Look(const std::filesystem::path& path);
 
 // Whether the existing folder dir finds a name under another case: probed
 // with a name that is there (looked up with its ASCII letters' case
 // swapped), or with a short temporary file where none has a letter.
-bool ProbeIgnoresCase(const std::string& dir);
+bool ProbeIgnoresCase(const std::filesystem::path& dir);
 
 }  // namespace sprconv

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "output/file_identity.h"
 
 namespace sprconv {
 namespace {
+
+namespace fs = std::filesystem;
 
 TFileId IdOf(const struct stat& st) {
   return TFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -47,39 +50,25 @@ bool Listed(DIR* dir, std::string_view name) {
 
 }  // namespace
 
-bool EntryExists(const std::string& path) {
+TLook Look(const fs::path& path) {
+  TLook look;
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  if (::lstat(path.c_str(), &st) != 0) return look;
+  look.Exists = true;
+  look.Link = S_ISLNK(st.st_mode);
+  look.Links = static_cast<std::uint64_t>(st.st_nlink);
+  look.Id = IdOf(st);
+  if (look.Link) {
+    if (::stat(path.c_str(), &st) != 0) return look;
+    look.Target = IdOf(st);
+  }
+  look.Regular = S_ISREG(st.st_mode);
+  look.Folder = S_ISDIR(st.st_mode);
+  return look;
 }
 
-bool PathExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsLink(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-void IdsOf(const std::string& path, const std::function<void(const TFileId&)>& take) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return;
-  take(IdOf(st));
-  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0) take(IdOf(st));
-}
-
-bool ProbeIgnoresCase(const std::string& dir) {
+// Whether the existing folder dir finds a name under another case.
+bool ProbeIgnoresCase(const fs::path& dir) {
   const TDir folder(::opendir(dir.c_str()));
   if (!folder) return false;
   const int fd = ::dirfd(folder.get());

@@ -4,32 +4,31 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
-#include "io/path_text.h"
 #include "output/file_identity.h"
 
 namespace sprconv {
 namespace {
 
-DWORD AttributesOf(const std::string& path) {
-  return ::GetFileAttributesW(PathFromText(path).c_str());
-}
+namespace fs = std::filesystem;
 
-// The identity of what path names; follow: through a link to its target.
-bool IdOf(const std::string& path, bool follow, TFileId& id) {
+// What path names; follow: through a link to its target.
+bool Information(const fs::path& path, bool follow, BY_HANDLE_FILE_INFORMATION& info) {
   const HANDLE h = ::CreateFileW(
-      PathFromText(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+      nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
   const bool known = ::GetFileInformationByHandle(h, &info) != 0;
   ::CloseHandle(h);
-  if (!known) return false;
-  id = TFileId{info.dwVolumeSerialNumber,
-               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-  return true;
+  return known;
+}
+
+TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return TFileId{info.dwVolumeSerialNumber,
+                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 bool HasAsciiLetter(std::wstring_view name) {
@@ -51,51 +50,24 @@ std::wstring SwappedCase(std::wstring_view name) {
 
 }  // namespace
 
-bool EntryExists(const std::string& path) {
-  return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool PathExists(const std::string& path) {
-  TFileId id{};
-  return EntryExists(path) && (!IsLink(path) || IdOf(path, true, id));
-}
-
-bool IsRegularFile(const std::string& path) {
-  const DWORD attributes = AttributesOf(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    // A link: what it leads to.
-    const HANDLE h = ::CreateFileW(PathFromText(path).c_str(), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = ::GetFileInformationByHandle(h, &info) != 0;
-    ::CloseHandle(h);
-    return known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+TLook Look(const fs::path& path) {
+  TLook look;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!Information(path, false, info)) return look;
+  look.Exists = true;
+  look.Link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  look.Links = info.nNumberOfLinks;
+  look.Id = IdOf(info);
+  if (look.Link) {
+    if (!Information(path, true, info)) return look;
+    look.Target = IdOf(info);
   }
-  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  look.Folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  look.Regular = !look.Folder && (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+  return look;
 }
 
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = AttributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool IsLink(const std::string& path) {
-  const DWORD attributes = AttributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-void IdsOf(const std::string& path, const std::function<void(const TFileId&)>& take) {
-  TFileId id{};
-  if (!IdOf(path, false, id)) return;
-  take(id);
-  if (IsLink(path) && IdOf(path, true, id)) take(id);
-}
-
-bool ProbeIgnoresCase(const std::string& dir) {
-  const std::filesystem::path folder = PathFromText(dir);
+bool ProbeIgnoresCase(const fs::path& folder) {
   WIN32_FIND_DATAW found{};
   const HANDLE h = ::FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found,
                                       FindExSearchNameMatch, nullptr, 0);
@@ -109,10 +81,10 @@ bool ProbeIgnoresCase(const std::string& dir) {
     } while (::FindNextFileW(h, &found));
     ::FindClose(h);
     if (!name.empty()) {
-      TFileId named{}, other{};
-      if (!IdOf(PathText(folder / name), false, named)) return false;
-      if (!IdOf(PathText(folder / SwappedCase(name)), false, other)) return false;
-      return named == other;
+      BY_HANDLE_FILE_INFORMATION named{}, other{};
+      if (!Information(folder / name, false, named)) return false;
+      if (!Information(folder / SwappedCase(name), false, other)) return false;
+      return IdOf(named) == IdOf(other);
     }
   }
   // No name with a letter: a short file of our own, looked for under
