@@ -73,16 +73,18 @@ std::vector<TListedInput> ExpandInputs(const std::vector<std::string>& inputs,
   files.reserve(inputs.size());
   for (const std::string& input : inputs) {
     std::error_code ec;
-    const fs::file_status status = fs::status(input, ec);
+    // The text as typed (UTF-8 on Windows) as a path.
+    const fs::path path = PathFromText(input);
+    const fs::file_status status = fs::status(path, ec);
     if (fs::is_directory(status)) {
       // The folder as named: its files keep the spelling given.
-      if (!ListFiles(input, {}, endings, recursive, files, error)) return {};
+      if (!ListFiles(path, {}, endings, recursive, files, error)) return {};
     } else if (!fs::exists(status) && input.find_first_of("*?[") != std::string::npos) {
       std::vector<std::string> matches = MatchPattern(input);
-      if (matches.empty()) files.push_back({input, {}, false});  // reported as a missing file
-      for (std::string& match : matches) files.push_back({std::move(match), {}, false});
+      if (matches.empty()) files.push_back({path, {}, false});  // reported as a missing file
+      for (const std::string& match : matches) files.push_back({PathFromText(match), {}, false});
     } else {
-      files.push_back({input, {}, false});
+      files.push_back({path, {}, false});
     }
   }
   return files;

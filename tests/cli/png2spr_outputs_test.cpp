@@ -5,17 +5,18 @@
 // hold, and assembler sources that do not depend on where they were built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "cli_cases.h"
 #include "files.h"
 #include "gif_builder.h"
 #include "png_builder.h"
-#include "child_process.h"
 #include "temp_dir.h"
 
 namespace {
@@ -81,7 +82,11 @@ TEST(Png2sprOutputs, TwoSheetsOfOneNameNeverMixTheirFrames) {
     const sctest::TProcessResult run =
         Png2spr(dir.Path(), {"-j", jobs, "-o", "c", "--frames", "2x1", "a/Idle.png", "b/Idle.png"});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Err,
+    std::string err = run.Err;
+#ifdef _WIN32
+    std::replace(err.begin(), err.end(), '\\', '/');  // the system's separators there
+#endif
+    EXPECT_EQ(err,
               "png2spr: b/Idle.png: c/Idle_N.spr are already the outputs of a/Idle.png; not "
               "converted\nconverted 1 of 2 files\n");
     ASSERT_EQ(sctest::Listing(dir / "c"), frames);

@@ -914,14 +914,23 @@ TEST(Png2sprTest, ManyInputsFromOneFolder) {
               {"art/more.png", "art/gone.png", "art/./img3.png", (absolute / "img7.png").string()});
   const sctest::TProcessResult run = sctest::RunProcess(PNG2SPR_EXE, args, dir.Path());
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_EQ(
-      Lines(run.Err),
-      (std::vector<std::string>{
-          "png2spr: art/gone.png: cannot open: No such file or directory",
-          "png2spr: art/./img3.png: art/./img3.spr is already the output of art/img3.png; "
-          "not converted",
-          "png2spr: " + (absolute / "img7.png").string() + ": " + (absolute / "img7.spr").string() +
-              " is already the output of art/img7.png; not converted"}));
+  // (Compared with "/" for the separators Windows' paths have.)
+  const auto slashed = [](std::string text) {
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    return text;
+  };
+  std::vector<std::string> got = Lines(run.Err);
+  std::vector<std::string> want = {
+      "png2spr: art/gone.png: cannot open: No such file or directory",
+      "png2spr: art/./img3.png: art/./img3.spr is already the output of art/img3.png; "
+      "not converted",
+      "png2spr: " + (absolute / "img7.png").string() + ": " + (absolute / "img7.spr").string() +
+          " is already the output of art/img7.png; not converted"};
+  for (std::string& line : got) line = slashed(line);
+  for (std::string& line : want) line = slashed(line);
+  EXPECT_EQ(got, want);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sctest::Tree(dir.Path()), expected);
 }

@@ -238,7 +238,13 @@ TEST(NamingTest, OutputPathAndSpriteName) {
     o.UnderscoreSeparator = c.Underscore;
     o.Binary = c.Binary;
     const std::filesystem::path path = PathFromText(c.Path);
-    EXPECT_EQ(PathText(OutputPathFor(path, o)), c.Output) << c.Path;
+    std::string output = PathText(OutputPathFor(path, o)), expected = c.Output;
+#ifdef _WIN32
+    // Joined with the system's separator there: compared with "/" for it.
+    std::replace(output.begin(), output.end(), '\\', '/');
+    std::replace(expected.begin(), expected.end(), '\\', '/');
+#endif
+    EXPECT_EQ(output, expected) << c.Path;
     EXPECT_EQ(SpriteNameFor(path, o), c.Name) << c.Path;
   }
 }

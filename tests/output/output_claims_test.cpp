@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,16 @@
 #include "temp_dir.h"
 
 namespace {
+
+// On Windows the claims join paths with the system's separator: their texts
+// are compared with "/" for it there.
+std::string Slashed(std::string text) {
+#ifdef _WIN32
+  std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+  return text;
+}
+#define EXPECT_TEXT(actual, expected) EXPECT_EQ(Slashed(actual), Slashed(expected))
 
 namespace fs = std::filesystem;
 
@@ -62,7 +73,9 @@ TEST(OutputClaimsTest, PlannedOutputsFindInputsUnderAnyName) {
   for (const char* name : {"a.png", "a.spr", "b.png", "keep.spr", "c.png", "C.png", "e.png"})
     sctest::WriteFile(dir / name, {1});
   fs::create_hard_link(dir / "keep.spr", dir / "b.spr");
-  fs::create_symlink(dir / "a.spr", dir / "link.spr");
+  std::error_code ec;
+  fs::create_symlink(dir / "a.spr", dir / "link.spr", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   fs::create_directory_symlink(dir.Path(), dir / "alias");
   const std::string d = dir.Path().string() + "/";
   // e.PNG is not there: it claims no output, and e.png, after it, writes
@@ -77,23 +90,24 @@ TEST(OutputClaimsTest, PlannedOutputsFindInputsUnderAnyName) {
   sprconv::TOutputClaims claims(Inputs(inputs), FilePlans(outputs));
   std::vector<std::string> conflicts;
   for (std::size_t i = 0; i < inputs.size(); ++i) conflicts.push_back(claims.PlannedConflict(i));
-  EXPECT_EQ(conflicts[0], d + "a.spr would replace the input " + d + "alias/a.spr; not converted");
+  EXPECT_TEXT(conflicts[0],
+              d + "a.spr would replace the input " + d + "alias/a.spr; not converted");
   // A link to an input, and another name of one, are found by what is there.
-  EXPECT_EQ(conflicts[1],
-            d + "link.spr would replace the input " + d + "alias/a.spr; not converted");
-  EXPECT_EQ(conflicts[2], d + "b.spr would replace the input " + d + "keep.spr; not converted");
-  EXPECT_EQ(conflicts[3], "");
-  EXPECT_EQ(conflicts[4], "");
-  EXPECT_EQ(conflicts[5], d + "c.spr is already the output of " + d + "./c.png; not converted");
-  for (std::size_t i = 6; i < conflicts.size(); ++i) EXPECT_EQ(conflicts[i], "") << inputs[i];
+  EXPECT_TEXT(conflicts[1],
+              d + "link.spr would replace the input " + d + "alias/a.spr; not converted");
+  EXPECT_TEXT(conflicts[2], d + "b.spr would replace the input " + d + "keep.spr; not converted");
+  EXPECT_TEXT(conflicts[3], "");
+  EXPECT_TEXT(conflicts[4], "");
+  EXPECT_TEXT(conflicts[5], d + "c.spr is already the output of " + d + "./c.png; not converted");
+  for (std::size_t i = 6; i < conflicts.size(); ++i) EXPECT_TEXT(conflicts[i], "") << inputs[i];
 
   // A file outside an input's plan is claimed against the same writers.
   sprconv::TOutputClaims later(Inputs(inputs), FilePlans(outputs));
-  EXPECT_EQ(ClaimOne(later, 6, d + "e.spr"),
-            d + "e.spr is already the output of " + d + "e.png; not converted");
-  EXPECT_EQ(ClaimOne(later, 10, d + "f.spr"), "");
+  EXPECT_TEXT(ClaimOne(later, 6, d + "e.spr"),
+              d + "e.spr is already the output of " + d + "e.png; not converted");
+  EXPECT_TEXT(ClaimOne(later, 10, d + "f.spr"), "");
   // The plan's own files are written as they were claimed.
-  EXPECT_EQ(ClaimOne(later, 3, d + "new.spr"), "");
+  EXPECT_TEXT(ClaimOne(later, 3, d + "new.spr"), "");
 }
 
 // The frame files of a sheet are claimed whole, before any is known: never
@@ -114,40 +128,40 @@ TEST(OutputClaimsTest, FrameFilesAreClaimedWhole) {
       FramesPlan(dir.Path(), "walk"), FilePlan(d + "run.spr"),       FilePlan(d + "jump.spr"),
       FilePlan(d + "c/x_2.png"),      FramesPlan(dir / "c", "x")};
   sprconv::TOutputClaims claims(Inputs(inputs), plans);
-  EXPECT_EQ(claims.PlannedConflict(0), "");
-  EXPECT_EQ(claims.PlannedConflict(1),
-            d + "c/Idle_N.spr are already the outputs of " + d + "a/Idle.png; not converted");
-  EXPECT_EQ(claims.PlannedConflict(2), d + "c/Idle_3.spr is one of " + d +
-                                           "c/Idle_N.spr, already the outputs of " + d +
-                                           "a/Idle.png; not converted");
-  EXPECT_EQ(claims.PlannedConflict(7),
-            d + "c/x_N.spr would replace the input " + d + "c/x_2.spr; not converted");
+  EXPECT_TEXT(claims.PlannedConflict(0), "");
+  EXPECT_TEXT(claims.PlannedConflict(1),
+              d + "c/Idle_N.spr are already the outputs of " + d + "a/Idle.png; not converted");
+  EXPECT_TEXT(claims.PlannedConflict(2), d + "c/Idle_3.spr is one of " + d +
+                                             "c/Idle_N.spr, already the outputs of " + d +
+                                             "a/Idle.png; not converted");
+  EXPECT_TEXT(claims.PlannedConflict(7),
+              d + "c/x_N.spr would replace the input " + d + "c/x_2.spr; not converted");
 
   // The frames of the plan, found once the sheet is cut: looked at before
   // the first is written.
   const std::vector<fs::path> frames = {d + "walk_0.spr", d + "walk_12.spr"};
-  EXPECT_EQ(claims.ClaimFiles(3, frames), "");
-  EXPECT_EQ(claims.ClaimFiles(3, frames), "");
+  EXPECT_TEXT(claims.ClaimFiles(3, frames), "");
+  EXPECT_TEXT(claims.ClaimFiles(3, frames), "");
   fs::create_directory(dir / "walk_12.spr");
-  EXPECT_EQ(claims.ClaimFiles(3, frames), "cannot write " + d + "walk_12.spr: Is a directory");
+  EXPECT_TEXT(claims.ClaimFiles(3, frames), "cannot write " + d + "walk_12.spr: Is a directory");
   fs::create_hard_link(dir / "run.png", dir / "walk_0.spr");
-  EXPECT_EQ(ClaimOne(claims, 3, d + "walk_0.spr"),
-            d + "walk_0.spr would replace the input " + d + "run.png; not converted");
-  EXPECT_EQ(ClaimOne(claims, 5, d + "walk_0.spr"), d + "walk_0.spr is one of " + d +
-                                                       "walk_N.spr, already the outputs of " + d +
-                                                       "walk.png; not converted");
-  EXPECT_EQ(ClaimOne(claims, 3, d + "run.spr"),
-            d + "run.spr is already the output of " + d + "run.png; not converted");
-  EXPECT_EQ(ClaimOne(claims, 4, d + "./walk.png"),
-            d + "./walk.png would replace the input " + d + "walk.png; not converted");
-  EXPECT_EQ(ClaimOne(claims, 5, d + "jump.spr"), "");
+  EXPECT_TEXT(ClaimOne(claims, 3, d + "walk_0.spr"),
+              d + "walk_0.spr would replace the input " + d + "run.png; not converted");
+  EXPECT_TEXT(ClaimOne(claims, 5, d + "walk_0.spr"), d + "walk_0.spr is one of " + d +
+                                                         "walk_N.spr, already the outputs of " + d +
+                                                         "walk.png; not converted");
+  EXPECT_TEXT(ClaimOne(claims, 3, d + "run.spr"),
+              d + "run.spr is already the output of " + d + "run.png; not converted");
+  EXPECT_TEXT(ClaimOne(claims, 4, d + "./walk.png"),
+              d + "./walk.png would replace the input " + d + "walk.png; not converted");
+  EXPECT_TEXT(ClaimOne(claims, 5, d + "jump.spr"), "");
 
   // The file of an earlier input takes the frame files of a later one.
   sprconv::TOutputClaims fileFirst(Inputs({d + "Idle_3.gif", d + "a/Idle.png"}),
                                    {FilePlan(d + "c/Idle_3.spr"), FramesPlan(dir / "c", "Idle")});
-  EXPECT_EQ(fileFirst.PlannedConflict(1), d + "c/Idle_N.spr would include " + d +
-                                              "c/Idle_3.spr, already the output of " + d +
-                                              "Idle_3.gif; not converted");
+  EXPECT_TEXT(fileFirst.PlannedConflict(1), d + "c/Idle_N.spr would include " + d +
+                                                "c/Idle_3.spr, already the output of " + d +
+                                                "Idle_3.gif; not converted");
 }
 
 // One file spelt two ways through a linked folder: the outputs are compared
@@ -158,29 +172,31 @@ TEST(OutputClaimsTest, OneFileThroughALinkedFolderIsOneOutput) {
   sctest::WriteFile(dir / "d/ball.png", {1});
   sctest::WriteFile(dir / "d/ball.PNG", {2});
   sctest::WriteFile(dir / "d/walk.png", {1});
-  fs::create_directory_symlink(dir / "d", dir / "l");
+  std::error_code ec;
+  fs::create_directory_symlink(dir / "d", dir / "l", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   const std::string d = dir.Path().string() + "/d/", l = dir.Path().string() + "/l/";
   sprconv::TOutputClaims claims(Inputs({d + "ball.png", l + "ball.PNG", d + "walk.png"}),
                                 FilePlans({d + "ball.spr", l + "ball.spr", ""}));
-  EXPECT_EQ(claims.PlannedConflict(0), "");
-  EXPECT_EQ(claims.PlannedConflict(1), l + "ball.spr is the same file as " + d +
-                                           "ball.spr, already the output of " + d +
-                                           "ball.png; not converted");
-  EXPECT_EQ(ClaimOne(claims, 0, l + "ball.spr"), l + "ball.spr is the same file as " + d +
-                                                     "ball.spr, already the output of " + d +
-                                                     "ball.png; not converted");
-  EXPECT_EQ(ClaimOne(claims, 2, l + "walk.png"),
-            l + "walk.png would replace the input " + d + "walk.png; not converted");
+  EXPECT_TEXT(claims.PlannedConflict(0), "");
+  EXPECT_TEXT(claims.PlannedConflict(1), l + "ball.spr is the same file as " + d +
+                                             "ball.spr, already the output of " + d +
+                                             "ball.png; not converted");
+  EXPECT_TEXT(ClaimOne(claims, 0, l + "ball.spr"), l + "ball.spr is the same file as " + d +
+                                                       "ball.spr, already the output of " + d +
+                                                       "ball.png; not converted");
+  EXPECT_TEXT(ClaimOne(claims, 2, l + "walk.png"),
+              l + "walk.png would replace the input " + d + "walk.png; not converted");
 
   sprconv::TOutputClaims frames(Inputs({d + "walk.png", l + "walk.png"}),
                                 {FramesPlan(dir / "d", "walk"), FramesPlan(dir / "l", "walk")});
-  EXPECT_EQ(frames.PlannedConflict(1), l + "walk_N.spr are the same files as " + d +
-                                           "walk_N.spr, already the outputs of " + d +
-                                           "walk.png; not converted");
-  EXPECT_EQ(ClaimOne(frames, 0, d + "walk_0.spr"), "");
-  EXPECT_EQ(ClaimOne(frames, 0, l + "walk_1.spr"), l + "walk_1.spr is the same file as " + d +
-                                                       "walk_1.spr, already the output of " + d +
-                                                       "walk.png; not converted");
+  EXPECT_TEXT(frames.PlannedConflict(1), l + "walk_N.spr are the same files as " + d +
+                                             "walk_N.spr, already the outputs of " + d +
+                                             "walk.png; not converted");
+  EXPECT_TEXT(ClaimOne(frames, 0, d + "walk_0.spr"), "");
+  EXPECT_TEXT(ClaimOne(frames, 0, l + "walk_1.spr"), l + "walk_1.spr is the same file as " + d +
+                                                         "walk_1.spr, already the output of " + d +
+                                                         "walk.png; not converted");
 }
 
 // Where a folder ignores case, names differing in case alone are one file:
@@ -188,6 +204,11 @@ TEST(OutputClaimsTest, OneFileThroughALinkedFolderIsOneOutput) {
 // spelling, so that the file's number does not tell).
 TEST(OutputClaimsTest, NamesDifferingInCaseAreOneFileWhereTheFolderIgnoresCase) {
   sctest::TTempDir plain;
+#ifdef _WIN32
+  // Windows' folders ignore case, as NTFS and FAT do.
+  EXPECT_TRUE(sprconv::FolderIgnoresCase(plain.Path()));
+  GTEST_SKIP() << "no folder that tells case apart here";
+#endif
   EXPECT_FALSE(sprconv::FolderIgnoresCase(plain.Path()));
   sctest::WriteFile(plain / "Ball.spr", {1});
   sctest::WriteFile(plain / "BALL.SPR", {1});
@@ -195,7 +216,7 @@ TEST(OutputClaimsTest, NamesDifferingInCaseAreOneFileWhereTheFolderIgnoresCase) 
   const std::string p = plain.Path().string() + "/";
   sprconv::TOutputClaims distinct(Inputs({p + "a.png", p + "A.png"}),
                                   FilePlans({p + "a.spr", p + "A.spr"}));
-  EXPECT_EQ(distinct.PlannedConflict(1), "");
+  EXPECT_TEXT(distinct.PlannedConflict(1), "");
 
   sctest::TExfatFolder sd;
   if (!sd.Reason().empty()) GTEST_SKIP() << sd.Reason();
@@ -217,17 +238,17 @@ TEST(OutputClaimsTest, NamesDifferingInCaseAreOneFileWhereTheFolderIgnoresCase) 
               s + "W.png"}),
       {FilePlan(s + "out/Ball.spr"), FilePlan(s + "OUT/ball.spr"), FilePlan(s + "b.spr"),
        FilePlan(s + "B.SPR.png"), FramesPlan(sd.Path(), "w"), FramesPlan(sd.Path(), "W")});
-  EXPECT_EQ(claims.PlannedConflict(0), "");
-  EXPECT_EQ(claims.PlannedConflict(1), s + "OUT/ball.spr is the same file as " + s +
-                                           "out/Ball.spr, already the output of " + s +
-                                           "d1/Ball.png; not converted");
-  EXPECT_EQ(claims.PlannedConflict(2),
-            s + "b.spr would replace the input " + s + "B.SPR; not converted");
-  EXPECT_EQ(claims.PlannedConflict(3), "");
-  EXPECT_EQ(claims.PlannedConflict(4), "");
-  EXPECT_EQ(claims.PlannedConflict(5), s + "W_N.spr are the same files as " + s +
-                                           "w_N.spr, already the outputs of " + s +
-                                           "w.png; not converted");
+  EXPECT_TEXT(claims.PlannedConflict(0), "");
+  EXPECT_TEXT(claims.PlannedConflict(1), s + "OUT/ball.spr is the same file as " + s +
+                                             "out/Ball.spr, already the output of " + s +
+                                             "d1/Ball.png; not converted");
+  EXPECT_TEXT(claims.PlannedConflict(2),
+              s + "b.spr would replace the input " + s + "B.SPR; not converted");
+  EXPECT_TEXT(claims.PlannedConflict(3), "");
+  EXPECT_TEXT(claims.PlannedConflict(4), "");
+  EXPECT_TEXT(claims.PlannedConflict(5), s + "W_N.spr are the same files as " + s +
+                                             "w_N.spr, already the outputs of " + s +
+                                             "w.png; not converted");
 }
 
 }  // namespace

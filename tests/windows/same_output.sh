@@ -56,8 +56,8 @@ done
 # Assembler source names its sources in a comment, as they were given:
 # given alike, from within the folder (Windows' separator is its own).
 mkdir -p "$work/al" "$work/aw"
-(cd "$work/in" && "$linux/png2spr" -q -f asm --xdef -o ../al ./*.png)
-(cd "$work/in" && win png2spr -q -f asm --xdef -o ..\\aw "./*.png")
+(cd "$work/in" && "$linux/png2spr" -q -f asm --xdef -o ../al *.png)
+(cd "$work/in" && win png2spr -q -f asm --xdef -o ..\\aw "*.png")
 check "png2spr -f asm --xdef" "$work/al" "$work/aw"
 
 # A pattern, expanded by the program on Windows (by the shell on Linux).
@@ -84,8 +84,8 @@ for side in l w; do
     cp "$suite/basn6a08.png" "$work/$side/Ärger 中文/$name.png"
   done
 done
-(cd "$work/l/Ärger 中文" && "$linux/png2spr" -q -f asm ./*.png)
-(cd "$work/w/Ärger 中文" && win png2spr -q -f asm "./*.png")
+(cd "$work/l/Ärger 中文" && "$linux/png2spr" -q -f asm *.png)
+(cd "$work/w/Ärger 中文" && win png2spr -q -f asm "*.png")
 "$linux/png2spr" -q -m 16 "$work/l/Ärger 中文"
 (cd "$work/w" && win png2spr -q -m 16 "Ärger 中文\\Grüße.png" "Ärger 中文/中文.png" \
   "$(winpath "$work/w/Ärger 中文")\\İSTANBUL.png" "Ärger 中文\\$(printf '\u212a')elvin.png" "Ärger 中文\\Ωmega.png")
