@@ -267,7 +267,7 @@ TEST_P(TAssemblerCaseTest, AssemblesToItsTwinsSprite) {
   const fs::path ld = sctest::FindProgram("m68k-linux-gnu-ld");
   ASSERT_TRUE(!as.empty() && !ld.empty())
       << "m68k-linux-gnu-as or -ld is not on PATH: install the Debian package "
-         "binutils-m68k-linux-gnu (scripts/install-deps.sh installs it)";
+         "binutils-m68k-linux-gnu (scripts/install-deps.sh --test installs it)";
   sctest::TTempDir dir;
   sctest::WriteFile(dir / "sprite.asm", Expected(t.Source, t.Source.Outputs[0]));
   const sctest::TProcessResult assembled =
