@@ -133,7 +133,8 @@ TFuzzJobResult RunFuzzJob(const TFuzzJob& job) {
   result.DryRun = options.DryRun;
   // The frame list is read once for the job, as png2spr reads it.
   if (!options.Frames.RectsFile.empty())
-    options.Frames.Rects = sprconv::ReadFrameList(options.Frames.RectsFile);
+    options.Frames.Rects =
+        sprconv::ReadFrameList(options.Frames.RectsFile, options.MaxFrames).Frames;
   sprconv::TMemoryStream stream;
   sprconv::TJobContext context;
   const bool toStream = job.ToStream && !options.FileAFrame() && options.Join.empty();

@@ -8,17 +8,18 @@
 #                                      starting from the seeds alone: the same commit
 #                                      gives the same result every time (./test.sh)
 #
-# TARGET: fuzz_png, fuzz_sprite, fuzz_gif, fuzz_job (default all four). The
-# build (CMake's preset fuzz) and everything the runs produce live in
+# TARGET: fuzz_png, fuzz_sprite, fuzz_gif, fuzz_job, fuzz_ase (default all).
+# The build (CMake's preset fuzz) and everything the runs produce live in
 # build/fuzz (FUZZ_BUILD overrides it): seeds/<target>/ holds the PngSuite
 # images of tests/fixtures, sprites made from them by png2spr, GIF files made
-# by fuzz_make_seeds, and for fuzz_job those images and the cases of
-# tests/cases followed by the option bytes of a set of jobs; crashes/ the
-# inputs that failed. Exits non-zero when a target crashed, leaked, ran out
-# of memory or time, and prints the path of the input that did it.
+# by fuzz_make_seeds, for fuzz_job those images and the cases of tests/cases
+# followed by the option bytes of a set of jobs, and Aseprite files made by
+# the tests' writer (make_ase_seeds); crashes/ the inputs that failed. Exits
+# non-zero when a target crashed, leaked, ran out of memory or time, and
+# prints the path of the input that did it.
 set -euo pipefail
 
-all_targets=(fuzz_png fuzz_sprite fuzz_gif fuzz_job)
+all_targets=(fuzz_png fuzz_sprite fuzz_gif fuzz_job fuzz_ase)
 usage() {
   echo "usage: $0 SECONDS [TARGET]..." >&2
   echo "       $0 --runs N [TARGET]...    (TARGET: ${all_targets[*]})" >&2
@@ -48,7 +49,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   (cd "$root" && cmake --preset fuzz -B "$build") >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log" >&2; exit 1; }
 fi
-cmake --build "$build" -j"$jobs" --target "${targets[@]}" fuzz_make_seeds png2spr \
+cmake --build "$build" -j"$jobs" --target "${targets[@]}" fuzz_make_seeds make_ase_seeds png2spr \
   >"$build/build.log" 2>&1 || { tail -n 60 "$build/build.log" >&2; exit 1; }
 
 # Seeds: PngSuite for the PNG target; for the sprite target, every PngSuite
@@ -90,12 +91,20 @@ seed_made() {
   "$build/fuzz/fuzz_make_seeds" "$build/seeds" "${images[@]}"
 }
 
+seed_ase() {
+  local dir=$build/seeds/fuzz_ase
+  [ -d "$dir" ] && return
+  "$build/fuzz/make_ase_seeds" "$dir.tmp"
+  mv "$dir.tmp" "$dir"
+}
+
 dict_of() {
   case $1 in
     fuzz_png) echo "$root/fuzz/png.dict" ;;
     fuzz_sprite) echo "$root/fuzz/sprite.dict" ;;
     fuzz_gif) echo "$root/fuzz/gif.dict" ;;
     fuzz_job) echo "$root/fuzz/job.dict" ;;
+    fuzz_ase) echo "$root/fuzz/ase.dict" ;;
   esac
 }
 
@@ -111,6 +120,7 @@ for target in "${targets[@]}"; do
     fuzz_png) seed_png ;;
     fuzz_sprite) seed_sprite ;;
     fuzz_gif | fuzz_job) seed_made ;;
+    fuzz_ase) seed_ase ;;
     *) echo "$0: unknown target $target" >&2; exit 2 ;;
   esac
   crashes=$build/crashes
