@@ -107,6 +107,14 @@ std::vector<TAseRecipe> Recipes() {
        {Cel(0, 0, 0, 4, 4, 4), tileCel},
        {{0x2007, TBytes(16, 0)}, {0x2020, {1, 0, 0, 0, 2, 0, 'h', 'i'}}, {0x2023, TBytes(40, 0)}}}};
   all.push_back(tiles);
+  // An image larger than the canvas that links show again, its part on the
+  // canvas kept.
+  TAseRecipe kept;
+  kept.Width = kept.Height = 4;
+  kept.Layers = {Layer(0, 0)};
+  kept.Frames = {{100, {Cel(0, -1, -1, 6, 6, 4)}}, {100, {Link(0, 0)}}, {100, {Link(0, 1)}}};
+  kept.Frames[1].Cels[0].X = kept.Frames[1].Cels[0].Y = -1;
+  all.push_back(kept);
   return all;
 }
 

@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string_view>
+#include <tuple>
 
 #include "io/input_file.h"
 #include "text/hex.h"
@@ -211,6 +213,11 @@ struct TCel {
   // The cel whose image this one shows (itself unless linked).
   std::uint32_t SourceFrame = 0;
   std::uint32_t SourceCel = 0;
+  // While links are followed: 0 not yet, 1 on the way, 2 SourceFrame and
+  // SourceCel set.
+  std::uint8_t Resolved = 0;
+  // The cels that show this one's image: itself and the links to it.
+  std::uint32_t Uses = 0;
 };
 
 // What one palette chunk changes: its entries up to index 255 (an indexed
@@ -381,6 +388,12 @@ struct TAseReader::TState {
   std::vector<std::int32_t> CelOfLayer;
   std::vector<std::vector<std::uint8_t>> GroupCanvases;  // by depth, with kGroupsComposited
   std::vector<std::uint8_t> Stored, Converted, Inflating;
+  // The parts on the canvas of images larger than it that links show again
+  // (DrawCel), stored as the file holds them, by the image and the place of
+  // the cel that showed them.
+  using TKeptKey = std::tuple<std::uint32_t, std::uint32_t, std::int16_t, std::int16_t>;
+  std::map<TKeptKey, std::vector<std::uint8_t>> Kept;
+  std::uint64_t KeptPixels = 0;
 
   std::size_t Bpp() const { return static_cast<std::size_t>(Depth / 8); }
 
@@ -699,6 +712,12 @@ struct TAseReader::TState {
                         std::to_string(layer.Tileset) +
                         "); tilemap layers are not supported: convert it to a normal layer in "
                         "Aseprite and save again (or hide it)");
+      // A layer of a kind this reader does not know would be left out
+      // without a word.
+      if (layer.Type != kImageLayer && layer.Type != kGroupLayer)
+        throw TAseError(LayerName(i) + " is a layer of type " + std::to_string(layer.Type) +
+                        ", which this reader does not know (0 image, 1 group, 2 tilemap): convert "
+                        "it to a normal layer in Aseprite and save again (or hide it)");
       const bool blends = layer.Type == kImageLayer ||
                           (layer.Type == kGroupLayer && (Flags & kGroupsComposited) != 0);
       if (blends && layer.Blend != 0)
@@ -747,32 +766,56 @@ struct TAseReader::TState {
                           LayerName(cel.Layer) + " is no tilemap layer");
       }
     }
-    // Links, followed to the cel that holds the image.
+    // Links, followed to the cel that holds the image. Each cel is followed
+    // once: every cel of a chain takes the end it leads to, and a chain that
+    // reaches a cel already followed takes that one's end (a file of links
+    // to links, frame after frame, would otherwise cost the square of its
+    // frames). The cel a link names is looked up among all cels sorted by
+    // frame and layer.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byPlace;  // frame << 16 | layer, cel
+    for (std::size_t f = 0; f < Frames.size(); ++f)
+      for (std::size_t c = 0; c < Frames[f].Cels.size(); ++c) {
+        TCel& cel = Frames[f].Cels[c];
+        byPlace.push_back({std::uint64_t{f} << 16 | cel.Layer, static_cast<std::uint32_t>(c)});
+        if (cel.Type == kLinkedCel) continue;
+        cel.SourceFrame = static_cast<std::uint32_t>(f);
+        cel.SourceCel = static_cast<std::uint32_t>(c);
+        cel.Resolved = 2;
+      }
+    std::sort(byPlace.begin(), byPlace.end());
+    std::vector<TCel*> chain;
     for (std::size_t f = 0; f < Frames.size(); ++f) {
       for (TCel& cel : Frames[f].Cels) {
         std::size_t frame = f;
-        const TCel* target = &cel;
-        std::size_t steps = 0;
-        while (target->Type == kLinkedCel) {
-          const std::string what = "frame " + std::to_string(frame) + ": the linked cel " +
-                                   At(target->Chunk) + " of " + LayerName(cel.Layer);
-          if (++steps > Frames.size())
-            throw TAseError("damaged Aseprite file: " + what + " is part of a loop of links");
-          if (target->LinkFrame >= Frames.size())
-            throw TAseError("damaged Aseprite file: " + what + " links to frame " +
-                            std::to_string(target->LinkFrame) + ", but the file has " +
-                            Plural(Frames.size(), "frame", "frames"));
-          frame = target->LinkFrame;
-          const auto& cels = Frames[frame].Cels;
-          const auto it = std::find_if(cels.begin(), cels.end(),
-                                       [&](const TCel& c) { return c.Layer == cel.Layer; });
-          if (it == cels.end())
-            throw TAseError("damaged Aseprite file: " + what + " links to frame " +
-                            std::to_string(frame) + ", which has no cel of that layer");
-          target = &*it;
+        TCel* target = &cel;
+        chain.clear();
+        while (target->Resolved != 2) {
+          const auto fail = [&](const std::string& why) {
+            throw TAseError("damaged Aseprite file: frame " + std::to_string(frame) +
+                            ": the linked cel " + At(target->Chunk) + " of " +
+                            LayerName(cel.Layer) + " " + why);
+          };
+          if (target->Resolved == 1) fail("is part of a loop of links");
+          const std::uint16_t to = target->LinkFrame;
+          if (to >= Frames.size())
+            fail("links to frame " + std::to_string(to) + ", but the file has " +
+                 Plural(Frames.size(), "frame", "frames"));
+          const std::uint64_t place = std::uint64_t{to} << 16 | cel.Layer;
+          const auto it = std::lower_bound(byPlace.begin(), byPlace.end(),
+                                           std::pair<std::uint64_t, std::uint32_t>{place, 0});
+          if (it == byPlace.end() || it->first != place)
+            fail("links to frame " + std::to_string(to) + ", which has no cel of that layer");
+          target->Resolved = 1;
+          chain.push_back(target);
+          frame = to;
+          target = &Frames[frame].Cels[it->second];
         }
-        cel.SourceFrame = static_cast<std::uint32_t>(frame);
-        cel.SourceCel = static_cast<std::uint32_t>(target - Frames[frame].Cels.data());
+        for (TCel* linked : chain) {
+          linked->SourceFrame = target->SourceFrame;
+          linked->SourceCel = target->SourceCel;
+          linked->Resolved = 2;
+        }
+        ++Frames[cel.SourceFrame].Cels[cel.SourceCel].Uses;
       }
     }
     CelOfLayer.assign(Layers.size(), -1);
@@ -885,18 +928,13 @@ struct TAseReader::TState {
     const std::string what = "frame " + std::to_string(frame) + ": the cel of " +
                              LayerName(layerIndex) + " " + At(image.Chunk);
     const std::size_t bpp = Bpp();
-    const std::size_t rowBytes = std::size_t{image.Width} * bpp;
-    Stored.resize(rowBytes);
-    Converted.resize(std::size_t{image.Width} * 4);
-    Inflating.resize(kPiece);
-    TCelRows rows(*Source, image, rowBytes, Inflating, what);
     const std::size_t from = static_cast<std::size_t>(left - cel.X);
     const std::size_t count = static_cast<std::size_t>(right - left);
     const bool keyed = (layer.Flags & kBackground) == 0;
-    for (std::int64_t y = cel.Y; y < std::int64_t{cel.Y} + image.Height; ++y) {
-      rows.Next(Stored.data());
-      if (y < top || y >= bottom) continue;
-      const std::uint8_t* in = Stored.data() + from * bpp;
+    Converted.resize(count * 4);
+    // A row of stored pixels (count of them, from the cel's column from) onto
+    // the canvas's row y.
+    const auto drawRow = [&](std::int64_t y, const std::uint8_t* in) {
       std::uint8_t* out = Converted.data();
       switch (Depth) {
         case 32:
@@ -925,8 +963,51 @@ struct TAseReader::TState {
       BlendRow(Converted.data(),
                canvas.data() + (std::size_t(y) * std::size_t(Width) + std::size_t(left)) * 4, count,
                op);
+    };
+
+    // An image that links show in other frames and that is larger than the
+    // canvas would be inflated whole for each of them, for a part of it (a
+    // file of a few hundred kilobytes could take hours): the part on the
+    // canvas is kept once it has been read, within the pixel limit.
+    const std::uint64_t canvasPixels = std::uint64_t(Width) * std::uint64_t(Height);
+    const bool keep = image.Uses > 1 && std::uint64_t{image.Width} * image.Height > canvasPixels;
+    const TKeptKey key{cel.SourceFrame, cel.SourceCel, cel.X, cel.Y};
+    if (keep) {
+      if (const auto it = Kept.find(key); it != Kept.end()) {
+        for (std::int64_t y = top; y < bottom; ++y)
+          drawRow(y, it->second.data() + std::size_t(y - top) * count * bpp);
+        return;
+      }
+      const std::uint64_t pixels = std::uint64_t(count) * std::uint64_t(bottom - top);
+      const std::uint64_t held = canvasPixels * (1 + GroupCanvases.size()) + KeptPixels + pixels;
+      if (held > MaxPixels)
+        throw TAseTooLarge("Image too large: " + what +
+                               " is larger than the canvas and linked from other frames: "
+                               "keeping its part on the canvas makes " +
+                               std::to_string(held) +
+                               " pixels held with the canvas, more than the limit of " +
+                               std::to_string(MaxPixels) + " pixels",
+                           std::uint64_t(Width),
+                           (held + std::uint64_t(Width) - 1) / std::uint64_t(Width), MaxPixels);
+    }
+    std::vector<std::uint8_t> part;
+    if (keep) part.reserve(count * std::size_t(bottom - top) * bpp);
+    const std::size_t rowBytes = std::size_t{image.Width} * bpp;
+    Stored.resize(rowBytes);
+    Inflating.resize(kPiece);
+    TCelRows rows(*Source, image, rowBytes, Inflating, what);
+    for (std::int64_t y = cel.Y; y < std::int64_t{cel.Y} + image.Height; ++y) {
+      rows.Next(Stored.data());
+      if (y < top || y >= bottom) continue;
+      const std::uint8_t* in = Stored.data() + from * bpp;
+      if (keep) part.insert(part.end(), in, in + count * bpp);
+      drawRow(y, in);
     }
     rows.Finish();
+    if (keep) {
+      KeptPixels += std::uint64_t(count) * std::uint64_t(bottom - top);
+      Kept.emplace(key, std::move(part));
+    }
   }
 };
 

@@ -78,7 +78,10 @@ std::optional<TAsePoint> PivotAt(const std::vector<TAseSlice>& slices, std::int3
 // transparent canvas. The file is read where it is needed (its chunks are
 // looked at once when it is opened, the cels of a frame when the frame is
 // made); memory is the canvas, a row of a cel and an index of the cels, so
-// it follows the canvas and not the number of frames.
+// it follows the canvas and not the number of frames. (An image larger than
+// the canvas that links show in other frames keeps its part on the canvas
+// once read, so that it is not inflated whole again for each of them; those
+// parts count against the pixel limit with the canvas.)
 //
 // Drawn: image layers shown (their own visible flag and every group above
 // them visible; reference layers are not drawn), each cel with the normal
@@ -92,7 +95,8 @@ std::optional<TAsePoint> PivotAt(const std::vector<TAseSlice>& slices, std::int3
 // the background layer). Linked cels show the image of the cel they link
 // to (in any frame, links followed) at their own place and opacity.
 // Refused when opened (TAseError naming the layer): a shown tilemap layer,
-// a shown layer (or group composited on its own) with another blend mode.
+// a shown layer of a type the reader does not know, a shown layer (or group
+// composited on its own) with another blend mode.
 class TAseReader {
  public:
   // Opens the file (a regular file only), reads its header and looks at
@@ -124,7 +128,8 @@ class TAseReader {
   // The next frame as shown: Width x Height 8-bit RGBA pixels (straight
   // alpha, rows top to bottom) into rgba; false after the last. Throws
   // TAseError for damaged cel data (naming the frame, the layer and the
-  // offset) or an index that the palette does not hold.
+  // offset) or an index that the palette does not hold, TAseTooLarge when
+  // the parts of linked images it keeps would pass the pixel limit.
   bool Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info);
   // The same without the pixels: only the frame's timing.
   bool Skip(TFrameInfo& info);

@@ -116,12 +116,16 @@ void TGifWriter::Add(std::span<const std::uint8_t> rgba, std::int32_t delay) {
     s.Indices[i] = it->second;
   }
   if (!exact) {
-    // giflib's median cut over the opaque pixels' colours.
+    // giflib's median cut over the opaque pixels' colours: a transparent
+    // pixel is given the colour of the first opaque one, so that whatever
+    // it holds takes no entry from them.
+    const GifColorType opaque = colours.front();
     std::vector<GifByteType> red(pixels), green(pixels), blue(pixels);
     for (std::size_t i = 0; i < pixels; ++i) {
-      red[i] = rgba[i * 4];
-      green[i] = rgba[i * 4 + 1];
-      blue[i] = rgba[i * 4 + 2];
+      const bool shown = rgba[i * 4 + 3] >= kOpaqueFrom;
+      red[i] = shown ? rgba[i * 4] : opaque.Red;
+      green[i] = shown ? rgba[i * 4 + 1] : opaque.Green;
+      blue[i] = shown ? rgba[i * 4 + 2] : opaque.Blue;
     }
     int size = 255;
     colours.assign(256, {0, 0, 0});

@@ -472,6 +472,121 @@ TEST(AseReader, FramesLinksAndDurations) {
   EXPECT_EQ(Hex(rgba), Hex(Concat({kRed, kClear})));
 }
 
+// What the reader chose where the format leaves it open, each on a file
+// of its own.
+TEST(AseReader, ChoicesWhereTheFormatIsOpen) {
+  // A linked cel is drawn at its own opacity (and place): green at 128 over
+  // red is 127, 128, 0.
+  TAseRecipe linked;
+  linked.Layers = {Layer("under"), Layer("over")};
+  linked.Frames = {{100, {Cel(0, 0, 0, 1, 1, kRed), Cel(1, 0, 0, 1, 1, kGreen)}},
+                   {100, {Linked(0, 0), Linked(1, 0)}}};
+  linked.Frames[1].Cels[1].Opacity = 128;
+  const TFlattened both = Flatten(sctest::BuildAse(linked));
+  ASSERT_EQ(both.Frames.size(), 2u);
+  EXPECT_EQ(Hex(both.Frames[0]), Hex(kGreen));
+  EXPECT_EQ(Hex(both.Frames[1]), Hex(TBytes{127, 128, 0, 255}));
+
+  // An old palette packet of 256 colours (its count byte 0), entry k grey
+  // k; a background layer above an ordinary one keeps its transparent
+  // index (5) as a colour, the one below does not.
+  TAseRecipe old;
+  old.Depth = 8;
+  old.Width = 2;
+  old.TransparentIndex = 5;
+  TBytes greys;
+  for (int k = 0; k < 256; ++k) greys.insert(greys.end(), 3, static_cast<std::uint8_t>(k));
+  old.Layers = {Layer("low"), Layer("Background", 15)};
+  old.Frames = {{100,
+                 {Cel(0, 0, 0, 2, 1, {200, 5}), Cel(1, 1, 0, 1, 1, {5})},
+                 {{0x0004, sctest::AseOldPaletteData({{0, greys}})}}}};
+  EXPECT_EQ(Hex(FrameOf(sctest::BuildAse(old))), Hex(TBytes{200, 200, 200, 255, 5, 5, 5, 255}));
+  old.Layers[1].Flags = 3;  // no longer the background: 5 is transparent
+  EXPECT_EQ(Hex(FrameOf(sctest::BuildAse(old))), Hex(TBytes{200, 200, 200, 255, 0, 0, 0, 0}));
+}
+
+// Links into later frames and onto links already followed; and the longest
+// chain a file can hold, each frame linked to the one before, back to the
+// image of the first (it took minutes to open when each link was followed
+// to its end anew).
+TEST(AseReader, ChainsOfLinksInEveryDirection) {
+  TAseRecipe r;
+  r.Layers = {Layer("a")};
+  r.Frames = {{100, {Linked(0, 3)}},
+              {100, {Linked(0, 0)}},  // through frame 0, already followed
+              {100, {Linked(0, 4)}},
+              {100, {Linked(0, 2)}},
+              {100, {Cel(0, 0, 0, 1, 1, kGreen)}}};
+  for (const TBytes& frame : Flatten(sctest::BuildAse(r)).Frames)
+    EXPECT_EQ(Hex(frame), Hex(kGreen));
+
+  TAseRecipe longest;
+  longest.Layers = {Layer("a")};
+  longest.Frames.assign(65535, TAseFrameRecipe{});
+  longest.Frames[0].Cels = {Cel(0, 0, 0, 1, 1, kBlue)};
+  for (std::uint16_t f = 1; f < 65535; ++f)
+    longest.Frames[f].Cels = {Linked(0, static_cast<std::uint16_t>(f - 1))};
+  const TBytes file = sctest::BuildAse(longest);
+  TAseReader reader(file);
+  ASSERT_EQ(reader.FrameCount(), 65535);
+  TBytes rgba;
+  TAseReader::TFrameInfo info;
+  for (const std::int32_t f : {65534, 1, 32768}) {
+    reader.Frame(f, rgba, info);
+    EXPECT_EQ(Hex(rgba), Hex(kBlue)) << "frame " << f;
+  }
+}
+
+// An image larger than the canvas that links show again is inflated once:
+// after the first frame its zlib data is spoilt in the bytes the reader
+// reads, and the frames that link to it still come out whole. Its part on
+// the canvas is held with the canvas, within the pixel limit.
+TEST(AseReader, ALinkedImageLargerThanTheCanvasIsInflatedOnce) {
+  // A 2 x 2 canvas; a 3 x 3 image at -1,-1 of pixels 1 to 9 (red levels):
+  // 5 6 / 8 9 on the canvas.
+  TAseRecipe r;
+  r.Width = r.Height = 2;
+  r.Layers = {Layer("a")};
+  TBytes nine;
+  for (std::uint8_t i = 1; i <= 9; ++i) nine.insert(nine.end(), {i, 0, 0, 255});
+  r.Frames = {{100, {Cel(0, -1, -1, 3, 3, nine)}},
+              {100, {Linked(0, 0, -1, -1)}},
+              {100, {Linked(0, 1, -1, -1)}}};
+  r.StoredDeflate = true;
+  TBytes file = sctest::BuildAse(r);
+  const TBytes shown = Concat({{5, 0, 0, 255}, {6, 0, 0, 255}, {8, 0, 0, 255}, {9, 0, 0, 255}});
+  {
+    TAseReader reader(file);
+    TBytes rgba;
+    TAseReader::TFrameInfo info;
+    ASSERT_TRUE(reader.Next(rgba, info));
+    EXPECT_EQ(Hex(rgba), Hex(shown));
+    // The stored block's pixels, after the cel's 26 bytes of fields, the
+    // zlib header and the block's 5: now all 0xEE.
+    const std::size_t pixels = 0x80 + 16 + 25 + 26 + 2 + 5;
+    ASSERT_EQ(file[pixels], 1u);
+    std::fill_n(file.begin() + std::ptrdiff_t(pixels), 36, std::uint8_t{0xEE});
+    for (int f = 1; f <= 2; ++f) {
+      ASSERT_TRUE(reader.Next(rgba, info));
+      EXPECT_EQ(Hex(rgba), Hex(shown)) << "frame " << f;
+    }
+    // Frame 0 itself, made again, comes from what was kept too.
+    reader.Frame(0, rgba, info);
+    EXPECT_EQ(Hex(rgba), Hex(shown));
+  }
+  // A 4 x 4 canvas and a 5 x 5 image linked: the canvas and the part kept
+  // are 32 pixels.
+  TAseRecipe big;
+  big.Width = big.Height = 4;
+  big.Layers = {Layer("a")};
+  big.Frames = {{100, {Cel(0, -1, -1, 5, 5, TBytes(5 * 5 * 4, 7))}}, {100, {Linked(0, 0, -1, -1)}}};
+  EXPECT_EQ(Refusal(sctest::BuildAse(big), 32), "");
+  EXPECT_EQ(Refusal(sctest::BuildAse(big), 31),
+            "Image too large: frame 0: the cel of layer 0 \"a\" at offset 0xA9 is larger than the "
+            "canvas and linked from other frames: keeping its part on the canvas makes 32 pixels "
+            "held with the canvas, more than the limit of 31 pixels");
+}
+
 TEST(AseReader, OldFilesAndWhatReadersSkip) {
   TAseRecipe r;
   r.OldChunkCount = true;
@@ -566,6 +681,16 @@ TEST(AseReader, RefusesWhatItDoesNotDraw) {
             "layer 1 \"Tilemap\\n1\" is a tilemap layer (tileset 4); tilemap layers are not "
             "supported: convert it to a normal layer in Aseprite and save again (or hide it)");
   tiles.Layers[1].Flags = 0;
+  EXPECT_EQ(Refusal(sctest::BuildAse(tiles)), "");
+  // A layer of a type after tilemaps: not left out without a word.
+  tiles.Layers[1] = Layer("Text");
+  tiles.Layers[1].Type = 3;
+  tiles.Frames = {{100, {Cel(0, 0, 0, 1, 1, kRed), Cel(1, 0, 0, 1, 1, kGreen)}}};
+  EXPECT_EQ(Refusal(sctest::BuildAse(tiles)),
+            "layer 1 \"Text\" is a layer of type 3, which this reader does not know (0 image, 1 "
+            "group, 2 tilemap): convert it to a normal layer in Aseprite and save again (or hide "
+            "it)");
+  tiles.Layers[1].Flags = 2;
   EXPECT_EQ(Refusal(sctest::BuildAse(tiles)), "");
 }
 

@@ -580,6 +580,36 @@ TEST_F(Spr2PngCli, GifPlacesFramesByTheirOriginsAndCutsAlphaInTwo) {
   EXPECT_EQ(still.Delays, std::vector<std::int32_t>{0});
 }
 
+// A chain made by hand: a QL member first, which a high-colour screen passes
+// over for the high-colour member of the same version; then a member of
+// version 0, which may always be chosen and so fills the cycle to the end
+// of the count's byte. Counts 0 to 3 show red, 4 to 255 green: 4 and 252
+// polls.
+TEST_F(Spr2PngCli, GifFollowsTheCountOfPollsThroughAHandMadeChain) {
+  sctest::TSpriteParts ql;
+  ql.FormatWord = 0x0100;
+  ql.Control = 0x0400;                 // version 4
+  ql.Pixels = FromHex("80 80 00 00");  // white
+  ql.Solid = true;
+  ql.NextPointer = 8;  // the next header follows these 28 bytes
+  sctest::TSpriteParts red = ql;
+  red.FormatWord = 0x0240;
+  red.Pixels = FromHex("FF 00 00 00");
+  sctest::TSpriteParts green = red;
+  green.Control = 0;  // version 0
+  green.Pixels = FromHex("00 FF 00 00");
+  green.NextPointer = std::nullopt;
+  Write("blink.spr", sctest::Concat({sctest::BuildSpriteFile(ql), sctest::BuildSpriteFile(red),
+                                     sctest::BuildSpriteFile(green)}));
+  const sctest::TProcessResult run = Spr2Png({"-q", "--gif", "blink.spr"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const TGifFrames gif = ReadGif(Path("blink.spr.gif"));
+  ASSERT_EQ(gif.Frames.size(), 2u);
+  EXPECT_EQ(sctest::Hex(gif.Frames[0]), "FF 00 00 FF");
+  EXPECT_EQ(sctest::Hex(gif.Frames[1]), "00 FF 00 FF");
+  EXPECT_EQ(gif.Delays, (std::vector<std::int32_t>{8, 504}));
+}
+
 // -r reads the folders below a folder; with --output-dir they are mirrored.
 TEST_F(Spr2PngCli, RecursiveMirrorsTheTree) {
   Write("sprites/y.spr", kAlphaExample);

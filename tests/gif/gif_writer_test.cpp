@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,6 +90,41 @@ TEST(GifWriter, ManyColoursAreReducedTo255) {
   // Levels 36 apart, 512 of them into 255 entries: a pixel may take its
   // neighbour's level in one channel.
   EXPECT_LE(worst, 40);
+}
+
+// The colours of transparent pixels (a sprite keeps what it stores there)
+// take no entries from the opaque ones: 256 opaque colours, levels 36 and
+// 85 apart, with 3584 transparent pixels of random colours. Before, their
+// colours were reduced with the others, and opaque pixels came back up to
+// 41 levels off (13.7 on average).
+TEST(GifWriter, TransparentPixelsTakeNoColoursFromOpaqueOnes) {
+  const std::int32_t w = 64, h = 64;
+  TBytes rgba;
+  std::mt19937 random(1);
+  for (std::int32_t i = 0; i < w * h; ++i) {
+    const std::int32_t k = i % 256;
+    if (i < 512)
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>((k & 7) * 36),
+                               static_cast<std::uint8_t>(((k >> 3) & 7) * 36),
+                               static_cast<std::uint8_t>((k >> 6) * 85), 255});
+    else
+      rgba.insert(rgba.end(),
+                  {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                   static_cast<std::uint8_t>(random()), 0});
+  }
+  const TRead read = ReadBack(EncodeRgbaGif(w, h, {rgba}, {0}));
+  ASSERT_EQ(read.Frames.size(), 1u);
+  const TBytes& back = read.Frames[0];
+  int worst = 0;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    ASSERT_EQ(back[i + 3], rgba[i + 3]) << "pixel " << i / 4;
+    if (rgba[i + 3] == 0) continue;
+    for (int c = 0; c < 3; ++c)
+      worst =
+          std::max(worst, std::abs(int(back[i + std::size_t(c)]) - int(rgba[i + std::size_t(c)])));
+  }
+  // 256 colours into 255 entries of 5 bits a channel: one pair shares one.
+  EXPECT_LE(worst, 24);
 }
 
 TEST(GifWriter, RefusesWhatAGifCannotHold) {
