@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "conversion/job.h"
 #include "text/utf8_text.h"
 #include "window_files.h"
 
@@ -16,31 +15,18 @@ namespace sprconv {
 
 namespace {
 
-std::vector<std::string> InputsOf(const std::vector<TBatchFile>& files) {
-  std::vector<std::string> inputs;
+std::vector<TListedInput> InputsOf(const std::vector<TBatchFile>& files) {
+  std::vector<TListedInput> inputs;
   inputs.reserve(files.size());
-  for (const TBatchFile& file : files) inputs.push_back(file.Path.native());
+  for (const TBatchFile& file : files) inputs.push_back({file.Path, {}, false});
   return inputs;
-}
-
-std::vector<std::string> PlannedOutputs(const std::vector<std::string>& inputs,
-                                        const TJobOptions& options) {
-  std::vector<std::string> planned;
-  planned.reserve(inputs.size());
-  for (const std::string& input : inputs) planned.push_back(PlannedOutput(input, options));
-  return planned;
 }
 
 }  // namespace
 
 TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
                      const std::filesystem::path& folder, QObject* parent)
-    : QObject(parent),
-      files_(std::move(files)),
-      options_(options),
-      inputs_(InputsOf(files_)),
-      folder_(folder.native()),
-      budget_(options_.Convert.MaxPixels) {
+    : QObject(parent), files_(std::move(files)), batch_(InputsOf(files_), options, folder) {
   outcomes_.resize(files_.size());
   // Names as the list shows them: escaped where they are not UTF-8.
   for (TBatchFile& file : files_) file.Name = ShownName(file.Name);
@@ -60,14 +46,11 @@ void TBatchRun::Start() {
 }
 
 void TBatchRun::Work() {
-  // The outputs are claimed on the first worker, not on the window's
-  // thread: for a folder of thousands of files that is a look at each file
-  // and each folder, long enough to freeze the window.
-  std::call_once(claimed_, [this] {
+  std::call_once(prepared_, [this] {
     try {
-      claims_.emplace(inputs_, PlannedOutputs(inputs_, options_), folder_);
+      batch_.Prepare();
     } catch (const std::exception& e) {
-      claimsFault_ = e.what();
+      prepareFault_ = e.what();
     }
   });
   while (!cancelled_) {
@@ -77,43 +60,28 @@ void TBatchRun::Work() {
     ++done_;
     emit FileFinished(i);
   }
-  if (--working_ == 0) emit Finished();
+  if (--working_ == 0) {
+    // The last one out writes down what the outputs were made from.
+    if (prepareFault_.empty()) warnings_ = batch_.Finish();
+    emit Finished();
+  }
 }
 
 TBatchOutcome TBatchRun::Convert(std::size_t index) {
   TBatchOutcome outcome;
   outcome.Started = true;
-  if (!claims_) {
-    outcome.Messages.assign(1, claimsFault_);
+  if (!prepareFault_.empty()) {
+    outcome.Messages.assign(1, EscapedText(prepareFault_));
     return outcome;
   }
-  try {
-    TJobContext context;
-    context.Claims = &*claims_;
-    context.InputIndex = index;
-    context.Budget = &budget_;
-    context.ListSprites = false;  // their warnings are all the list shows
-    const TJobReport report = RunJob(inputs_[index], options_, context);
-    outcome.Converted = report.Complete();
-    for (const TJobOutput& output : report.Outputs) {
-      if (!output.Refusal.empty()) outcome.Messages.push_back(output.Refusal);
-      for (const TWrittenSprite& sprite : output.Sprites)
-        for (const std::string& warning : sprite.Warnings) {
-          std::string text("warning: ");
-          text.append(warning);
-          outcome.Messages.push_back(std::move(text));
-        }
-    }
-    for (const std::string& warning : report.Warnings)
-      outcome.Messages.push_back("warning: " + warning);
-  } catch (const std::exception& e) {
-    outcome.Messages.assign(1, e.what());
-  } catch (...) {
-    outcome.Messages.assign(1, "unknown error");
-  }
+  // Only the sprites with warnings are listed: those are all the list shows.
+  const TInputOutcome done = batch_.Run(index);
+  outcome.Converted = done.Status != TInputOutcome::TStatus::Failed;
+  outcome.UpToDate = done.Status == TInputOutcome::TStatus::UpToDate;
   // As png2spr prints them: a name that is not UTF-8, or holds a control
   // character, escaped.
-  for (std::string& message : outcome.Messages) message = EscapedText(message);
+  for (const std::string& message : done.Messages())
+    outcome.Messages.push_back(EscapedText(message));
   return outcome;
 }
 

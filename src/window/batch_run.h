@@ -1,6 +1,7 @@
-// One run of "Convert": the selected files converted on worker threads, with
-// a count of the files done, a cancel that stops before the next file, and
-// for every file whether it was converted and what went wrong or is doubtful.
+// One run of "Convert": the selected files converted on worker threads by
+// the batch core (TBatch), with a count of the files done, a cancel that
+// stops before the next file, and for every file whether it was converted
+// and what went wrong or is doubtful.
 #pragma once
 
 #include <QObject>
@@ -11,13 +12,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "conversion/batch.h"
 #include "conversion/job_options.h"
-#include "io/pixel_budget.h"
-#include "output/output_claims.h"
 
 namespace sprconv {
 
@@ -30,7 +29,8 @@ struct TBatchFile {
 // What became of one file.
 struct TBatchOutcome {
   bool Started = false;    // false: the batch was cancelled before it
-  bool Converted = false;  // its output was written
+  bool Converted = false;  // its outputs were written, or are up to date
+  bool UpToDate = false;   // with --update: nothing had to be written
   // The failure's message, or the warnings ("warning: ..."), as png2spr
   // gives them after "png2spr: FILE: ".
   std::vector<std::string> Messages;
@@ -40,16 +40,20 @@ class TBatchRun : public QObject {
   Q_OBJECT
 
  public:
-  // Converts each file with options, as png2spr does: within one pixel
-  // budget, its outputs claimed as png2spr claims them, so that a file whose
-  // output is that of an earlier file of the batch (a.png and a.PNG) or one
-  // of the files is refused in png2spr's words.
-  // Messages name files relative to folder, as the file list shows them.
+  // Converts each file with options as png2spr does (TBatch): within one
+  // pixel budget, its outputs claimed as png2spr claims them, so that a
+  // file whose output is that of an earlier file of the batch (a.png and
+  // a.PNG) or one of the files is refused in png2spr's words. An output
+  // folder without a path from the root lies in folder, and messages name
+  // files relative to it, as the file list shows them.
   TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
             const std::filesystem::path& folder = {}, QObject* parent = nullptr);
   // Cancels and waits for the files in hand.
   ~TBatchRun() override;
 
+  // Makes the output folder (TBatch::MakeOutputFolder), before Start; throws
+  // std::runtime_error naming it.
+  void MakeOutputFolder() const { batch_.MakeOutputFolder(); }
   // Starts the worker threads; returns at once.
   void Start();
   // No file is started after this; those in hand are finished. Any thread.
@@ -62,6 +66,9 @@ class TBatchRun : public QObject {
   const std::vector<TBatchFile>& Files() const { return files_; }
   // Complete once Finished has been emitted.
   const std::vector<TBatchOutcome>& Outcomes() const { return outcomes_; }
+  // What could not be recorded for --update, once Finished has been
+  // emitted.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
 
  signals:
   // A file is finished; emitted on the worker thread that converted it.
@@ -74,17 +81,15 @@ class TBatchRun : public QObject {
   TBatchOutcome Convert(std::size_t index);
 
   std::vector<TBatchFile> files_;
-  TJobOptions options_;
-  std::vector<std::string> inputs_;  // the files' paths
-  std::string folder_;               // messages name files relative to it
-  // Made by the first worker (Work); empty if that failed, for claimsFault_.
-  std::optional<TOutputClaims> claims_;
-  std::once_flag claimed_;
-  std::string claimsFault_;
-  // Images wait for each other rather than let the threads hold more than
-  // one image at the pixel limit at once, as in png2spr.
-  TPixelBudget budget_;
+  TBatch batch_;
+  // Prepared by the first worker (Work), not on the window's thread: for a
+  // folder of thousands of files that is a look at each file and each
+  // folder, long enough to freeze the window. What failed then fails every
+  // file.
+  std::once_flag prepared_;
+  std::string prepareFault_;
   std::vector<TBatchOutcome> outcomes_;
+  std::vector<std::string> warnings_;
   QThreadPool pool_;
   std::atomic<bool> cancelled_{false};
   std::atomic<std::size_t> next_{0};

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/convert_file.h"
+#include "conversion/job_options.h"
 #include "option_settings.h"
 #include "output/assembly_sprite.h"
 #include "output/output_claims.h"
@@ -515,20 +515,18 @@ void TForm1::ConvertButtonClick(QObject* /*sender*/) {
     return;
   }
   // An output folder given without a path from the root lies in the files'
-  // folder; it is made before the first file is converted.
+  // folder (the batch's rule); it is made before the first file is
+  // converted.
   batchFolder_ = Dirs.Directory();
-  if (!options.OutputDir.empty()) {
-    const std::filesystem::path dir = ToPath(batchFolder_) / options.OutputDir;
-    options.OutputDir = dir.lexically_normal().native();
-    try {
-      MakeOutputFolder(options.OutputDir);
-    } catch (const std::exception& e) {
-      ShowMessage(QMessageBox::Warning, QString::fromStdString(EscapedText(e.what())), {});
-      return;
-    }
+  auto run = std::make_unique<TBatchRun>(std::move(files), options, ToPath(batchFolder_));
+  try {
+    run->MakeOutputFolder();
+  } catch (const std::exception& e) {
+    ShowMessage(QMessageBox::Warning, QString::fromStdString(EscapedText(e.what())), {});
+    return;
   }
   optionWarnings_ = JobOptionWarnings(GivenTexts(OptionTexts()), options);
-  batch_ = std::make_unique<TBatchRun>(std::move(files), options, ToPath(batchFolder_));
+  batch_ = std::move(run);
   connect(batch_.get(), &TBatchRun::Finished, this, &TForm1::BatchFinished, Qt::QueuedConnection);
   SetBatchControls(false);
   QApplication::setOverrideCursor(Qt::BusyCursor);

@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "conversion/convert_file.h"
 #include "conversion/ql_sprite.h"
 #include "conversion/shown_rows.h"
+#include "conversion/sprite_builder.h"
 #include "image_control.h"
 #include "io/memory_pages.h"
 #include "output/binary_sprite.h"

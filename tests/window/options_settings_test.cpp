@@ -42,7 +42,7 @@ std::vector<std::uint8_t> JobOutput(const std::filesystem::path& input,
   sprconv::TJobContext context;
   context.Stream = &stream;
   const sprconv::TJobReport report = sprconv::RunJob(input.native(), job, context);
-  if (!report.Complete()) throw std::runtime_error("the job did not complete");
+  if (report.Outputs.size() != 1) throw std::runtime_error("the job wrote no single output");
   return stream.Bytes;
 }
 
