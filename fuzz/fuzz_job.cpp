@@ -140,7 +140,8 @@ TFuzzJobResult RunFuzzJob(const TFuzzJob& job) {
   const bool toStream = job.ToStream && !options.FileAFrame() && options.Join.empty();
   if (toStream) context.Stream = &stream;
   if (!options.Join.empty())
-    sprconv::RunJoinJob(job.Inputs, options, context);
+    sprconv::RunJoinJob(std::vector<fs::path>(job.Inputs.begin(), job.Inputs.end()), options,
+                        context);
   else
     sprconv::RunJob(job.Inputs.front(), options, context);
   result.Streamed = std::move(stream.Bytes);
@@ -169,9 +170,9 @@ void CheckSpriteFile(const TBytes& bytes, const std::string& what) {
 }
 
 void CheckOutput(const TBytes& bytes, const std::string& name) {
-  // A job that makes no sprite still leaves an empty file (a GIF without an
-  // image); empty outputs are let pass until the job refuses such inputs.
-  if (bytes.empty()) return;
+  // A job that makes no sprite (a GIF without an image) must fail before it
+  // writes anything.
+  Require(!bytes.empty(), name + ": an empty output");
   const bool assembler = name.ends_with("asm");
   if (assembler)
     Require(bytes.back() == '\n', name + ": the last line has no line feed");
