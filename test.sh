@@ -22,14 +22,8 @@ jobs=$(nproc)
 # of an earlier one.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
-times=()
-stage() {
-  local name=$1 start=$SECONDS
-  shift
-  echo "== $name" >&2
-  "$@"
-  times+=("$(printf '%-22s %4d s' "$name" $((SECONDS - start)))")
-}
+# shellcheck source=scripts/stages.sh
+. scripts/stages.sh
 
 stage "test: configure" cmake --preset test
 stage "test: build" cmake --build --preset test -j"$jobs"
@@ -46,4 +40,4 @@ stage "tsan: run" ctest --preset tsan -j"$jobs"
 stage "fuzz" env FUZZ_BUILD_JOBS="$jobs" fuzz/run.sh --runs 50000
 
 echo "== stages" >&2
-printf '%s\n' "${times[@]}" >&2
+stage_table ./test.sh

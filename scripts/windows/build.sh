@@ -10,16 +10,31 @@
 #   scripts/windows/build.sh            the zip
 #   scripts/windows/build.sh --tests    the zip, and the tests built too
 #                                        (scripts/windows/test.sh runs them)
+#   scripts/windows/build.sh --prefix   only the libraries: prints the prefix,
+#                                        for CMake's preset windows:
+#     export SC_MINGW_PREFIX=$(scripts/windows/build.sh --prefix)
+#     cmake --preset windows && cmake --build build/windows -j6
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 tests=OFF
-[ "${1:-}" = "--tests" ] && tests=ON
+prefix_only=false
+case "${1:-}" in
+  --tests) tests=ON ;;
+  --prefix) prefix_only=true ;;
+  "") ;;
+  *) echo "usage: $0 [--tests | --prefix]" >&2; exit 2 ;;
+esac
 
+# What the programs need to build (install-deps.sh's own list: the host's Qt
+# tools among them, which the cross-built Qt runs), and besides: MinGW-w64,
+# what unpacks Debian's source packages, GoogleTest's source (built into the
+# prefix), groff for the manual pages, zip, ccache, and Wine, which runs the
+# cross-built programs (the toolchain file names it); for the tests a virtual
+# X screen to drive the window on.
 packages=(g++-mingw-w64-x86-64-posix mingw-w64 mingw-w64-tools libz-mingw-w64-dev
-  wine wine64 xvfb xauth x11-utils xdotool zip dpkg-dev
-  cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgtest-dev libgmock-dev
-  nlohmann-json3-dev libcli11-dev groff-base)
+  qt6-base-dev-tools dpkg-dev libgtest-dev libgmock-dev groff-base zip ccache wine wine64)
+[ "$tests" = ON ] && packages+=(xvfb xauth x11-utils xdotool)
 "$root/scripts/install-deps.sh" "${packages[@]}" >&2
 
 # Debian's source packages: a deb-src line of our own, beside the system's.
@@ -51,11 +66,15 @@ if [ ! -e "$prefix/.complete" ]; then
   echo "Building the Windows libraries into $prefix (once; cached)" >&2
   rm -rf "$prefix"
   start=$SECONDS
-  "$here/build-deps.sh" "$prefix"
+  "$here/build-deps.sh" "$prefix" >&2
   touch "$prefix/.complete"
   echo "Libraries built in $((SECONDS - start)) s" >&2
 fi
 export SC_MINGW_PREFIX="$prefix"
+if $prefix_only; then
+  echo "$prefix"
+  exit 0
+fi
 
 triple=x86_64-w64-mingw32
 build="${SC_WINDOWS_BUILD:-$root/build/windows}"
@@ -65,9 +84,10 @@ if [ -e "$build" ] && [ "$(cat "$build/.sc-prefix" 2>/dev/null)" != "$prefix" ];
 fi
 mkdir -p "$build"
 echo "$prefix" >"$build/.sc-prefix"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
-  -DSC_MINGW_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
-  -DSC_WERROR=ON -DSC_BUILD_TESTS="$tests" >/dev/null
+# As in ./test.sh: ccache sees the paths below the clone as relative ones,
+# so that a clone in another folder finds the objects of an earlier one.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+(cd "$root" && cmake --preset windows -B "$build" -DSC_BUILD_TESTS="$tests") >/dev/null
 cmake --build "$build" -j"${SC_JOBS:-$(nproc)}"
 
 # The zip: the programs, their manual pages as text, what the zip is, and

@@ -14,13 +14,19 @@ root="$(cd "$here/../.." && pwd)"
 linux="${1:-$root/build/release-check}"
 jobs="${SC_JOBS:-$(nproc)}"
 
-"$here/build.sh" --tests
+# shellcheck source=../stages.sh
+. "$root/scripts/stages.sh"
+
+stage "windows: build" "$here/build.sh" --tests
 build="${SC_WINDOWS_BUILD:-$root/build/windows}"
 
 if [ ! -x "$linux/src/cli/png2spr" ]; then
-  cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC_BUILD_TESTS=OFF \
-    -DSC_BUILD_WINDOW=OFF >/dev/null
-  cmake --build "$linux" -j"$jobs" --target png2spr spr2png
+  linux_build() {
+    cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC_BUILD_TESTS=OFF \
+      -DSC_BUILD_WINDOW=OFF >/dev/null
+    cmake --build "$linux" -j"$jobs" --target png2spr spr2png
+  }
+  stage "windows: linux programs" linux_build
 fi
 
 # Wine in a prefix of its own, kept between runs (made once, in seconds); its
@@ -32,20 +38,28 @@ export WINEPREFIX="${SC_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/sprite-conve
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 mkdir -p "$WINEPREFIX"
-# The prefix made (or brought up to date) to the end before anything runs in
-# it: programs started while wineboot still works fail to start now and then.
-"$wine" wineboot -i </dev/null >/dev/null 2>&1
-wineserver -w </dev/null >/dev/null 2>&1
-wineserver -p </dev/null >/dev/null 2>&1
+wine_up() {
+  # The prefix made (or brought up to date) to the end before anything runs
+  # in it: programs started while wineboot still works fail to start now
+  # and then.
+  "$wine" wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -w </dev/null >/dev/null 2>&1
+  wineserver -p </dev/null >/dev/null 2>&1
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+}
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+stage "windows: wine" wine_up
 
 status=0
-ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 600 </dev/null || status=1
-bash "$root/tests/windows/same_output.sh" "$linux/src/cli" "$build/src/cli" \
-  "$root/tests/fixtures/pngsuite" </dev/null || status=1
-bash "$root/tests/windows/stop.sh" "$build/src/cli" "$root/tests/fixtures/pngsuite/basn6a08.png" \
+stage "windows: ctest" ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 600 \
   </dev/null || status=1
-bash "$root/tests/windows/window_smoke.sh" "$build/src/window/sprite-converter.exe" \
-  "$linux/src/cli/png2spr" "$root/tests/fixtures/pngsuite/basn6a08.png" </dev/null || status=1
+stage "windows: same output" bash "$root/tests/windows/same_output.sh" "$linux/src/cli" \
+  "$build/src/cli" "$root/tests/fixtures/pngsuite" </dev/null || status=1
+stage "windows: stop" bash "$root/tests/windows/stop.sh" "$build/src/cli" \
+  "$root/tests/fixtures/pngsuite/basn6a08.png" </dev/null || status=1
+stage "windows: window" bash "$root/tests/windows/window_smoke.sh" \
+  "$build/src/window/sprite-converter.exe" "$linux/src/cli/png2spr" \
+  "$root/tests/fixtures/pngsuite/basn6a08.png" </dev/null || status=1
+echo "== stages" >&2
+stage_table scripts/windows/test.sh
 exit $status
