@@ -21,84 +21,91 @@ constexpr std::string_view kBatch = "Batch";
 // clang-format off
 constexpr TOptionSpec kOptions[] = {
     {"mode", "m", kConversion, "16|32|64", "32",
-     "colour mode: 16 (8-bit Aurora), 32 (16-bit), 64 (32-bit)", true},
+     "colour mode: 16 (8-bit Aurora), 32 (16-bit), 64 (32-bit)", "Colour mode", true},
     {"mask", "k", kConversion, "KIND", "alpha",
-     "mask kind: alpha, bitmask or solid (no mask)", true},
+     "mask kind: alpha, bitmask or solid (no mask)", "Mask", true},
     {"origin-x", "x", kConversion, "TEXT", "0",
-     "origin x: decimal or $/0x hex; -1 means the centre", true},
-    {"origin-y", "y", kConversion, "TEXT", "0", "origin y, likewise", true},
+     "origin x: decimal or $/0x hex; -1 means the centre", "Origin x", true},
+    {"origin-y", "y", kConversion, "TEXT", "0", "origin y, likewise", "Origin y", true},
     {"no-rle", "", kConversion, "", "",
-     "store pixel and mask data unpacked (default: pack where it pays)", true},
+     "store pixel and mask data unpacked (default: pack where it pays)",
+     "Store unpacked (no RLE)", true},
     {"shadow", "s", kConversion, "", "", "add the drop shadow (alpha mask only; default: off)",
-     true},
+     "Drop shadow", true},
     {"alpha-threshold", "", kConversion, "N", "1",
-     "with a bitmask or no mask, alpha below N counts as fully transparent", true},
+     "with a bitmask or no mask, alpha below N counts as fully transparent",
+     "Alpha threshold", true},
     {"transparent", "", kConversion, "RRGGBB|auto", "",
      "pixels of exactly this colour (hexadecimal) become fully transparent first; auto: the "
-     "colour of each image's top left pixel", true},
+     "colour of each image's top left pixel", "Colour key", true},
     {"dither", "", kConversion, "", "",
      "spread each pixel's colour error to its neighbours (modes 16 and 32, QL versions; "
-     "default: off)", true},
+     "default: off)", "Dither", true},
     {"expand", "", kConversion, "", "",
-     "accepted for old scripts: every PNG converts, palette and grey+alpha ones too", false},
+     "accepted for old scripts: every PNG converts, palette and grey+alpha ones too",
+     "Expand (old scripts)", false},
 
     {"frames", "", kFrames, "WxH", "",
      "cut each image into frames of W x H pixels, left to right, then top to bottom: one sprite "
-     "each, NAME_N (N the frame's place from 0)", true},
+     "each, NAME_N (N the frame's place from 0)", "Frame size", true},
     {"frames-from", "", kFrames, "FILE.json", "",
      "cut each image into the frames a JSON frame list gives (as pixel-art editors and sheet "
      "packers export it: \"frames\" with \"frame\": {x, y, w, h} and \"duration\"), one "
-     "sprite each, NAME_N (N the frame's place in the list)", false},
+     "sprite each, NAME_N (N the frame's place in the list)", "Frame list", false},
     {"margin", "", kFrames, "M", "0",
-     "with --frames: M pixels of border around the grid of frames", true},
-    {"spacing", "", kFrames, "S", "0", "with --frames: S pixels between two frames", true},
+     "with --frames: M pixels of border around the grid of frames", "Margin", true},
+    {"spacing", "", kFrames, "S", "0", "with --frames: S pixels between two frames",
+     "Spacing", true},
     {"keep-empty", "", kFrames, "", "",
-     "keep the frames that are fully transparent (default: left out)", true},
+     "keep the frames that are fully transparent (default: left out)", "Keep empty frames", true},
     {"join", "", kFrames, "NAME", "",
      "the inputs, in their order (a folder's in natural order), become the frames of one file "
      "NAME.spr (or NAME.asm), in --output-dir or beside the first input, chained in that order; "
-     "sprites NAME_N", false},
+     "sprites NAME_N", "Join into one sprite", false},
     {"chain", "", kFrames, "", "",
      "link a file's sprites through the next-sprite pointer into one file (or one assembler "
-     "sprite)", true},
+     "sprite)", "Chain the sprites", true},
     {"animate", "", kFrames, "[MS[,MS...]]", "",
      "an animated pointer: the frames chained, each shown about MS milliseconds, one value a "
      "frame, the last repeating (the system polls 50 times a second; a cycle has at most 255 "
-     "polls); without values, the durations of a GIF or of --frames-from", true, true},
+     "polls); without values, the durations of a GIF or of --frames-from", "Animate", true, true},
     {"ql", "", kFrames, "4|8|4,8", "",
      "follow each sprite by its version for QL colour mode 4 and/or 8 screens, linked into one "
-     "sprite", true},
+     "sprite", "QL versions", true},
     {"max-frames", "", kFrames, "N", "65536",
-     "refuse an image that would give more than N frames, before any is built or written", false},
+     "refuse an image that would give more than N frames, before any is built or written",
+     "Most frames", false},
 
     {"format", "f", kOutput, "spr|asm", "spr",
-     "output form: spr (binary sprite) or asm (assembler source)", true},
+     "output form: spr (binary sprite) or asm (assembler source)", "Output format", true},
     {"name", "n", kOutput, "TEXT", "",
      "sprite name for assembler output: ASCII letters, digits and _ (default: from each file's "
-     "name, lower case, every other character as _)", true},
-    {"underscore", "u", kOutput, "", "", "join the extension with \"_\" instead of \".\"", true},
+     "name, lower case, every other character as _)", "Sprite name", true},
+    {"underscore", "u", kOutput, "", "", "join the extension with \"_\" instead of \".\"",
+     "\"_\" before the extension", true},
     {"xdef", "", kOutput, "", "",
      "assembler output: declare each sprite's label (sp_NAME) with xdef, for other modules to "
-     "reference", true},
+     "reference", "Declare the labels (xdef)", true},
     {"output-dir", "o", kOutput, "DIR", "",
      "write each output into DIR under the name it would get beside its PNG (default: beside "
-     "the PNG)", true},
+     "the PNG)", "Output folder", true},
 
     {"recursive", "r", kBatch, "", "",
      "a folder also converts the images in its folders; with --output-dir the folders are "
-     "mirrored there (art/a/x.png into DIR/a/x.spr when art is named)", true},
+     "mirrored there (art/a/x.png into DIR/a/x.spr when art is named)", "Include subfolders", true},
     {"update", "", kBatch, "", "",
      "skip an input whose output files are all newer than it (and than --frames-from's file)",
-     true},
+     "Skip up-to-date files", true},
     {"jobs", "j", kBatch, "N", "",
-     "convert up to N files at once (default: the number of cores)", false},
+     "convert up to N files at once (default: the number of cores)", "Files at once", false},
     {"max-pixels", "", kBatch, "N", kDefaultMaxPixelsText,
      "refuse images of more than N pixels, before they are decoded: memory follows the size an "
-     "image claims", true},
+     "image claims", "Most pixels", true},
     {"dry-run", "", kBatch, "", "",
-     "convert everything but write nothing; print what would be written", false},
-    {"verbose", "v", kBatch, "", "", "print one line per sprite describing it", false},
-    {"quiet", "q", kBatch, "", "", "print errors only", false},
+     "convert everything but write nothing; print what would be written", "Dry run", false},
+    {"verbose", "v", kBatch, "", "", "print one line per sprite describing it",
+     "Describe each sprite", false},
+    {"quiet", "q", kBatch, "", "", "print errors only", "Errors only", false},
 };
 // clang-format on
 
