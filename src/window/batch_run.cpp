@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "conversion/job.h"
+#include "io/stop.h"
 #include "text/utf8_text.h"
 #include "window_files.h"
 
@@ -23,15 +24,13 @@ std::vector<std::string> InputsOf(const std::vector<TBatchFile>& files) {
   return inputs;
 }
 
-std::vector<std::string> PlannedOutputs(const std::vector<std::string>& inputs,
-                                        const TJobOptions& options) {
-  std::vector<std::string> planned;
-  planned.reserve(inputs.size());
-  for (const std::string& input : inputs) planned.push_back(PlannedOutput(input, options));
-  return planned;
-}
-
 }  // namespace
+
+TJobOptions TBatchRun::OptionsOf(std::size_t index) const {
+  TJobOptions options = options_;
+  if (!files_[index].OutputDir.empty()) options.OutputDir = files_[index].OutputDir;
+  return options;
+}
 
 TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
                      const std::filesystem::path& folder, QObject* parent)
@@ -65,11 +64,20 @@ void TBatchRun::Work() {
   // and each folder, long enough to freeze the window.
   std::call_once(claimed_, [this] {
     try {
-      claims_.emplace(inputs_, PlannedOutputs(inputs_, options_), folder_);
+      // A joined file is the first input's output, as png2spr plans it.
+      std::vector<std::string> planned(inputs_.size());
+      for (std::size_t i = 0; i < inputs_.size(); ++i)
+        if (options_.Join.empty() || i == 0) planned[i] = PlannedOutput(inputs_[i], OptionsOf(i));
+      claims_.emplace(inputs_, planned, folder_);
     } catch (const std::exception& e) {
       claimsFault_ = e.what();
     }
   });
+  if (!options_.Join.empty()) {
+    if (next_++ == 0) ConvertJoined();
+    if (--working_ == 0) emit Finished();
+    return;
+  }
   while (!cancelled_) {
     const std::size_t i = next_++;
     if (i >= files_.size()) break;
@@ -93,10 +101,13 @@ TBatchOutcome TBatchRun::Convert(std::size_t index) {
     context.InputIndex = index;
     context.Budget = &budget_;
     context.ListSprites = false;  // their warnings are all the list shows
-    const TJobReport report = RunJob(inputs_[index], options_, context);
+    const TJobOptions options = OptionsOf(index);
+    if (!files_[index].OutputDir.empty()) MakeOutputFolder(options.OutputDir);
+    const TJobReport report = RunJob(inputs_[index], options, context);
     outcome.Converted = report.Complete();
     for (const TJobOutput& output : report.Outputs) {
       if (!output.Refusal.empty()) outcome.Messages.push_back(output.Refusal);
+      if (output.Refusal.empty()) outcome.Outputs.push_back(output.Path);
       for (const TWrittenSprite& sprite : output.Sprites)
         for (const std::string& warning : sprite.Warnings) {
           std::string text("warning: ");
@@ -115,6 +126,45 @@ TBatchOutcome TBatchRun::Convert(std::size_t index) {
   // character, escaped.
   for (std::string& message : outcome.Messages) message = EscapedText(message);
   return outcome;
+}
+
+void TBatchRun::ConvertJoined() {
+  // One job over every file; its outcome is the first file's, and each
+  // file shares whether the join was written.
+  TBatchOutcome outcome;
+  outcome.Started = true;
+  if (!claims_) {
+    outcome.Messages.assign(1, claimsFault_);
+  } else {
+    try {
+      TJobContext context;
+      context.Claims = &*claims_;
+      context.Budget = &budget_;
+      context.ListSprites = false;
+      context.Stopped = [this] { return cancelled_.load(); };
+      const TJobReport report = RunJoinJob(inputs_, options_, context);
+      outcome.Converted = report.Complete();
+      for (const TJobOutput& output : report.Outputs) {
+        if (!output.Refusal.empty()) outcome.Messages.push_back(output.Refusal);
+        if (output.Refusal.empty()) outcome.Outputs.push_back(output.Path);
+        for (const TWrittenSprite& sprite : output.Sprites)
+          for (const std::string& warning : sprite.Warnings)
+            outcome.Messages.push_back("warning: " + warning);
+      }
+    } catch (const TStopped&) {
+      outcome.Started = false;
+    } catch (const std::exception& e) {
+      outcome.Messages.assign(1, e.what());
+    }
+  }
+  for (std::string& message : outcome.Messages) message = EscapedText(message);
+  for (std::size_t i = 0; i < outcomes_.size(); ++i) {
+    outcomes_[i].Started = outcome.Started;
+    outcomes_[i].Converted = outcome.Converted;
+  }
+  outcomes_[0] = std::move(outcome);
+  done_ = files_.size();
+  emit FileFinished(0);
 }
 
 }  // namespace sprconv

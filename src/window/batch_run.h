@@ -25,6 +25,9 @@ namespace sprconv {
 struct TBatchFile {
   QString Name;
   std::filesystem::path Path;
+  // Where its outputs go when not where the options say (a folder of a
+  // recursive batch mirrored below the output folder); empty: the options'.
+  std::string OutputDir{};
 };
 
 // What became of one file.
@@ -34,6 +37,9 @@ struct TBatchOutcome {
   // The failure's message, or the warnings ("warning: ..."), as png2spr
   // gives them after "png2spr: FILE: ".
   std::vector<std::string> Messages;
+  // The files written (with --join, the first file's outcome has the joined
+  // file; each file's says whether the join was written).
+  std::vector<std::string> Outputs{};
 };
 
 class TBatchRun : public QObject {
@@ -43,7 +49,8 @@ class TBatchRun : public QObject {
   // Converts each file with options, as png2spr does: within one pixel
   // budget, its outputs claimed as png2spr claims them, so that a file whose
   // output is that of an earlier file of the batch (a.png and a.PNG) or one
-  // of the files is refused in png2spr's words.
+  // of the files is refused in png2spr's words. With options.Join, every
+  // file becomes a frame of the one joined file, on one thread.
   // Messages name files relative to folder, as the file list shows them.
   TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
             const std::filesystem::path& folder = {}, QObject* parent = nullptr);
@@ -72,6 +79,9 @@ class TBatchRun : public QObject {
  private:
   void Work();
   TBatchOutcome Convert(std::size_t index);
+  void ConvertJoined();
+  // The options of a file: its own output folder, if it has one.
+  TJobOptions OptionsOf(std::size_t index) const;
 
   std::vector<TBatchFile> files_;
   TJobOptions options_;

@@ -26,10 +26,18 @@ bool InMainControls(std::string_view name) {
   return std::find(kMainControls.begin(), kMainControls.end(), name) != kMainControls.end();
 }
 
+bool WindowKeeps(const TOptionSpec& spec) {
+  return spec.Setting || spec.Name == "frames-from" || spec.Name == "max-frames";
+}
+
+bool WindowOffers(const TOptionSpec& spec) {
+  return WindowKeeps(spec) || spec.Name == "join";
+}
+
 std::vector<const TOptionSpec*> DialogOptions() {
   std::vector<const TOptionSpec*> options;
   for (const TOptionSpec& spec : OptionSpecs())
-    if (spec.Setting && !InMainControls(spec.Name)) options.push_back(&spec);
+    if (WindowOffers(spec) && !InMainControls(spec.Name)) options.push_back(&spec);
   return options;
 }
 

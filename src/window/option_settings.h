@@ -27,8 +27,16 @@ QString SettingsFilePath();
 // format, underscore, name, origin-x, origin-y, no-rle, shadow).
 bool InMainControls(std::string_view name);
 
-// The options of the dialog, in the table's order: every option of the table
-// that is a setting and that the main window's controls do not show.
+// Whether the window offers the option: every setting, and of the others
+// those that shape what a batch writes: --frames-from, --join and
+// --max-frames (not how png2spr runs and reports on a terminal).
+bool WindowOffers(const TOptionSpec& spec);
+// Whether the window keeps the option in its settings file: every setting,
+// and --frames-from and --max-frames (a join names the files of one batch).
+bool WindowKeeps(const TOptionSpec& spec);
+
+// The options of the dialog, in the table's order: every option the window
+// offers that the main window's controls do not show.
 std::vector<const TOptionSpec*> DialogOptions();
 
 // Whether the text, read for the option from the settings file, can be used

@@ -63,6 +63,14 @@ std::vector<std::uint8_t> JobOutput(const std::filesystem::path& input,
   return QTest::qWaitFor([&] { return form.BatchReport() != nullptr; }, 10000);
 }
 
+// Whether every option of the options dialog has its default.
+bool DialogDefaults(const TForm1& form) {
+  const sprconv::TWindowOptions defaults;
+  for (const sprconv::TOptionSpec* spec : sprconv::DialogOptions())
+    if (form.Settings.Text(spec->Name) != defaults.Text(spec->Name)) return false;
+  return true;
+}
+
 }  // namespace
 
 class TOptionsSettingsTest : public QObject {
@@ -131,7 +139,7 @@ void TOptionsSettingsTest::SettingsReadAtStart() {
   QVERIFY(form.ShadowCheck.isChecked());
   QVERIFY(!form.ShadowCheck.isEnabled());
   QCOMPARE(form.Dirs.Directory(), folder);
-  const sprconv::TOptionTexts& dialog = form.DialogTexts();
+  const sprconv::TOptionTexts dialog = form.Settings.Texts();
   QCOMPARE(dialog.at("frames"), std::string("2x2"));
   QCOMPARE(dialog.at("chain"), std::string("true"));
   QCOMPARE(dialog.at("ql"), std::string("4,8"));
@@ -147,7 +155,7 @@ void TOptionsSettingsTest::SettingsReadAtStart() {
   QVERIFY(form_->AlphaButton.isChecked());
   QVERIFY(form_->BinaryButton.isChecked());
   QVERIFY(form_->RLECheck.isChecked());
-  QVERIFY(form_->DialogTexts().empty());
+  QVERIFY(DialogDefaults(*form_));
   QVERIFY(!form_->ShowQl4Item.isEnabled());
   QVERIFY(!form_->ShowQl8Item.isEnabled());
 }
@@ -194,23 +202,24 @@ void TOptionsSettingsTest::BadSettingsIgnored() {
   QVERIFY(form.Mode32Button.isChecked());
   QCOMPARE(form.XOEdit.text(), QStringLiteral("0"));
   QCOMPARE(form.NameEdit.text(), QString());
-  QVERIFY(form.DialogTexts().empty());
+  QVERIFY(DialogDefaults(form));
 }
 
 void TOptionsSettingsTest::ChangesWrittenAtOnce() {
   Start({});
   TForm1& form = *form_;
   QVERIFY(!std::filesystem::exists(settings_->File()));  // nothing changed yet
+  // Written as soon as the event is handled, off the window's thread.
   QTest::mouseClick(&form.Mode64Button, Qt::LeftButton);
-  QCOMPARE(settings_->Value("mode"), QStringLiteral("64"));
+  QTRY_COMPARE(settings_->Value("mode"), QStringLiteral("64"));
   QCOMPARE(settings_->Value("mask"), QStringLiteral("alpha"));  // every setting is written
   QTest::mouseClick(&form.RLECheck, Qt::LeftButton);
-  QCOMPARE(settings_->Value("no-rle"), QStringLiteral("true"));
+  QTRY_COMPARE(settings_->Value("no-rle"), QStringLiteral("true"));
   form.NameEdit.setFocus();
   QTest::keyClicks(&form.NameEdit, "ball");
-  QCOMPARE(settings_->Value("name"), QStringLiteral("ball"));
+  QTRY_COMPARE(settings_->Value("name"), QStringLiteral("ball"));
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir_->Path())));
-  QCOMPARE(settings_->Value("folder"), ToQString(dir_->Path()));
+  QTRY_COMPARE(settings_->Value("folder"), ToQString(dir_->Path()));
 
   // The next start shows them.
   form_.reset();
@@ -228,29 +237,43 @@ void TOptionsSettingsTest::DialogFromTheTable() {
   form.OpenOptions();
   sprconv::TOptionsDialog* dialog = form.OptionsDialog();
   QVERIFY(dialog != nullptr);
-  // Every setting of the table that the main controls do not show, worded
-  // as png2spr's --help words it.
+  // Every option of the table that the window offers and the main controls
+  // do not show, by its label, with png2spr's name and help in its tooltip.
   int shown = 0;
+  const auto text = [](std::string_view view) {
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+  };
   for (const sprconv::TOptionSpec& spec : sprconv::OptionSpecs()) {
-    const QString name =
-        QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
+    const QString name = text(spec.Name);
     QWidget* control = dialog->Control(name);
-    if (!spec.Setting || sprconv::InMainControls(spec.Name)) {
+    if (!sprconv::WindowOffers(spec) || sprconv::InMainControls(spec.Name)) {
       QVERIFY2(control == nullptr, qPrintable(name));
       continue;
     }
     QVERIFY2(control != nullptr, qPrintable(name));
     ++shown;
-    QCOMPARE(control->toolTip(),
-             QString::fromUtf8(spec.Help.data(), static_cast<qsizetype>(spec.Help.size())));
+    QVERIFY2(!spec.Label.empty(), qPrintable(name));
+    QVERIFY2(control->toolTip().startsWith("--" + name), qPrintable(control->toolTip()));
+    QVERIFY2(control->toolTip().endsWith(text(spec.Help)), qPrintable(control->toolTip()));
+    QCOMPARE(control->accessibleName(), text(spec.Label));
     QVERIFY2(control->focusPolicy() & Qt::TabFocus, qPrintable(name));
     if (spec.Value.empty()) {
       auto* box = qobject_cast<QCheckBox*>(control);
       QVERIFY2(box != nullptr, qPrintable(name));
-      QCOMPARE(box->text(), "--" + name);
+      QCOMPARE(box->text(), text(spec.Label));
+    } else {
+      // Its caption is the label, and takes the keyboard to it.
+      bool captioned = false;
+      for (const QLabel* label : dialog->findChildren<QLabel*>())
+        captioned =
+            captioned || (label->buddy() == control && label->text() == text(spec.Label) + ":");
+      QVERIFY2(captioned, qPrintable(name));
     }
   }
-  QVERIFY(shown >= 10);
+  // The whole of png2spr that shapes what is written, --join and
+  // --frames-from among it.
+  QVERIFY(shown >= 15);
+  QVERIFY(dialog->Control("join") != nullptr && dialog->Control("frames-from") != nullptr);
   QCOMPARE(qobject_cast<QLineEdit*>(dialog->Control("frames"))->text(), QStringLiteral("16x8"));
   QVERIFY(qobject_cast<QCheckBox*>(dialog->Control("keep-empty"))->isChecked());
   // A default shows as the edit's placeholder.
@@ -262,7 +285,8 @@ void TOptionsSettingsTest::DialogFromTheTable() {
   dialog->RestoreDefaults();
   QVERIFY(!qobject_cast<QCheckBox*>(dialog->Control("keep-empty"))->isChecked());
   dialog->reject();
-  QCOMPARE(form.DialogTexts().at("frames"), std::string("16x8"));
+  QCOMPARE(form.Settings.Text("frames"), std::string("16x8"));
+  QTest::qWait(50);
   QCOMPARE(settings_->Value("keep-empty"), QStringLiteral("true"));  // nothing was written
 }
 
@@ -285,10 +309,10 @@ void TOptionsSettingsTest::DialogByKeyboard() {
   QTest::keyClicks(QApplication::focusWidget(), "8");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   QVERIFY(QTest::qWaitFor([&] { return form.OptionsDialog() == nullptr; }, 5000));
-  QCOMPARE(form.DialogTexts().at("frames"), std::string("2x2"));
-  QCOMPARE(form.DialogTexts().at("chain"), std::string("true"));
-  QCOMPARE(form.DialogTexts().at("ql"), std::string("8"));
-  QCOMPARE(settings_->Value("frames"), QStringLiteral("2x2"));
+  QCOMPARE(form.Settings.Text("frames"), std::string("2x2"));
+  QCOMPARE(form.Settings.Text("chain"), std::string("true"));
+  QCOMPARE(form.Settings.Text("ql"), std::string("8"));
+  QTRY_COMPARE(settings_->Value("frames"), QStringLiteral("2x2"));
   QCOMPARE(settings_->Value("chain"), QStringLiteral("true"));
   QVERIFY(!form.ShowQl4Item.isEnabled());
   QVERIFY(form.ShowQl8Item.isEnabled());
@@ -328,7 +352,8 @@ void TOptionsSettingsTest::RefusedBeforeStart_data() {
   QTest::addColumn<QString>("refusal");  // png2spr's words
 
   QTest::newRow("animate without frames")
-      << QStringList{"animate=100"} << "--animate needs --frames: the frames it shows";
+      << QStringList{"animate=100"}
+      << "--animate needs --frames, --frames-from or --join (or GIF inputs): the frames it shows";
   QTest::newRow("keep-empty without frames")
       << QStringList{"keep-empty=true"} << "--keep-empty goes with --frames";
 }
@@ -342,8 +367,8 @@ void TOptionsSettingsTest::RefusedBeforeStart() {
   QCOMPARE(form.SettingsNotes(), QStringList());  // each value is fine on its own
   QVERIFY(sctest::ChooseFile(form, "a.png"));
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
-  QVERIFY(!form.BatchRunning());
   QVERIFY(WaitForReport(form));
+  QVERIFY(!form.BatchRunning());
   QCOMPARE(form.BatchReport()->text(), refusal);
   QCOMPARE(form.BatchReport()->icon(), QMessageBox::Warning);
   QCOMPARE(std::distance(std::filesystem::directory_iterator(dir_->Path()),

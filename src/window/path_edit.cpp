@@ -1,0 +1,52 @@
+#include "path_edit.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QKeyEvent>
+
+namespace sprconv {
+
+TPathEdit::TPathEdit(QWidget* parent) : QLineEdit(parent) {
+  setObjectName(QStringLiteral("PathEdit"));
+  // Folders only: the file list shows the files.
+  folders_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  completer_.setModel(&folders_);
+  completer_.setCompletionMode(QCompleter::PopupCompletion);
+  completer_.setCaseSensitivity(Qt::CaseSensitive);
+  setCompleter(&completer_);
+  setClearButtonEnabled(false);
+}
+
+void TPathEdit::ShowFolder(const QString& folder) {
+  shown_ = QDir::toNativeSeparators(folder);
+  setText(shown_);
+}
+
+void TPathEdit::focusInEvent(QFocusEvent* event) {
+  // The folders are watched from the first time the field is used, not from
+  // the window's start.
+  if (!watching_) {
+    watching_ = true;
+    folders_.setRootPath(QString());
+  }
+  QLineEdit::focusInEvent(event);
+}
+
+void TPathEdit::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  // Enter while the completions show takes the one chosen first.
+  if (enter && !(completer_.popup() != nullptr && completer_.popup()->isVisible())) {
+    QString typed = text().trimmed();
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+      typed = QDir::homePath() + typed.mid(1);
+    emit FolderEntered(QDir::fromNativeSeparators(typed));
+    return;
+  }
+  if (event->key() == Qt::Key_Escape && text() != shown_) {
+    setText(shown_);  // back to the folder shown
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+}  // namespace sprconv

@@ -1,0 +1,38 @@
+// The path field above the folder list: the folder shown, editable; Enter
+// goes to the folder typed, and folder names are completed as they are
+// typed (the folders read off the window's thread).
+#pragma once
+
+#include <QCompleter>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QString>
+
+namespace sprconv {
+
+class TPathEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit TPathEdit(QWidget* parent = nullptr);
+
+  // Shows the folder (the folder list's), as the system writes paths.
+  void ShowFolder(const QString& folder);
+
+ signals:
+  // Enter was pressed on a path: the folder to go to, as typed (~ for the
+  // home folder).
+  void FolderEntered(const QString& folder);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  bool watching_ = false;
+  QFileSystemModel folders_;
+  QCompleter completer_;
+  QString shown_;
+};
+
+}  // namespace sprconv
