@@ -7,10 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -90,6 +93,9 @@ class TOptionsSettingsTest : public QObject {
   void RefusedBeforeStart_data();
   void RefusedBeforeStart();
   void OutputFolder();
+  void SettingsFileThatIsAFifo();
+  void SettingsFileThatIsReadOnly();
+  void BadValuesShownOnce();
 
  private:
   // Starts the window from a settings file of these lines (none: no file).
@@ -389,6 +395,99 @@ void TOptionsSettingsTest::OutputFolder() {
   QCOMPARE(sctest::ReadFile(*dir_ / "out" / "sprites" / "a.asm"),
            JobOutput(png, {{"format", "asm"}}));
   QVERIFY(!std::filesystem::exists(*dir_ / "a.asm"));
+}
+
+// A FIFO in the settings file's place: the window shows at once, says that
+// it is ignored, and leaves it as it is however the settings change.
+void TOptionsSettingsTest::SettingsFileThatIsAFifo() {
+  settings_ = std::make_unique<sctest::TSettingsHome>();
+  std::filesystem::create_directories(settings_->File().parent_path());
+  QCOMPARE(::mkfifo(settings_->File().c_str(), 0600), 0);
+  QElapsedTimer clock;
+  clock.start();
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  QVERIFY2(clock.elapsed() < 30000, "the window waited on the FIFO");
+  TForm1& form = *form_;
+  const QString note = ToQString(settings_->File()) +
+                       ": not a regular file (a FIFO): ignored, so the defaults are used and "
+                       "changes are not saved";
+  QCOMPARE(form.SettingsNotes(), QStringList{note});
+  QVERIFY(form.NoteBar.isVisible());
+  QCOMPARE(form.NoteBar.Text(), note);
+  QVERIFY(form.Mode32Button.isChecked());
+  QTest::mouseClick(&form.Mode16Button, Qt::LeftButton);
+  QCOMPARE(form.Options().ColourMode, sprconv::cm16);
+  form.Settings.WaitForSaved();
+  QTest::qWait(20);
+  struct stat st {};
+  QCOMPARE(::lstat(settings_->File().c_str(), &st), 0);
+  QVERIFY(S_ISFIFO(st.st_mode));
+  // Dismissed, the bar goes.
+  QTest::mouseClick(&form.NoteBar.DismissButton, Qt::LeftButton);
+  QVERIFY(!form.NoteBar.isVisible());
+}
+
+// A settings file that cannot be written: said once, naming the file and
+// the cause; the settings stay in effect, and the file as it was.
+void TOptionsSettingsTest::SettingsFileThatIsReadOnly() {
+  Start({"mode=64"});
+  TForm1& form = *form_;
+  std::filesystem::permissions(settings_->File(), std::filesystem::perms::owner_read);
+  const std::vector<std::uint8_t> before = sctest::ReadFile(settings_->File());
+  QVERIFY(!form.NoteBar.isVisible());
+  QTest::mouseClick(&form.BitmaskButton, Qt::LeftButton);
+  const QString said = "The settings cannot be saved: cannot replace " +
+                       ToQString(settings_->File()) +
+                       ": Permission denied. They stay in effect until the window is closed.";
+  QTRY_COMPARE(form.NoteBar.Text(), said);
+  QVERIFY(form.NoteBar.isVisible());
+  QCOMPARE(form.Settings.SaveFault(),
+           "cannot replace " + ToQString(settings_->File()) + ": Permission denied");
+  // Once: more changes fail the same way, without another word.
+  QTest::mouseClick(&form.SolidButton, Qt::LeftButton);
+  form.NameEdit.setFocus();
+  QTest::keyClicks(&form.NameEdit, "ball");
+  form.Settings.WaitForSaved();
+  QTest::qWait(50);
+  QCOMPARE(form.NoteBar.Text(), said);
+  QCOMPARE(form.Options().MaskMode, sprconv::mmSolid);
+  QCOMPARE(form.Options().ColourMode, sprconv::cm64);
+  QCOMPARE(form.Options().SpriteName, std::string("ball"));
+  QCOMPARE(sctest::ReadFile(settings_->File()), before);
+  // Writable again: the next change is saved, all of them in it.
+  std::filesystem::permissions(
+      settings_->File(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  QTest::mouseClick(&form.RLECheck, Qt::LeftButton);
+  QTRY_COMPARE(settings_->Value("no-rle"), QStringLiteral("true"));
+  QCOMPARE(settings_->Value("mask"), QStringLiteral("solid"));
+  QCOMPARE(settings_->Value("name"), QStringLiteral("ball"));
+  QCOMPARE(form.Settings.SaveFault(), QString());
+}
+
+// A value that does not parse is shown once in the window, naming the key,
+// and left out; the rest is taken.
+void TOptionsSettingsTest::BadValuesShownOnce() {
+  Start({"mode=12", "frames=32", "format=asm"});
+  TForm1& form = *form_;
+  const QString path = ToQString(settings_->File());
+  const QStringList notes = {
+      path + ": frames=32 ignored: --frames takes the size of a frame as WxH (16x16), not 32",
+      path + ": mode=12 ignored: --mode must be 16, 32 or 64, not 12"};
+  QCOMPARE(form.SettingsNotes(), notes);
+  QVERIFY(form.NoteBar.isVisible());
+  QCOMPARE(form.NoteBar.Text(), notes.join('\n'));
+  QVERIFY(form.AssemblyButton.isChecked());
+  QVERIFY(form.Mode32Button.isChecked());
+  // Not said again while the window is open, whatever changes.
+  QTest::mouseClick(&form.Mode64Button, Qt::LeftButton);
+  form.Settings.WaitForSaved();
+  QTest::qWait(20);
+  QCOMPARE(form.NoteBar.Text(), notes.join('\n'));
+  // The file written afresh holds no bad value any more.
+  QTRY_COMPARE(settings_->Value("mode"), QStringLiteral("64"));
+  QCOMPARE(settings_->Value("frames"), QString());
 }
 
 QTEST_MAIN(TOptionsSettingsTest)
