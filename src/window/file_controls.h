@@ -151,6 +151,9 @@ class TFileListBox : public QListWidget {
   bool Loading() const { return loading_; }
   // Whether the "Loading..." mark shows.
   bool LoadingShown() const { return loading_ && loadingShown_; }
+  // How long a read may take before the list shows that it is loading
+  // (kLoadingDelayMs at first).
+  void SetLoadingDelay(int ms) { loadingTimer_.setInterval(ms); }
   // Whether the folder's subfolders are listed too (first, as folders).
   bool ShowFolders() const { return showFolders_; }
   void SetShowFolders(bool show);

@@ -353,6 +353,7 @@ void TForm1::ConnectEvents() {
     } else if (!colour.isEmpty()) {
       Settings.Set("transparent", colour.toStdString());
     }
+    statusBar()->clearMessage();  // what picking asked for
     ShowStatus();
   });
   connect(&Preview.PickKeyItem, &QAction::triggered, this, [this] { ShowStatus(); });
@@ -675,7 +676,6 @@ void TForm1::ShowStatus() {
   SpriteStatus.setText(Preview.SpriteStatus());
   for (QLabel* label : {&FileStatus, &ViewStatus, &SpriteStatus}) label->setToolTip(label->text());
   StopItem.setEnabled(Preview.Playing() || PlayItem.isChecked() || Img.Picking());
-  if (!Img.Picking()) statusBar()->clearMessage();
 }
 
 void TForm1::ShowManual() {

@@ -15,6 +15,13 @@ TPathEdit::TPathEdit(QWidget* parent) : QLineEdit(parent) {
   completer_.setCaseSensitivity(Qt::CaseSensitive);
   setCompleter(&completer_);
   setClearButtonEnabled(false);
+  // The folder being typed into is read (off the window's thread), so that
+  // its folders can be offered once they are known.
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const QString typed = QDir::fromNativeSeparators(text);
+    const qsizetype slash = typed.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) folders_.index(slash == 0 ? QStringLiteral("/") : typed.left(slash));
+  });
 }
 
 void TPathEdit::ShowFolder(const QString& folder) {
