@@ -269,11 +269,10 @@ void TBatchControl::Report(const TBatchRun& run) {
   result.Failed = converted < started;
   const QString folder = QDir::toNativeSeparators(ShownName(outputFolder_));
   if (joined_) {
-    result.Summary = converted > 0 ? QStringLiteral("Joined %1 files into %2.")
+    result.Summary = converted > 0 ? QStringLiteral("Joined %1 files into %2 in %3.")
                                          .arg(run.Count())
-                                         .arg(result.Written.value(0))
+                                         .arg(result.Written.value(0), folder)
                                    : QStringLiteral("Joined none of %1 files.").arg(run.Count());
-    result.Summary += QStringLiteral(" In %1.").arg(folder);
   } else {
     result.Summary =
         QStringLiteral("Converted %1 of %2 files %3 %4.")

@@ -41,13 +41,16 @@ std::vector<const TOptionSpec*> DialogOptions();
 
 // Whether the text, read for the option from the settings file, can be used
 // on its own: a flag takes "true" or "false"; a value what png2spr takes for
-// it. What is wrong, in png2spr's words, or nothing. Whether the options fit
+// it (and "true" or "false" for one whose value may be left out: given
+// alone, or not). What is wrong, in png2spr's words, or nothing. Whether the options fit
 // together is settled when a batch starts.
 std::optional<std::string> SettingFault(const TOptionSpec& spec, std::string_view text);
 
 // The texts png2spr would be given for the window's texts: a flag that is
 // "false" and a value that is empty or the option's default are left out,
-// as png2spr's command line would leave them out.
+// as png2spr's command line would leave them out; an option whose value may
+// be left out (--animate) is left out when it is "false" or empty, and given
+// alone when it is "true".
 TOptionTexts GivenTexts(const TOptionTexts& texts);
 
 }  // namespace sprconv

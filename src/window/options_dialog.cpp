@@ -90,9 +90,22 @@ TOptionsDialog::TOptionsDialog(const TOptionTexts& texts, QWidget* parent) : QDi
     const QString tip = OptionName(*spec) + QLatin1Char('\n') + QStringOf(spec->Help);
     const int row = grid->rowCount();
     QWidget* control = nullptr;
+    QLineEdit* values = nullptr;
     if (spec->Value.empty()) {
       auto* box = new QCheckBox(label, group);
       grid->addWidget(box, row, 0, 1, 2);
+      control = box;
+    } else if (spec->OptionalValue) {
+      // Given alone or with values: a box to tick, the values beside it.
+      auto* box = new QCheckBox(label + QLatin1Char(':'), group);
+      values = new QLineEdit(group);
+      values->setObjectName(name + QStringLiteral("-values"));
+      values->setPlaceholderText(QStringLiteral("the inputs' own"));
+      values->setToolTip(tip);
+      values->setEnabled(false);
+      connect(box, &QCheckBox::toggled, values, &QLineEdit::setEnabled);
+      grid->addWidget(box, row, 0);
+      grid->addWidget(values, row, 1);
       control = box;
     } else {
       auto* caption = new QLabel(label + QLatin1Char(':'), group);
@@ -135,6 +148,7 @@ TOptionsDialog::TOptionsDialog(const TOptionTexts& texts, QWidget* parent) : QDi
     grid->addWidget(HelpLabel(*spec, group), row + 1, 1);
     controls_.emplace(name, control);
     chain(control);
+    if (values != nullptr) chain(values);
     if (name == QLatin1String("transparent")) {
       chain(&ColourButton);
       chain(&PickButton);
@@ -181,7 +195,9 @@ void TOptionsDialog::Show(const TOptionTexts& texts) {
     const QString text =
         QStringOf(it != texts.end() ? std::string_view(it->second) : spec->Default);
     QWidget* control = controls_.at(QStringOf(spec->Name));
-    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+    if (spec->OptionalValue) {
+      SetText(QStringOf(spec->Name), text);
+    } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
       box->setChecked(text == QLatin1String("true"));
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
       combo->setEditText(text);
@@ -195,6 +211,13 @@ void TOptionsDialog::Show(const TOptionTexts& texts) {
 
 void TOptionsDialog::SetText(const QString& name, const QString& text) {
   QWidget* control = Control(name);
+  if (auto* values = findChild<QLineEdit*>(name + QStringLiteral("-values"))) {
+    // "false" or nothing: not given; "true": given alone; else the values.
+    const bool given = !text.isEmpty() && text != QLatin1String("false");
+    qobject_cast<QCheckBox*>(control)->setChecked(given);
+    values->setText(given && text != QLatin1String("true") ? text : QString());
+    return;
+  }
   if (auto* box = qobject_cast<QCheckBox*>(control))
     box->setChecked(text == QLatin1String("true"));
   else if (auto* combo = qobject_cast<QComboBox*>(control))
@@ -212,7 +235,12 @@ TOptionTexts TOptionsDialog::Texts() const {
   for (const TOptionSpec* spec : DialogOptions()) {
     const QWidget* control = controls_.at(QStringOf(spec->Name));
     QString text;
-    if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+    if (spec->OptionalValue) {
+      const auto* values = findChild<QLineEdit*>(QStringOf(spec->Name) + QStringLiteral("-values"));
+      text = !qobject_cast<const QCheckBox*>(control)->isChecked() ? QStringLiteral("false")
+             : values->text().trimmed().isEmpty()                  ? QStringLiteral("true")
+                                                                   : values->text().trimmed();
+    } else if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
       text = box->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
     } else if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
       text = combo->currentText().trimmed();

@@ -62,9 +62,10 @@ TWindowOptions::~TWindowOptions() {
 }
 
 std::string TWindowOptions::Text(std::string_view name) const {
-  // A flag not set is off.
+  // A flag not set is off, and so is an option whose value may be left out
+  // (--animate alone is "").
   if (const TOptionSpec* spec = FindOption(name);
-      spec != nullptr && spec->Value.empty() && !texts_.contains(name))
+      spec != nullptr && (spec->Value.empty() || spec->OptionalValue) && !texts_.contains(name))
     return "false";
   return std::string(OptionText(texts_, OptionSpecs(), name));
 }

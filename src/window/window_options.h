@@ -38,7 +38,9 @@ class TWindowOptions : public QObject {
   ~TWindowOptions() override;
 
   // The text of an option png2spr has (by its long name): as set, else the
-  // table's default ("false" for a flag).
+  // table's default ("false" for a flag). An option whose value may be left
+  // out is "false" when it is not given and "true" when it is given alone
+  // (--animate: the inputs' own durations).
   std::string Text(std::string_view name) const;
   // Whether a flag is set ("true").
   bool Flag(std::string_view name) const { return Text(name) == "true"; }

@@ -267,6 +267,12 @@ void TOptionsSettingsTest::DialogFromTheTable() {
       auto* box = qobject_cast<QCheckBox*>(control);
       QVERIFY2(box != nullptr, qPrintable(name));
       QCOMPARE(box->text(), text(spec.Label));
+    } else if (spec.OptionalValue) {
+      // Ticked to give it, alone or with the values beside it.
+      auto* box = qobject_cast<QCheckBox*>(control);
+      QVERIFY2(box != nullptr, qPrintable(name));
+      QCOMPARE(box->text(), text(spec.Label) + ":");
+      QVERIFY(dialog->findChild<QLineEdit*>(name + "-values") != nullptr);
     } else {
       // Its caption is the label, and takes the keyboard to it.
       bool captioned = false;
