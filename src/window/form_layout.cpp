@@ -3,6 +3,7 @@
 #include <qdrawutil.h>
 #include <QCheckBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +12,9 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyleOptionButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace sprconv {
 
@@ -91,32 +95,53 @@ void SetRadioTabStops(const QWidget& group) {
 
 // --- the font
 
-bool CaptionsFit(const QWidget& area) {
-  // A caption fits when its ink lies inside the part of the control that the
-  // style gives to the text.
+namespace {
+
+// A caption and the part of its control that the style gives to the text,
+// which does not change with the font.
+struct TCaption {
+  const QWidget* Control;
+  QString Text;
+  QRect Room;
+};
+
+std::vector<TCaption> CaptionsOf(const QWidget& area) {
+  std::vector<TCaption> captions;
   for (const QWidget* control : area.findChildren<const QWidget*>()) {
     if (control->window() != area.window()) continue;  // the dialogs lay themselves out
-    QString text;
-    QRect room;
     if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
       QStyleOptionButton option;
       option.initFrom(box);
-      text = box->text();
-      room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+      captions.push_back({box, box->text(),
+                          box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box)});
     } else if (const auto* radio = qobject_cast<const QRadioButton*>(control)) {
       QStyleOptionButton option;
       option.initFrom(radio);
-      text = radio->text();
-      room = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+      captions.push_back(
+          {radio, radio->text(),
+           radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio)});
     } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
-      text = label->text();
-      room = label->contentsRect();
-    } else {
-      continue;
+      captions.push_back({label, label->text(), label->contentsRect()});
     }
-    const QRect ink = control->fontMetrics().tightBoundingRect(text);
-    if (room.left() + ink.right() > room.right()) return false;
   }
+  return captions;
+}
+
+// A caption fits when its ink lies inside its room.
+bool Fit(const std::vector<TCaption>& captions, const QFontMetrics& metrics) {
+  for (const TCaption& caption : captions) {
+    const QRect ink = metrics.tightBoundingRect(caption.Text);
+    if (caption.Room.left() + ink.right() > caption.Room.right()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CaptionsFit(const QWidget& area) {
+  // Each control in the font it has.
+  for (const TCaption& caption : CaptionsOf(area))
+    if (!Fit({caption}, caption.Control->fontMetrics())) return false;
   return true;
 }
 
@@ -128,14 +153,39 @@ void ChooseFont(QWidget& window, const QWidget& area) {
                     QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                     QStringLiteral("DejaVu Sans")});
   font.setStyleHint(QFont::SansSerif);
+  // The rooms once; each font is measured, not given to every control in
+  // turn; and as a font is loaded for each size and stretch measured, the
+  // stretch is guessed from the widest caption at 100% first (text narrows
+  // about in proportion), then checked and corrected a step at a time: the
+  // widest stretch that fits, as if each had been tried from 100% down.
+  const std::vector<TCaption> captions = CaptionsOf(area);
+  const auto fits = [&](int stretch) {
+    font.setStretch(stretch);
+    return Fit(captions, QFontMetrics(font, &window));
+  };
   for (int halfPoints = 16; halfPoints >= kSmallestFontHalfPoints; --halfPoints) {
     font.setPointSizeF(halfPoints / 2.0);
-    for (int stretch = 100; stretch >= kNarrowestFontStretch; stretch -= 5) {
-      font.setStretch(stretch);
-      window.setFont(font);
-      if (CaptionsFit(area)) return;
+    font.setStretch(100);
+    const QFontMetrics full(font, &window);
+    double room = 1;
+    for (const TCaption& caption : captions) {
+      const int ink = full.tightBoundingRect(caption.Text).right();
+      if (ink > 0) room = std::min(room, double(caption.Room.width() - 1) / ink);
     }
+    int stretch = std::clamp(static_cast<int>(room * 100) / 5 * 5, kNarrowestFontStretch, 100);
+    if (fits(stretch)) {
+      while (stretch < 100 && fits(stretch + 5)) stretch += 5;
+    } else {
+      do {
+        stretch -= 5;
+      } while (stretch >= kNarrowestFontStretch && !fits(stretch));
+      if (stretch < kNarrowestFontStretch) continue;  // a smaller size, then
+    }
+    font.setStretch(stretch);
+    window.setFont(font);
+    return;
   }
+  window.setFont(font);
 }
 
 // --- TSplitHandle

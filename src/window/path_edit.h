@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <memory>
+
 namespace sprconv {
 
 class TPathEdit : public QLineEdit {
@@ -29,9 +31,12 @@ class TPathEdit : public QLineEdit {
   void focusInEvent(QFocusEvent* event) override;
 
  private:
-  bool watching_ = false;
-  QFileSystemModel folders_;
-  QCompleter completer_;
+  // The folders are read and watched from the first time the field has the
+  // focus, not from the window's start.
+  void StartCompleting();
+
+  std::unique_ptr<QFileSystemModel> folders_;
+  std::unique_ptr<QCompleter> completer_;
   QString shown_;
 };
 

@@ -139,7 +139,12 @@ void TPreviewPane::Show(const QString& path) {
   if (path.isEmpty()) return;
   const bool other = path != path_;
   path_ = path;
-  if (other) StopPlaying();
+  if (other) {
+    StopPlaying();
+    // What the last file would write is of no interest any more.
+    measureTimer_.stop();
+    sizer_.Drop();
+  }
   fileStatus_ = ShownName(QFileInfo(path).fileName());
   RequestPicture(/*again=*/true);
   emit StatusChanged();
