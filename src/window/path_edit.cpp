@@ -1,6 +1,7 @@
 #include "path_edit.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QDir>
 #include <QKeyEvent>
 
@@ -29,6 +30,39 @@ void TPathEdit::StartCompleting() {
   completer_->setCompletionMode(QCompleter::PopupCompletion);
   completer_->setCaseSensitivity(Qt::CaseSensitive);
   setCompleter(completer_.get());
+  // Enter in the list of completions goes to the one chosen, or with none
+  // chosen, to the folder typed.
+  completer_->popup()->installEventFilter(this);
+}
+
+TPathEdit::~TPathEdit() {
+  if (completer_) completer_->popup()->removeEventFilter(this);
+}
+
+bool TPathEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && completer_ && watched == completer_->popup()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      const QModelIndex chosen = completer_->popup()->currentIndex();
+      if (chosen.isValid()) {
+        const auto* proxy = qobject_cast<const QAbstractProxyModel*>(completer_->completionModel());
+        setText(QDir::toNativeSeparators(proxy != nullptr
+                                             ? completer_->pathFromIndex(proxy->mapToSource(chosen))
+                                             : chosen.data().toString()));
+      }
+      completer_->popup()->hide();
+      EnterTyped();
+      return true;
+    }
+  }
+  return QLineEdit::eventFilter(watched, event);
+}
+
+void TPathEdit::EnterTyped() {
+  QString typed = text().trimmed();
+  if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+    typed = QDir::homePath() + typed.mid(1);
+  emit FolderEntered(QDir::fromNativeSeparators(typed));
 }
 
 void TPathEdit::ShowFolder(const QString& folder) {
@@ -43,14 +77,10 @@ void TPathEdit::focusInEvent(QFocusEvent* event) {
 
 void TPathEdit::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  // Enter while the completions show takes the one chosen first.
   const bool offering =
       completer_ && completer_->popup() != nullptr && completer_->popup()->isVisible();
   if (enter && !offering) {
-    QString typed = text().trimmed();
-    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
-      typed = QDir::homePath() + typed.mid(1);
-    emit FolderEntered(QDir::fromNativeSeparators(typed));
+    EnterTyped();
     return;
   }
   if (event->key() == Qt::Key_Escape && text() != shown_) {

@@ -17,6 +17,7 @@ class TPathEdit : public QLineEdit {
 
  public:
   explicit TPathEdit(QWidget* parent = nullptr);
+  ~TPathEdit() override;
 
   // Shows the folder (the folder list's), as the system writes paths.
   void ShowFolder(const QString& folder);
@@ -29,8 +30,10 @@ class TPathEdit : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void EnterTyped();
   // The folders are read and watched from the first time the field has the
   // focus, not from the window's start.
   void StartCompleting();

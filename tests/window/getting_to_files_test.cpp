@@ -173,6 +173,19 @@ void TGettingToFilesTest::PathField() {
   QCOMPARE(offered,
            (QStringList{ToQString(d / "deep" / "albums"), ToQString(d / "deep" / "alpha")}));
   QVERIFY(completer->popup()->isVisible());
+  // Enter while they are offered: to the folder typed, none of them chosen...
+  QTest::keyClicks(completer->popup(), "pha");
+  QTest::keyClick(completer->popup(), Qt::Key_Return);
+  QCOMPARE(form.Dirs.Directory(), ToQString(d / "deep" / "alpha"));
+  QVERIFY(!completer->popup()->isVisible());
+  // ...or to the one chosen with the arrow keys.
+  form.PathEdit.setFocus();
+  form.PathEdit.selectAll();
+  QTest::keyClicks(&form.PathEdit, ToQString(d / "deep") + "/alb");
+  QTRY_VERIFY(completer->popup()->isVisible());
+  QTest::keyClick(completer->popup(), Qt::Key_Down);
+  QTest::keyClick(completer->popup(), Qt::Key_Return);
+  QCOMPARE(form.Dirs.Directory(), ToQString(d / "deep" / "albums"));
 }
 
 // A folder of many files: the window answers while the list fills in, which
@@ -181,7 +194,11 @@ void TGettingToFilesTest::LargeFolderFillsIn() {
   const sctest::TTempDir& d = *dir_;
   constexpr int kCount = 30000;
   for (int i = 0; i < kCount; ++i) {
-    const std::string name = "f" + std::to_string(i) + ".png";
+    // Made piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of
+    // "f" + std::to_string(i).
+    std::string name(1, 'f');
+    name += std::to_string(i);
+    name += ".png";
     std::FILE* file = std::fopen((d / name).c_str(), "wb");
     QVERIFY(file != nullptr);
     std::fclose(file);
