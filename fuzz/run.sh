@@ -8,17 +8,18 @@
 #                                      starting from the seeds alone: the same commit
 #                                      gives the same result every time (./test.sh)
 #
-# TARGET: fuzz_png, fuzz_sprite (default both). The build and everything the
-# runs produce live in build/fuzz (FUZZ_BUILD overrides it): seeds/<target>/
-# holds the PngSuite images of tests/fixtures and sprites made from them by
-# png2spr, crashes/ the inputs that failed. Exits non-zero when a target
+# TARGET: fuzz_png, fuzz_sprite, fuzz_ase (default all). The build and
+# everything the runs produce live in build/fuzz (FUZZ_BUILD overrides it):
+# seeds/<target>/ holds the PngSuite images of tests/fixtures, sprites made
+# from them by png2spr, and Aseprite files made by the tests' writer
+# (make_ase_seeds), crashes/ the inputs that failed. Exits non-zero when a target
 # crashed, leaked, ran out of memory or time, and prints the path of the
 # input that did it.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 SECONDS [fuzz_png|fuzz_sprite]..." >&2
-  echo "       $0 --runs N [fuzz_png|fuzz_sprite]..." >&2
+  echo "usage: $0 SECONDS [fuzz_png|fuzz_sprite|fuzz_ase]..." >&2
+  echo "       $0 --runs N [fuzz_png|fuzz_sprite|fuzz_ase]..." >&2
   exit 2
 }
 fixed_runs=""
@@ -33,7 +34,7 @@ else
   shift
 fi
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_png fuzz_sprite)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_png fuzz_sprite fuzz_ase)
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build/fuzz}
@@ -48,7 +49,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSC_FUZZ=ON -DSC_BUILD_WINDOW=OFF -DSC_BUILD_TESTS=OFF \
     >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
 fi
-cmake --build "$build" -j"$jobs" --target "${targets[@]}" png2spr >"$build/build.log" 2>&1 ||
+cmake --build "$build" -j"$jobs" --target "${targets[@]}" png2spr make_ase_seeds >"$build/build.log" 2>&1 ||
   { tail -n 60 "$build/build.log" >&2; exit 1; }
 
 # Seeds: PngSuite for the PNG target; for the sprite target, every PngSuite
@@ -80,10 +81,18 @@ seed_sprite() {
   mv "$dir.tmp" "$dir"
 }
 
+seed_ase() {
+  local dir=$build/seeds/fuzz_ase
+  [ -d "$dir" ] && return
+  "$build/fuzz/make_ase_seeds" "$dir.tmp"
+  mv "$dir.tmp" "$dir"
+}
+
 dict_of() {
   case $1 in
     fuzz_png) echo "$root/fuzz/png.dict" ;;
     fuzz_sprite) echo "$root/fuzz/sprite.dict" ;;
+    fuzz_ase) echo "$root/fuzz/ase.dict" ;;
   esac
 }
 
@@ -98,6 +107,7 @@ for target in "${targets[@]}"; do
   case $target in
     fuzz_png) seed_png ;;
     fuzz_sprite) seed_sprite ;;
+    fuzz_ase) seed_ase ;;
     *) echo "$0: unknown target $target" >&2; exit 2 ;;
   esac
   crashes=$build/crashes

@@ -320,7 +320,8 @@ int main(int argc, char** argv) {
   // wrong for every input.
   if (!job.Frames.RectsFile.empty()) {
     try {
-      settings.Job.Frames.Rects = sprconv::ReadFrameList(job.Frames.RectsFile);
+      settings.Job.Frames.Rects =
+          sprconv::ReadFrameList(job.Frames.RectsFile, job.MaxFrames).Frames;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(e.what()).c_str());
       return sccli::kExitFailed;

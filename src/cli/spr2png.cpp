@@ -16,6 +16,7 @@
 #include "cli/command_line.h"
 #include "cli/inputs.h"
 #include "cli/reports.h"
+#include "gif/gif_writer.h"
 #include "io/input_file.h"
 #include "io/pixel_budget.h"
 #include "output/output_claims.h"
@@ -45,6 +46,19 @@ constexpr sprconv::TOptionSpec kOptions[] = {
     {"info", "", "Options", "", "",
      "print each sprite's form, size, origin, version, flags and blocks instead of writing a PNG "
      "(and no closing count)"},
+    {"sheet", "", "Options", "", "",
+     "write one PNG of all the sprites of a file, NAME.spr.png, instead of one PNG each: a grid "
+     "in chain order, as many columns as the square root of their number (rounded up), each "
+     "cell the size of the largest sprite with the sprite at its top left, 1 pixel between "
+     "cells, transparent where no sprite is"},
+    {"gif", "", "Options", "", "",
+     "write the sprites of a file as the GIF NAME.spr.gif (instead of PNGs, unless --sheet is "
+     "given too): an animated pointer as the system shows it on a high-colour screen, frame by "
+     "frame, timed by its versions (20 ms a poll), looping, its frames placed by their "
+     "origins; a still sprite as one frame; alpha below 128 transparent"},
+    {"recursive", "r", "Options", "", "",
+     "a folder also reads the sprites in its folders; with --output-dir the folders are "
+     "mirrored there (sprites/a/x.spr into DIR/a/x.spr.png when sprites is named)"},
     {"jobs", "j", "Options", "N", "",
      "convert up to N files at once (default: the number of cores)"},
     {"quiet", "q", "Options", "", "", "print errors (and --info) only"},
@@ -59,6 +73,9 @@ struct TCommandLine {
   std::string OutputDir;
   bool Force = false;
   bool Info = false;
+  bool Sheet = false;
+  bool Gif = false;
+  bool Recursive = false;
   bool Quiet = false;
   unsigned Jobs = 1;
   sprconv::TSpriteReadLimits Limits;
@@ -191,6 +208,186 @@ std::vector<std::uint8_t> PngOf(const sprconv::TByteSource& file,
   return sprconv::EncodeRgbaPng(sprite.Header.Width, sprite.Header.Height, sprite.Rgba);
 }
 
+// A sheet of a chain's sprites: a grid of columns x rows cells, each the
+// size of the largest sprite, kSheetSpacing pixels apart.
+constexpr std::uint64_t kSheetSpacing = 1;
+
+struct TSheetLayout {
+  std::uint64_t CellWidth = 0, CellHeight = 0;
+  std::uint64_t Columns = 1, Rows = 1;
+  std::uint64_t Width() const { return Columns * CellWidth + (Columns - 1) * kSheetSpacing; }
+  std::uint64_t Height() const { return Rows * CellHeight + (Rows - 1) * kSheetSpacing; }
+};
+
+TSheetLayout LayOutSheet(const std::vector<sprconv::TSpriteMember>& chain) {
+  TSheetLayout sheet;
+  for (const sprconv::TSpriteMember& member : chain) {
+    sheet.CellWidth = std::max<std::uint64_t>(sheet.CellWidth, member.Header.Width);
+    sheet.CellHeight = std::max<std::uint64_t>(sheet.CellHeight, member.Header.Height);
+  }
+  // The square's side, rounded up: 14 sprites in 4 columns, rows of 4, 4, 4, 2.
+  while (sheet.Columns * sheet.Columns < chain.size()) ++sheet.Columns;
+  sheet.Rows = (chain.size() + sheet.Columns - 1) / sheet.Columns;
+  return sheet;
+}
+
+std::string TooLarge(const std::string& what, std::uint64_t width, std::uint64_t height,
+                     std::uint64_t limit) {
+  return what + " of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels, more than the limit of " + std::to_string(limit) +
+         " pixels; --max-pixels N raises the limit";
+}
+
+// The sheet of the chain, refused when it is larger than the limit.
+TSheetLayout CheckedSheet(const std::vector<sprconv::TSpriteMember>& chain,
+                          const sprconv::TSpriteReadLimits& limits) {
+  const TSheetLayout sheet = LayOutSheet(chain);
+  const std::uint64_t width = sheet.Width(), height = sheet.Height();
+  if (width > UINT32_MAX || height > UINT32_MAX || width * height > limits.MaxPixels)
+    throw std::runtime_error(
+        TooLarge("a sheet of its " + std::to_string(chain.size()) + " sprites would be an image",
+                 width, height, limits.MaxPixels));
+  return sheet;
+}
+
+// The PNG of every sprite of the chain in a grid.
+std::vector<std::uint8_t> SheetPng(const sprconv::TByteSource& file,
+                                   const std::vector<sprconv::TSpriteMember>& chain,
+                                   const sprconv::TSpriteReadLimits& limits) {
+  const TSheetLayout sheet = CheckedSheet(chain, limits);
+  const std::uint64_t width = sheet.Width(), height = sheet.Height();
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height * 4), 0);
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    const sprconv::TSpriteImage sprite = sprconv::ReadSpriteImage(file, chain[k], limits);
+    const std::uint64_t left = (k % sheet.Columns) * (sheet.CellWidth + kSheetSpacing);
+    const std::uint64_t top = (k / sheet.Columns) * (sheet.CellHeight + kSheetSpacing);
+    const std::size_t rowBytes = std::size_t{sprite.Header.Width} * 4;
+    for (std::size_t y = 0; y < sprite.Header.Height; ++y)
+      std::copy_n(sprite.Rgba.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), rowBytes,
+                  rgba.begin() + static_cast<std::ptrdiff_t>(((top + y) * width + left) * 4));
+  }
+  return sprconv::EncodeRgbaPng(static_cast<std::uint32_t>(width),
+                                static_cast<std::uint32_t>(height), rgba);
+}
+
+// One frame of a chain as the system shows it: the member, and for how many
+// polls.
+struct TShownFrame {
+  std::size_t Member = 0;
+  std::uint32_t Polls = 0;
+};
+
+// What a high-colour screen shows of the chain as the count of polls runs
+// from 0: at each count the first member (in chain order) that may be chosen
+// (version 0, or above the count) of high-colour form, else of any form;
+// the cycle ends where none may be chosen, or when the byte of the count
+// runs over. Frames shown at following counts are one; a chain of one frame
+// is a still sprite.
+std::vector<TShownFrame> ShownFrames(const std::vector<sprconv::TSpriteMember>& chain) {
+  std::vector<TShownFrame> frames;
+  for (std::uint32_t count = 0; count < 256; ++count) {
+    std::size_t chosen = chain.size();
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+      const sprconv::TSpriteHeader& h = chain[k].Header;
+      if (h.Version != 0 && h.Version <= count) continue;
+      if (h.Form() == sprconv::kHighColourForm) {
+        chosen = k;
+        break;
+      }
+      if (chosen == chain.size()) chosen = k;
+    }
+    if (chosen == chain.size()) break;
+    if (!frames.empty() && frames.back().Member == chosen)
+      ++frames.back().Polls;
+    else
+      frames.push_back({chosen, 1});
+  }
+  return frames;
+}
+
+// The GIF's screen: from the leftmost left edge to the rightmost right edge
+// of the frames, with their origins on one point (at Left, Top from the
+// screen's top left corner, negated).
+struct TGifScreen {
+  std::int64_t Left = INT64_MAX, Top = INT64_MAX, Right = INT64_MIN, Bottom = INT64_MIN;
+  std::uint64_t Width() const { return static_cast<std::uint64_t>(Right - Left); }
+  std::uint64_t Height() const { return static_cast<std::uint64_t>(Bottom - Top); }
+};
+
+TGifScreen GifScreen(const std::vector<sprconv::TSpriteMember>& chain,
+                     const std::vector<TShownFrame>& frames) {
+  TGifScreen screen;
+  for (const TShownFrame& f : frames) {
+    const sprconv::TSpriteHeader& h = chain[f.Member].Header;
+    screen.Left = std::min<std::int64_t>(screen.Left, -h.OriginX);
+    screen.Top = std::min<std::int64_t>(screen.Top, -h.OriginY);
+    screen.Right = std::max<std::int64_t>(screen.Right, std::int64_t{h.Width} - h.OriginX);
+    screen.Bottom = std::max<std::int64_t>(screen.Bottom, std::int64_t{h.Height} - h.OriginY);
+  }
+  return screen;
+}
+
+// The GIF's screen, refused when a GIF cannot hold it or it is larger than
+// the limit.
+TGifScreen CheckedGifScreen(const std::vector<sprconv::TSpriteMember>& chain,
+                            const std::vector<TShownFrame>& frames,
+                            const sprconv::TSpriteReadLimits& limits) {
+  const TGifScreen screen = GifScreen(chain, frames);
+  const std::uint64_t width = screen.Width(), height = screen.Height();
+  const std::string what = "a GIF of its frames placed by their origins would be a screen";
+  if (width * height > limits.MaxPixels)
+    throw std::runtime_error(TooLarge(what, width, height, limits.MaxPixels));
+  if (width > 65535 || height > 65535)
+    throw std::runtime_error(what + " of " + std::to_string(width) + " x " +
+                             std::to_string(height) +
+                             " pixels; a GIF holds 1 to 65535 pixels each way");
+  return screen;
+}
+
+// The chain as a GIF, given to sink as it is made: each frame on the screen
+// that holds them all, one frame's pixels held at a time.
+void WriteChainGif(const sprconv::TByteSource& file,
+                   const std::vector<sprconv::TSpriteMember>& chain,
+                   const sprconv::TSpriteReadLimits& limits, const sprconv::TGifSink& sink) {
+  const std::vector<TShownFrame> frames = ShownFrames(chain);
+  const TGifScreen at = CheckedGifScreen(chain, frames, limits);
+  const std::int64_t left = at.Left, top = at.Top;
+  const std::uint64_t width = at.Width(), height = at.Height();
+  const bool animated = frames.size() > 1;
+  sprconv::TGifWriter gif(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), sink,
+                          animated);
+  std::vector<std::uint8_t> screen(static_cast<std::size_t>(width * height * 4));
+  for (const TShownFrame& f : frames) {
+    const sprconv::TSpriteImage sprite = sprconv::ReadSpriteImage(file, chain[f.Member], limits);
+    std::fill(screen.begin(), screen.end(), std::uint8_t{0});
+    const std::size_t x = static_cast<std::size_t>(-sprite.Header.OriginX - left);
+    const std::size_t y0 = static_cast<std::size_t>(-sprite.Header.OriginY - top);
+    const std::size_t rowBytes = std::size_t{sprite.Header.Width} * 4;
+    for (std::size_t y = 0; y < sprite.Header.Height; ++y)
+      std::copy_n(sprite.Rgba.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), rowBytes,
+                  screen.begin() + static_cast<std::ptrdiff_t>(((y0 + y) * width + x) * 4));
+    // 50 polls a second: a poll is 2 hundredths.
+    gif.Add(screen, animated ? static_cast<std::int32_t>(f.Polls * 2) : 0);
+  }
+  gif.Finish();
+}
+
+// The pixels a sheet or a GIF of the chain holds at once besides its
+// sprite: for the batch's budget.
+std::uint64_t ExtraPixels(const TCommandLine& cl,
+                          const std::vector<sprconv::TSpriteMember>& chain) {
+  std::uint64_t extra = 0;
+  if (cl.Sheet) {
+    const TSheetLayout sheet = LayOutSheet(chain);
+    extra += std::min<std::uint64_t>(sheet.Width() * sheet.Height(), cl.Limits.MaxPixels);
+  }
+  if (cl.Gif) {
+    const TGifScreen screen = GifScreen(chain, ShownFrames(chain));
+    extra = std::max(extra, std::min(screen.Width() * screen.Height(), cl.Limits.MaxPixels));
+  }
+  return extra;
+}
+
 // The stream ended before the bytes a reader asked for.
 struct TStreamEnded {};
 
@@ -281,9 +478,18 @@ int RunPipe(const TCommandLine& cl) {
         const std::string text = InfoOf("-", file, chain, limits);
         return std::vector<std::uint8_t>(text.begin(), text.end());
       }
+      if (cl.Sheet) return SheetPng(file, chain, limits);
+      if (cl.Gif) {
+        std::vector<std::uint8_t> gif;
+        WriteChainGif(file, chain, limits, [&](std::span<const std::uint8_t> piece) {
+          gif.insert(gif.end(), piece.begin(), piece.end());
+        });
+        return gif;
+      }
       if (chain.size() > 1)
         throw std::runtime_error("a chain of " + std::to_string(chain.size()) +
-                                 " sprites: give the file by its name for a PNG of each");
+                                 " sprites: give the file by its name for a PNG of each, or "
+                                 "--sheet or --gif for one of them all");
       return PngOf(file, chain.front(), limits);
     };
     TStreamSource stream(in, std::move(bytes), ended, most);
@@ -316,7 +522,10 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
       "so the PNG it was made from is never touched; the further sprites of a chain go to\n"
       "NAME.spr.2.png, NAME.spr.3.png and so on. A folder reads the *.spr and *_spr files\n"
       "directly in it (NAME_spr, as png2spr -u writes it, gives NAME_spr.png); - reads a\n"
-      "sprite from standard input and writes its PNG to standard output.\n"
+      "sprite from standard input and writes its PNG to standard output. --sheet puts\n"
+      "all the sprites of a file into one PNG, --gif makes a GIF of them (an animated\n"
+      "pointer as it plays), to check a chain at a glance; -r reads the folders below a\n"
+      "folder, mirrored under --output-dir.\n"
       "Existing files are kept unless --force is given. -- ends the options: every word\n"
       "after it is an input (spr2png -- *.spr).";
   static constexpr std::string_view kFooter =
@@ -326,6 +535,9 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
       "  spr2png --info ball.spr          shows the header and the block sizes of every\n"
       "                                   sprite in the file\n"
       "  spr2png - < ball.spr > ball.png  a sprite through a pipe\n"
+      "  spr2png --sheet --gif walk.spr   writes walk.spr.png, every sprite of the chain in\n"
+      "                                   a grid, and walk.spr.gif, the animation as it plays\n"
+      "  spr2png -r -o previews sprites/  mirrors the folders of sprites/ under previews/\n"
       "\n"
       "Exit status: 0 all done, 1 some failed, 2 usage error, 130 or 143 when stopped by\n"
       "SIGINT or SIGTERM.";
@@ -346,13 +558,21 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
   cl.Force = sprconv::OptionGiven(texts, "force");
   cl.Info = sprconv::OptionGiven(texts, "info");
   cl.Quiet = sprconv::OptionGiven(texts, "quiet");
+  cl.Sheet = sprconv::OptionGiven(texts, "sheet");
+  cl.Gif = sprconv::OptionGiven(texts, "gif");
+  cl.Recursive = sprconv::OptionGiven(texts, "recursive");
+  if (cl.Info && (cl.Sheet || cl.Gif))
+    return sccli::UsageError(kTool, std::string("--info writes no image: it does not go with ") +
+                                        (cl.Sheet ? "--sheet" : "--gif"));
   return -1;
 }
 
 // Every input (folders and patterns expanded) as a file of the batch.
 int RunFiles(const TCommandLine& cl) {
   std::string listError;
-  const std::vector<std::string> inputs = sccli::ExpandInputs(cl.Inputs, kSpriteEndings, listError);
+  std::vector<std::string> subfolders;
+  const std::vector<std::string> inputs =
+      sccli::ExpandInputs(cl.Inputs, kSpriteEndings, listError, cl.Recursive, &subfolders);
   if (!listError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
@@ -360,14 +580,22 @@ int RunFiles(const TCommandLine& cl) {
   if (!cl.Info && !cl.OutputDir.empty() && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
     return sccli::kExitFailed;
 
-  // Where each PNG goes. Two sprites of the same name from two folders into
+  // Where each PNG goes: the first file each input writes is its PNG (or
+  // sheet), else its GIF; with --output-dir and -r the folders below the one
+  // named are mirrored. Two sprites of the same name from two folders into
   // one --output-dir (or one sprite named twice) would write the same file:
   // the first is converted, the others are refused.
   const std::size_t count = inputs.size();
-  std::vector<std::string> outputs(count);
+  const bool pngs = cl.Sheet || !cl.Gif;
+  std::vector<std::string> outputs(count), folders(count);
   for (std::size_t i = 0; !cl.Info && i < count; ++i) {
-    outputs[i] = inputs[i] + ".png";
-    if (!cl.OutputDir.empty()) outputs[i] = sprconv::InFolder(cl.OutputDir, outputs[i]);
+    outputs[i] = inputs[i] + (pngs ? ".png" : ".gif");
+    if (cl.OutputDir.empty()) continue;
+    folders[i] =
+        subfolders[i].empty()
+            ? cl.OutputDir
+            : (std::filesystem::path(cl.OutputDir) / subfolders[i]).lexically_normal().string();
+    outputs[i] = sprconv::InFolder(folders[i], outputs[i]);
   }
   // The PNGs of a chain's further sprites are claimed as they come: never an
   // input, never the output of another file.
@@ -397,36 +625,69 @@ int RunFiles(const TCommandLine& cl) {
     std::uint64_t largest = 0;
     for (const sprconv::TSpriteMember& member : chain)
       largest = std::max(largest, std::uint64_t{member.Header.Width} * member.Header.Height);
-    const sprconv::TPixelBudget::THold hold = budget.Acquire(largest, sccli::SignalStopCheck());
+    const sprconv::TPixelBudget::THold hold = budget.Acquire(
+        std::min(largest + (cl.Info ? 0 : ExtraPixels(cl, chain)), cl.Limits.MaxPixels),
+        sccli::SignalStopCheck());
     if (cl.Info)
       return {true,
               (i > 0 ? std::string("\n") : std::string()) + InfoOf(input, file, chain, cl.Limits) +
                   SizeLine(file.Size()),
               {}};
 
-    for (std::size_t n = 1; n < chain.size(); ++n) {
-      const std::string path = MemberOutput(outputs[i], n);
+    // Every file this input writes after the first, claimed before any is.
+    const bool memberPngs = !cl.Sheet && !cl.Gif;
+    std::vector<std::string> further;
+    for (std::size_t n = 1; memberPngs && n < chain.size(); ++n)
+      further.push_back(MemberOutput(outputs[i], n));
+    const std::string gifPath = outputs[i].substr(0, outputs[i].size() - 4) + ".gif";
+    if (cl.Sheet && cl.Gif) further.push_back(gifPath);
+    for (const std::string& path : further) {
       if (const std::string refusal = claims.Claim(path, i); !refusal.empty())
         return {false, {}, sccli::ErrorLine(kTool, input, refusal)};
       if (!cl.Force && exists(path)) return {false, {}, existsLine(path)};
     }
+    // A sheet or a GIF that cannot be made is refused before either is
+    // written.
+    if (cl.Sheet) CheckedSheet(chain, cl.Limits);
+    if (cl.Gif) CheckedGifScreen(chain, ShownFrames(chain), cl.Limits);
+    if (!folders[i].empty() && folders[i] != cl.OutputDir) sprconv::MakeOutputFolder(folders[i]);
     // Every sprite is decoded before anything is written, so that a chain
     // whose last sprite is damaged leaves no PNG of its first; then each
     // one's PNG is made and written in turn, one sprite held at a time.
     if (chain.size() > 1)
       for (const sprconv::TSpriteMember& member : chain)
         sprconv::ReadSpriteImage(file, member, cl.Limits);
-    for (std::size_t n = 0; n < chain.size(); ++n) {
-      const std::string path = MemberOutput(outputs[i], n);
+    const auto write = [&](const std::string& path, const auto& fill) -> bool {
       try {
         sprconv::TOutputFile out(path, cl.Force);
-        out.Write(PngOf(file, chain[n], cl.Limits));
+        fill(out);
         out.Commit();
       } catch (const std::system_error& e) {
-        if (!cl.Force && IsExistsError(e)) return {false, {}, existsLine(path)};
+        if (!cl.Force && IsExistsError(e)) return false;
         throw;
       }
+      return true;
+    };
+    if (memberPngs) {
+      for (std::size_t n = 0; n < chain.size(); ++n) {
+        const std::string path = MemberOutput(outputs[i], n);
+        if (!write(path,
+                   [&](sprconv::TOutputFile& out) { out.Write(PngOf(file, chain[n], cl.Limits)); }))
+          return {false, {}, existsLine(path)};
+      }
+      return {};
     }
+    if (cl.Sheet && !write(outputs[i], [&](sprconv::TOutputFile& out) {
+          out.Write(SheetPng(file, chain, cl.Limits));
+        }))
+      return {false, {}, existsLine(outputs[i])};
+    const std::string& gif = cl.Sheet ? gifPath : outputs[i];
+    if (cl.Gif && !write(gif, [&](sprconv::TOutputFile& out) {
+          WriteChainGif(file, chain, cl.Limits, [&](std::span<const std::uint8_t> piece) {
+            out.Write(piece.data(), piece.size());
+          });
+        }))
+      return {false, {}, existsLine(gif)};
     return {};
   };
   sccli::TBatchOptions batch;
@@ -446,5 +707,7 @@ int main(int argc, char** argv) {
     return sccli::UsageError(kTool, "- (standard input) must be the only input");
   if (!cl.OutputDir.empty())
     return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
+  if (cl.Sheet && cl.Gif)
+    return sccli::UsageError(kTool, "standard input gives one output: --sheet or --gif, not both");
   return RunPipe(cl);
 }

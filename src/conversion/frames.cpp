@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion/convert_error.h"
+#include "conversion/frame_list.h"
 #include "conversion/ql_sprite.h"
 
 namespace sprconv {
@@ -18,19 +19,59 @@ std::string Size(std::int64_t width, std::int64_t height) {
 
 TImageInfo InfoOfFrame(const TPngImage& png, const TFrame& frame) {
   TImageInfo info = InfoOf(png);
-  info.Width = frame.Width;
-  info.Height = frame.Height;
+  info.Width = frame.SpriteWidth();
+  info.Height = frame.SpriteHeight();
   return info;
 }
+
+// The rows of a frame's sprite: the image's own rows where the frame is
+// neither trimmed nor rotated, else each row made up: transparent, with the
+// frame's pixels placed in it, read down a column of the image for a frame
+// stored rotated.
+class TFrameRows final : public TRowSource {
+ public:
+  TFrameRows(const TPngImage& png, const TFrame& frame) : png_(png), frame_(frame) {
+    if (frame.Rotated || frame.CanvasWidth > 0)
+      row_.resize(static_cast<std::size_t>(frame.SpriteWidth()) * 4);
+  }
+
+  const std::uint8_t* NextRow() override {
+    const std::int32_t y = next_++;
+    const TFrame& f = frame_;
+    if (row_.empty()) return png_.Row(f.Top + y) + static_cast<std::size_t>(f.Left) * 4;
+    std::fill(row_.begin(), row_.end(), std::uint8_t{0});
+    const std::int32_t sy = y - f.OffsetY;
+    if (sy < 0 || sy >= f.Height) return row_.data();
+    std::uint8_t* out = row_.data() + static_cast<std::size_t>(f.OffsetX) * 4;
+    if (!f.Rotated) {
+      std::copy_n(png_.Row(f.Top + sy) + static_cast<std::size_t>(f.Left) * 4,
+                  static_cast<std::size_t>(f.Width) * 4, out);
+      return row_.data();
+    }
+    // Turned 90 degrees clockwise, the frame's row sy is the image's column
+    // Left + Height - 1 - sy, read from the top: the frame's top left pixel
+    // is the stored top right one.
+    const std::size_t column = static_cast<std::size_t>(f.Left + f.Height - 1 - sy) * 4;
+    for (std::int32_t x = 0; x < f.Width; ++x, out += 4)
+      std::copy_n(png_.Row(f.Top + x) + column, 4, out);
+    return row_.data();
+  }
+
+ private:
+  const TPngImage& png_;
+  const TFrame& frame_;
+  std::vector<std::uint8_t> row_;
+  std::int32_t next_ = 0;
+};
 
 }  // namespace
 
 bool IsEmptyFrame(const TPngImage& png, const TFrame& frame, const TConvertOptions& options) {
-  TImageRows rows(png, frame.Left, frame.Top);
+  TFrameRows rows(png, frame);
   TPixelValues values(rows, InfoOfFrame(png, frame), TransparencyOf(options));
-  for (std::int32_t y = 0; y < frame.Height; ++y) {
+  for (std::int32_t y = 0; y < frame.SpriteHeight(); ++y) {
     const std::uint8_t* row = values.NextRow();
-    for (std::int32_t x = 0; x < frame.Width; ++x)
+    for (std::int32_t x = 0; x < frame.SpriteWidth(); ++x)
       if (row[x * 4 + 3] != 0) return false;
   }
   return true;
@@ -42,18 +83,51 @@ std::int32_t PollsForMilliseconds(std::int32_t ms) {
 
 namespace {
 
+// The origin coordinate a pivot (a fraction of size) gives: the nearest
+// pixel, halves towards the top left, as the centre of an odd size is.
+std::int32_t PivotCoordinate(double fraction, std::int32_t size, const std::string& where) {
+  const double at = std::ceil(fraction * size - 0.5);
+  if (!std::isfinite(at) || at < -32768 || at > 32767)
+    throw TConvertError(where + ": its pivot of " + std::to_string(fraction) + " of " +
+                        std::to_string(size) +
+                        " pixels puts the origin outside the header's -32768 to 32767");
+  return static_cast<std::int32_t>(at);
+}
+
 std::vector<TFrame> ListedFrames(std::int32_t width, std::int32_t height, const TFramePlan& plan) {
   if (plan.Rects.empty()) throw TConvertError(plan.RectsFile + ": lists no frame (not read?)");
   std::vector<TFrame> frames;
   for (std::size_t k = 0; k < plan.Rects.size(); ++k) {
     const TFrameRect& r = plan.Rects[k];
+    const std::string where = plan.RectsFile + ": frame " + FrameLabel(r, k);
+    // A rotated frame lies in the image turned: as tall as it is wide.
+    const std::int32_t across = r.Rotated ? r.Height : r.Width;
+    const std::int32_t down = r.Rotated ? r.Width : r.Height;
     if (r.Width <= 0 || r.Height <= 0 || r.Left < 0 || r.Top < 0 ||
-        std::int64_t{r.Left} + r.Width > width || std::int64_t{r.Top} + r.Height > height)
-      throw TConvertError(plan.RectsFile + ": frame " + r.Name + ": the rectangle of " +
-                          Size(r.Width, r.Height) + " pixels at " + std::to_string(r.Left) + "," +
-                          std::to_string(r.Top) + " lies outside the image of " +
-                          Size(width, height) + " pixels");
-    frames.push_back({r.Left, r.Top, r.Width, r.Height, static_cast<std::int32_t>(k), 0});
+        std::int64_t{r.Left} + across > width || std::int64_t{r.Top} + down > height)
+      throw TConvertError(where + ": the rectangle of " + Size(across, down) + " pixels at " +
+                          std::to_string(r.Left) + "," + std::to_string(r.Top) +
+                          (r.Rotated ? " (the frame rotated)" : "") +
+                          " lies outside the image of " + Size(width, height) + " pixels");
+    TFrame frame;
+    frame.Left = r.Left;
+    frame.Top = r.Top;
+    frame.Width = r.Width;
+    frame.Height = r.Height;
+    frame.Place = static_cast<std::int32_t>(k);
+    frame.Rotated = r.Rotated;
+    if (r.SourceWidth > 0 && r.SourceHeight > 0) {
+      frame.CanvasWidth = r.SourceWidth;
+      frame.CanvasHeight = r.SourceHeight;
+      frame.OffsetX = r.OffsetX;
+      frame.OffsetY = r.OffsetY;
+    }
+    if (r.HasPivot) {
+      frame.HasPivot = true;
+      frame.PivotX = PivotCoordinate(r.PivotX, frame.SpriteWidth(), where);
+      frame.PivotY = PivotCoordinate(r.PivotY, frame.SpriteHeight(), where);
+    }
+    frames.push_back(frame);
   }
   return frames;
 }
@@ -64,7 +138,12 @@ std::vector<TFrame> FramesOf(std::int32_t width, std::int32_t height, const TJob
                              const std::function<bool(const TFrame&)>& empty) {
   const TFramePlan& plan = options.Frames;
   if (!plan.RectsFile.empty()) return ListedFrames(width, height, plan);
-  if (!options.Sheet()) return {{0, 0, width, height, 0, 0}};
+  if (!options.Sheet()) {
+    TFrame whole;
+    whole.Width = width;
+    whole.Height = height;
+    return {whole};
+  }
   const std::int32_t w = plan.Width, h = plan.Height, m = plan.Margin, gap = plan.Spacing;
   if (w <= 0 || h <= 0 || m < 0 || gap < 0)
     throw std::invalid_argument("frame size must be positive");
@@ -92,12 +171,12 @@ std::vector<TFrame> FramesOf(std::int32_t width, std::int32_t height, const TJob
   std::int64_t kept = 0;
   for (std::int64_t r = 0; r < rows; ++r) {
     for (std::int64_t c = 0; c < columns; ++c) {
-      const TFrame frame{static_cast<std::int32_t>(m + c * (w + gap)),
-                         static_cast<std::int32_t>(m + r * (h + gap)),
-                         w,
-                         h,
-                         static_cast<std::int32_t>(r * columns + c),
-                         0};
+      TFrame frame;
+      frame.Left = static_cast<std::int32_t>(m + c * (w + gap));
+      frame.Top = static_cast<std::int32_t>(m + r * (h + gap));
+      frame.Width = w;
+      frame.Height = h;
+      frame.Place = static_cast<std::int32_t>(r * columns + c);
       if (!plan.KeepEmpty && empty && empty(frame)) continue;
       // Counted as they come: a large image of small frames would otherwise
       // become an unbounded list before it is refused.
@@ -192,13 +271,17 @@ std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& 
   const TImageInfo info = InfoOfFrame(png, frame);
   const std::string name = numbered ? baseName + "_" + std::to_string(frame.Place) : baseName;
   std::vector<TNamedSprite> sprites;
-  TImageRows source(png, frame.Left, frame.Top);
+  TFrameRows source(png, frame);
   sprites.push_back({name, frame.Place, BuildSprite(source, info, options.Convert)});
-  const std::int32_t originX = sprites.front().Sprite.Layout.OriginX;
-  const std::int32_t originY = sprites.front().Sprite.Layout.OriginY;
+  TSpriteLayout& head = sprites.front().Sprite.Layout;
+  // Set in the layout, not the options, where -1 would mean the centre.
+  if (frame.HasPivot && !options.Frames.OriginXGiven) head.OriginX = frame.PivotX;
+  if (frame.HasPivot && !options.Frames.OriginYGiven) head.OriginY = frame.PivotY;
+  const std::int32_t originX = head.OriginX;
+  const std::int32_t originY = head.OriginY;
   for (const TColourMode mode : {cmQL4, cmQL8}) {
     if (mode == cmQL4 ? !options.Ql4 : !options.Ql8) continue;
-    TImageRows again(png, frame.Left, frame.Top);
+    TFrameRows again(png, frame);
     sprites.push_back({name + "_ql" + std::to_string(TraitsOf(mode).Number), frame.Place,
                        BuildQLSprite(again, info, mode, options.Convert, originX, originY)});
   }

@@ -15,21 +15,44 @@ namespace sprconv {
 
 // One frame of a sheet: where it lies in the image and its place.
 struct TFrame {
+  // The top left corner in the image and the frame's pixels as shown (a
+  // rotated frame takes Height x Width pixels of the image).
   std::int32_t Left = 0;
   std::int32_t Top = 0;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::int32_t Place = 0;    // in the sheet, left to right, then top to bottom, from 0
   std::uint8_t Version = 0;  // of an animation: the poll count up to which it shows; 0: still
+  // What a frame list says of a frame. Stored turned 90 degrees clockwise:
+  // turned back.
+  bool Rotated = false;
+  // Trimmed: the pixels placed back at OffsetX, OffsetY into a transparent
+  // sprite of CanvasWidth x CanvasHeight (0 x 0: the pixels alone).
+  std::int32_t CanvasWidth = 0;
+  std::int32_t CanvasHeight = 0;
+  std::int32_t OffsetX = 0;
+  std::int32_t OffsetY = 0;
+  // The origin the frame's pivot gives, for the coordinates not given.
+  bool HasPivot = false;
+  std::int32_t PivotX = 0;
+  std::int32_t PivotY = 0;
+
+  // The sprite's size.
+  std::int32_t SpriteWidth() const { return CanvasWidth > 0 ? CanvasWidth : Width; }
+  std::int32_t SpriteHeight() const { return CanvasHeight > 0 ? CanvasHeight : Height; }
 };
 
 // The frames of an image that become sprites, in sheet order: with a frame
 // size, the cells of the grid (within the plan's margin and spacing; the
 // fully transparent ones left out unless KeepEmpty), with a frame list
-// (options.FrameRects) its rectangles, else the whole image. Checks what can
-// be checked before any sprite is built: throws TConvertError when the image
-// is not a whole number of frames (naming the sizes), when a listed
-// rectangle lies outside the image (naming the frame), when no frame is
+// (options.Frames.Rects) its frames, each the size of its untrimmed frame
+// (the trimmed pixels placed back where the list says, turned back when
+// stored rotated), its origin from its pivot for the coordinates the options
+// do not give; else the whole image. Checks what can be checked before any
+// sprite is built: throws TConvertError when the image is not a whole number
+// of frames (naming the sizes), when a listed rectangle lies outside the
+// image or a pivot puts the origin outside the header's 16-bit words (naming
+// the frame), when no frame is
 // left, when there are more frames than MaxFrames, or when an animation of
 // them would need more than the 255 polls of a cycle (naming both figures).
 std::vector<TFrame> CutFrames(const TPngImage& png, const TJobOptions& options);
@@ -67,7 +90,9 @@ struct TNamedSprite {
 // The sprites of one frame: the high-colour sprite named baseName (a whole
 // image) or baseName_N (N the frame's place), then its QL versions (named
 // ..._ql4, ..._ql8), all with the same origin and the frame's version.
-// Throws what BuildSprite and BuildQLSprite throw.
+// A frame list's pivot sets the origin's coordinates that the options do
+// not give (Frames.OriginXGiven, OriginYGiven). Throws what BuildSprite and
+// BuildQLSprite throw.
 // Numbered: named baseName_N even for a whole image (the images of a joined
 // file or of a GIF); else so only when the options cut a sheet.
 std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& frame,

@@ -13,6 +13,7 @@
 
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
+#include "conversion/frame_list.h"
 #include "conversion/frames.h"
 #include "conversion/sprite_warnings.h"
 #include "gif/gif_reader.h"
@@ -381,7 +382,8 @@ void WriteImages(const std::vector<std::string>& inputs, const std::string& outp
           } else if (!plan.RectsFile.empty()) {
             const TFrameRect& rect = plan.Rects[static_cast<std::size_t>(frame.Place)];
             if (rect.Milliseconds <= 0)
-              throw TConvertError(plan.RectsFile + ": frame " + rect.Name +
+              throw TConvertError(plan.RectsFile + ": frame " +
+                                  FrameLabel(rect, std::size_t(frame.Place)) +
                                   " has no duration; give them (--animate MS)");
             polls.push_back(PollsForMilliseconds(rect.Milliseconds));
           } else if (ms > 0) {

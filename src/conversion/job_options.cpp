@@ -51,7 +51,9 @@ constexpr TOptionSpec kOptions[] = {
     {"frames-from", "", kFrames, "FILE.json", "",
      "cut each image into the frames a JSON frame list gives (as pixel-art editors and sheet "
      "packers export it: \"frames\" with \"frame\": {x, y, w, h} and \"duration\"), one "
-     "sprite each, NAME_N (N the frame's place in the list)", "Frame list", false},
+     "sprite each, NAME_N (N the frame's place in the list); trimmed frames placed back in "
+     "their source size, rotated ones turned back, a \"pivot\" the origin unless -x/-y are "
+     "given", "Frame list", false},
     {"margin", "", kFrames, "M", "0",
      "with --frames: M pixels of border around the grid of frames", "Margin", true},
     {"spacing", "", kFrames, "S", "0", "with --frames: S pixels between two frames",
@@ -163,6 +165,9 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
              Of(text);
     *origin = *value;
   }
+  // A frame list's pivot sets the coordinates not given.
+  job.Frames.OriginXGiven = texts.contains("origin-x");
+  job.Frames.OriginYGiven = texts.contains("origin-y");
   o.RLE = !Given(texts, "no-rle");
   o.Shadow = Given(texts, "shadow");
   if (o.Shadow && o.MaskMode != mmAlpha)

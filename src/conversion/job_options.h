@@ -17,14 +17,29 @@ namespace sprconv {
 // At most this many frames come of one input unless MaxFrames says otherwise.
 inline constexpr std::uint64_t kDefaultMaxFrames = 65536;
 
-// A frame's rectangle and duration from a frame list (FrameListOf).
+// A frame of a frame list (ParseFrameList): where it lies in the sheet, how
+// to place it back into its untrimmed frame, and its duration.
 struct TFrameRect {
-  std::string Name;  // as the list names it, or its place from 0
+  std::string Name;  // as the list names it ("filename" or its key); empty when it has none
+  // The top left corner in the sheet, and the frame's pixels as shown (a
+  // rotated frame takes Height x Width pixels of the sheet).
   std::int32_t Left = 0;
   std::int32_t Top = 0;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::int32_t Milliseconds = 0;  // 0: none given
+  // Stored turned 90 degrees clockwise.
+  bool Rotated = false;
+  // Trimmed: the pixels lie at OffsetX, OffsetY in a frame of SourceWidth x
+  // SourceHeight, transparent around them; 0 x 0 when not trimmed.
+  std::int32_t SourceWidth = 0;
+  std::int32_t SourceHeight = 0;
+  std::int32_t OffsetX = 0;
+  std::int32_t OffsetY = 0;
+  // The origin as fractions of the (untrimmed) frame's size.
+  bool HasPivot = false;
+  double PivotX = 0;
+  double PivotY = 0;
 };
 
 // How an image is cut into frames.
@@ -39,6 +54,10 @@ struct TFramePlan {
   // messages.
   std::vector<TFrameRect> Rects{};
   std::string RectsFile{};
+  // Whether the origin's coordinates were given (-x, -y): a frame's pivot
+  // sets those that were not.
+  bool OriginXGiven = false;
+  bool OriginYGiven = false;
 };
 
 struct TJobOptions {

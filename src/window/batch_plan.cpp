@@ -153,7 +153,8 @@ TBatchPlan PlanBatch(const TBatchSelection& selection, const TJobOptions& option
   // wrong for every input.
   if (!plan.Options.Frames.RectsFile.empty()) {
     try {
-      plan.Options.Frames.Rects = ReadFrameList(plan.Options.Frames.RectsFile);
+      plan.Options.Frames.Rects =
+          ReadFrameList(plan.Options.Frames.RectsFile, plan.Options.MaxFrames).Frames;
     } catch (const std::exception& e) {
       plan.Fault = e.what();
       return plan;

@@ -92,7 +92,7 @@ void CellsOf(const TPreviewRequest& request, std::int32_t width, std::int32_t he
   try {
     TJobOptions job = request.Job;
     if (!job.Frames.RectsFile.empty() && job.Frames.Rects.empty())
-      job.Frames.Rects = ReadFrameList(job.Frames.RectsFile);
+      job.Frames.Rects = ReadFrameList(job.Frames.RectsFile, job.MaxFrames).Frames;
     for (const TFrame& frame : FramesOf(width, height, job, nullptr))
       result.Cells.emplace_back(frame.Left, frame.Top, frame.Width, frame.Height);
   } catch (const std::exception& e) {

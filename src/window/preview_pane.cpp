@@ -314,7 +314,7 @@ void TPreviewPane::Measure() {
     QString status;
     try {
       if (!job.Frames.RectsFile.empty() && job.Frames.Rects.empty())
-        job.Frames.Rects = ReadFrameList(job.Frames.RectsFile);
+        job.Frames.Rects = ReadFrameList(job.Frames.RectsFile, job.MaxFrames).Frames;
       const TSpriteMeasure measure = MeasureSprite(path, job, stopped);
       const QString bytes = Count(measure.Bytes, "byte", "bytes");
       if (measure.Sprites <= 1 && measure.Files == 1)
@@ -364,7 +364,8 @@ void TPreviewPane::PlayToggled(bool on) {
     QString fault;
     try {
       if (!request.Job.Frames.RectsFile.empty() && request.Job.Frames.Rects.empty())
-        request.Job.Frames.Rects = ReadFrameList(request.Job.Frames.RectsFile);
+        request.Job.Frames.Rects =
+            ReadFrameList(request.Job.Frames.RectsFile, request.Job.MaxFrames).Frames;
       frames = MakeAnimation(request, stopped);
       if (frames.Frames.empty()) fault = QStringLiteral("no frame to play");
     } catch (const TStopped&) {

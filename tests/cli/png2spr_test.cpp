@@ -1072,6 +1072,22 @@ std::vector<TCliCase> RealArtCases() {
         ballPicture.Rgba.end(),
         {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13),
          static_cast<std::uint8_t>(i * 29), static_cast<std::uint8_t>(i % 3 ? 255 : 0)});
+  // Red and green of the strip, trimmed out of frames of 4 x 4 (at 1,1 and
+  // 2,2), their pivot at the middle of the bottom.
+  const std::string trimmed = R"({"frames": [
+      {"frame": {"x": 0, "y": 0, "w": 2, "h": 2}, "trimmed": true, "pivot": {"x": 0.5, "y": 1},
+       "spriteSourceSize": {"x": 1, "y": 1, "w": 2, "h": 2}, "sourceSize": {"w": 4, "h": 4}},
+      {"frame": {"x": 2, "y": 0, "w": 2, "h": 2}, "trimmed": true, "pivot": {"x": 0.5, "y": 1},
+       "spriteSourceSize": {"x": 2, "y": 2, "w": 2, "h": 2}, "sourceSize": {"w": 4, "h": 4}}]})";
+  const auto inFour = [](std::uint32_t left, std::uint32_t top, const TBytes& colour) {
+    TPicture p{4, 4, TBytes(4 * 4 * 4, 0)};
+    for (std::uint32_t y = top; y < top + 2; ++y)
+      for (std::uint32_t x = left; x < left + 2; ++x)
+        std::copy(colour.begin(), colour.end(), p.Rgba.begin() + (y * 4 + x) * 4);
+    return p;
+  };
+  const TPicture redInFour = inFour(1, 1, {255, 0, 0, 255});
+  const TPicture greenInFour = inFour(2, 2, {0, 255, 0, 255});
   const std::string json =
       R"({"frames": {"walk 0": {"frame": {"x": 2, "y": 0, "w": 2, "h": 2}, "duration": 100},
                      "walk 1": {"frame": {"x": 6, "y": 0, "w": 2, "h": 2}, "duration": 300}}})";
@@ -1207,6 +1223,16 @@ std::vector<TCliCase> RealArtCases() {
        .Args = {"--frames-from", "walk.json", "walk.png"},
        .Exit = 1,
        .ErrHas = {"png2spr: walk.json: not JSON: parse error at line 1"}},
+      {.Name = "trimmed frames of a frame list come back at their place in frames of one size",
+       .Files = {{"walk.png", Strip()}, {"walk.json", Bytes(trimmed)}},
+       .Args = {"--frames-from", "walk.json", "--chain", "--no-rle", "-x", "0", "-y", "0",
+                "walk.png"},
+       .Written = {{"walk.spr", ChainOfPictures({redInFour, greenInFour}, plain)}}},
+      {.Name = "a frame list's pivots set the origin unless it is given",
+       .Files = {{"walk.png", Strip()}, {"walk.json", Bytes(trimmed)}},
+       .Args = {"--frames-from", "walk.json", "--chain", "-v", "-y", "1", "walk.png"},
+       .OutHas = {"walk_0: 4x4 origin 2,1", "walk_1: 4x4 origin 2,1"},
+       .Written = {{"walk.spr"}}},
       {.Name = "--frames and --frames-from",
        .Files = {{"walk.png", Strip()}, {"walk.json", Bytes(json)}},
        .Args = {"--frames", "2x2", "--frames-from", "walk.json", "walk.png"},

@@ -13,6 +13,7 @@
 #include "cli_cases.h"
 #include "exfat_folder.h"
 #include "files.h"
+#include "gif/gif_reader.h"
 #include "png/png_image.h"
 #include "png_builder.h"
 #include "process.h"
@@ -96,6 +97,16 @@ std::vector<TCliCase> Spr2pngCases() {
        .Files = alpha,
        .Args = {"--help"},
        .OutHas = {"Usage: spr2png [OPTIONS] SPRITE...", "spr2png ball.spr"}},
+      {.Name = "--info makes no sheet",
+       .Files = alpha,
+       .Args = {"--info", "--sheet", "a.spr"},
+       .Exit = 2,
+       .ErrHas = {"spr2png: --info writes no image: it does not go with --sheet\n"}},
+      {.Name = "standard input gives one output",
+       .Files = alpha,
+       .Args = {"--sheet", "--gif", "-"},
+       .Exit = 2,
+       .ErrHas = {"spr2png: standard input gives one output: --sheet or --gif, not both\n"}},
       {.Name = "version",
        .Files = alpha,
        .Args = {"--version"},
@@ -409,6 +420,215 @@ TEST_F(Spr2PngCli, EveryMode16ByteComesBackThroughBothTools) {
   run = Png2Spr({"-q", "-m", "16", "-k", "solid", "--no-rle", "all.spr.png"});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(Read("all.spr.spr"), file);
+}
+
+// The frames of a GIF as shown, and their delays.
+struct TGifFrames {
+  std::vector<TBytes> Frames;
+  std::vector<std::int32_t> Delays;
+  std::int32_t Width = 0, Height = 0;
+};
+
+TGifFrames ReadGif(const fs::path& path) {
+  sprconv::TGifReader reader(path, sprconv::kDefaultMaxPixels);
+  TGifFrames out;
+  out.Width = reader.Width();
+  out.Height = reader.Height();
+  TBytes rgba;
+  sprconv::TGifReader::TFrameInfo info;
+  while (reader.Next(rgba, info)) {
+    out.Frames.push_back(rgba);
+    out.Delays.push_back(info.Delay);
+  }
+  return out;
+}
+
+// A row of 2 x 2 frames, each of one colour.
+TBytes FramesPng(const std::vector<TBytes>& colours) {
+  const std::uint32_t w = static_cast<std::uint32_t>(colours.size()) * 2;
+  TBytes rgba;
+  for (int y = 0; y < 2; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      rgba.insert(rgba.end(), colours[x / 2].begin(), colours[x / 2].end());
+  return sctest::BuildRgbaPng(w, 2, rgba);
+}
+
+TBytes Filled(std::size_t pixels, const TBytes& colour) {
+  TBytes rgba;
+  for (std::size_t i = 0; i < pixels; ++i) rgba.insert(rgba.end(), colour.begin(), colour.end());
+  return rgba;
+}
+
+// The members of a chain in a grid: as many columns as the square root of
+// their number, rounded up; cells of the largest member's size, one pixel
+// apart; each member at its cell's top left.
+TEST_F(Spr2PngCli, SheetHoldsEveryMemberOfAChainInAGrid) {
+  Write("c.spr", kChain);
+  sctest::TProcessResult run = Spr2Png({"--sheet", "c.spr"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c.spr", "c.spr.png"}));
+  // Two members of 1 x 1 in 2 columns: red, a gap, mode 16's green.
+  EXPECT_EQ(sctest::Hex(LoadRgba(Path("c.spr.png"))),
+            sctest::Hex(FromHex("FF 00 00 FF 00 00 00 00 00 FB 00 FF")));
+
+  // A sheet larger than the limit is refused before anything is written.
+  fs::remove(Path("c.spr.png"));
+  run = Spr2Png({"--sheet", "--gif", "--max-pixels", "2", "c.spr"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err,
+            "spr2png: c.spr: a sheet of its 2 sprites would be an image of 3 x 1 pixels, more "
+            "than the limit of 2 pixels; --max-pixels N raises the limit\n"
+            "converted 0 of 1 files\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c.spr"}));
+
+  // Five of different sizes: 3 columns of cells of 2 x 2, 8 x 5 pixels.
+  const TBytes red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255},
+               white = {255, 255, 255, 255}, black = {0, 0, 0, 255};
+  Write("a.png", sctest::BuildRgbaPng(2, 1, Filled(2, red)));
+  Write("b.png", sctest::BuildRgbaPng(1, 2, Filled(2, green)));
+  Write("c.png", sctest::BuildRgbaPng(1, 1, blue));
+  Write("d.png", sctest::BuildRgbaPng(1, 1, white));
+  Write("e.png", sctest::BuildRgbaPng(1, 1, black));
+  run = Png2Spr({"-q", "-m", "64", "--join", "five", "a.png", "b.png", "c.png", "d.png", "e.png"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  run = Spr2Png({"-q", "--sheet", "five.spr"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  TBytes expected(8 * 5 * 4, 0);
+  const auto put = [&](std::size_t x, std::size_t y, const TBytes& c) {
+    std::copy(c.begin(), c.end(), expected.begin() + static_cast<std::ptrdiff_t>((y * 8 + x) * 4));
+  };
+  put(0, 0, red);
+  put(1, 0, red);
+  put(3, 0, green);
+  put(3, 1, green);
+  put(6, 0, blue);
+  put(0, 3, white);
+  put(3, 3, black);
+  sprconv::TPngImage sheet;
+  sheet.LoadFromFile(Path("five.spr.png"));
+  EXPECT_EQ(sheet.Width(), 8);
+  EXPECT_EQ(sheet.Height(), 5);
+  EXPECT_EQ(sctest::Hex(LoadRgba(Path("five.spr.png"))), sctest::Hex(expected));
+}
+
+// png2spr --animate, spr2png --gif, the project's GIF reader: the frames
+// and their timing come back; the QL versions of each frame are not shown
+// on a high-colour screen.
+TEST_F(Spr2PngCli, GifPlaysAnAnimatedChainAsTheSystemShowsIt) {
+  const TBytes red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255};
+  Write("walk.png", FramesPng({red, green, blue}));
+  sctest::TProcessResult run = Png2Spr(
+      {"-q", "-m", "64", "--frames", "2x2", "--animate", "100,200,60", "--ql", "4,8", "walk.png"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  run = Spr2Png({"--gif", "walk.spr"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"walk.png", "walk.spr", "walk.spr.gif"}));
+  const TGifFrames gif = ReadGif(Path("walk.spr.gif"));
+  EXPECT_EQ(gif.Width, 2);
+  EXPECT_EQ(gif.Height, 2);
+  ASSERT_EQ(gif.Frames.size(), 3u);
+  // 5, 10 and 3 polls of 2 hundredths.
+  EXPECT_EQ(gif.Delays, (std::vector<std::int32_t>{10, 20, 6}));
+  EXPECT_EQ(gif.Frames[0], Filled(4, red));
+  EXPECT_EQ(gif.Frames[1], Filled(4, green));
+  EXPECT_EQ(gif.Frames[2], Filled(4, blue));
+
+  // The sheet and the GIF together; the same through a pipe.
+  run = Spr2Png({"--force", "--sheet", "--gif", "walk.spr"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"walk.png", "walk.spr", "walk.spr.gif", "walk.spr.png"}));
+  sctest::TProcessOptions pipe;
+  pipe.Stdin =
+      std::string(reinterpret_cast<const char*>(Read("walk.spr").data()), Read("walk.spr").size());
+  run = sctest::RunProcess(SPR2PNG_EXE, {"--gif", "-"}, Path(""), pipe);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  Write("piped.gif", TBytes(run.Out.begin(), run.Out.end()));
+  EXPECT_EQ(ReadGif(Path("piped.gif")).Frames, gif.Frames);
+}
+
+TEST_F(Spr2PngCli, GifPlacesFramesByTheirOriginsAndCutsAlphaInTwo) {
+  // A 2 x 2 and a 4 x 4 frame, each with its origin at its centre: the
+  // small one lies in the middle of the large one's screen.
+  const TBytes red = {255, 0, 0, 255}, half = {0, 0, 255, 128}, faint = {0, 255, 0, 127};
+  Write("small.png", sctest::BuildRgbaPng(2, 2, sctest::Concat({red, half, faint, red})));
+  Write("large.png", sctest::BuildRgbaPng(4, 4, Filled(16, {9, 9, 9, 255})));
+  sctest::TProcessResult run = Png2Spr({"-q", "-m", "64", "-x", "-1", "-y", "-1", "--animate",
+                                        "100", "--join", "pair", "small.png", "large.png"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  run = Spr2Png({"-q", "--gif", "pair.spr"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const TGifFrames gif = ReadGif(Path("pair.spr.gif"));
+  EXPECT_EQ(gif.Width, 4);
+  EXPECT_EQ(gif.Height, 4);
+  ASSERT_EQ(gif.Frames.size(), 2u);
+  TBytes first(16 * 4, 0);
+  // Alpha 128 is opaque in its colour, 127 transparent.
+  const TBytes opaqueHalf = {0, 0, 255, 255};
+  std::copy(red.begin(), red.end(), first.begin() + (1 * 4 + 1) * 4);
+  std::copy(opaqueHalf.begin(), opaqueHalf.end(), first.begin() + (1 * 4 + 2) * 4);
+  std::copy(red.begin(), red.end(), first.begin() + (2 * 4 + 2) * 4);
+  EXPECT_EQ(sctest::Hex(gif.Frames[0]), sctest::Hex(first));
+  EXPECT_EQ(gif.Frames[1], Filled(16, {9, 9, 9, 255}));
+
+  // A still sprite is a GIF of one frame.
+  Write("a.spr", kAlphaExample);
+  run = Spr2Png({"-q", "--gif", "a.spr"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const TGifFrames still = ReadGif(Path("a.spr.gif"));
+  ASSERT_EQ(still.Frames.size(), 1u);
+  EXPECT_EQ(still.Delays, std::vector<std::int32_t>{0});
+}
+
+// A chain made by hand: a QL member first, which a high-colour screen passes
+// over for the high-colour member of the same version; then a member of
+// version 0, which may always be chosen and so fills the cycle to the end
+// of the count's byte. Counts 0 to 3 show red, 4 to 255 green: 4 and 252
+// polls.
+TEST_F(Spr2PngCli, GifFollowsTheCountOfPollsThroughAHandMadeChain) {
+  sctest::TSpriteParts ql;
+  ql.FormatWord = 0x0100;
+  ql.Control = 0x0400;                 // version 4
+  ql.Pixels = FromHex("80 80 00 00");  // white
+  ql.Solid = true;
+  ql.NextPointer = 8;  // the next header follows these 28 bytes
+  sctest::TSpriteParts red = ql;
+  red.FormatWord = 0x0240;
+  red.Pixels = FromHex("FF 00 00 00");
+  sctest::TSpriteParts green = red;
+  green.Control = 0;  // version 0
+  green.Pixels = FromHex("00 FF 00 00");
+  green.NextPointer = std::nullopt;
+  Write("blink.spr", sctest::Concat({sctest::BuildSpriteFile(ql), sctest::BuildSpriteFile(red),
+                                     sctest::BuildSpriteFile(green)}));
+  const sctest::TProcessResult run = Spr2Png({"-q", "--gif", "blink.spr"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const TGifFrames gif = ReadGif(Path("blink.spr.gif"));
+  ASSERT_EQ(gif.Frames.size(), 2u);
+  EXPECT_EQ(sctest::Hex(gif.Frames[0]), "FF 00 00 FF");
+  EXPECT_EQ(sctest::Hex(gif.Frames[1]), "00 FF 00 FF");
+  EXPECT_EQ(gif.Delays, (std::vector<std::int32_t>{8, 504}));
+}
+
+// -r reads the folders below a folder; with --output-dir they are mirrored.
+TEST_F(Spr2PngCli, RecursiveMirrorsTheTree) {
+  Write("sprites/y.spr", kAlphaExample);
+  Write("sprites/a/x.spr", kAlphaExample);
+  Write("sprites/a/b/z_spr", kAlphaExample);
+  sctest::TProcessResult run = Spr2Png({"-q", "sprites"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(sctest::Tree(Path("sprites")),
+            (std::vector<std::string>{"a", "a/b", "a/b/z_spr", "a/x.spr", "y.spr", "y.spr.png"}));
+  run = Spr2Png({"-q", "-r", "-o", "out", "sprites"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(sctest::Tree(Path("out")),
+            (std::vector<std::string>{"a", "a/b", "a/b/z_spr.png", "a/x.spr.png", "y.spr.png"}));
+  EXPECT_EQ(LoadRgba(Path("out/a/b/z_spr.png")), kAlphaExampleRgba);
+  // Beside each sprite without --output-dir, the GIFs too.
+  run = Spr2Png({"-q", "-r", "--gif", "sprites"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_TRUE(fs::exists(Path("sprites/a/b/z_spr.gif")));
+  EXPECT_TRUE(fs::exists(Path("sprites/a/x.spr.gif")));
 }
 
 TEST_F(Spr2PngCli, RoundTripThroughBothTools) {

@@ -35,7 +35,7 @@ std::vector<std::uint8_t> JobOutput(const std::vector<std::filesystem::path>& in
   sprconv::TJobOptions job;
   if (const auto fault = sprconv::SettleJobOptions(texts, job)) throw std::runtime_error(*fault);
   if (!job.Frames.RectsFile.empty())
-    job.Frames.Rects = sprconv::ReadFrameList(job.Frames.RectsFile);
+    job.Frames.Rects = sprconv::ReadFrameList(job.Frames.RectsFile, job.MaxFrames).Frames;
   sprconv::TMemoryStream stream;
   sprconv::TJobContext context;
   context.Stream = &stream;
