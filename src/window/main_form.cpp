@@ -231,67 +231,6 @@ void TForm1::FormCreate(QObject* /*sender*/) {
   ShowStatus();
 }
 
-void TForm1::CreateMenus() {
-  OpenFolderItem.setText(QStringLiteral("&Open Folder\u2026"));
-  OpenFolderItem.setShortcut(QKeySequence::Open);
-  ConvertItem.setText(QStringLiteral("&Convert"));
-  ConvertItem.setShortcuts(
-      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-  OpenOutputItem.setText(QStringLiteral("Open Output &Folder"));
-  OpenOutputItem.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-  AskReplaceItem.setText(QStringLiteral("&Ask Before Replacing Files"));
-  AskReplaceItem.setCheckable(true);
-  AskReplaceItem.setChecked(Settings.WindowFlag(QLatin1String(kAskReplaceKey), true));
-  OptionsItem.setText(QStringLiteral("O&ptions\u2026"));
-  OptionsItem.setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Comma)});
-  QuitItem.setText(QStringLiteral("&Quit"));
-  QuitItem.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  QuitItem.setMenuRole(QAction::QuitRole);
-  ManualItem.setText(QStringLiteral("&Manual"));
-  ManualItem.setShortcut(QKeySequence::HelpContents);
-  AboutItem.setText(QStringLiteral("&About %1").arg(QString::fromUtf8(kApplicationTitle)));
-  AboutItem.setMenuRole(QAction::AboutRole);
-  AboutQtItem.setText(QStringLiteral("About &Qt"));
-  AboutQtItem.setMenuRole(QAction::AboutQtRole);
-  GoToPathItem.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-  StopItem.setShortcut(QKeySequence(Qt::Key_Escape));
-  StopItem.setEnabled(false);
-  addAction(&GoToPathItem);
-  addAction(&StopItem);
-
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  file->setObjectName(QStringLiteral("FileMenu"));
-  file->addAction(&OpenFolderItem);
-  file->addAction(&ConvertItem);
-  file->addAction(&OpenOutputItem);
-  file->addSeparator();
-  file->addAction(&OptionsItem);
-  file->addAction(&AskReplaceItem);
-  file->addSeparator();
-  file->addAction(&QuitItem);
-
-  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-  view->setObjectName(QStringLiteral("ViewMenu"));
-  for (QAction* item : {&ShowImageItem, &ShowSpriteItem, &ShowQl4Item, &ShowQl8Item})
-    view->addAction(item);
-  view->addSeparator();
-  view->addAction(&ZoomFitItem);
-  for (QAction& item : ZoomItems) view->addAction(&item);
-  view->addAction(&ZoomInItem);
-  view->addAction(&ZoomOutItem);
-  view->addSeparator();
-  view->addAction(&FrameGridItem);
-  view->addAction(&PlayItem);
-  view->addAction(&Preview.PickKeyItem);
-
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  help->setObjectName(QStringLiteral("HelpMenu"));
-  help->addAction(&ManualItem);
-  help->addSeparator();
-  help->addAction(&AboutItem);
-  help->addAction(&AboutQtItem);
-}
-
 void TForm1::ConnectEvents() {
   connect(&ConvertButton, &QPushButton::clicked, this,
           [this] { ConvertButtonClick(&ConvertButton); });
@@ -323,9 +262,14 @@ void TForm1::ConnectEvents() {
     PathEdit.selectAll();
   });
   connect(&OpenFolderItem, &QAction::triggered, this, [this] {
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Open Folder"), Dirs.Directory());
-    if (!folder.isEmpty()) GoToFolder(folder);
+    // A window of its own, not a loop of its own: the window answers meanwhile.
+    auto* folders = new QFileDialog(this, QStringLiteral("Open Folder"), Dirs.Directory());
+    folders->setObjectName(QStringLiteral("OpenFolderDialog"));
+    folders->setFileMode(QFileDialog::Directory);
+    folders->setOption(QFileDialog::ShowDirsOnly);
+    folders->setAttribute(Qt::WA_DeleteOnClose);
+    connect(folders, &QFileDialog::fileSelected, this, &TForm1::GoToFolder);
+    folders->open();
   });
   connect(&OpenOutputItem, &QAction::triggered, this, [this] {
     const QString written = Batch.WrittenFolder();
@@ -454,132 +398,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::LayOutClient() {
-  const int dx = std::max(0, ClientArea.width() - kSmallestWidth);
-  const int dy = std::max(0, ClientArea.height() - kSmallestHeight);
-  // The folder column and the file list take a quarter of the extra width
-  // each, the preview the rest, unless the handles shared it otherwise; all
-  // three take the extra height.
-  int folder = 145 + dx / 4;
-  int list = 145 + dx / 4;
-  if (userSplit_) {
-    folder = std::clamp(folderWidth_, 145, 145 + dx);
-    list = std::clamp(fileWidth_, 145, 145 + dx - (folder - 145));
-  }
-  const int panel = 169 + dx - (folder - 145) - (list - 145);
-  Dirs.setGeometry(8, 8, folder, 97 + dy);
-  DriveComboBox1.setGeometry(8, 114 + dy, folder, 19);
-  FilterComboBox1.setGeometry(8, 140 + dy, folder, 21);
-  FolderSplit.setGeometry(8 + folder, 8, 7, 153 + dy);
-  Files.setGeometry(15 + folder, 8, list, 153 + dy);
-  FileSplit.setGeometry(15 + folder + list, 8, 7, 153 + dy);
-  Panel1.setGeometry(22 + folder + list, 8, panel, 153 + dy);
-  Img.setGeometry(1, 1, Panel1.width() - 2, Panel1.height() - 2);
-  GroupBox1.move(120, 168 + dy);
-  GroupBox2.move(8, 168 + dy);
-  GroupBox3.move(288, 168 + dy);
-  GroupBox4.move(160, 248 + dy);
-  GroupBox5.move(8, 248 + dy);
-  OptionsButton.move(392 + dx, 262 + dy);
-  ConvertButton.move(392 + dx, 293 + dy);
-}
-
-void TForm1::MoveSplit(TSplitHandle* handle, int dx) {
-  if (!userSplit_) {
-    folderWidth_ = Dirs.width();
-    fileWidth_ = Files.width();
-    userSplit_ = true;
-  }
-  const int room = std::max(0, ClientArea.width() - kSmallestWidth);
-  if (handle == &FolderSplit) {
-    // The list keeps its width; the preview gives or takes the rest.
-    folderWidth_ = std::clamp(folderWidth_ + dx, 145, 145 + room - (fileWidth_ - 145));
-  } else {
-    fileWidth_ = std::clamp(fileWidth_ + dx, 145, 145 + room - (folderWidth_ - 145));
-  }
-  LayOutClient();
-}
-
-void TForm1::SaveSplit() {
-  if (!userSplit_) return;
-  Settings.SetValue(QLatin1String(kSplitKey),
-                    QStringLiteral("%1,%2").arg(folderWidth_).arg(fileWidth_));
-}
-
-void TForm1::RestoreWindow() {
-  const QString geometry = Settings.Value(QLatin1String(kGeometryKey));
-  if (!geometry.isEmpty()) restoreGeometry(QByteArray::fromBase64(geometry.toLatin1()));
-  const QStringList split = Settings.Value(QLatin1String(kSplitKey)).split(QLatin1Char(','));
-  if (split.size() == 2) {
-    folderWidth_ = split[0].toInt();
-    fileWidth_ = split[1].toInt();
-    userSplit_ = true;
-    LayOutClient();
-  }
-  const QString folder = Settings.Value(QLatin1String(kFolderKey));
-  if (!folder.isEmpty()) Dirs.SetDirectory(folder);
-}
-
-void TForm1::closeEvent(QCloseEvent* event) {
-  Settings.SetValue(QLatin1String(kGeometryKey), QString::fromLatin1(saveGeometry().toBase64()));
-  QMainWindow::closeEvent(event);
-}
-
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
-    event->acceptProposedAction();
-}
-
-void TForm1::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths << QDir::cleanPath(url.toLocalFile());
-  if (paths.isEmpty()) return;
-  event->acceptProposedAction();
-  // A folder is opened; files are selected in theirs (those of the first
-  // file's folder).
-  const QFileInfo first(paths.front());
-  if (first.isDir()) {
-    GoToFolder(first.absoluteFilePath());
-    return;
-  }
-  const QString folder = first.absolutePath();
-  QStringList names;
-  for (const QString& path : paths)
-    if (QFileInfo(path).absolutePath() == folder) names << QFileInfo(path).fileName();
-  // The filter shows them all: the first of its entries that takes them.
-  const auto takesAll = [&](int entry) {
-    const TNameFilter filter(FilterComboBox1.itemData(entry).toString());
-    return std::all_of(names.begin(), names.end(),
-                       [&](const QString& name) { return filter.Matches(name); });
-  };
-  if (!takesAll(FilterComboBox1.currentIndex()))
-    for (int entry = 0; entry < FilterComboBox1.count(); ++entry)
-      if (takesAll(entry)) {
-        FilterComboBox1.setCurrentIndex(entry);
-        break;
-      }
-  if (!Dirs.SetDirectory(folder)) return;
-  Files.SelectWhenRead(names);
-  if (names.size() < paths.size())
-    statusBar()->showMessage(
-        QStringLiteral("Only the files of %1 were selected, the first dropped file's folder")
-            .arg(QDir::toNativeSeparators(folder)),
-        8000);
-  activateWindow();
-}
-
-void TForm1::GoToFolder(const QString& folder) {
-  if (Dirs.SetDirectory(folder)) {
-    Files.setFocus(Qt::OtherFocusReason);
-    return;
-  }
-  QApplication::beep();
-  statusBar()->showMessage(
-      QStringLiteral("%1: no such folder").arg(QDir::toNativeSeparators(folder)), 8000);
-}
-
 void TForm1::FilesChange(QObject* sender) {
   const auto* list = qobject_cast<const TFileListBox*>(sender);
   if (list == nullptr) list = &Files;
@@ -676,49 +494,6 @@ void TForm1::ShowStatus() {
   SpriteStatus.setText(Preview.SpriteStatus());
   for (QLabel* label : {&FileStatus, &ViewStatus, &SpriteStatus}) label->setToolTip(label->text());
   StopItem.setEnabled(Preview.Playing() || PlayItem.isChecked() || Img.Picking());
-}
-
-void TForm1::ShowManual() {
-  // The desktop's help viewer shows manual pages (man: URLs); where it has
-  // none, the page as the program carries it.
-  if (QDesktopServices::openUrl(QUrl(QStringLiteral("man:sprite-converter(1)")))) return;
-  QFile page(QStringLiteral(":/manual/sprite-converter.txt"));
-  QString text =
-      page.open(QIODevice::ReadOnly)
-          ? QString::fromUtf8(page.readAll())
-          : QStringLiteral("The manual is the page sprite-converter(1): man sprite-converter");
-  auto* dialog = new QDialog(this);  // the window owns it; it goes when closed
-  dialog->setObjectName(QStringLiteral("ManualDialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(QStringLiteral("Manual: sprite-converter(1)"));
-  auto* view = new QPlainTextEdit(dialog);  // the dialog owns what it holds
-  view->setObjectName(QStringLiteral("ManualText"));
-  view->setReadOnly(true);
-  view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  view->setPlainText(text);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  auto* layout = new QVBoxLayout(dialog);
-  layout->addWidget(view);
-  layout->addWidget(buttons);
-  dialog->resize(720, 560);
-  dialog->show();
-}
-
-void TForm1::ShowAbout() {
-  QMessageBox::about(
-      this, AboutItem.text().remove(QLatin1Char('&')),
-      QStringLiteral(
-          "<p><b>%1</b> %2</p>"
-          "<p>Turns images (PNG, GIF) into sprites for SMSQ/E: binary sprite files and "
-          "assembler source, with png2spr and spr2png for the command line.</p>"
-          "<p>Built with Qt %3 (LGPL 3), libspng (BSD 2-clause), zlib (zlib licence), giflib "
-          "(MIT), nlohmann/json (MIT) and ICU (Unicode licence).</p>"
-          "<p>The 256 colours SMSQ/E shows in mode 16 are the figures of SMSQ/E's display "
-          "driver, &copy; 1989&ndash;2016 the copyright holders of SMSQ/E, used under its "
-          "BSD-style licence.</p>")
-          .arg(QString::fromUtf8(kApplicationTitle), QString::fromUtf8(kVersion),
-               QString::fromLatin1(qVersion())));
 }
 
 }  // namespace sprconv

@@ -278,30 +278,42 @@ void TOptionsDialog::ChooseColour() {
   auto* key = qobject_cast<QComboBox*>(Control(QStringLiteral("transparent")));
   if (key == nullptr) return;
   const auto colour = ParseColour(key->currentText().trimmed().toStdString());
-  const QColor chosen =
-      QColorDialog::getColor(colour ? QColor::fromRgb(static_cast<QRgb>(*colour)) : Qt::magenta,
-                             this, QStringLiteral("Colour key"));
-  if (!chosen.isValid()) return;
-  key->setEditText(
-      QStringLiteral("%1").arg(chosen.rgb() & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper());
+  // Its own window, not a loop of its own: the dialog answers meanwhile.
+  auto* colours = new QColorDialog(
+      colour ? QColor::fromRgb(static_cast<QRgb>(*colour)) : QColor(Qt::magenta), this);
+  colours->setObjectName(QStringLiteral("ColourDialog"));
+  colours->setWindowTitle(QStringLiteral("Colour key"));
+  colours->setAttribute(Qt::WA_DeleteOnClose);
+  connect(colours, &QColorDialog::colorSelected, this, [key](const QColor& chosen) {
+    key->setEditText(
+        QStringLiteral("%1").arg(chosen.rgb() & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper());
+  });
+  colours->open();
 }
 
 void TOptionsDialog::BrowseFolder() {
   auto* edit = qobject_cast<QLineEdit*>(Control(QStringLiteral("output-dir")));
   if (edit == nullptr) return;
-  const QString folder =
-      QFileDialog::getExistingDirectory(this, QStringLiteral("Output folder"), edit->text());
-  if (!folder.isEmpty()) edit->setText(folder);
+  auto* files = new QFileDialog(this, QStringLiteral("Output folder"), edit->text());
+  files->setObjectName(QStringLiteral("OutputFolderDialog"));
+  files->setFileMode(QFileDialog::Directory);
+  files->setOption(QFileDialog::ShowDirsOnly);
+  files->setAttribute(Qt::WA_DeleteOnClose);
+  connect(files, &QFileDialog::fileSelected, edit, &QLineEdit::setText);
+  files->open();
 }
 
 void TOptionsDialog::BrowseFrameList() {
   auto* edit = qobject_cast<QLineEdit*>(Control(QStringLiteral("frames-from")));
   if (edit == nullptr) return;
-  const QString file = QFileDialog::getOpenFileName(
-      this, QStringLiteral("Frame list"),
-      edit->text().isEmpty() ? QString() : QFileInfo(edit->text()).path(),
-      QStringLiteral("Frame lists (*.json);;All files (*)"));
-  if (!file.isEmpty()) edit->setText(file);
+  auto* files = new QFileDialog(this, QStringLiteral("Frame list"),
+                                edit->text().isEmpty() ? QString() : QFileInfo(edit->text()).path(),
+                                QStringLiteral("Frame lists (*.json);;All files (*)"));
+  files->setObjectName(QStringLiteral("FrameListDialog"));
+  files->setFileMode(QFileDialog::ExistingFile);
+  files->setAttribute(Qt::WA_DeleteOnClose);
+  connect(files, &QFileDialog::fileSelected, edit, &QLineEdit::setText);
+  files->open();
 }
 
 }  // namespace sprconv

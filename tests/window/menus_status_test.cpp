@@ -39,16 +39,17 @@ std::uint64_t JobBytes(const std::filesystem::path& input, const sprconv::TOptio
   return bytes;
 }
 
-// Runs the code when the next modal window opens (a dialog's own event
-// loop), then lets it go on.
-void WhenModal(std::function<void(QWidget*)> code) {
+// Runs code on the modal window (a dialog's own event loop) once one is open
+// that code takes (returns true for).
+void WhenModal(std::function<bool(QWidget*)> code) {
   auto* timer = new QTimer;  // deletes itself
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [timer, code = std::move(code)] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    // Another dialog may still be closing: code says whether it took this one.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal->isVisible() && code(modal)) {
       timer->stop();
       timer->deleteLater();
-      code(modal);
     }
   });
   timer->start();
@@ -199,14 +200,13 @@ void TMenusStatusTest::ShortcutsFromTheKeyboard() {
   QCOMPARE(form.Dirs.Directory(), ToQString(*dir_ / "elsewhere"));
 
   // Ctrl+O asks for a folder and goes there.
-  WhenModal([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    QVERIFY(dialog != nullptr);
-    dialog->setDirectory(ToQString(dir_->Path()));
-    dialog->selectFile(ToQString(dir_->Path()));
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
   QTest::keyClick(&form.Files, Qt::Key_O, Qt::ControlModifier);
+  auto* folders = form.findChild<QFileDialog*>("OpenFolderDialog");
+  QVERIFY(folders != nullptr);
+  QVERIFY(folders->isVisible());
+  folders->setDirectory(ToQString(dir_->Path()));
+  folders->selectFile(ToQString(dir_->Path()));
+  QMetaObject::invokeMethod(folders, "accept");
   QTRY_COMPARE(form.Dirs.Directory(), ToQString(dir_->Path()));
   form.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -253,15 +253,18 @@ void TMenusStatusTest::HelpMenu() {
   manual->window()->close();
 
   // About: the version and the licences.
+  QString about;
   WhenModal([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
-    QVERIFY(box != nullptr);
-    QVERIFY2(box->text().contains(QString::fromUtf8(sprconv::kVersion)), qPrintable(box->text()));
-    for (const char* licence : {"LGPL", "libspng", "giflib", "zlib"})
-      QVERIFY2(box->text().contains(QLatin1String(licence)), licence);
+    if (box == nullptr) return false;
+    about = box->text();
     box->accept();
+    return true;
   });
   form.AboutItem.trigger();
+  QVERIFY2(about.contains(QString::fromUtf8(sprconv::kVersion)), qPrintable(about));
+  for (const char* licence : {"LGPL", "libspng", "giflib", "zlib"})
+    QVERIFY2(about.contains(QLatin1String(licence)), licence);
 }
 
 void TMenusStatusTest::StatusBar() {

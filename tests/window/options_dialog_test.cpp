@@ -47,21 +47,6 @@ std::vector<std::uint8_t> JobOutput(const std::vector<std::filesystem::path>& in
   return stream.Bytes;
 }
 
-// Runs the code once the next modal window (a dialog's own event loop) is
-// open.
-void WhenModal(std::function<void(QWidget*)> code) {
-  auto* timer = new QTimer;  // deletes itself
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, code = std::move(code)] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      code(modal);
-    }
-  });
-  timer->start();
-}
-
 // An opaque picture of two colours: the left half magenta, the right green.
 std::vector<std::uint8_t> TwoColours(std::uint32_t width, std::uint32_t height) {
   std::vector<std::uint8_t> rgba;
@@ -186,14 +171,13 @@ void TOptionsDialogTest::ColourButton() {
   // The button shows the key's colour.
   const QImage swatch = dialog->ColourButton.icon().pixmap(16, 16).toImage();
   QCOMPARE(swatch.pixel(8, 8) & 0xFFFFFF, 0x112233u);
-  WhenModal([](QWidget* modal) {
-    auto* colours = qobject_cast<QColorDialog*>(modal);
-    QVERIFY(colours != nullptr);
-    QCOMPARE(colours->currentColor().rgb() & 0xFFFFFF, 0x112233u);
-    colours->setCurrentColor(QColor(0xFF, 0x00, 0xFF));
-    colours->accept();
-  });
   QTest::mouseClick(&dialog->ColourButton, Qt::LeftButton);
+  auto* colours = dialog->findChild<QColorDialog*>("ColourDialog");
+  QVERIFY(colours != nullptr);
+  QVERIFY(colours->isVisible());
+  QCOMPARE(colours->currentColor().rgb() & 0xFFFFFF, 0x112233u);
+  colours->setCurrentColor(QColor(0xFF, 0x00, 0xFF));
+  QMetaObject::invokeMethod(colours, "accept");
   auto* key = qobject_cast<QComboBox*>(dialog->Control("transparent"));
   QTRY_COMPARE(key->currentText(), QStringLiteral("FF00FF"));
   QTest::keyClick(dialog, Qt::Key_Return);
@@ -250,27 +234,24 @@ void TOptionsDialogTest::BrowseButtons() {
   Start();
   sprconv::TOptionsDialog* dialog = Open();
   QVERIFY(dialog != nullptr);
-  WhenModal([&](QWidget* modal) {
-    auto* files = qobject_cast<QFileDialog*>(modal);
-    QVERIFY(files != nullptr);
-    QCOMPARE(files->fileMode(), QFileDialog::Directory);
-    files->setDirectory(ToQString(dir_->Path()));
-    files->selectFile(ToQString(*dir_ / "out"));
-    QMetaObject::invokeMethod(files, "accept");
-  });
   QTest::mouseClick(&dialog->OutputBrowseButton, Qt::LeftButton);
+  auto* folders = dialog->findChild<QFileDialog*>("OutputFolderDialog");
+  QVERIFY(folders != nullptr);
+  QCOMPARE(folders->fileMode(), QFileDialog::Directory);
+  folders->setDirectory(ToQString(dir_->Path()));
+  folders->selectFile(ToQString(*dir_ / "out"));
+  QMetaObject::invokeMethod(folders, "accept");
   auto* output = qobject_cast<QLineEdit*>(dialog->Control("output-dir"));
   QTRY_COMPARE(output->text(), ToQString(*dir_ / "out"));
 
-  WhenModal([&](QWidget* modal) {
-    auto* files = qobject_cast<QFileDialog*>(modal);
-    QVERIFY(files != nullptr);
-    QVERIFY(files->nameFilters().first().contains("*.json"));
-    files->setDirectory(ToQString(dir_->Path()));
-    files->selectFile(ToQString(*dir_ / "frames.json"));
-    QMetaObject::invokeMethod(files, "accept");
-  });
   QTest::mouseClick(&dialog->FramesBrowseButton, Qt::LeftButton);
+  auto* lists = dialog->findChild<QFileDialog*>("FrameListDialog");
+  QVERIFY(lists != nullptr);
+  QVERIFY2(lists->nameFilters().value(0).contains("*.json"),
+           qPrintable(lists->nameFilters().join(", ")));
+  lists->setDirectory(ToQString(dir_->Path()));
+  lists->selectFile(ToQString(*dir_ / "frames.json"));
+  QMetaObject::invokeMethod(lists, "accept");
   auto* list = qobject_cast<QLineEdit*>(dialog->Control("frames-from"));
   QTRY_COMPARE(list->text(), ToQString(*dir_ / "frames.json"));
   dialog->accept();
