@@ -1,5 +1,6 @@
 #include "bench_images.h"
 
+#include <gif_lib.h>
 #include <spng.h>
 
 #include <algorithm>
@@ -184,6 +185,131 @@ TImage Photo16Image(std::uint32_t width, std::uint32_t height, std::uint64_t see
   return image;
 }
 
+TImage PalettePixelArtImage(std::uint32_t width, std::uint32_t height, std::uint64_t seed) {
+  const TImage rgba = PixelArtImage(width, height, seed);
+  TImage image{width, height, 3, 8, {}, {}};
+  image.Palette.push_back({0, 0, 0, 0});
+  for (const auto& c : kPalette) image.Palette.push_back({c[0], c[1], c[2], 255});
+  image.Samples.resize(std::size_t{width} * height);
+  for (std::size_t i = 0; i < image.Samples.size(); ++i) {
+    const std::uint8_t* p = rgba.Samples.data() + i * 4;
+    std::uint8_t index = 0;
+    if (p[3] != 0)
+      for (std::size_t k = 0; k < kPalette.size(); ++k)
+        if (std::memcmp(p, kPalette[k].data(), 3) == 0) index = static_cast<std::uint8_t>(k + 1);
+    image.Samples[i] = index;
+  }
+  return image;
+}
+
+namespace {
+
+// The GIF table: a 6 x 6 x 6 cube (index r * 36 + g * 6 + b), then 40 greys.
+std::array<GifColorType, 256> GifTable() {
+  std::array<GifColorType, 256> table{};
+  for (int i = 0; i < 216; ++i)
+    table[std::size_t(i)] = {static_cast<GifByteType>(i / 36 * 51),
+                             static_cast<GifByteType>(i / 6 % 6 * 51),
+                             static_cast<GifByteType>(i % 6 * 51)};
+  for (int i = 216; i < 256; ++i) {
+    const auto v = static_cast<GifByteType>((i - 216) * 255 / 39);
+    table[std::size_t(i)] = {v, v, v};
+  }
+  return table;
+}
+
+void CheckGif(int status, const char* what) {
+  if (status == GIF_ERROR) throw std::runtime_error(std::string("giflib failed: ") + what);
+}
+
+}  // namespace
+
+std::uint8_t GifIndexOf(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  auto level = [](std::uint8_t v) { return (v + 25) / 51; };
+  return static_cast<std::uint8_t>(level(r) * 36 + level(g) * 6 + level(b));
+}
+
+void WriteGif(const std::filesystem::path& path, const TGif& gif) {
+  const std::filesystem::path temp = path.string() + ".part";
+  int error = 0;
+  GifFileType* file = EGifOpenFileName(temp.c_str(), false, &error);
+  if (file == nullptr) throw std::runtime_error("cannot create " + temp.string());
+  struct TClose {
+    GifFileType* File;
+    ~TClose() {
+      int ignored = 0;
+      if (File != nullptr) EGifCloseFile(File, &ignored);
+    }
+  } closer{file};
+  std::array<GifColorType, 256> table = GifTable();
+  ColorMapObject* map = GifMakeMapObject(256, table.data());
+  EGifSetGifVersion(file, true);
+  const int screen =
+      EGifPutScreenDesc(file, static_cast<int>(gif.Width), static_cast<int>(gif.Height), 8, 0, map);
+  GifFreeMapObject(map);
+  CheckGif(screen, "screen");
+  std::vector<GifPixelType> row;
+  for (const TGifFrame& frame : gif.Frames) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = frame.Disposal;
+    control.DelayTime = frame.Delay;
+    control.TransparentColor = frame.Transparent;
+    GifByteType extension[4];
+    const std::size_t length = EGifGCBToExtension(&control, extension);
+    CheckGif(EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension),
+             "control");
+    CheckGif(EGifPutImageDesc(file, static_cast<int>(frame.Left), static_cast<int>(frame.Top),
+                              static_cast<int>(frame.Width), static_cast<int>(frame.Height), false,
+                              nullptr),
+             "image");
+    row.resize(frame.Width);
+    for (std::uint32_t y = 0; y < frame.Height; ++y) {
+      frame.Row(y, row.data());
+      CheckGif(EGifPutLine(file, row.data(), static_cast<int>(frame.Width)), "line");
+    }
+  }
+  closer.File = nullptr;
+  if (EGifCloseFile(file, &error) == GIF_ERROR)
+    throw std::runtime_error("cannot write " + temp.string());
+  std::filesystem::rename(temp, path);
+}
+
+TGif AnimationGif(std::uint32_t size, std::uint32_t frames) {
+  // One photograph larger than the screen, which the frames pan across.
+  const std::uint32_t span = size + 2 * frames;
+  auto photo = std::make_shared<TImage>(PhotoImage(span, span, 11));
+  TGif gif{size, size, {}};
+  for (std::uint32_t k = 0; k < frames; ++k) {
+    TGifFrame frame;
+    frame.Width = frame.Height = size;
+    if (k % 10 == 9) {
+      // A smaller rectangle over the middle, shown once.
+      frame.Left = frame.Top = size / 4;
+      frame.Width = frame.Height = size / 2;
+      frame.Disposal = 3;
+      frame.Transparent = 255;
+    } else if (k % 25 == 24) {
+      frame.Disposal = 2;
+    }
+    const std::uint32_t x0 = 2 * k + frame.Left, y0 = k + frame.Top;
+    const bool holes = frame.Transparent >= 0;
+    frame.Row = [photo, x0, y0, k, w = frame.Width, holes](std::uint32_t y, std::uint8_t* row) {
+      const std::uint8_t* p = photo->Samples.data() + (std::size_t(y0 + y) * photo->Width + x0) * 4;
+      // Dithered into the table, as a GIF of a photograph is: noise of up to
+      // half a step of the cube.
+      TRandom random(Mix(std::uint64_t{k} << 32 | y));
+      for (std::uint32_t x = 0; x < w; ++x, p += 4) {
+        std::uint8_t c[3];
+        for (int i = 0; i < 3; ++i)
+          c[i] = Clamp8(p[i] + static_cast<double>(random.Below(51)) - 25);
+        row[x] = holes && ((x / 8 + y / 8) % 3 == 0) ? 255 : GifIndexOf(c[0], c[1], c[2]);
+      }
+    };
+    gif.Frames.push_back(std::move(frame));
+  }
+  return gif;
+}
+
 TImage PixelArtImage(std::uint32_t width, std::uint32_t height, std::uint64_t seed) {
   TImage image{width, height, 6, 8, {}};
   image.Samples.assign(std::size_t{width} * height * 4, 0);
@@ -206,6 +332,18 @@ void WritePng(const std::filesystem::path& path, const TImage& image, bool inter
   ihdr.color_type = image.ColorType;
   ihdr.interlace_method = interlaced ? 1 : 0;
   Check(spng_set_ihdr(ctx.get(), &ihdr), "bad PNG header");
+  if (image.ColorType == 3) {
+    spng_plte plte{};
+    spng_trns trns{};
+    plte.n_entries = static_cast<std::uint32_t>(image.Palette.size());
+    for (std::size_t i = 0; i < image.Palette.size(); ++i) {
+      plte.entries[i] = {image.Palette[i][0], image.Palette[i][1], image.Palette[i][2], 255};
+      trns.type3_alpha[i] = image.Palette[i][3];
+    }
+    trns.n_type3_entries = plte.n_entries;
+    Check(spng_set_plte(ctx.get(), &plte), "bad palette");
+    Check(spng_set_trns(ctx.get(), &trns), "bad tRNS");
+  }
   Check(spng_encode_image(ctx.get(), image.Samples.data(), image.Samples.size(), SPNG_FMT_PNG,
                           SPNG_ENCODE_FINALIZE),
         "cannot encode PNG");

@@ -1,6 +1,7 @@
 #include "decode_floor.h"
 
 #include <fcntl.h>
+#include <gif_lib.h>
 #include <spng.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +94,100 @@ std::uint64_t DecodeFile(const std::filesystem::path& path) {
   }
   Check(spng_decode_chunks(ctx.get()), path);
   return std::uint64_t{ihdr.width} * ihdr.height;
+}
+
+std::uint64_t DecodeGifFile(const std::filesystem::path& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) throw std::runtime_error(path.string() + ": not a GIF");
+  struct TClose {
+    GifFileType* Gif;
+    ~TClose() {
+      int ignored = 0;
+      DGifCloseFile(Gif, &ignored);
+    }
+  } closer{gif};
+  auto fail = [&] { throw std::runtime_error(path.string() + ": damaged GIF"); };
+  const std::size_t width = static_cast<std::size_t>(gif->SWidth);
+  const std::size_t height = static_cast<std::size_t>(gif->SHeight);
+  std::vector<std::uint8_t> screen(width * height * 4, 0), saved;
+  std::vector<GifByteType> line;
+  GraphicsControlBlock control{};
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  int lastDisposal = DISPOSAL_UNSPECIFIED;
+  std::size_t left = 0, top = 0, right = 0, bottom = 0;  // the last frame on the screen
+  std::uint64_t pixels = 0;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) fail();
+    if (type == TERMINATE_RECORD_TYPE) break;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) fail();
+      if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4)
+        DGifExtensionToGCB(block[0], block + 1, &control);
+      while (block != nullptr)
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) fail();
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) == GIF_ERROR) fail();
+    const GifImageDesc d = gif->Image;
+    const ColorMapObject* colours = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
+    if (colours == nullptr) fail();
+    // What the frame before asked for.
+    for (std::size_t y = top; y < bottom; ++y) {
+      std::uint8_t* row = screen.data() + (y * width + left) * 4;
+      const std::size_t bytes = (right - left) * 4;
+      if (lastDisposal == DISPOSE_BACKGROUND) std::memset(row, 0, bytes);
+      if (lastDisposal == DISPOSE_PREVIOUS)
+        std::memcpy(row, saved.data() + (y - top) * bytes, bytes);
+    }
+    left = std::min<std::size_t>(static_cast<std::size_t>(std::max(d.Left, 0)), width);
+    top = std::min<std::size_t>(static_cast<std::size_t>(std::max(d.Top, 0)), height);
+    right = std::min<std::size_t>(static_cast<std::size_t>(std::max(d.Left + d.Width, 0)), width);
+    bottom = std::min<std::size_t>(static_cast<std::size_t>(std::max(d.Top + d.Height, 0)), height);
+    right = std::max(right, left);
+    bottom = std::max(bottom, top);
+    lastDisposal = control.DisposalMode;
+    if (lastDisposal == DISPOSE_PREVIOUS) {
+      saved.resize((right - left) * (bottom - top) * 4);
+      for (std::size_t y = top; y < bottom; ++y)
+        std::memcpy(saved.data() + (y - top) * (right - left) * 4,
+                    screen.data() + (y * width + left) * 4, (right - left) * 4);
+    }
+    line.resize(static_cast<std::size_t>(d.Width));
+    auto drawRow = [&](std::int64_t y) {
+      if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) fail();
+      const std::int64_t sy = d.Top + y;
+      if (sy < 0 || sy >= static_cast<std::int64_t>(height)) return;
+      for (std::size_t x = left; x < right; ++x) {
+        const int index = line[x - static_cast<std::size_t>(d.Left)];
+        if (index == control.TransparentColor) continue;
+        std::uint8_t* p = screen.data() + (static_cast<std::size_t>(sy) * width + x) * 4;
+        if (index >= colours->ColorCount) {
+          std::memset(p, 0, 4);
+          continue;
+        }
+        const GifColorType& c = colours->Colors[index];
+        p[0] = c.Red;
+        p[1] = c.Green;
+        p[2] = c.Blue;
+        p[3] = 255;
+      }
+    };
+    if (d.Interlace) {
+      constexpr std::int64_t kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (std::int64_t y = kStart[pass]; y < d.Height; y += kStep[pass]) drawRow(y);
+    } else {
+      for (std::int64_t y = 0; y < d.Height; ++y) drawRow(y);
+    }
+    pixels += width * height;
+    control = {};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+  }
+  return pixels;
 }
 
 }  // namespace scbench

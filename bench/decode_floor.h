@@ -13,4 +13,11 @@ namespace scbench {
 // number of pixels. Throws std::runtime_error when the file cannot be decoded.
 std::uint64_t DecodeFile(const std::filesystem::path& path);
 
+// The floor of a GIF: giflib reading the file its own way (DGifOpenFileName)
+// and decoding each frame row by row, each composited onto one RGBA screen
+// as a viewer shows it (transparent index, disposal to background or to the
+// previous screen, whose rectangle is saved). Returns the pixels of all
+// frames shown. Throws std::runtime_error when the file cannot be decoded.
+std::uint64_t DecodeGifFile(const std::filesystem::path& path);
+
 }  // namespace scbench

@@ -1,5 +1,6 @@
-// Decodes PNG files and does nothing else: the floor a png2spr run over the
-// same files is compared with.
+// Decodes PNG files (and GIF files, named *.gif: each frame composited as
+// shown) and does nothing else: the floor a png2spr run over the same files
+// is compared with.
 //   sc_decode_only [-j N] FILE...
 // N threads (default 1) take the next file as they come free, like png2spr's
 // batch. Prints nothing; exit status 1 when a file fails to decode.
@@ -28,7 +29,10 @@ int main(int argc, char** argv) {
   auto work = [&] {
     for (std::size_t i = next++; i < files.size(); i = next++) {
       try {
-        scbench::DecodeFile(files[i]);
+        if (files[i].size() > 4 && files[i].compare(files[i].size() - 4, 4, ".gif") == 0)
+          scbench::DecodeGifFile(files[i]);
+        else
+          scbench::DecodeFile(files[i]);
       } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         failed = true;

@@ -3,9 +3,16 @@
 //   pixelart.png, pixelart-half.png, pixelart-quarter.png  sprite sheets, same sizes
 //   rgb16.png                                        16-bit RGB, 4096²
 //   interlaced.png                                   photo-like RGBA, Adam7, 2048²
+//   palette.png                                      the 4096² sheet as a palette image
+//   anim.gif                                         200 frames of 256², a photograph panning
 //   sprites/sprite-NNNN.png                          1000 sprites of 64 x 64
 // With --quick every size is divided by 16 and there are 20 sprites, for a
-// smoke run. A file that exists is not written again.
+// smoke run. With --memory also the GIFs for peak memory, at the pixel limit
+// (11585 x 11585):
+//   still-limit.gif                                  one frame of the whole screen
+//   frames-limit.gif                                 100 frames of 16 x 16 on that screen
+//   photo-8192.png                                   the photograph at 8192²
+// A file that exists is not written again.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -34,19 +41,28 @@ void Make(const std::filesystem::path& path, TMake make, bool interlaced = false
   scbench::WritePng(path, make(), interlaced);
 }
 
+template <typename TMake>
+void MakeGif(const std::filesystem::path& path, TMake make) {
+  if (std::filesystem::exists(path)) return;
+  std::fprintf(stderr, "writing %s\n", path.c_str());
+  scbench::WriteGif(path, make());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
+  bool quick = false, memory = false;
   std::filesystem::path folder;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0)
       quick = true;
+    else if (std::strcmp(argv[i], "--memory") == 0)
+      memory = true;
     else
       folder = argv[i];
   }
   if (folder.empty()) {
-    std::fprintf(stderr, "usage: %s [--quick] FOLDER\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--quick] [--memory] FOLDER\n", argv[0]);
     return 2;
   }
   try {
@@ -63,6 +79,34 @@ int main(int argc, char** argv) {
     Make(folder / "rgb16.png", [&] { return scbench::Photo16Image(big, big); });
     Make(
         folder / "interlaced.png", [&] { return scbench::PhotoImage(big / 2, big / 2, 7); }, true);
+    Make(folder / "palette.png", [&] { return scbench::PalettePixelArtImage(big, big); });
+    MakeGif(folder / "anim.gif", [&] { return scbench::AnimationGif(big / 16, quick ? 20 : 200); });
+    if (memory) {
+      Make(folder / "photo-8192.png", [] { return scbench::PhotoImage(8192, 8192); });
+      constexpr std::uint32_t kSide = 11585;  // 11585² is just below the default pixel limit
+      MakeGif(folder / "still-limit.gif", [] {
+        scbench::TGif gif{kSide, kSide, {}};
+        scbench::TGifFrame frame;
+        frame.Width = frame.Height = kSide;
+        frame.Row = [](std::uint32_t y, std::uint8_t* row) {
+          for (std::uint32_t x = 0; x < kSide; ++x)
+            row[x] = static_cast<std::uint8_t>((x / 512 + y / 512 * 7) % 216);
+        };
+        gif.Frames.push_back(std::move(frame));
+        return gif;
+      });
+      MakeGif(folder / "frames-limit.gif", [] {
+        scbench::TGif gif{kSide, kSide, {}};
+        for (std::uint32_t k = 0; k < 100; ++k) {
+          scbench::TGifFrame frame;
+          frame.Left = frame.Top = k * 100;
+          frame.Width = frame.Height = 16;
+          frame.Row = [k](std::uint32_t, std::uint8_t* row) { std::memset(row, int(k % 216), 16); };
+          gif.Frames.push_back(std::move(frame));
+        }
+        return gif;
+      });
+    }
     if (!std::filesystem::exists(folder / "sprites" / "sprite-0000.png"))
       std::fprintf(stderr, "writing %d sprites into %s\n", spriteCount,
                    (folder / "sprites").c_str());

@@ -7,6 +7,9 @@
 #
 #   bench/run.sh            full run: 4096 x 4096 inputs, about 14 minutes
 #   bench/run.sh --smoke    tiny inputs and one repetition: checks that it all runs
+#   bench/run.sh --paths    only the paths near their decoder (mode 16, dithering,
+#                           a palette image, an animated GIF) and, with
+#                           SC_BENCH_MEMORY=1, peak memory at the pixel limit
 #
 # Environment: SC_BENCH_BUILD  build folder (default: build/bench)
 #              SC_BENCH_REPS   repetitions of each timing (default: 5; four times
@@ -16,6 +19,14 @@
 #                              4096 x 4096 image is only two or three runs)
 #              SC_BENCH_BIN, SC_BENCH_PNG2SPR, SC_BENCH_DATA  use programs
 #                              already built (the smoke test in ctest does)
+#              SC_BENCH_BEFORE another png2spr (an older build), timed by turns
+#                              with this one on the paths near their decoder
+#              SC_BENCH_MEMORY 1: also the GIFs at the pixel limit and the 8192²
+#                              photo (written once, about a minute), for peak
+#                              memory (--paths)
+#
+# On a machine shared with other work, pin the run to a few cores
+# (taskset -c 8-11 bench/run.sh --paths): every command runs there, by turns.
 #
 # Timings are wall-clock and CPU (user + system) time. On a machine shared with
 # other work the CPU time is the steadier figure; every ratio compares runs
@@ -26,7 +37,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 mode=full
+only=
 if [ "${1:-}" = "--smoke" ]; then mode=smoke; fi
+if [ "${1:-}" = "--paths" ]; then only=paths; fi
 reps="${SC_BENCH_REPS:-5}"
 [ "$mode" = smoke ] && reps=1
 
@@ -49,6 +62,7 @@ fi
 
 quick=()
 [ "$mode" = smoke ] && quick=(--quick)
+[ "${SC_BENCH_MEMORY:-}" = 1 ] && [ "$mode" != smoke ] && quick+=(--memory)
 "$bin/sc_bench_inputs" "${quick[@]}" "$data"
 out="$data/out"
 rm -rf "$out"
@@ -78,6 +92,77 @@ pixels_of() {  # width x height from the PNG header
   od -An -tu1 -j16 -N8 "$1" | awk '{ print ($1*16777216 + $2*65536 + $3*256 + $4) * ($5*16777216 + $6*65536 + $7*256 + $8) }'
 }
 
+# The paths that used to lie far above their decoder, each against the
+# decoder of its own input, by medians; with SC_BENCH_BEFORE the older
+# png2spr by turns with this one, in the same run.
+paths() {
+  echo
+  echo "== Paths near their decoder: medians of $reps runs by turns, ratios to the decoder"
+  echo "   of the same input (targets: photo mode 16 <= 1.35 x, mode 16 --dither <= 2.3 x,"
+  echo "    palette image mode 32 <= 1.5 x; the animated GIF <= 1.6 x giflib's decoding and"
+  echo "    compositing of its frames; every output the same bytes as before)"
+  local before="${SC_BENCH_BEFORE:-}"
+  # $1: label, $2: input, then png2spr's options.
+  row() {
+    local label="$1" input="$2"
+    shift 2
+    local commands=()
+    if [ -n "$before" ]; then
+      commands+=(--- "before-$label" "$before" -q "$@" -o "$out/b-$label-{run}" "$input")
+    fi
+    commands+=(--- "$label" "$png2spr" -q "$@" -o "$out/n-$label-{run}" "$input")
+    printf "%s\n" "${commands[@]}"
+  }
+  printf "%-24s %9s %9s %7s %7s %8s\n" "run" "wall s" "cpu s" "wall x" "cpu x" "RSS MB"
+  for input in photo.png palette.png anim.gif; do
+    local file="$data/$input" rows=()
+    case "$input" in
+      photo.png) mapfile -t rows < <(row m16 "$file" -m 16; row m16-dither "$file" -m 16 --dither) ;;
+      palette.png) mapfile -t rows < <(row m32 "$file" -m 32) ;;
+      anim.gif) mapfile -t rows < <(row gif "$file") ;;
+    esac
+    "$bin/sc_bench_time" "$reps" -- "decode-${input%%.*}" "$bin/sc_decode_only" "$file" \
+      "${rows[@]}" |
+      awk 'NR == 1 { floorWall = $3; floorCpu = $5 }
+           { printf "%-24s %9.3f %9.3f %7.2f %7.2f %8.1f\n", $1, $3, $5, $3 / floorWall,
+                    $5 / floorCpu, $6 }'
+    rm -rf "${out:?}"/*
+  done
+  if [ "${SC_BENCH_MEMORY:-}" = 1 ] && [ "$mode" != smoke ]; then
+    echo
+    echo "== Peak memory (one run each; the decoder alone for comparison)"
+    printf "%-36s %9s %8s %10s\n" "run" "wall s" "RSS MB" "output MB"
+    memory() {  # $1: label, $2: input, then png2spr's options
+      local label="$1" input="$2"
+      shift 2
+      local wall rss
+      "$bin/sc_bench_time" 1 -- decode "$bin/sc_decode_only" "$input" >"$out/time.txt"
+      read -r _ wall _ _ _ rss <"$out/time.txt"
+      printf "%-36s %9.2f %8.1f\n" "$label, decode" "$wall" "$rss"
+      local programs=("$png2spr")
+      [ -n "$before" ] && programs=("$before" "$png2spr")
+      for program in "${programs[@]}"; do
+        local which=after
+        [ "$program" = "$before" ] && which=before
+        "$bin/sc_bench_time" 1 -- run "$program" -q "$@" -o "$out/m{run}" "$input" >"$out/time.txt"
+        read -r _ wall _ _ _ rss <"$out/time.txt"
+        printf "%-36s %9.2f %8.1f %10s\n" "$label, $which" "$wall" "$rss" \
+          "$(du -sm "$out/m1" | cut -f1)"
+        rm -rf "${out:?}"/m*
+      done
+    }
+    memory "photo 8192² m64 bitmask" "$data/photo-8192.png" -m 64 -k bitmask
+    memory "palette 4096² m32" "$data/palette.png" -m 32
+    memory "still GIF 11585²" "$data/still-limit.gif"
+    memory "100 frames on 11585²" "$data/frames-limit.gif"
+  fi
+}
+
+if [ "$only" = paths ]; then
+  paths
+  exit 0
+fi
+
 echo
 echo "== Whole png2spr runs against a process that only decodes the same file"
 echo "   (targets: photo mode 32 alpha+RLE and mode 64 <= 1.25 x, pixel art <= 1.5 x;"
@@ -99,6 +184,8 @@ for image in photo pixelart rgb16 interlaced; do
     report "$pixels" MP
   rm -rf "${out:?}"/*
 done
+
+paths
 
 echo
 echo "== The folder of small sprites: png2spr against a decode-only loop over the same files"

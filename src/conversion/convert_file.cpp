@@ -11,8 +11,6 @@
 #include "conversion/fill_buffers.h"
 #include "conversion/job.h"
 #include "conversion/pixel_values.h"
-#include "conversion/rle.h"
-#include "conversion/shadow.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "text/numbers.h"
@@ -27,37 +25,19 @@ namespace {
                       " than a sprite file can hold");
 }
 
-// A zero block of size bytes, every one of which is about to be written.
-void AllocateBlock(TBlock& block, std::size_t size) {
-  block.reserve(size);
-  AdviseLargeBlock(block.data(), size, true);
-  block.resize(size);
-}
-
-// Fills the blocks of a laid-out sprite from the image's rows, adds the
-// shadow and packs the blocks.
+// Fills the blocks of a laid-out sprite from the image's rows, with the
+// shadow, and packs them, in one pass (FillBlocks).
 TSprite BuildFromRows(const TSpriteLayout& layout, const TImageInfo& image, TRowSource& rows,
                       const TConvertOptions& options) {
   TSprite sprite;
   TSpriteLayout& l = sprite.Layout;
   l = layout;
-  AllocateBlock(sprite.Pixels, static_cast<std::size_t>(l.UnpackedPixelSize));
-  AllocateBlock(sprite.Mask, static_cast<std::size_t>(l.UnpackedMaskSize));
   TPixelValues values(rows, image, TransparencyOf(options));
-  FillBuffers(sprite.Pixels, sprite.Mask, l, values, image.Width, image.Height, options.Dither);
-
-  if (options.Shadow) AddShadow(sprite.Mask, l);
-  l.PixelsPacked = CompressRLE(sprite.Pixels, l.BytesPerPixel, l.PixelSize, options.RLE);
-  l.MaskPacked = false;
-  if (l.MaskMode != mmSolid)
-    l.MaskPacked = CompressRLE(sprite.Mask, MaskItemSize(l.MaskMode, l.BytesPerPixel), l.MaskSize,
-                               options.RLE);
+  FillBlocks(l, values, image.Width, image.Height, {options.Dither, options.Shadow, options.RLE},
+             sprite.Pixels, sprite.Mask);
   l.Flags = TraitsOf(l.MaskMode).Flag;
   if (l.PixelsPacked) l.Flags |= sfPixelsRLE;
   if (l.MaskPacked) l.Flags |= sfMaskRLE;
-
-  sprite.Pixels.resize(static_cast<std::size_t>(l.PixelSize));
-  sprite.Mask.resize(static_cast<std::size_t>(l.MaskSize));
   return sprite;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "conversion/block_memory.h"
 #include "conversion/dither.h"
 #include "conversion/pixel_values.h"
 #include "sprite/sprite_types.h"
@@ -26,6 +27,22 @@ void FillBuffers(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask,
                  TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
                  std::int32_t imageHeight, bool dither = false);
 
+// What FillBlocks does besides encoding.
+struct TBlockOptions {
+  bool Dither = false;  // as FillBuffers dithers
+  bool Shadow = false;  // the drop shadow in the alpha mask (AddShadow)
+  bool RLE = false;     // each block packed where that makes it shorter (CompressRLE)
+};
+
+// The same blocks as FillBuffers, AddShadow and CompressRLE make one after
+// the other, made in one pass over the rows: each row is encoded, given its
+// shadow and packed as it comes (TRLEWriter), so a block that packs is never
+// held unpacked. Sets PixelSize and MaskSize, PixelsPacked and MaskPacked;
+// pixels and mask hold exactly those bytes.
+void FillBlocks(TSpriteLayout& layout, TRowSource& rows, std::int32_t imageWidth,
+                std::int32_t imageHeight, const TBlockOptions& options, TBlock& pixels,
+                TBlock& mask);
+
 // The rows of a sprite's blocks one at a time, as FillBuffers writes them:
 // for a front end that looks at each row as it is made and needs no block.
 class TRowEncoder {
@@ -39,9 +56,12 @@ class TRowEncoder {
 
   using TEncode = void (*)(const std::uint8_t* rgba, std::int32_t count, std::uint8_t* pixels,
                            std::uint8_t* mask);
+  using TDither = void (*)(TDitherer& ditherer, const std::uint8_t* rgba, std::int32_t count,
+                           std::uint8_t* pixels, std::uint8_t* mask);
 
  private:
   TEncode encode_;
+  TDither dither_ = nullptr;
   std::optional<TDitherer> ditherer_;
   std::int32_t columns_;
   std::size_t pixelEnd_, pixelStride_, maskEnd_, maskStride_;

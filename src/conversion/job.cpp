@@ -295,9 +295,11 @@ class TInputImages {
   bool Next(TPngImage& image, std::int32_t& ms) {
     ms = 0;
     if (gif_) {
+      // The frame is drawn over the last one, in the image's own pixels.
       TGifReader::TFrameInfo info;
-      if (!gif_->Next(pixels_, info)) return false;
-      image.SetRgba(gif_->Width(), gif_->Height(), std::move(pixels_));
+      std::vector<std::uint8_t> screen = image.TakeRgba();
+      if (!gif_->Next(screen, info)) return false;
+      image.SetRgba(gif_->Width(), gif_->Height(), std::move(screen));
       ms = GifFrameMilliseconds(info.Delay);
       return true;
     }
@@ -324,7 +326,6 @@ class TInputImages {
  private:
   std::optional<TPngRowReader> png_;
   std::optional<TGifReader> gif_;
-  std::vector<std::uint8_t> pixels_;
   bool done_ = false;
 };
 

@@ -3,23 +3,18 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "io/input_file.h"
 
 namespace sprconv {
 namespace {
-
-int ReadInput(GifFileType* gif, GifByteType* out, int size) {
-  auto* input = static_cast<TInputFile*>(gif->UserData);
-  try {
-    return static_cast<int>(input->ReadFully(out, static_cast<std::size_t>(std::max(size, 0))));
-  } catch (const std::exception&) {
-    return 0;  // seen by giflib as a short read
-  }
-}
 
 std::string Why(int error) {
   const char* text = GifErrorString(error);
@@ -28,6 +23,14 @@ std::string Why(int error) {
 
 constexpr int kDisposePrevious = DISPOSE_PREVIOUS;
 constexpr int kDisposeBackground = DISPOSE_BACKGROUND;
+
+// A rectangle of the screen, the edges cut to it: columns [Left, Right),
+// rows [Top, Bottom).
+struct TRect {
+  std::size_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  std::size_t Width() const { return Right - Left; }
+  std::size_t Height() const { return Bottom - Top; }
+};
 
 }  // namespace
 
@@ -42,7 +45,13 @@ std::int32_t GifFrameMilliseconds(std::int32_t delay) {
 }
 
 struct TGifReader::TState {
-  explicit TState(const std::filesystem::path& path) : Input(path) {}
+  explicit TState(const std::filesystem::path& path) : Input(path) {
+    // A small file is read whole at once; a large one in pieces of 64 KiB
+    // (giflib asks for a few bytes at a time).
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    Capacity = static_cast<std::size_t>(std::clamp<std::uint64_t>(Input.Size(), 4096, kPiece));
+    Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(Capacity);
+  }
   ~TState() {
     if (Gif != nullptr) {
       int error = 0;
@@ -51,15 +60,49 @@ struct TGifReader::TState {
   }
 
   TInputFile Input;
+  // Bytes read ahead and not yet handed to giflib: [Next, End) of Buffer.
+  std::unique_ptr<std::uint8_t[]> Buffer;
+  std::size_t Capacity = 0, Next = 0, End = 0;
   GifFileType* Gif = nullptr;
   std::int32_t Width = 0, Height = 0;
-  std::vector<std::uint8_t> Screen;  // RGBA, what the frames so far leave
-  std::vector<std::uint8_t> Saved;   // the screen before a frame to be restored
-  std::vector<GifByteType> Line;
-  // What the last frame shown asks to be done before the next one.
+  // The screen is the caller's (Next): where the last frame left it.
+  const std::uint8_t* Shown = nullptr;
+  // What the last frame shown asks to be done before the next one, where it
+  // lay on the screen, and, to restore, what lay there before it.
   int Disposal = DISPOSAL_UNSPECIFIED;
-  GifImageDesc Last{};
+  TRect Last;
+  std::vector<std::uint8_t> Saved;
+  std::vector<GifByteType> Line;
   bool Ended = false;
+
+  // giflib's reads, served from the buffer; large ones go straight on.
+  // Nothing may be thrown through giflib: a failure is a short read.
+  static int Read(GifFileType* gif, GifByteType* out, int size) noexcept {
+    auto& s = *static_cast<TState*>(gif->UserData);
+    std::size_t length = static_cast<std::size_t>(std::max(size, 0)), done = 0;
+    try {
+      while (done < length) {
+        if (s.Next == s.End) {
+          if (length - done >= s.Capacity) {
+            const std::size_t n = s.Input.Read(out + done, length - done);
+            if (n == 0) break;
+            done += n;
+            continue;
+          }
+          s.Next = 0;
+          s.End = s.Input.Read(s.Buffer.get(), s.Capacity);
+          if (s.End == 0) break;
+        }
+        const std::size_t k = std::min(length - done, s.End - s.Next);
+        std::memcpy(out + done, s.Buffer.get() + s.Next, k);
+        s.Next += k;
+        done += k;
+      }
+    } catch (const std::exception&) {
+      // seen by giflib as a short read
+    }
+    return static_cast<int>(done);
+  }
 
   [[noreturn]] void Fail(const std::string& what) const {
     throw TGifError(what + ": " + Why(Gif->Error));
@@ -111,22 +154,36 @@ struct TGifReader::TState {
       if (DGifGetCodeNext(Gif, &block) == GIF_ERROR) Fail("damaged GIF image data");
   }
 
-  // Before the next frame: what the last one asked for.
-  void Dispose() {
-    if (Disposal == kDisposePrevious && !Saved.empty()) {
-      Screen = Saved;
+  // The part of the frame d on the screen.
+  TRect OnScreen(const GifImageDesc& d) const {
+    auto cut = [](std::int64_t v, std::int32_t most) {
+      return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, most));
+    };
+    TRect r{cut(d.Left, Width), cut(d.Top, Height), cut(std::int64_t{d.Left} + d.Width, Width),
+            cut(std::int64_t{d.Top} + d.Height, Height)};
+    return r;
+  }
+
+  std::size_t At(std::size_t x, std::size_t y) const { return (y * std::size_t(Width) + x) * 4; }
+
+  // Before the next frame: what the last one asked for, within its
+  // rectangle (the only part of the screen it changed).
+  void Dispose(std::uint8_t* screen) {
+    const std::size_t bytes = Last.Width() * 4;
+    if (Disposal == kDisposePrevious) {
+      for (std::size_t y = Last.Top; y < Last.Bottom; ++y)
+        std::memcpy(screen + At(Last.Left, y), Saved.data() + (y - Last.Top) * bytes, bytes);
     } else if (Disposal == kDisposeBackground) {
-      ForEachOnScreen(Last, [&](std::int32_t, std::int32_t, std::size_t at) {
-        std::memset(Screen.data() + at, 0, 4);
-      });
+      for (std::size_t y = Last.Top; y < Last.Bottom; ++y)
+        std::memset(screen + At(Last.Left, y), 0, bytes);
     }
   }
 
-  template <typename F>
-  void ForEachOnScreen(const GifImageDesc& d, F&& f) const {
-    for (std::int32_t y = std::max(0, d.Top); y < std::min(Height, d.Top + d.Height); ++y)
-      for (std::int32_t x = std::max(0, d.Left); x < std::min(Width, d.Left + d.Width); ++x)
-        f(x - d.Left, y - d.Top, (std::size_t(y) * std::size_t(Width) + std::size_t(x)) * 4);
+  void Save(const std::uint8_t* screen, const TRect& r) {
+    const std::size_t bytes = r.Width() * 4;
+    Saved.resize(bytes * r.Height());
+    for (std::size_t y = r.Top; y < r.Bottom; ++y)
+      std::memcpy(Saved.data() + (y - r.Top) * bytes, screen + At(r.Left, y), bytes);
   }
 };
 
@@ -137,7 +194,7 @@ TGifReader::TGifReader(const std::filesystem::path& path, std::uint64_t maxPixel
     throw TGifError(e.what());
   }
   int error = 0;
-  state_->Gif = DGifOpen(&state_->Input, ReadInput, &error);
+  state_->Gif = DGifOpen(state_.get(), &TState::Read, &error);
   if (state_->Gif == nullptr) throw TGifError("not a GIF file: " + Why(error));
   const GifFileType* gif = state_->Gif;
   if (gif->SWidth <= 0 || gif->SHeight <= 0) throw TGifError("a GIF screen of no pixels");
@@ -167,6 +224,9 @@ bool TGifReader::Skip(TFrameInfo& info) {
 
 bool TGifReader::Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info) {
   TState& s = *state_;
+  const std::size_t screenBytes = std::size_t(s.Width) * std::size_t(s.Height) * 4;
+  if (s.Shown != nullptr && (rgba.data() != s.Shown || rgba.size() != screenBytes))
+    throw std::logic_error("TGifReader::Next: the screen of the last frame must be handed back");
   GraphicsControlBlock control;
   if (!s.NextImage(control)) return false;
   info.Delay = control.DelayTime;
@@ -174,41 +234,45 @@ bool TGifReader::Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info) {
   const ColorMapObject* colours = d.ColorMap != nullptr ? d.ColorMap : s.Gif->SColorMap;
   if (colours == nullptr) throw TGifError("a GIF frame without a colour table");
 
-  if (s.Screen.empty()) s.Screen.assign(std::size_t(s.Width) * std::size_t(s.Height) * 4, 0);
-  s.Dispose();
-  if (control.DisposalMode == kDisposePrevious) s.Saved = s.Screen;
+  if (s.Shown == nullptr) rgba.assign(screenBytes, 0);  // transparent at first
+  std::uint8_t* screen = rgba.data();
+  s.Shown = screen;
+  s.Dispose(screen);
+  const TRect on = s.OnScreen(d);
+  if (control.DisposalMode == kDisposePrevious) s.Save(screen, on);
   s.Disposal = control.DisposalMode;
-  s.Last = d;
+  s.Last = on;
 
-  // The frame's indices, rows in their order on the screen.
-  std::vector<GifByteType> indices(std::size_t(d.Width) * std::size_t(d.Height));
-  auto readRow = [&](std::int32_t y) {
-    if (DGifGetLine(s.Gif, indices.data() + std::size_t(y) * std::size_t(d.Width), d.Width) ==
-        GIF_ERROR)
-      s.Fail("damaged GIF image data");
+  // The frame's colours as pixels; an index without a colour shows as
+  // nothing.
+  std::array<std::uint32_t, 256> pixels{};
+  for (int i = 0; i < std::min(colours->ColorCount, 256); ++i) {
+    const GifColorType& c = colours->Colors[i];
+    const std::uint8_t bytes[4] = {c.Red, c.Green, c.Blue, 255};
+    std::memcpy(&pixels[static_cast<std::size_t>(i)], bytes, 4);
+  }
+  const int transparent = control.TransparentColor;
+  // Each row is drawn onto the screen as it is decoded, in the order the
+  // file holds the rows (interlaced in four passes).
+  // (A frame lies at 0 or right of it and below: only its right and bottom
+  // can be cut.)
+  s.Line.resize(static_cast<std::size_t>(d.Width));
+  auto drawRow = [&](std::int32_t y) {
+    if (DGifGetLine(s.Gif, s.Line.data(), d.Width) == GIF_ERROR) s.Fail("damaged GIF image data");
+    const std::int64_t row = std::int64_t{d.Top} + y;
+    if (row >= std::int64_t(on.Bottom) || on.Width() == 0) return;
+    const GifByteType* index = s.Line.data();
+    std::uint8_t* out = screen + s.At(on.Left, static_cast<std::size_t>(row));
+    for (std::size_t x = 0; x < on.Width(); ++x, out += 4)
+      if (index[x] != transparent) std::memcpy(out, &pixels[index[x]], 4);
   };
   if (d.Interlace) {
     constexpr std::int32_t kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass)
-      for (std::int32_t y = kStart[pass]; y < d.Height; y += kStep[pass]) readRow(y);
+      for (std::int32_t y = kStart[pass]; y < d.Height; y += kStep[pass]) drawRow(y);
   } else {
-    for (std::int32_t y = 0; y < d.Height; ++y) readRow(y);
+    for (std::int32_t y = 0; y < d.Height; ++y) drawRow(y);
   }
-  s.ForEachOnScreen(d, [&](std::int32_t x, std::int32_t y, std::size_t at) {
-    const int index = indices[std::size_t(y) * std::size_t(d.Width) + std::size_t(x)];
-    if (index == control.TransparentColor) return;
-    std::uint8_t* pixel = s.Screen.data() + at;
-    if (index >= colours->ColorCount) {
-      std::memset(pixel, 0, 4);  // no colour: shown as nothing
-      return;
-    }
-    const GifColorType& c = colours->Colors[index];
-    pixel[0] = c.Red;
-    pixel[1] = c.Green;
-    pixel[2] = c.Blue;
-    pixel[3] = 255;
-  });
-  rgba = s.Screen;
   return true;
 }
 

@@ -32,8 +32,9 @@ bool IsGifName(const std::filesystem::path& path);
 // before it leave on the screen (their disposal methods applied: left in
 // place, cleared to transparent, or the screen restored), the screen
 // transparent at first, a frame's transparent index leaving what is under
-// it. Holds the screen (and its copy for a frame to be restored), never the
-// frames themselves.
+// it. The screen is the caller's; the reader holds what a frame to be
+// restored covered and one row of the frame being decoded, never a frame
+// whole. The file is read 64 KiB at a time.
 class TGifReader {
  public:
   // Opens the file (a regular file only) and reads its screen descriptor.
@@ -51,10 +52,12 @@ class TGifReader {
     // Hundredths of a second as the file gives it (0 when it gives none).
     std::int32_t Delay = 0;
   };
-  // The next frame as shown, Width x Height 8-bit RGBA pixels into rgba
-  // (rows top to bottom); false after the last. Throws TGifError for damaged
-  // data, a frame without a colour table, or one outside the screen's size
-  // limits.
+  // The next frame as shown, Width x Height 8-bit RGBA pixels in rgba (rows
+  // top to bottom), drawn over the last one in place: rgba is the screen, to
+  // be handed back as the last call left it (the same vector, its buffer
+  // moved with it; empty before the first frame, std::logic_error for
+  // another). False after the last frame. Throws TGifError for damaged data,
+  // a frame without a colour table, or one outside the screen's size limits.
   bool Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info);
   // The same without the pixels: only the frame's timing, its image data
   // skipped undecoded.

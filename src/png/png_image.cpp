@@ -182,6 +182,12 @@ void TPngImage::Clear() noexcept {
   gamma_ = 0;
 }
 
+std::vector<std::uint8_t> TPngImage::TakeRgba() noexcept {
+  std::vector<std::uint8_t> pixels = std::move(pixels_);
+  Clear();
+  return pixels;
+}
+
 void TPngImage::SetRgba(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> pixels) {
   if (width <= 0 || height <= 0 || pixels.size() != std::size_t(width) * std::size_t(height) * 4)
     throw std::invalid_argument("RGBA pixels do not fill an image of their size");

@@ -60,6 +60,9 @@ class TPngImage {
   // Replaces the image with width x height 8-bit RGBA pixels (an image from
   // elsewhere, such as a GIF frame): colour type 6, no gamma.
   void SetRgba(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> pixels);
+  // Takes the pixels out, the image left empty: for a reader that draws the
+  // next frame of an animation over the last one (TGifReader::Next).
+  std::vector<std::uint8_t> TakeRgba() noexcept;
 
   bool Empty() const { return width_ == 0; }
   std::int32_t Width() const { return width_; }

@@ -94,27 +94,15 @@ template <TColourMode Mode>
 class TItemCodec;
 
 // One byte, the Aurora colour g2 r2 b2 g1 r1 b1 g0 x: the byte whose shown
-// colour is nearest (TMode16Nearest).
+// colour is nearest (NearestMode16Byte).
 template <>
 class TItemCodec<cm16> {
  public:
   static constexpr std::int32_t kItemSize = 1;
-  void Encode(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t* item) {
-    // The last colour's byte, for the runs of one colour that drawn images
-    // are made of.
-    const std::uint32_t colour = std::uint32_t{r} | std::uint32_t{g} << 8 | std::uint32_t{b} << 16;
-    if (colour != lastColour_) {
-      lastColour_ = colour;
-      lastByte_ = nearest_.Byte(r, g, b);
-    }
-    *item = lastByte_;
+  void Encode(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t* item) const {
+    *item = NearestMode16Byte(r, g, b);
   }
   static TRgb Shown(const std::uint8_t* item) { return kMode16Colours[*item]; }
-
- private:
-  const TMode16Nearest& nearest_ = TMode16Nearest::Get();
-  std::uint32_t lastColour_ = 0xFFFFFFFF;  // no colour: the first one is looked up
-  std::uint8_t lastByte_ = 0;
 };
 
 // Two bytes, the 16-bit value R5 << 11 | G6 << 5 | B5 low byte first:
@@ -168,17 +156,9 @@ decltype(auto) WithHighColourMode(TColourMode mode, TFunction&& f) {
 // high-colour mode: what the colour looks like once converted.
 template <TColourMode Mode>
 TRgb ShownColourOf(int r, int g, int b) {
-  // Called per pixel with ever-changing colours (dithering): mode 16 skips
-  // the codec's last-colour cache, which would only miss.
-  if constexpr (Mode == cm16) {
-    static const TMode16Nearest& nearest = TMode16Nearest::Get();
-    return kMode16Colours[nearest.Byte(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                       static_cast<std::uint8_t>(b))];
-  }
-  TItemCodec<Mode> codec;
   std::uint8_t item[4];
-  codec.Encode(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-               static_cast<std::uint8_t>(b), item);
+  TItemCodec<Mode>().Encode(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                            static_cast<std::uint8_t>(b), item);
   return TItemCodec<Mode>::Shown(item);
 }
 

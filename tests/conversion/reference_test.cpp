@@ -3,8 +3,8 @@
 // with a full work area, and the packer step by step with its work area of
 // twice the data. On random images of every accepted kind, in every mode,
 // mask, packing and shadow, the sprite files must be byte for byte the same,
-// whether the image is loaded whole (BuildSprite), decoded row by row
-// (BuildSpriteFromFile) or converted to a file (ConvertFile). The row-by-row
+// dithered or not, whether the image is loaded whole (BuildSprite), decoded
+// row by row (BuildSpriteFromFile) or converted to a file (ConvertFile). The row-by-row
 // decoder must also fail exactly where and how the whole load fails.
 #include <gtest/gtest.h>
 
@@ -114,6 +114,48 @@ int Gamma(const sprconv::TPngImage& png, int v) {
   return static_cast<int>(std::lround(std::pow(v / 255.0, 100000.0 / (2.2 * png.Gamma())) * 255.0));
 }
 
+// The colour mode 16 or 32 shows for the item of a colour.
+sprconv::TRgb ShownOf(std::int32_t mode, int r, int g, int b) {
+  if (mode == 16) return sprconv::kMode16Colours[NearestMode16(r, g, b)];
+  const int v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+  return sprconv::Mode32SystemColour(static_cast<std::uint8_t>(v & 0xFF),
+                                     static_cast<std::uint8_t>(v >> 8));
+}
+
+// Floyd and Steinberg's error diffusion over the values (w x h pixels of R,
+// G, B, A), in place: even rows left to right, odd rows right to left; each
+// pixel's error against the colour shown for it goes 7/16 to the next pixel
+// of the row and 3/16, 5/16 and 1/16 to the pixels below behind, under and
+// ahead of it (none past the image's edges). Each pixel takes the error that
+// reached it in sixteenths, rounded half away from zero, its values kept
+// within 0 to 255. Fully transparent pixels take none and pass none.
+void ReferenceDither(std::vector<int>& values, std::int32_t w, std::int32_t h, std::int32_t mode) {
+  std::vector<int> current(static_cast<std::size_t>(w) * 3, 0), next(current.size());
+  const auto round16 = [](int e) { return e >= 0 ? (e + 8) / 16 : -((-e + 8) / 16); };
+  for (std::int32_t y = 0; y < h; ++y) {
+    std::fill(next.begin(), next.end(), 0);
+    const std::int32_t step = y % 2 == 0 ? 1 : -1;
+    for (std::int32_t k = 0; k < w; ++k) {
+      const std::int32_t x = step > 0 ? k : w - 1 - k;
+      int* p = values.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      if (p[3] == 0) continue;
+      for (int c = 0; c < 3; ++c)
+        p[c] = std::clamp(p[c] + round16(current[static_cast<std::size_t>(x) * 3 + c]), 0, 255);
+      const sprconv::TRgb shown = ShownOf(mode, p[0], p[1], p[2]);
+      const int e[3] = {p[0] - shown.R, p[1] - shown.G, p[2] - shown.B};
+      auto add = [&](std::vector<int>& row, std::int32_t at, int weight) {
+        if (at < 0 || at >= w) return;
+        for (int c = 0; c < 3; ++c) row[static_cast<std::size_t>(at) * 3 + c] += weight * e[c];
+      };
+      add(current, x + step, 7);
+      add(next, x - step, 3);
+      add(next, x, 5);
+      add(next, x + step, 1);
+    }
+    std::swap(current, next);
+  }
+}
+
 // The whole binary sprite file of the loaded image.
 TBytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
   TReference s;
@@ -125,16 +167,28 @@ TBytes ReferenceFile(const sprconv::TPngImage& png, const TConvertOptions& o) {
   s.PixelPad = (4 - (s.Width * s.Bpp) % 4) % 4;
   s.Mask = o.MaskMode;
   s.MaskPad = o.MaskMode == sprconv::mmBitmask ? s.PixelPad : 0;
+  // The values the pixels are encoded from.
+  std::vector<int> values(static_cast<std::size_t>(w0) * h0 * 4);
+  for (std::int32_t y = 0; y < h0; ++y)
+    for (std::int32_t x = 0; x < w0; ++x) {
+      const std::uint8_t* p = png.Row(y) + static_cast<std::size_t>(x) * 4;
+      int* v = values.data() + (static_cast<std::size_t>(y) * w0 + x) * 4;
+      // A tRNS chunk has no effect on grey and truecolour images.
+      const bool opaque = png.ColorType() == 0 || png.ColorType() == 2;
+      v[0] = Gamma(png, p[0]);
+      v[1] = Gamma(png, p[1]);
+      v[2] = Gamma(png, p[2]);
+      v[3] = opaque ? 255 : p[3];
+    }
+  if (o.Dither && mode != 64) ReferenceDither(values, w0, h0, mode);
   for (std::int32_t y = 0; y < s.Height; ++y) {
     for (std::int32_t x = 0; x < s.Width; ++x) {
       if (x >= w0 || y >= h0) {
         PutPixel(s, mode, 0, 0, 0, 0);
         continue;
       }
-      const std::uint8_t* p = png.Row(y) + static_cast<std::size_t>(x) * 4;
-      // A tRNS chunk has no effect on grey and truecolour images.
-      const bool opaque = png.ColorType() == 0 || png.ColorType() == 2;
-      PutPixel(s, mode, Gamma(png, p[0]), Gamma(png, p[1]), Gamma(png, p[2]), opaque ? 255 : p[3]);
+      const int* v = values.data() + (static_cast<std::size_t>(y) * w0 + x) * 4;
+      PutPixel(s, mode, v[0], v[1], v[2], v[3]);
     }
     s.Pixels.insert(s.Pixels.end(), static_cast<std::size_t>(s.PixelPad), 0);
     s.Mask_.insert(s.Mask_.end(), static_cast<std::size_t>(s.MaskPad), 0);
@@ -221,6 +275,7 @@ struct TVariant {
   TMaskMode Mask;
   bool Rle;
   bool Shadow;
+  bool Dither = false;
 };
 
 std::vector<TVariant> AllVariants() {
@@ -230,6 +285,12 @@ std::vector<TVariant> AllVariants() {
       for (bool rle : {false, true})
         for (bool shadow : {false, true})
           if (!shadow || mask == sprconv::mmAlpha) variants.push_back({mode, mask, rle, shadow});
+  for (std::int32_t mode : {16, 32}) {
+    variants.push_back({mode, sprconv::mmAlpha, true, false, true});
+    variants.push_back({mode, sprconv::mmAlpha, false, true, true});
+    variants.push_back({mode, sprconv::mmBitmask, false, false, true});
+    variants.push_back({mode, sprconv::mmSolid, true, false, true});
+  }
   return variants;
 }
 
@@ -239,6 +300,7 @@ TConvertOptions OptionsOf(const TVariant& v) {
   o.MaskMode = v.Mask;
   o.RLE = v.Rle;
   o.Shadow = v.Shadow;
+  o.Dither = v.Dither;
   return o;
 }
 
@@ -247,7 +309,7 @@ std::string NameOf(const TVariant& v) {
          (v.Mask == sprconv::mmAlpha     ? " alpha"
           : v.Mask == sprconv::mmBitmask ? " bitmask"
                                          : " solid") +
-         (v.Rle ? " RLE" : "") + (v.Shadow ? " shadow" : "");
+         (v.Rle ? " RLE" : "") + (v.Shadow ? " shadow" : "") + (v.Dither ? " dither" : "");
 }
 
 // What a conversion gave: the file's bytes, or the error's message.
@@ -425,11 +487,11 @@ TEST(ReferenceTest, RowByRowDecodingFailsAndSucceedsLikeTheWholeLoad) {
   EXPECT_FALSE(expectSame(path, "bytes after IEND"));
 }
 
-// The packer writes its block over the data it reads. Data whose first part
-// grows when packed (a literal and a run of two, again and again) and whose
-// rest shrinks a lot is the hardest case for that: the block runs ahead of
-// the reading for a long stretch.
-TEST(ReferenceTest, PackingInPlaceSurvivesABlockRunningAheadOfTheData) {
+// Data whose first part grows when packed (a literal and a run of two, again
+// and again) and whose rest shrinks a lot: the groups run ahead of the data
+// they stand for for a long stretch, and only the end decides that packing
+// pays.
+TEST(ReferenceTest, PackingSurvivesGroupsRunningAheadOfTheData) {
   for (const std::int32_t s : {1, 2, 4}) {
     SCOPED_TRACE("item size " + std::to_string(s));
     TBytes data;

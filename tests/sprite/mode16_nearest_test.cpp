@@ -76,6 +76,13 @@ TEST(Mode16Nearest, WorkedValues) {
   }
 }
 
+// The tables are made by the compiler: the search works in constant
+// expressions.
+static_assert(NearestMode16Byte(255, 0, 0) == 0x49);
+static_assert(NearestMode16Byte(34, 0, 153) == 0x21);
+static_assert(NearestMode16Byte(0, 0, 107) == 0x05);
+static_assert(NearestMode16Byte(0, 18, 33) == 0x02);
+
 TEST(Mode16Nearest, EveryShownColourGivesItsOwnByte) {
   for (int v = 0; v < 256; ++v) {
     const TRgb c = Mode16SystemColour(static_cast<std::uint8_t>(v));
@@ -96,7 +103,6 @@ TEST(Mode16Nearest, EveryColourGetsTheNearestByte) {
       blueLevels.push_back(c.B);
   const std::size_t levels = blueLevels.size();
   const auto square = [](int v) { return v * v; };
-  const TMode16Nearest& nearest = TMode16Nearest::Get();
   std::vector<int> least(levels);
   std::vector<std::size_t> lowest(levels);
   long wrong = 0;
@@ -123,8 +129,8 @@ TEST(Mode16Nearest, EveryColourGetsTheNearestByte) {
         const TRgb& c = kMode16Colours[cut];
         if (square(r - c.R) + square(g - c.G) + square(b - c.B) == nearestDistance) expected = cut;
         const std::uint8_t byte =
-            nearest.Byte(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                         static_cast<std::uint8_t>(b));
+            NearestMode16Byte(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                              static_cast<std::uint8_t>(b));
         if (byte != expected && ++wrong <= 10)
           ADD_FAILURE() << Text(r, g, b) << " gives " << int{byte} << ", not " << expected;
       }

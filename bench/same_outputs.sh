@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Checks that two builds of png2spr write the same bytes: every option set
+# below is run by both programs over the same inputs, each into a folder of
+# its own, and the two trees are compared file by file (cmp), with the
+# messages and exit status of each run.
+#
+#   bench/same_outputs.sh OLD_PNG2SPR NEW_PNG2SPR WORK_FOLDER [INPUT...]
+#
+# Without inputs: PngSuite (tests/fixtures/pngsuite) and, where
+# bench/run.sh has made them (build/bench/bench-data-full), the benchmark
+# images and the animated GIF. Prints one line per option set and a total;
+# exit status 1 when anything differs.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ $# -lt 3 ]; then
+  echo "usage: $0 OLD_PNG2SPR NEW_PNG2SPR WORK_FOLDER [INPUT...]" >&2
+  exit 2
+fi
+old="$1" new="$2" work="$3"
+shift 3
+inputs=("$@")
+if [ ${#inputs[@]} -eq 0 ]; then
+  inputs=("$root"/tests/fixtures/pngsuite/*.png)
+  data="${SC_BENCH_DATA:-$root/build/bench/bench-data-full}"
+  for f in photo photo-half pixelart pixelart-half rgb16 interlaced palette; do
+    [ -f "$data/$f.png" ] && inputs+=("$data/$f.png")
+  done
+  [ -f "$data/anim.gif" ] && inputs+=("$data/anim.gif")
+fi
+
+# One option set a line: a name, then the options.
+sets=()
+for m in 16 32 64; do
+  for k in alpha bitmask solid; do
+    sets+=("m$m-$k -m $m -k $k")
+    sets+=("m$m-$k-norle -m $m -k $k --no-rle")
+    [ "$m" != 64 ] && sets+=("m$m-$k-dither -m $m -k $k --dither")
+  done
+  sets+=("m$m-shadow -m $m -k alpha -s")
+  sets+=("m$m-shadow-norle -m $m -k alpha -s --no-rle")
+  sets+=("m$m-ql -m $m --ql 4,8")
+  sets+=("m$m-asm -m $m -f asm")
+done
+sets+=("m16-shadow-dither -m 16 -k alpha -s --dither")
+sets+=("m32-ql-dither -m 32 --ql 4,8 --dither")
+sets+=("m16-bitmask-threshold -m 16 -k bitmask --alpha-threshold 128")
+sets+=("m32-frames -m 32 --frames 16x16 --chain")
+
+rm -rf "$work"
+mkdir -p "$work"
+differ=0
+for set in "${sets[@]}"; do
+  read -r name options <<<"$set"
+  # shellcheck disable=SC2086
+  "$old" -q -j 4 $options -o "$work/old/$name" "${inputs[@]}" >"$work/$name.old.out" 2>&1
+  echo "exit $?" >>"$work/$name.old.out"
+  # shellcheck disable=SC2086
+  "$new" -q -j 4 $options -o "$work/new/$name" "${inputs[@]}" >"$work/$name.new.out" 2>&1
+  echo "exit $?" >>"$work/$name.new.out"
+  files=$(find "$work/old/$name" -type f 2>/dev/null | wc -l)
+  status=same
+  if ! diff -r -q "$work/old/$name" "$work/new/$name" >"$work/$name.diff" 2>&1; then
+    status=DIFFERENT
+  elif ! cmp -s <(sed "s|$work/old/|OUT/|g" "$work/$name.old.out") \
+    <(sed "s|$work/new/|OUT/|g" "$work/$name.new.out"); then
+    status="DIFFERENT MESSAGES"
+  fi
+  [ "$status" = same ] || differ=1
+  printf "%-24s %5d files  %s\n" "$name" "$files" "$status"
+  [ "$status" = same ] && rm -rf "$work/old/$name" "$work/new/$name"
+done
+if [ $differ -eq 0 ]; then
+  echo "all ${#sets[@]} option sets: the same bytes from both programs (${#inputs[@]} inputs each)"
+else
+  echo "some outputs differ: see $work"
+fi
+exit $differ
