@@ -32,6 +32,7 @@
 #include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
 #include "conversion/shown_rows.h"
+#include "conversion/sprite_builder.h"
 #include "output/stream.h"
 #include "png/png_image.h"
 #include "reading/rle_expand.h"
@@ -266,7 +267,8 @@ void FromDisk(const TBytes& bytes, const sprconv::TPngImage* loaded, const std::
     whole = sprconv::BuildSprite(*loaded, o);
   } catch (const sprconv::TConvertError&) {
     try {
-      sprconv::BuildSpriteFromFile(input, o);
+      sprconv::TPngRowReader reader(input, o.MaxPixels);
+      sprconv::BuildSprite(reader, o);
     } catch (const sprconv::TConvertError&) {
       return;
     }

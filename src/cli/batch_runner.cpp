@@ -87,13 +87,18 @@ sprconv::TStopCheck SignalStopCheck() {
   return Stopped;
 }
 
-int RunInputs(std::string_view tool, const std::vector<std::string>& inputs,
+int RunInputs(std::string_view tool, std::size_t count,
+              const std::function<std::string(std::size_t)>& label,
               const std::function<TFileOutcome(std::size_t)>& task, const TBatchOptions& options,
               bool quiet, std::string_view noneFound) {
-  const std::size_t count = inputs.size();
-  const std::size_t done = RunBatch(
-      tool, count, [&](std::size_t i) { return inputs[i]; }, task, options);
-  if (!quiet) std::fprintf(stderr, "%s\n", SummaryLine(done, count).c_str());
+  const TBatchCounts counts = RunBatch(tool, count, label, task, options);
+  const std::size_t done = counts.Succeeded;
+  if (!quiet)
+    std::fprintf(stderr, "%s\n",
+                 (options.CountUpToDate
+                      ? SummaryLine(done - counts.UpToDate, counts.UpToDate, counts.Failed, count)
+                      : SummaryLine(done, count))
+                     .c_str());
   if (count == 0) {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(tool.size()), tool.data(),
                  static_cast<int>(noneFound.size()), noneFound.data());
@@ -106,16 +111,18 @@ bool WantsProgress(std::size_t count, bool quiet) {
   return !quiet && count > 3 && sprconv::IsTerminal(sprconv::TStandardStream::Error);
 }
 
-std::size_t RunBatch(std::string_view tool, std::size_t count,
-                     const std::function<std::string(std::size_t)>& label,
-                     const std::function<TFileOutcome(std::size_t)>& task,
-                     const TBatchOptions& options) {
+TBatchCounts RunBatch(std::string_view tool, std::size_t count,
+                      const std::function<std::string(std::size_t)>& label,
+                      const std::function<TFileOutcome(std::size_t)>& task,
+                      const TBatchOptions& options) {
   const sprconv::TStopSignals signals;
   TProgressLine progress(options.Progress, count);
-  std::size_t succeeded = 0;
+  TBatchCounts counts;
   auto report = [&](std::size_t index, const TResult& result) {
     const TFileOutcome& outcome = result.Outcome;
-    if (outcome.Ok) ++succeeded;
+    if (outcome.Ok) ++counts.Succeeded;
+    if (outcome.Ok && outcome.UpToDate) ++counts.UpToDate;
+    if (!outcome.Ok && !result.Abandoned) ++counts.Failed;
     if (!outcome.Err.empty()) progress.Clear();
     Put(stdout, outcome.Out);
     Put(stderr, outcome.Err);
@@ -162,7 +169,7 @@ std::size_t RunBatch(std::string_view tool, std::size_t count,
   }
   progress.Clear();
   std::fflush(stdout);
-  return succeeded;
+  return counts;
 }
 
 }  // namespace sccli

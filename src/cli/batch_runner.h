@@ -19,11 +19,23 @@ struct TFileOutcome {
   bool Ok = true;
   std::string Out;  // for standard output
   std::string Err;  // for standard error (error lines, warnings)
+  // Ok without converting anything: its outputs are up to date.
+  bool UpToDate = false;
 };
 
 struct TBatchOptions {
   unsigned Jobs = 1;      // threads; 0 means one per core
   bool Progress = false;  // an updating "[ 37/400] name" line on a terminal stderr
+  // The closing line counts the files up to date and those that failed
+  // apart (--update).
+  bool CountUpToDate = false;
+};
+
+// How the files of a batch came out.
+struct TBatchCounts {
+  std::size_t Succeeded = 0;  // up to date ones among them
+  std::size_t UpToDate = 0;
+  std::size_t Failed = 0;  // not those abandoned when the batch was stopped
 };
 
 // Runs task(i) for every i below count on up to Jobs threads. Each outcome's
@@ -35,17 +47,17 @@ struct TBatchOptions {
 // began) stop the batch: no further file is begun, a task that throws
 // sprconv::TStopped (SignalStopCheck) is abandoned and left out of the
 // report, the outcomes of the files done are written, and InterruptSignal
-// tells which signal it was. Returns the number of files that succeeded.
-std::size_t RunBatch(std::string_view tool, std::size_t count,
-                     const std::function<std::string(std::size_t)>& label,
-                     const std::function<TFileOutcome(std::size_t)>& task,
-                     const TBatchOptions& options);
+// tells which signal it was. Returns how many files succeeded.
+TBatchCounts RunBatch(std::string_view tool, std::size_t count,
+                      const std::function<std::string(std::size_t)>& label,
+                      const std::function<TFileOutcome(std::size_t)>& task,
+                      const TBatchOptions& options);
 
-// Runs the batch of the inputs (RunBatch, each labelled by its name), then
-// prints the closing line unless quiet, and "tool: none found" when there is
-// no input at all. Returns the exit status (ExitStatus; kExitFailed for no
-// input).
-int RunInputs(std::string_view tool, const std::vector<std::string>& inputs,
+// Runs the batch of count files (RunBatch), then prints the closing line
+// unless quiet, and "tool: none found" when there is no file at all.
+// Returns the exit status (ExitStatus; kExitFailed for no file).
+int RunInputs(std::string_view tool, std::size_t count,
+              const std::function<std::string(std::size_t)>& label,
               const std::function<TFileOutcome(std::size_t)>& task, const TBatchOptions& options,
               bool quiet, std::string_view noneFound);
 

@@ -10,22 +10,18 @@
 
 #include "cli/batch_runner.h"
 #include "cli/command_line.h"
-#include "cli/inputs.h"
 #include "cli/reports.h"
-#include "conversion/convert_file.h"
+#include "conversion/batch.h"
 #include "conversion/frame_list.h"
-#include "conversion/frames.h"
 #include "conversion/job.h"
 #include "conversion/job_options.h"
-#include "gif/gif_reader.h"
-#include "output/output_claims.h"
+#include "io/path_text.h"
+#include "text/hex.h"
 #include "text/utf8_text.h"
 
 namespace {
 
 constexpr const char* kTool = "png2spr";
-// The names of the files a folder stands for.
-constexpr std::string_view kPngEndings[] = {".png", ".gif"};
 
 // The command line as typed: the inputs and the options of the table, by
 // long name.
@@ -72,8 +68,6 @@ std::string Describe(const sprconv::TSpriteLayout& l) {
     if (packed) text += " -> RLE " + std::to_string(size);
     return text;
   };
-  char flags[8];
-  std::snprintf(flags, sizeof flags, "$%02X", l.Flags);
   // The origin as the header holds it: signed 16-bit words.
   std::string text = std::to_string(l.Width) + "x" + std::to_string(l.Height) + " origin " +
                      std::to_string(static_cast<std::int16_t>(l.OriginX)) + "," +
@@ -86,7 +80,7 @@ std::string Describe(const sprconv::TSpriteLayout& l) {
     text += ' ';
     text += sprconv::TraitsOf(l.MaskMode).Name;
     text += " flags ";
-    text += flags;
+    text += sprconv::HexValue(l.Flags, 2);
     text += ", " + block("pixels", l.UnpackedPixelSize, l.PixelSize, l.PixelsPacked);
     text += l.MaskMode == sprconv::mmSolid
                 ? std::string(", no mask")
@@ -96,40 +90,45 @@ std::string Describe(const sprconv::TSpriteLayout& l) {
   return text;
 }
 
-// What the user sees of a job: the warnings of each sprite and the outputs
-// refused on standard error; with --verbose each sprite described, and in a
-// dry run each file's size, on standard output.
-sccli::TFileOutcome OutcomeOf(const std::string& input, const sprconv::TJobReport& report,
-                              const TCommandLine& cl) {
+// What the user sees of an input: its failure, or the warnings of each
+// sprite on standard error; with --verbose each sprite described (and an
+// input up to date said to be skipped), and in a dry run each file's size,
+// on standard output. name names the input in those lines, label in error
+// lines.
+sccli::TFileOutcome OutcomeOf(const std::string& name, const std::string& label,
+                              const sprconv::TInputOutcome& outcome, const TCommandLine& cl) {
+  using TStatus = sprconv::TInputOutcome::TStatus;
   const bool quiet = cl.Quiet(), verbose = cl.Verbose(), dryRun = cl.DryRun();
-  sccli::TFileOutcome outcome;
-  if (report.Skipped && verbose)
-    outcome.Out += sprconv::EscapedText(input) +
-                   (dryRun ? ": up to date, would be skipped\n" : ": up to date, skipped\n");
+  sccli::TFileOutcome shown;
+  shown.Ok = outcome.Status != TStatus::Failed;
+  shown.UpToDate = outcome.Status == TStatus::UpToDate;
+  if (outcome.Status == TStatus::Failed) {
+    shown.Err = sccli::ErrorLine(kTool, label, outcome.Error);
+    return shown;
+  }
+  if (shown.UpToDate && verbose)
+    shown.Out += sprconv::EscapedText(name) +
+                 (dryRun ? ": up to date, would be skipped\n" : ": up to date, skipped\n");
+  const sprconv::TJobReport& report = outcome.Report;
   for (const sprconv::TJobOutput& file : report.Outputs) {
-    if (!file.Refusal.empty()) {
-      outcome.Ok = false;
-      outcome.Err += sccli::ErrorLine(kTool, input, file.Refusal);
-      continue;
-    }
-    const std::string inOut =
-        sprconv::EscapedText(input) + " -> " + sprconv::EscapedText(file.Path) + ": ";
+    const std::string inOut = sprconv::EscapedText(name) + " -> " +
+                              sprconv::EscapedText(sprconv::PathText(file.Path)) + ": ";
     for (const sprconv::TWrittenSprite& sprite : file.Sprites) {
       if (!quiet)
         for (const std::string& warning : sprite.Warnings)
-          outcome.Err += sccli::ErrorLine(kTool, input, "warning: " + warning);
+          shown.Err += sccli::ErrorLine(kTool, name, "warning: " + warning);
       if (verbose) {
-        outcome.Out += inOut;
-        if (file.Sprites.size() > 1) outcome.Out += sprconv::EscapedText(sprite.Name) + ": ";
-        outcome.Out += Describe(sprite.Layout) + "\n";
+        shown.Out += inOut;
+        if (file.Sprites.size() > 1) shown.Out += sprconv::EscapedText(sprite.Name) + ": ";
+        shown.Out += Describe(sprite.Layout) + "\n";
       }
     }
-    if (dryRun) outcome.Out += inOut + std::to_string(file.Bytes) + " bytes (dry run)\n";
+    if (dryRun) shown.Out += inOut + std::to_string(file.Bytes) + " bytes (dry run)\n";
   }
   if (!quiet)
     for (const std::string& warning : report.Warnings)
-      outcome.Err += sccli::ErrorLine(kTool, input, "warning: " + warning);
-  return outcome;
+      shown.Err += sccli::ErrorLine(kTool, name, "warning: " + warning);
+  return shown;
 }
 
 // "-" as the only input: the PNG from standard input, the sprite to standard
@@ -142,7 +141,8 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
     sprconv::TJobContext context;
     context.Stream = &out;
     context.ListSprites = cl.Verbose();
-    const sprconv::TJobReport report = sprconv::RunJob("-", s.Job, context, true);
+    const sprconv::TJobReport report =
+        sprconv::RunJob(sprconv::PlanStandardInput(s.Job), s.Job, context);
     if (cl.Quiet()) return;
     std::string text;
     for (const sprconv::TJobOutput& file : report.Outputs) {
@@ -198,114 +198,60 @@ void WarnIdleOptions(const TCommandLine& cl, const TSettings& s) {
     std::fprintf(stderr, "%s: warning: %s\n", kTool, sprconv::EscapedText(warning).c_str());
 }
 
-// Every input into the one file --join names: one job over them all.
-int RunJoined(const std::vector<std::string>& inputs, const TCommandLine& cl, const TSettings& s) {
-  const sprconv::TJobOptions& job = s.Job;
-  if (inputs.empty()) {
-    std::fprintf(stderr, "%s: no PNG files found\n", kTool);
-    return sccli::kExitFailed;
-  }
-  std::vector<std::string> planned(inputs.size());
-  planned[0] = sprconv::PlannedOutput(inputs[0], job);
-  sprconv::TOutputClaims claims(inputs, planned);
-  sprconv::TPixelBudget budget(job.Convert.MaxPixels);
-  const std::vector<std::string> label = {planned[0]};
-  auto task = [&](std::size_t) -> sccli::TFileOutcome {
-    sprconv::TJobContext context;
-    context.Claims = &claims;
-    context.Budget = &budget;
-    context.ListSprites = cl.Verbose();
-    context.Stopped = sccli::SignalStopCheck();
-    // The inputs by their count: the verbose lines would not hold their names.
-    const std::string names =
-        inputs.size() == 1 ? inputs[0]
-                           : inputs[0] + " and " + std::to_string(inputs.size() - 1) + " more";
-    return OutcomeOf(names, sprconv::RunJoinJob(inputs, job, context), cl);
-  };
-  sccli::TBatchOptions batchOptions;
-  batchOptions.Jobs = 1;
-  return sccli::RunInputs(kTool, label, task, batchOptions, cl.Quiet(), "no PNG files found");
-}
-
-// Every input (folders and patterns expanded) as a file of the batch.
+// Every input (folders and patterns expanded) as a file of the batch, or
+// all of them as the one file --join names.
 int RunFiles(TCommandLine& cl, const TSettings& s) {
   const sprconv::TJobOptions& job = s.Job;
   std::string listError;
-  std::vector<std::string> subfolders;
-  const std::vector<std::string> inputs =
-      sccli::ExpandInputs(std::move(cl.Inputs), kPngEndings, listError,
-                          sprconv::OptionGiven(cl.Texts, "recursive"), &subfolders);
+  std::vector<sprconv::TListedInput> inputs =
+      sprconv::ExpandImageInputs(cl.Inputs, listError, sprconv::OptionGiven(cl.Texts, "recursive"));
   if (!listError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
   }
-  if (!job.OutputDir.empty() && !job.DryRun && !sccli::MakeOutputFolder(kTool, job.OutputDir))
-    return sccli::kExitFailed;
+  const std::size_t count = inputs.size();
+  sprconv::TBatch batch(std::move(inputs), job);
   // Frames to animate come of a sheet, a frame list, a join or a GIF.
-  const bool allGifs = std::all_of(inputs.begin(), inputs.end(), [](const std::string& input) {
-    return sprconv::IsGifName(input);
-  });
-  if (job.Animated() && !job.Sheet() && job.Join.empty() && !allGifs)
-    return sccli::UsageError(
-        kTool,
-        "--animate needs --frames, --frames-from or --join (or GIF inputs): the frames it shows");
-  if (job.OwnTiming && job.Frames.RectsFile.empty() && !allGifs)
-    return sccli::UsageError(kTool,
-                             "--animate without durations takes them from GIF inputs or "
-                             "--frames-from; give them (--animate MS)");
+  if (const auto fault = batch.AnimateFault(sprconv::TAnimateInputs::Files))
+    return sccli::UsageError(kTool, *fault);
+  if (!job.Join.empty() && count == 0) {
+    std::fprintf(stderr, "%s: no PNG files found\n", kTool);
+    return sccli::kExitFailed;
+  }
+  try {
+    batch.MakeOutputFolder();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(e.what()).c_str());
+    return sccli::kExitFailed;
+  }
   WarnIdleOptions(cl, s);
-  if (!job.Join.empty()) return RunJoined(inputs, cl, s);
   // Only assembler output holds the name; frames add the same _N in every
   // file.
-  if (!job.Convert.SpriteName.empty() && !job.Convert.Binary && inputs.size() > 1 && !cl.Quiet())
+  if (job.Join.empty() && !job.Convert.SpriteName.empty() && !job.Convert.Binary && count > 1 &&
+      !cl.Quiet())
     std::fprintf(stderr, "%s: warning: --name gives the sprites of all %zu files the same name\n",
-                 kTool, inputs.size());
+                 kTool, count);
 
-  // Where each file goes. Two inputs that would write the same output (ball.png
-  // and ball.PNG, or equal names from two folders into one --output-dir) are a
-  // conflict: the first one is converted, the others are refused. The files of
-  // frames, known only once a sheet is cut, are claimed as they come.
-  const std::size_t count = inputs.size();
-  // With --output-dir, each input's folder below the folder named is
-  // mirrored there.
-  std::vector<sprconv::TJobOptions> jobs;
-  std::vector<std::size_t> jobOf(count, 0);
-  jobs.push_back(job);
-  if (!job.OutputDir.empty()) {
-    std::map<std::string, std::size_t> bySubfolder;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (subfolders[i].empty()) continue;
-      auto [it, added] = bySubfolder.try_emplace(subfolders[i], jobs.size());
-      if (added) {
-        jobs.push_back(job);
-        jobs.back().OutputDir =
-            (std::filesystem::path(job.OutputDir) / subfolders[i]).lexically_normal().string();
-      }
-      jobOf[i] = it->second;
-    }
-  }
-  std::vector<std::string> planned(count);
-  for (std::size_t i = 0; i < count; ++i)
-    planned[i] = sprconv::PlannedOutput(inputs[i], jobs[jobOf[i]]);
-  sprconv::TOutputClaims claims(inputs, planned);
-  // Images wait for each other rather than let the batch hold more than one
-  // image at the limit at once.
-  sprconv::TPixelBudget budget(job.Convert.MaxPixels);
+  // Where each file goes, claimed for all of them before the first is
+  // converted: of two inputs that would write one file (ball.png and
+  // ball.PNG, equal names from two folders into one --output-dir, two
+  // sheets of one name), the first is converted, the others are refused.
+  batch.Prepare();
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
-    sprconv::TJobContext context;
-    context.Claims = &claims;
-    context.InputIndex = i;
-    context.Budget = &budget;
-    context.ListSprites = cl.Verbose();
-    context.Stopped = sccli::SignalStopCheck();
-    const sprconv::TJobOptions& its = jobs[jobOf[i]];
-    if (jobOf[i] != 0 && !its.DryRun) sprconv::MakeOutputFolder(its.OutputDir);
-    return OutcomeOf(inputs[i], sprconv::RunJob(inputs[i], its, context), cl);
+    return OutcomeOf(batch.Name(i), batch.Label(i),
+                     batch.Run(i, sccli::SignalStopCheck(), cl.Verbose()), cl);
   };
   sccli::TBatchOptions batchOptions;
-  batchOptions.Jobs = s.Jobs;
-  batchOptions.Progress = sccli::WantsProgress(count, cl.Quiet());
-  return sccli::RunInputs(kTool, inputs, task, batchOptions, cl.Quiet(), "no PNG files found");
+  batchOptions.Jobs = job.Join.empty() ? s.Jobs : 1;
+  batchOptions.Progress = job.Join.empty() && sccli::WantsProgress(count, cl.Quiet());
+  batchOptions.CountUpToDate = job.Update;
+  const int status = sccli::RunInputs(
+      kTool, batch.Count(), [&](std::size_t i) { return batch.Label(i); }, task, batchOptions,
+      cl.Quiet(), "no PNG files found");
+  if (!cl.Quiet())
+    for (const std::string& warning : batch.Finish())
+      std::fprintf(stderr, "%s: warning: %s\n", kTool, sprconv::EscapedText(warning).c_str());
+  return status;
 }
 
 }  // namespace
@@ -333,13 +279,8 @@ int main(int argc, char** argv) {
   if (cl.Inputs.size() > 1)
     return sccli::UsageError(kTool, "- (standard input) must be the only input");
   if (!job.Join.empty()) return sccli::UsageError(kTool, "--join does not apply to standard input");
-  if (job.Animated() && !job.Sheet())
-    return sccli::UsageError(kTool,
-                             "--animate needs --frames or --frames-from: the frames it shows");
-  if (job.OwnTiming && job.Frames.RectsFile.empty())
-    return sccli::UsageError(kTool,
-                             "--animate without durations on standard input takes them from "
-                             "--frames-from; give them (--animate MS)");
+  if (const auto fault = sprconv::AnimateFault(job, sprconv::TAnimateInputs::StandardInput))
+    return sccli::UsageError(kTool, *fault);
   if (!job.OutputDir.empty())
     return sccli::UsageError(kTool, "--output-dir does not apply to standard input");
   if (!job.Convert.Binary && job.Convert.SpriteName.empty())

@@ -4,9 +4,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "io/path_text.h"
 #include "io/system.h"
 #include "output/output_claims.h"
-#include "sprite/pixel_limit.h"
+#include "text/option_texts.h"
 #include "text/utf8_text.h"
 
 namespace sccli {
@@ -19,15 +20,18 @@ std::string ErrorLine(std::string_view tool, std::string_view file, std::string_
 }
 
 std::string MessageOf(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
-  std::string text = e.what();
-  if (dynamic_cast<const sprconv::TPixelLimitExceeded*>(&e) != nullptr)
-    text += "; --max-pixels N raises the limit";
-  return text;
+  return sprconv::MessageOf(e);
 }
 
 std::string SummaryLine(std::size_t done, std::size_t total) {
   return "converted " + std::to_string(done) + " of " + std::to_string(total) + " files";
+}
+
+std::string SummaryLine(std::size_t converted, std::size_t upToDate, std::size_t failed,
+                        std::size_t total) {
+  return "converted " + std::to_string(converted) + ", " + std::to_string(upToDate) +
+         " up to date, " + std::to_string(failed) + " failed of " + std::to_string(total) +
+         " files";
 }
 
 int RunStandardStreams(std::string_view tool, std::string_view what, bool binaryOutput, bool quiet,
@@ -49,12 +53,12 @@ int RunStandardStreams(std::string_view tool, std::string_view what, bool binary
   return done ? kExitOk : kExitFailed;
 }
 
-bool MakeOutputFolder(std::string_view tool, const std::string& dir) {
+bool MakeOutputFolder(std::string_view tool, const std::filesystem::path& dir) {
   try {
     sprconv::MakeOutputFolder(dir);
     return true;
   } catch (const std::exception& e) {
-    std::fputs(ErrorLine(tool, dir, e.what()).c_str(), stderr);
+    std::fputs(ErrorLine(tool, sprconv::PathText(dir), e.what()).c_str(), stderr);
     return false;
   }
 }

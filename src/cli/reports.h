@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ std::string MessageOf(const std::exception& e);
 
 // The closing line "converted N of M files" (without a newline).
 std::string SummaryLine(std::size_t done, std::size_t total);
+// The same with the files up to date and those that failed counted apart:
+// "converted 2, 4 up to date, 0 failed of 6 files".
+std::string SummaryLine(std::size_t converted, std::size_t upToDate, std::size_t failed,
+                        std::size_t total);
 
 // A run on "-": standard input to standard output, told as a batch of one
 // file named "-". Refuses a terminal as standard input (the input should come
@@ -37,6 +42,6 @@ int RunStandardStreams(std::string_view tool, std::string_view what, bool binary
 
 // Makes the output folder (and the folders above it) before a batch; false
 // once the reason is on standard error, naming the folder.
-bool MakeOutputFolder(std::string_view tool, const std::string& dir);
+bool MakeOutputFolder(std::string_view tool, const std::filesystem::path& dir);
 
 }  // namespace sccli

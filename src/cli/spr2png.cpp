@@ -14,13 +14,15 @@
 
 #include "cli/batch_runner.h"
 #include "cli/command_line.h"
-#include "cli/inputs.h"
 #include "cli/reports.h"
 #include "gif/gif_writer.h"
 #include "io/input_file.h"
+#include "io/input_list.h"
+#include "io/path_text.h"
 #include "io/pixel_budget.h"
 #include "output/output_claims.h"
 #include "output/output_file.h"
+#include "output/output_plan.h"
 #include "png/png_image.h"
 #include "png/png_writer.h"
 #include "reading/sprite_reader.h"
@@ -159,11 +161,28 @@ std::string InfoText(const sprconv::TSpriteImage& sprite) {
   return text;
 }
 
-// Where the PNG of the n-th sprite (0 for the first) of a file goes:
-// X.spr.png, then X.spr.2.png, X.spr.3.png ...
-std::string MemberOutput(const std::string& first, std::size_t n) {
-  if (n == 0) return first;
-  return first.substr(0, first.size() - 4) + "." + std::to_string(n + 1) + ".png";
+// Where the images of a sprite file go, beside it or in the output folder
+// (below which, with -r, the folders below the one named are mirrored):
+// X.spr.png for its first sprite, then X.spr.2.png, X.spr.3.png ... for the
+// others of a chain; or one sheet X.spr.png, or one X.spr.gif.
+sprconv::TOutputPlan OutputsOf(const sprconv::TListedInput& input, const std::string& outputDir,
+                               bool sheet, bool gif) {
+  sprconv::TOutputPlan plan;
+  plan.Folder = input.Path.parent_path();
+  if (!outputDir.empty())
+    plan.Folder = input.Subfolder.empty()
+                      ? std::filesystem::path(outputDir)
+                      : (std::filesystem::path(outputDir) / input.Subfolder).lexically_normal();
+  plan.Base = input.Path.filename();
+  plan.Extension = sheet || !gif ? "png" : "gif";
+  plan.Members = !sheet && !gif;
+  plan.MemberJoin = '.';
+  return plan;
+}
+
+// The PNG of the n-th sprite (0 for the first) of a file.
+std::filesystem::path PngOf(const sprconv::TOutputPlan& plan, std::size_t n) {
+  return n == 0 ? plan.File() : plan.MemberFile(sprconv::MemberName(std::int64_t(n) + 1));
 }
 
 bool IsExistsError(const std::system_error& e) {
@@ -570,9 +589,8 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
 // Every input (folders and patterns expanded) as a file of the batch.
 int RunFiles(const TCommandLine& cl) {
   std::string listError;
-  std::vector<std::string> subfolders;
-  const std::vector<std::string> inputs =
-      sccli::ExpandInputs(cl.Inputs, kSpriteEndings, listError, cl.Recursive, &subfolders);
+  const std::vector<sprconv::TListedInput> listed =
+      sprconv::ExpandInputs(cl.Inputs, kSpriteEndings, listError, cl.Recursive);
   if (!listError.empty()) {
     std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(listError).c_str());
     return sccli::kExitFailed;
@@ -580,42 +598,39 @@ int RunFiles(const TCommandLine& cl) {
   if (!cl.Info && !cl.OutputDir.empty() && !sccli::MakeOutputFolder(kTool, cl.OutputDir))
     return sccli::kExitFailed;
 
-  // Where each PNG goes: the first file each input writes is its PNG (or
-  // sheet), else its GIF; with --output-dir and -r the folders below the one
-  // named are mirrored. Two sprites of the same name from two folders into
-  // one --output-dir (or one sprite named twice) would write the same file:
+  // Where each file's images go, claimed for all files before the first is
+  // read: the first file each input writes is its PNG (or sheet), else its
+  // GIF. Two sprites of the same name from two folders into one
+  // --output-dir (or one sprite named twice) would write the same files:
   // the first is converted, the others are refused.
-  const std::size_t count = inputs.size();
-  const bool pngs = cl.Sheet || !cl.Gif;
-  std::vector<std::string> outputs(count), folders(count);
-  for (std::size_t i = 0; !cl.Info && i < count; ++i) {
-    outputs[i] = inputs[i] + (pngs ? ".png" : ".gif");
-    if (cl.OutputDir.empty()) continue;
-    folders[i] =
-        subfolders[i].empty()
-            ? cl.OutputDir
-            : (std::filesystem::path(cl.OutputDir) / subfolders[i]).lexically_normal().string();
-    outputs[i] = sprconv::InFolder(folders[i], outputs[i]);
+  const std::size_t count = listed.size();
+  std::vector<std::string> inputs;
+  std::vector<sprconv::TClaimInput> claimed;
+  std::vector<sprconv::TOutputPlan> plans(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    inputs.push_back(sprconv::PathText(listed[i].Path));
+    claimed.push_back({listed[i].Path, listed[i].ListedFile});
+    if (!cl.Info) plans[i] = OutputsOf(listed[i], cl.OutputDir, cl.Sheet, cl.Gif);
   }
-  // The PNGs of a chain's further sprites are claimed as they come: never an
-  // input, never the output of another file.
-  sprconv::TOutputClaims claims(inputs, outputs);
+  sprconv::TOutputClaims claims(std::move(claimed), plans);
 
   sprconv::TPixelBudget budget(cl.Limits.MaxPixels);
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     const std::string& input = inputs[i];
     if (const std::string& conflict = claims.PlannedConflict(i); !conflict.empty())
       return {false, {}, sccli::ErrorLine(kTool, input, conflict)};
-    const auto exists = [&](const std::string& path) {
+    const auto exists = [&](const std::filesystem::path& path) {
       std::error_code ec;
       return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
     };
-    const auto existsLine = [&](const std::string& path) {
-      return sccli::ErrorLine(kTool, input, path + " exists (use --force to replace it)");
+    const auto existsLine = [&](const std::filesystem::path& path) {
+      return sccli::ErrorLine(kTool, input,
+                              sprconv::PathText(path) + " exists (use --force to replace it)");
     };
+    const sprconv::TOutputPlan& plan = plans[i];
     // Checked first so that a file is not decoded for nothing; the output
     // file checks again when it is created and committed.
-    if (!cl.Info && !cl.Force && exists(outputs[i])) return {false, {}, existsLine(outputs[i])};
+    if (!cl.Info && !cl.Force && exists(plan.File())) return {false, {}, existsLine(plan.File())};
 
     const TFileSource file(input);
     RefusePng(file);
@@ -634,30 +649,31 @@ int RunFiles(const TCommandLine& cl) {
                   SizeLine(file.Size()),
               {}};
 
-    // Every file this input writes after the first, claimed before any is.
+    // Every file this input writes, claimed before any is.
     const bool memberPngs = !cl.Sheet && !cl.Gif;
-    std::vector<std::string> further;
-    for (std::size_t n = 1; memberPngs && n < chain.size(); ++n)
-      further.push_back(MemberOutput(outputs[i], n));
-    const std::string gifPath = outputs[i].substr(0, outputs[i].size() - 4) + ".gif";
-    if (cl.Sheet && cl.Gif) further.push_back(gifPath);
-    for (const std::string& path : further) {
-      if (const std::string refusal = claims.Claim(path, i); !refusal.empty())
-        return {false, {}, sccli::ErrorLine(kTool, input, refusal)};
-      if (!cl.Force && exists(path)) return {false, {}, existsLine(path)};
-    }
+    std::vector<std::filesystem::path> files = {plan.File()};
+    for (std::size_t n = 1; memberPngs && n < chain.size(); ++n) files.push_back(PngOf(plan, n));
+    sprconv::TOutputPlan gifPlan = plan;
+    gifPlan.Extension = "gif";
+    const std::filesystem::path gifPath = gifPlan.File();
+    if (cl.Sheet && cl.Gif) files.push_back(gifPath);
+    if (const std::string refusal = claims.ClaimFiles(i, files); !refusal.empty())
+      return {false, {}, sccli::ErrorLine(kTool, input, refusal)};
+    for (std::size_t k = 1; k < files.size(); ++k)
+      if (!cl.Force && exists(files[k])) return {false, {}, existsLine(files[k])};
     // A sheet or a GIF that cannot be made is refused before either is
     // written.
     if (cl.Sheet) CheckedSheet(chain, cl.Limits);
     if (cl.Gif) CheckedGifScreen(chain, ShownFrames(chain), cl.Limits);
-    if (!folders[i].empty() && folders[i] != cl.OutputDir) sprconv::MakeOutputFolder(folders[i]);
+    if (!cl.OutputDir.empty() && !listed[i].Subfolder.empty())
+      sprconv::MakeOutputFolder(plan.Folder);
     // Every sprite is decoded before anything is written, so that a chain
     // whose last sprite is damaged leaves no PNG of its first; then each
     // one's PNG is made and written in turn, one sprite held at a time.
     if (chain.size() > 1)
       for (const sprconv::TSpriteMember& member : chain)
         sprconv::ReadSpriteImage(file, member, cl.Limits);
-    const auto write = [&](const std::string& path, const auto& fill) -> bool {
+    const auto write = [&](const std::filesystem::path& path, const auto& fill) -> bool {
       try {
         sprconv::TOutputFile out(path, cl.Force);
         fill(out);
@@ -670,18 +686,18 @@ int RunFiles(const TCommandLine& cl) {
     };
     if (memberPngs) {
       for (std::size_t n = 0; n < chain.size(); ++n) {
-        const std::string path = MemberOutput(outputs[i], n);
+        const std::filesystem::path& path = files[n];
         if (!write(path,
                    [&](sprconv::TOutputFile& out) { out.Write(PngOf(file, chain[n], cl.Limits)); }))
           return {false, {}, existsLine(path)};
       }
       return {};
     }
-    if (cl.Sheet && !write(outputs[i], [&](sprconv::TOutputFile& out) {
+    if (cl.Sheet && !write(plan.File(), [&](sprconv::TOutputFile& out) {
           out.Write(SheetPng(file, chain, cl.Limits));
         }))
-      return {false, {}, existsLine(outputs[i])};
-    const std::string& gif = cl.Sheet ? gifPath : outputs[i];
+      return {false, {}, existsLine(plan.File())};
+    const std::filesystem::path& gif = cl.Sheet ? gifPath : files[0];
     if (cl.Gif && !write(gif, [&](sprconv::TOutputFile& out) {
           WriteChainGif(file, chain, cl.Limits, [&](std::span<const std::uint8_t> piece) {
             out.Write(piece.data(), piece.size());
@@ -694,7 +710,9 @@ int RunFiles(const TCommandLine& cl) {
   batch.Jobs = cl.Jobs;
   batch.Progress = !cl.Info && sccli::WantsProgress(count, cl.Quiet);
   // --info converts nothing: no closing line.
-  return sccli::RunInputs(kTool, inputs, task, batch, cl.Quiet || cl.Info, "no sprite files found");
+  return sccli::RunInputs(
+      kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batch, cl.Quiet || cl.Info,
+      "no sprite files found");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ std::string Size(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
-TImageInfo InfoOfFrame(const TPngImage& png, const TFrame& frame) {
+TImageInfo InfoOfFrame(const TRgbaImage& png, const TFrame& frame) {
   TImageInfo info = InfoOf(png);
   info.Width = frame.SpriteWidth();
   info.Height = frame.SpriteHeight();
@@ -30,7 +30,7 @@ TImageInfo InfoOfFrame(const TPngImage& png, const TFrame& frame) {
 // stored rotated.
 class TFrameRows final : public TRowSource {
  public:
-  TFrameRows(const TPngImage& png, const TFrame& frame) : png_(png), frame_(frame) {
+  TFrameRows(const TRgbaImage& png, const TFrame& frame) : png_(png), frame_(frame) {
     if (frame.Rotated || frame.CanvasWidth > 0)
       row_.resize(static_cast<std::size_t>(frame.SpriteWidth()) * 4);
   }
@@ -58,7 +58,7 @@ class TFrameRows final : public TRowSource {
   }
 
  private:
-  const TPngImage& png_;
+  const TRgbaImage& png_;
   const TFrame& frame_;
   std::vector<std::uint8_t> row_;
   std::int32_t next_ = 0;
@@ -66,7 +66,7 @@ class TFrameRows final : public TRowSource {
 
 }  // namespace
 
-bool IsEmptyFrame(const TPngImage& png, const TFrame& frame, const TConvertOptions& options) {
+bool IsEmptyFrame(const TRgbaImage& png, const TFrame& frame, const TConvertOptions& options) {
   TFrameRows rows(png, frame);
   TPixelValues values(rows, InfoOfFrame(png, frame), TransparencyOf(options));
   for (std::int32_t y = 0; y < frame.SpriteHeight(); ++y) {
@@ -235,7 +235,7 @@ std::vector<std::uint8_t> AnimationVersions(const std::vector<std::int32_t>& pol
   return versions;
 }
 
-std::vector<TFrame> CutFrames(const TPngImage& png, const TJobOptions& options) {
+std::vector<TFrame> CutFrames(const TRgbaImage& png, const TJobOptions& options) {
   std::vector<TFrame> frames =
       FramesOf(png.Width(), png.Height(), options,
                [&](const TFrame& frame) { return IsEmptyFrame(png, frame, options.Convert); });
@@ -259,13 +259,13 @@ std::vector<TFrame> CutFrames(const TPngImage& png, const TJobOptions& options) 
   return frames;
 }
 
-std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& frame,
+std::vector<TNamedSprite> BuildFrameSprites(const TRgbaImage& png, const TFrame& frame,
                                             const TJobOptions& options,
                                             const std::string& baseName) {
   return BuildFrameSprites(png, frame, options, baseName, options.Sheet());
 }
 
-std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& frame,
+std::vector<TNamedSprite> BuildFrameSprites(const TRgbaImage& png, const TFrame& frame,
                                             const TJobOptions& options, const std::string& baseName,
                                             bool numbered) {
   const TImageInfo info = InfoOfFrame(png, frame);
@@ -287,16 +287,6 @@ std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& 
   }
   for (TNamedSprite& sprite : sprites) sprite.Sprite.Layout.Version = frame.Version;
   return sprites;
-}
-
-std::vector<TNamedSprite> BuildMembers(const TPngImage& png, const TJobOptions& options,
-                                       const std::string& baseName) {
-  std::vector<TNamedSprite> members;
-  for (const TFrame& frame : CutFrames(png, options)) {
-    std::vector<TNamedSprite> sprites = BuildFrameSprites(png, frame, options, baseName);
-    for (TNamedSprite& sprite : sprites) members.push_back(std::move(sprite));
-  }
-  return members;
 }
 
 }  // namespace sprconv

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion/convert_file.h"
 #include "conversion/job_options.h"
 #include "conversion/pixel_values.h"
+#include "conversion/sprite_builder.h"
+#include "image/rgba_image.h"
 
 namespace sprconv {
 
@@ -55,7 +56,7 @@ struct TFrame {
 // the frame), when no frame is
 // left, when there are more frames than MaxFrames, or when an animation of
 // them would need more than the 255 polls of a cycle (naming both figures).
-std::vector<TFrame> CutFrames(const TPngImage& png, const TJobOptions& options);
+std::vector<TFrame> CutFrames(const TRgbaImage& image, const TJobOptions& options);
 
 // The steps of CutFrames, for jobs of many images. The frames of one image
 // without versions, not counted against MaxFrames. empty (may be null when
@@ -65,7 +66,7 @@ std::vector<TFrame> FramesOf(std::int32_t width, std::int32_t height, const TJob
                              const std::function<bool(const TFrame&)>& empty);
 // Whether a frame is fully transparent once the options' transparency
 // applies.
-bool IsEmptyFrame(const TPngImage& png, const TFrame& frame, const TConvertOptions& options);
+bool IsEmptyFrame(const TRgbaImage& image, const TFrame& frame, const TConvertOptions& options);
 // Throws TConvertError when more than MaxFrames frames come of an input
 // (what says what they came of: "an image of 8 x 2 pixels").
 void CheckFrameCount(std::uint64_t count, const TJobOptions& options, const std::string& what);
@@ -95,18 +96,12 @@ struct TNamedSprite {
 // BuildQLSprite throw.
 // Numbered: named baseName_N even for a whole image (the images of a joined
 // file or of a GIF); else so only when the options cut a sheet.
-std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& frame,
+std::vector<TNamedSprite> BuildFrameSprites(const TRgbaImage& image, const TFrame& frame,
                                             const TJobOptions& options,
                                             const std::string& baseName);
-std::vector<TNamedSprite> BuildFrameSprites(const TPngImage& png, const TFrame& frame,
+std::vector<TNamedSprite> BuildFrameSprites(const TRgbaImage& image, const TFrame& frame,
                                             const TJobOptions& options, const std::string& baseName,
                                             bool numbered);
-
-// The sprites of every frame of an image in file order (CutFrames, then
-// BuildFrameSprites for each): all of them at once, for tests and small
-// sheets; the job builds and writes them one frame at a time.
-std::vector<TNamedSprite> BuildMembers(const TPngImage& png, const TJobOptions& options,
-                                       const std::string& baseName);
 
 // The polls (50 a second) a frame of an animation shows for: the nearest to
 // ms milliseconds, at least 1.

@@ -1,15 +1,17 @@
 // One input into its output files: the job that png2spr (for files and for
-// standard input) and the window run for every input, with one options
-// record. One straight pass: read the image, plan its outputs, claim them,
-// build each sprite and write it as it comes.
+// standard input) and the window run for every input of a batch, with one
+// options record and the input's plan. One straight pass: open the input,
+// claim every file of the plan, build each sprite and write it as it comes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "conversion/job_options.h"
+#include "conversion/job_plan.h"
 #include "io/pixel_budget.h"
 #include "io/stop.h"
 #include "output/output_claims.h"
@@ -30,23 +32,16 @@ struct TWrittenSprite {
 
 // One output file of a job, in the order they were made.
 struct TJobOutput {
-  std::string Path;  // "-" for the stream of TJobContext
-  // Why the file was not written (the claims refused it); empty when it was.
-  std::string Refusal;
-  std::uint64_t Bytes = 0;  // written, or that would be in a dry run
+  std::filesystem::path Path;  // "-" for the stream of TJobContext
+  std::uint64_t Bytes = 0;     // written, or that would be in a dry run
   std::vector<TWrittenSprite> Sprites;
 };
 
 struct TJobReport {
   std::vector<TJobOutput> Outputs;
-  // Nothing was done: with options.Update, the outputs are newer than the
-  // inputs.
-  bool Skipped = false;
   // What the user should know of the input as a whole: the frame files of
   // an earlier cut that this run did not write (and left as they were).
   std::vector<std::string> Warnings;
-  // Whether every output was written.
-  bool Complete() const;
 };
 
 // What a job takes from the batch it is part of; every part may be left out.
@@ -68,40 +63,23 @@ struct TJobContext {
   bool ListSprites = true;
 };
 
-// The output file an input is known to write before it is read; "" when its
-// outputs (a file a frame) are known only once it is cut. For TOutputClaims.
-// With options.Join: the joined file, for the first input (the others plan
-// none).
-std::string PlannedOutput(const std::string& input, const TJobOptions& options);
-// The file options.Join names: NAME.spr (NAME_spr, NAME.asm) in OutputDir,
-// else beside the first input.
-std::string JoinedOutput(const std::string& firstInput, const TJobOptions& options);
-
-// Converts the PNG or GIF file input (or "-" with standardInput, read from standard
-// input, whose sprites are named options.Convert.SpriteName) with options.
-// Throws for what fails the whole input: it cannot be read, decoded or
-// converted, its planned output is refused (PlannedConflict), or a frame
-// file is all it would write to a stream. A further output that the claims
-// refuse is left out and reported in its TJobOutput; the others are written.
-// A GIF (by its name's ending) gives one image a frame as it is shown, timed
-// by its delays unless options.FramePolls are given: one file of them all.
-TJobReport RunJob(const std::string& input, const TJobOptions& options,
-                  const TJobContext& context = {}, bool standardInput = false);
-
-// With options.Update: whether the outputs of the inputs (the planned one,
-// else the existing files of its frames, NAME_N, at least one) are all
-// newer than every input and the frame list.
-bool UpToDate(const std::vector<std::string>& inputs, const std::string& planned,
-              const TJobOptions& options);
-
-// The inputs (PNG or GIF files) joined into the one file options.Join names
-// (JoinedOutput): every image cut as the options say, each frame a sprite,
-// all chained in the inputs' order and numbered NAME_N (N from 0, counting
-// the frames of the whole file). An animation is timed and checked before
-// any frame is built; one image is held at a time. What fails in an input
-// is thrown as TConvertError naming it; nothing is written then. The claims
-// are asked about the planned output of context.InputIndex.
-TJobReport RunJoinJob(const std::vector<std::string>& inputs, const TJobOptions& options,
+// Converts the plan's input (a PNG or GIF file, by what it holds; standard
+// input, a PNG; a joined file's inputs) with options. Every file of the
+// plan is claimed before the first is written, and every failure fails the
+// whole job, before anything is replaced where it can be known (a file the
+// claims refuse, an image that cannot be read or cut, a GIF without an
+// image): what is thrown names the cause. A GIF gives one image a frame as
+// it is shown, timed by its delays unless options.FramePolls are given: one
+// file of them all. The frames of several inputs (a joined file) are timed
+// and checked before any is built; one image is held at a time, and what
+// fails in one of them is thrown as TConvertError naming it.
+TJobReport RunJob(const TJobPlan& plan, const TJobOptions& options,
+                  const TJobContext& context = {});
+// The same for the plan of one input (PlanJob), and of a joined file
+// (PlanJoin).
+TJobReport RunJob(const std::filesystem::path& input, const TJobOptions& options,
+                  const TJobContext& context = {});
+TJobReport RunJoinJob(std::vector<std::filesystem::path> inputs, const TJobOptions& options,
                       const TJobContext& context = {});
 
 }  // namespace sprconv

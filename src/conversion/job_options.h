@@ -108,18 +108,44 @@ struct TJobOptions {
   bool FileAFrame() const { return Sheet() && !Chained() && Convert.Binary; }
 };
 
+// The origin of two typed texts, for TConvertOptions: a text that does not
+// parse (a blank one among them) centres its own coordinate (kCentreOrigin);
+// the other is read as it stands.
+struct TOrigin {
+  std::int32_t X = kCentreOrigin;
+  std::int32_t Y = kCentreOrigin;
+};
+TOrigin ParseOriginTexts(std::string_view xText, std::string_view yText);
+
 // Every option of png2spr, in the order of --help.
 std::span<const TOptionSpec> OptionSpecs();
 // The option of that long name, or null.
 const TOptionSpec* FindOption(std::string_view name);
 
+// --animate's values: the milliseconds of each frame, from 1 to 5100, "MS"
+// or "MS,MS,..."; none for "" (the inputs' own durations); nothing when it
+// is no such list.
+std::optional<std::vector<std::int32_t>> AnimateMilliseconds(std::string_view text);
+
+// What the inputs of a run can bring to --animate besides the options.
+enum class TAnimateInputs {
+  Images,         // still images only (the window's)
+  StandardInput,  // one PNG through a pipe
+  Files,          // png2spr's files, not every one an animation of its own
+  Animations,     // every input an animation with its durations (GIFs)
+};
+// What --animate lacks with such inputs: the frames it shows (--frames,
+// --frames-from or --join) or their durations; nothing when it lacks
+// nothing or is not given. The one place that checks --animate against the
+// inputs.
+std::optional<std::string> AnimateFault(const TJobOptions& options, TAnimateInputs inputs);
+
 // The job's options from the texts: an option that is not there keeps the
 // default. Returns what is wrong in png2spr's words ("--mode must be 16, 32
-// or 64, not 12"), or nothing.
-// Unless the inputs may bring frames and durations of their own (GIFs, as
-// png2spr's may: it checks --animate against its inputs once they are
-// known), --animate is refused without --frames, --frames-from or --join,
-// and without durations unless --frames-from gives them.
+// or 64, not 12"), or nothing. Unless the inputs may bring frames and
+// durations of their own (framesOfTheirOwn: png2spr's may, and it checks
+// --animate against them once they are known), --animate is checked as
+// for still images (AnimateFault).
 std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptions& options,
                                             bool framesOfTheirOwn = false);
 

@@ -5,14 +5,6 @@
 
 namespace sprconv {
 
-TImageInfo InfoOf(const TPngImage& png) {
-  return {png.Width(), png.Height(), png.ColorType(), png.Gamma(), png.HasTrns()};
-}
-
-TImageInfo InfoOf(const TPngRowReader& reader) {
-  return {reader.Width(), reader.Height(), reader.ColorType(), reader.Gamma(), reader.HasTrns()};
-}
-
 std::vector<std::uint8_t> GammaTable(std::uint32_t gama) {
   std::vector<std::uint8_t> table(256);
   for (int i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
@@ -36,24 +28,24 @@ TPixelValues::TPixelValues(TRowSource& rows, const TImageInfo& image,
                            const TTransparency& transparency)
     : rows_(rows),
       width_(static_cast<std::size_t>(image.Width)),
-      opaque_(image.HasTrns && (image.ColorType == 0 || image.ColorType == 2)),
+      opaque_(image.Opaque),
       transparency_(transparency) {
-  // Colours follow the gAMA chunk, whether samples or palette entries; grey
-  // never does.
-  if (image.ColorType != 0 && image.ColorType != 4 && image.Gamma != 0)
-    gamma_ = GammaTable(image.Gamma);
+  // Colours follow the image's gamma, whether samples or palette entries;
+  // grey never does.
+  if (!image.Grey && image.Gamma != 0) gamma_ = GammaTable(image.Gamma);
   if (!gamma_.empty() || opaque_ || transparency_.ColourKey != kNoColourKey ||
       transparency_.Threshold > 1)
     row_.resize(width_ * 4);
 }
 
-std::vector<std::uint8_t> PixelValuesOf(const TPngImage& png, const TTransparency& transparency) {
-  TImageRows rows(png);
-  TPixelValues values(rows, InfoOf(png), transparency);
+std::vector<std::uint8_t> PixelValuesOf(const TRgbaImage& image,
+                                        const TTransparency& transparency) {
+  TImageRows rows(image);
+  TPixelValues values(rows, image.Info(), transparency);
   std::vector<std::uint8_t> all;
-  all.reserve(png.Pixels().size());
-  const std::size_t rowBytes = static_cast<std::size_t>(png.Width()) * 4;
-  for (std::int32_t y = 0; y < png.Height(); ++y) {
+  all.reserve(image.Pixels().size());
+  const std::size_t rowBytes = static_cast<std::size_t>(image.Width()) * 4;
+  for (std::int32_t y = 0; y < image.Height(); ++y) {
     const std::uint8_t* row = values.NextRow();
     all.insert(all.end(), row, row + rowBytes);
   }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
+#include "conversion/sprite_builder.h"
 
 namespace sprconv {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "conversion/convert_file.h"
 #include "conversion/shadow.h"
+#include "conversion/sprite_builder.h"
 #include "reading/sprite_reader.h"
 
 namespace sprconv {

@@ -1,8 +1,7 @@
 #include "conversion/sprite_warnings.h"
 
 #include <cstdint>
-
-#include "conversion/convert_file.h"
+#include <string>
 
 namespace sprconv {
 namespace {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/input_file.h"
@@ -273,6 +274,20 @@ bool TGifReader::Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info) {
   } else {
     for (std::int32_t y = 0; y < d.Height; ++y) drawRow(y);
   }
+  return true;
+}
+
+}  // namespace sprconv
+
+namespace sprconv {
+
+bool TGifReader::Next(TRgbaImage& image, TFrameInfo& info) {
+  std::vector<std::uint8_t> pixels = image.TakePixels();
+  if (!Next(pixels, info)) return false;
+  TImageInfo frame;
+  frame.Width = Width();
+  frame.Height = Height();
+  image.Assign(std::move(pixels), frame);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "image/rgba_image.h"
 #include "sprite/pixel_limit.h"
 
 namespace sprconv {
@@ -59,6 +60,8 @@ class TGifReader {
   // another). False after the last frame. Throws TGifError for damaged data,
   // a frame without a colour table, or one outside the screen's size limits.
   bool Next(std::vector<std::uint8_t>& rgba, TFrameInfo& info);
+  // The same as the image every decoder delivers (its memory reused).
+  bool Next(TRgbaImage& image, TFrameInfo& info);
   // The same without the pixels: only the frame's timing, its image data
   // skipped undecoded.
   bool Skip(TFrameInfo& info);

@@ -83,7 +83,10 @@ TInputFile::TInputFile(TInputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       owned_(other.owned_),
       regular_(other.regular_),
-      size_(other.size_) {}
+      size_(other.size_),
+      peeked_(std::move(other.peeked_)),
+      handed_(std::exchange(other.handed_, 0)),
+      started_(other.started_) {}
 
 TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
   if (this != &other) {
@@ -92,6 +95,9 @@ TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
     owned_ = other.owned_;
     regular_ = other.regular_;
     size_ = other.size_;
+    peeked_ = std::move(other.peeked_);
+    handed_ = std::exchange(other.handed_, 0);
+    started_ = other.started_;
   }
   return *this;
 }
@@ -101,7 +107,40 @@ void TInputFile::Close() noexcept {
   fd_ = -1;
 }
 
+std::span<const std::uint8_t> TInputFile::Peek(std::size_t size) {
+  if (!started_) {
+    started_ = true;
+    peeked_.resize(size);
+    std::size_t have = 0;
+    while (have < size) {
+      const ssize_t n = ::read(fd_, peeked_.data() + have, size - have);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        peeked_.clear();
+        Fail("cannot read", err);
+      }
+      have += static_cast<std::size_t>(n);
+    }
+    peeked_.resize(have);
+  }
+  return peeked_;
+}
+
 std::size_t TInputFile::Read(void* out, std::size_t size) {
+  if (handed_ < peeked_.size()) {
+    const std::size_t n = std::min(size, peeked_.size() - handed_);
+    std::memcpy(out, peeked_.data() + handed_, n);
+    handed_ += n;
+    if (handed_ == peeked_.size()) {
+      peeked_.clear();
+      peeked_.shrink_to_fit();
+      handed_ = 0;
+    }
+    return n;
+  }
+  started_ = true;
   for (;;) {
     const ssize_t n = ::read(fd_, out, size);
     if (n >= 0) return static_cast<std::size_t>(n);

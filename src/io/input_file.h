@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -52,6 +53,10 @@ class TInputFile {
   // The size when the file was opened; 0 for what is not a regular file.
   std::uint64_t Size() const { return size_; }
 
+  // The first bytes of the file, up to size of them (fewer at its end),
+  // read once, before any other read, and handed out again by the reads
+  // that follow: a look at what a file holds costs its reader no read.
+  std::span<const std::uint8_t> Peek(std::size_t size);
   // One read from the current position: the bytes read, 0 at the end.
   std::size_t Read(void* out, std::size_t size);
   // Reads until size bytes are in or the end is reached: the bytes read.
@@ -71,6 +76,9 @@ class TInputFile {
   bool owned_ = true;
   bool regular_ = false;
   std::uint64_t size_ = 0;
+  std::vector<std::uint8_t> peeked_;  // the first bytes, of which
+  std::size_t handed_ = 0;            // so many have been read again
+  bool started_ = false;              // read from: nothing more to peek
 };
 
 }  // namespace sprconv

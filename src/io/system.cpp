@@ -87,6 +87,16 @@ std::vector<TFolderEntry> ListFolder(const std::filesystem::path& folder, TEntry
   return entries;
 }
 
+std::optional<TFileState> StateOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  TFileState state;
+  state.Regular = S_ISREG(st.st_mode);
+  state.Size = static_cast<std::uint64_t>(st.st_size);
+  state.Time = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return state;
+}
+
 std::vector<std::string> MatchPattern(const std::string& pattern) {
   std::vector<std::string> paths;
   glob_t matches{};

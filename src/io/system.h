@@ -5,9 +5,11 @@
 // another system touches only io/ and output/.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,17 @@ struct TFolderEntry {
 // one, so a folder of thousands of files is listed in milliseconds.
 std::vector<TFolderEntry> ListFolder(const std::filesystem::path& folder, TEntryKind wanted,
                                      const std::function<bool(std::string_view)>& accept = {});
+
+// What a file is as far as rebuilding it goes: links followed.
+struct TFileState {
+  bool Regular = false;
+  std::uint64_t Size = 0;
+  // The time of its last change, in the system's own units (compared only
+  // with times of the same system).
+  std::int64_t Time = 0;
+};
+// The file's state; nothing when it is not there (or cannot be looked at).
+std::optional<TFileState> StateOf(const std::filesystem::path& path);
 
 // The paths a shell pattern ("art/*.png") matches, sorted; empty when it
 // matches none.

@@ -163,9 +163,7 @@ void TPngImage::LoadFromReader(TPngRowReader& reader) {
                                    static_cast<std::size_t>(reader.Height()) * 4);
   reader.ReadImage(pixels);
   reader.Finish();
-  pixels_ = std::move(pixels);
-  width_ = reader.Width();
-  height_ = reader.Height();
+  Assign(std::move(pixels), InfoOf(reader));
   colorType_ = reader.ColorType();
   bitDepth_ = reader.BitDepth();
   interlaced_ = reader.Interlaced();
@@ -174,29 +172,21 @@ void TPngImage::LoadFromReader(TPngRowReader& reader) {
 }
 
 void TPngImage::Clear() noexcept {
-  pixels_.clear();
-  pixels_.shrink_to_fit();
-  width_ = height_ = 0;
+  TRgbaImage::Clear();
   colorType_ = bitDepth_ = 0;
   interlaced_ = hasTrns_ = false;
   gamma_ = 0;
 }
 
-std::vector<std::uint8_t> TPngImage::TakeRgba() noexcept {
-  std::vector<std::uint8_t> pixels = std::move(pixels_);
-  Clear();
-  return pixels;
-}
-
-void TPngImage::SetRgba(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> pixels) {
-  if (width <= 0 || height <= 0 || pixels.size() != std::size_t(width) * std::size_t(height) * 4)
-    throw std::invalid_argument("RGBA pixels do not fill an image of their size");
-  Clear();
-  pixels_ = std::move(pixels);
-  width_ = width;
-  height_ = height;
-  colorType_ = 6;
-  bitDepth_ = 8;
+TImageInfo InfoOf(const TPngRowReader& reader) {
+  const std::uint8_t type = reader.ColorType();
+  TImageInfo info;
+  info.Width = reader.Width();
+  info.Height = reader.Height();
+  info.Grey = type == 0 || type == 4;
+  info.Opaque = reader.HasTrns() && (type == 0 || type == 2);
+  info.Gamma = reader.Gamma();
+  return info;
 }
 
 }  // namespace sprconv
@@ -389,7 +379,7 @@ bool TPngRowReader::HasTrns() const {
   return state_->HasTrns;
 }
 
-void TPngRowReader::Start() {
+TImageInfo TPngRowReader::Start() {
   TState& s = *state_;
   if (s.Started) throw std::logic_error("TPngRowReader::Start called twice");
   s.Started = true;
@@ -407,6 +397,7 @@ void TPngRowReader::Start() {
                               TState::kFlags | SPNG_DECODE_PROGRESSIVE));
     s.Row = std::make_unique_for_overwrite<std::uint8_t[]>(s.RowLength);
   }
+  return InfoOf(*this);
 }
 
 const std::uint8_t* TPngRowReader::NextRow() {

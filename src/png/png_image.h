@@ -1,4 +1,5 @@
-// The PNG image: decodes a file into 8-bit RGBA rows.
+// The PNG image: decodes a file into 8-bit RGBA rows, the image every
+// decoder delivers (TRgbaImage).
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "image/rgba_image.h"
 #include "io/input_file.h"
 #include "sprite/pixel_limit.h"
 
@@ -42,7 +44,11 @@ class TPngTooLarge final : public TPngError, public TPixelLimitExceeded {
         TPixelLimitExceeded(width, height, limit) {}
 };
 
-class TPngImage {
+// The image as it looks, 8-bit RGBA (TRgbaImage::Pixels): 16-bit samples
+// give their high byte, grey of 1, 2 or 4 bits is widened to 8 bits,
+// palette colours and transparency (tRNS, grey+alpha) are applied, no gamma
+// mapping (the image's info says which gamma the conversion maps).
+class TPngImage : public TRgbaImage {
  public:
   // Replaces the image held before, read through a TPngRowReader of the file
   // or the bytes. Throws TPngError on any failure: missing or unreadable
@@ -57,16 +63,7 @@ class TPngImage {
   // Finish): for callers that have read the header first.
   void LoadFromReader(TPngRowReader& reader);
   void Clear() noexcept;
-  // Replaces the image with width x height 8-bit RGBA pixels (an image from
-  // elsewhere, such as a GIF frame): colour type 6, no gamma.
-  void SetRgba(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> pixels);
-  // Takes the pixels out, the image left empty: for a reader that draws the
-  // next frame of an animation over the last one (TGifReader::Next).
-  std::vector<std::uint8_t> TakeRgba() noexcept;
 
-  bool Empty() const { return width_ == 0; }
-  std::int32_t Width() const { return width_; }
-  std::int32_t Height() const { return height_; }
   // IHDR colour type: 0 grey, 2 truecolour, 3 indexed, 4 grey+alpha, 6 truecolour+alpha.
   std::uint8_t ColorType() const { return colorType_; }
   std::uint8_t BitDepth() const { return bitDepth_; }
@@ -76,19 +73,7 @@ class TPngImage {
   // Whether the file has a tRNS chunk.
   bool HasTrns() const { return hasTrns_; }
 
-  // The image as it looks, 8-bit RGBA: 16-bit samples give their high byte,
-  // grey of 1, 2 or 4 bits is widened to 8 bits, palette colours and
-  // transparency (tRNS, grey+alpha) are applied, no gamma mapping. Width x
-  // Height x 4 bytes, rows top to bottom; Row(y) is row y (0 at the top).
-  std::span<const std::uint8_t> Pixels() const { return pixels_; }
-  const std::uint8_t* Row(std::int32_t y) const {
-    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4;
-  }
-
  private:
-  std::vector<std::uint8_t> pixels_;  // 4 bytes a pixel
-  std::int32_t width_ = 0;
-  std::int32_t height_ = 0;
   std::uint8_t colorType_ = 0;
   std::uint8_t bitDepth_ = 0;
   bool interlaced_ = false;
@@ -106,7 +91,7 @@ class TPngImage {
 // 8 bytes are in, and no more is read than an image of the header's size can
 // use (MostPngFileBytes); a file (or bytes in memory) longer than that is
 // refused at once.
-class TPngRowReader {
+class TPngRowReader final : public TRowStream {
  public:
   // Opens the file and reads its header. Throws TPngError like
   // TPngImage::LoadFromFile: missing or unreadable file, anything but a
@@ -119,36 +104,42 @@ class TPngRowReader {
   // The same for a file's bytes in memory, which must outlive the reader.
   explicit TPngRowReader(std::span<const std::uint8_t> bytes,
                          std::uint64_t maxPixels = kDefaultMaxPixels);
-  ~TPngRowReader();
+  ~TPngRowReader() override;
   TPngRowReader(const TPngRowReader&) = delete;
   TPngRowReader& operator=(const TPngRowReader&) = delete;
 
-  std::int32_t Width() const;
-  std::int32_t Height() const;
+  std::int32_t Width() const override;
+  std::int32_t Height() const override;
   std::uint8_t ColorType() const;
   std::uint8_t BitDepth() const;
   bool Interlaced() const;
 
   // Reads the chunks up to the image data; call once before the first row.
-  void Start();
+  // Returns what the conversion needs to know of the image (InfoOf).
+  TImageInfo Start() override;
   // The gAMA value (known after Start), 0 when the file has none.
   std::uint32_t Gamma() const;
   // Whether the file has a tRNS chunk (known after Start).
   bool HasTrns() const;
   // Decodes the next row: Width x 4 bytes, valid until the next call. Throws
   // TPngError when the image data is damaged or truncated.
-  const std::uint8_t* NextRow();
+  const std::uint8_t* NextRow() override;
   // Instead of every NextRow: decodes the whole image straight into image
   // (Width x Height x 4 bytes), without a copy even when it is interlaced.
   void ReadImage(std::span<std::uint8_t> image);
   // After the last row: reads the rest of the file, so that a damaged end
   // (a bad checksum even in IEND) fails here as it fails a whole load.
-  void Finish();
+  void Finish() override;
 
  private:
   struct TState;
   std::unique_ptr<TState> state_;
 };
+
+// What the conversion needs to know of a PNG's values: grey (colour types 0
+// and 4) takes no gamma; a tRNS chunk makes no pixel of colour types 0 and
+// 2 transparent. For the reader, after its Start.
+TImageInfo InfoOf(const TPngRowReader& reader);
 
 // The most bytes a PNG file of an image of this header can need: its image
 // data as filtered rows (every interlace pass counted) twice over, for what

@@ -1,7 +1,9 @@
 #include "text/option_texts.h"
 
 #include <algorithm>
+#include <new>
 
+#include "sprite/pixel_limit.h"
 #include "text/numbers.h"
 
 namespace sprconv {
@@ -17,6 +19,14 @@ std::string_view OptionText(const TOptionTexts& texts, std::span<const TOptionSp
 bool OptionGiven(const TOptionTexts& texts, std::string_view name) {
   const auto it = texts.find(name);
   return it != texts.end() && it->second != "false";
+}
+
+std::string MessageOf(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  std::string text = e.what();
+  if (dynamic_cast<const TPixelLimitExceeded*>(&e) != nullptr)
+    text += "; --max-pixels N raises the limit";
+  return text;
 }
 
 std::optional<std::string> SettleMaxPixels(std::string_view text, std::uint64_t& limit) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -40,6 +41,11 @@ std::string_view OptionText(const TOptionTexts& texts, std::span<const TOptionSp
                             std::string_view name);
 // Whether a flag was given (and not as "false").
 bool OptionGiven(const TOptionTexts& texts, std::string_view name);
+
+// The text of an exception for a user: its message, with a hint to
+// --max-pixels for an image above the pixel limit, and "out of memory" for
+// a failed allocation.
+std::string MessageOf(const std::exception& e);
 
 // --max-pixels: the limit on the pixels of one image, from 1 to 2^32, into
 // limit; what is wrong, or nothing.

@@ -77,17 +77,13 @@ void TBatchControl::Convert(const TBatchSelection& selection, const QString& fau
   }
   folder_ = selection.Folder;
   // An output folder given without a path from the root lies in the files'
-  // folder; it is made before the first file is converted (StartRun).
-  if (!options.OutputDir.empty()) {
-    const std::filesystem::path dir = ToPath(folder_) / options.OutputDir;
-    options.OutputDir = dir.lexically_normal().native();
-  }
-  // So does a frame list.
+  // folder, as the batch places it (TBatch); it is made before the first
+  // file is converted (StartRun). So does a frame list.
   if (!options.Frames.RectsFile.empty())
     options.Frames.RectsFile =
         (ToPath(folder_) / options.Frames.RectsFile).lexically_normal().string();
-  outputFolder_ = options.OutputDir.empty() ? folder_ : QString::fromStdString(options.OutputDir);
   joined_ = !options.Join.empty();
+  update_ = options.Update;
   optionWarnings_ = JobOptionWarnings(GivenWindowTexts(options_), options);
   SetBusy(true);
   ShowProgressDialog(QStringLiteral("Convert"), 0);
@@ -101,21 +97,12 @@ void TBatchControl::Convert(const TBatchSelection& selection, const QString& fau
 }
 
 void TBatchControl::Planned(TBatchPlan plan) {
-  const TJobOptions& job = plan.Options;
-  std::string fault = plan.Fault;
-  // Frames to animate come of a sheet, a frame list, a join or a GIF: as
-  // png2spr says it.
-  if (fault.empty() && job.Animated() && !job.Sheet() && job.Join.empty() && !plan.AllGifs)
-    fault =
-        "--animate needs --frames, --frames-from or --join (or GIF inputs): the frames it shows";
-  if (fault.empty() && job.OwnTiming && job.Frames.RectsFile.empty() && !plan.AllGifs)
-    fault =
-        "--animate without durations takes them from GIF inputs or --frames-from; give them "
-        "(--animate MS)";
-  if (!fault.empty()) {
+  // Frames to animate come of a sheet, a frame list, a join or a GIF: the
+  // plan says so in png2spr's words.
+  if (!plan.Fault.empty()) {
     delete progress_.data();
     SetBusy(false);
-    Refuse(Escaped(fault));
+    Refuse(Escaped(plan.Fault));
     return;
   }
   if (!plan.Existing.empty() && options_.WindowFlag(QLatin1String(kAskReplaceKey), true)) {
@@ -130,7 +117,7 @@ void TBatchControl::Ask(TBatchPlan plan) {
   SetCursor(false);
   const auto count = static_cast<qsizetype>(plan.Existing.size());
   QStringList lines;
-  for (const std::string& path : plan.Existing) lines << Shown(path);
+  for (const std::filesystem::path& path : plan.Existing) lines << Shown(path);
   auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(kApplicationTitle),
                               count == 1 ? QStringLiteral("1 file is there already and will be "
                                                           "replaced:")
@@ -171,18 +158,18 @@ void TBatchControl::Ask(TBatchPlan plan) {
 }
 
 void TBatchControl::StartRun(TBatchPlan plan) {
-  TJobOptions& options = plan.Options;
-  if (!options.OutputDir.empty()) {
-    try {
-      MakeOutputFolder(options.OutputDir);
-    } catch (const std::exception& e) {
-      delete progress_.data();
-      SetBusy(false);
-      Refuse(Escaped(e.what()));
-      return;
-    }
+  auto run = std::make_unique<TBatchRun>(std::move(plan.Files), plan.Options, ToPath(folder_));
+  try {
+    run->MakeOutputFolder();
+  } catch (const std::exception& e) {
+    delete progress_.data();
+    SetBusy(false);
+    Refuse(Escaped(e.what()));
+    return;
   }
-  run_ = std::make_unique<TBatchRun>(std::move(plan.Files), options, ToPath(folder_));
+  const std::string& written = run->Options().OutputDir;
+  outputFolder_ = written.empty() ? folder_ : NameFromBytes(written);
+  run_ = std::move(run);
   connect(run_.get(), &TBatchRun::Finished, this, &TBatchControl::RunFinished,
           Qt::QueuedConnection);
   const int total = static_cast<int>(run_->Count());
@@ -250,35 +237,50 @@ void TBatchControl::Report(const TBatchRun& run) {
   for (const std::string& warning : optionWarnings_)
     result.Problems << QStringLiteral("warning: ") + Escaped(warning);
   std::size_t converted = 0;
+  std::size_t upToDate = 0;
   std::size_t started = 0;
   const std::filesystem::path written = ToPath(outputFolder_);
   for (std::size_t i = 0; i < run.Count(); ++i) {
     const TBatchOutcome& outcome = run.Outcomes()[i];
     if (outcome.Started) ++started;
     if (outcome.Converted) ++converted;
+    if (outcome.UpToDate) ++upToDate;
     for (const std::string& message : outcome.Messages)
       result.Problems << run.Files()[i].Name + QStringLiteral(": ") +
                              QString::fromStdString(message);
-    for (const std::string& output : outcome.Outputs) {
-      const std::filesystem::path path(output);
+    for (const std::filesystem::path& path : outcome.Outputs) {
       const std::filesystem::path below = path.lexically_relative(written);
       const bool inside = !below.empty() && *below.begin() != "..";
       result.Written << Shown(inside ? below : path);
     }
   }
-  result.Failed = converted < started;
+  // What the batch could not write down for --update, as png2spr warns of
+  // it after the files.
+  for (const std::string& warning : run.Warnings())
+    result.Problems << QStringLiteral("warning: ") + Escaped(warning);
+  result.Failed = converted < started || !run.Warnings().empty();
   const QString folder = QDir::toNativeSeparators(ShownName(outputFolder_));
+  const QString in = outputFolder_ == folder_ ? QStringLiteral("in") : QStringLiteral("into");
   if (joined_) {
-    result.Summary = converted > 0 ? QStringLiteral("Joined %1 files into %2 in %3.")
-                                         .arg(run.Count())
-                                         .arg(result.Written.value(0), folder)
-                                   : QStringLiteral("Joined none of %1 files.").arg(run.Count());
+    result.Summary = upToDate > 0 ? QStringLiteral("%1 is up to date in %2.")
+                                        .arg(Shown(run.JoinedFile().filename()), folder)
+                     : converted > 0 ? QStringLiteral("Joined %1 files into %2 in %3.")
+                                           .arg(run.Count())
+                                           .arg(result.Written.value(0), folder)
+                                     : QStringLiteral("Joined none of %1 files.").arg(run.Count());
+  } else if (update_) {
+    // As png2spr's closing line counts them.
+    result.Summary = QStringLiteral("Converted %1, %2 up to date, %3 failed of %4 files %5 %6.")
+                         .arg(converted - upToDate)
+                         .arg(upToDate)
+                         .arg(started - converted)
+                         .arg(run.Count())
+                         .arg(in, folder);
   } else {
-    result.Summary =
-        QStringLiteral("Converted %1 of %2 files %3 %4.")
-            .arg(converted)
-            .arg(run.Count())
-            .arg(outputFolder_ == folder_ ? QStringLiteral("in") : QStringLiteral("into"), folder);
+    result.Summary = QStringLiteral("Converted %1 of %2 files %3 %4.")
+                         .arg(converted)
+                         .arg(run.Count())
+                         .arg(in, folder);
   }
   if (started < run.Count())
     result.Summary += QStringLiteral(" Cancelled: %1 not started.").arg(run.Count() - started);

@@ -82,7 +82,6 @@ class TBatchControl : public QObject {
   // The busy cursor, over the whole program while the batch works.
   void SetCursor(bool busy);
   void ShowProgressDialog(const QString& title, int total);
-  QString JoinedPath(const TBatchPlan& plan) const;
 
   QWidget& window_;
   TWindowOptions& options_;
@@ -94,6 +93,7 @@ class TBatchControl : public QObject {
   QString outputFolder_;   // where this batch writes
   QString writtenFolder_;  // where the last batch wrote
   bool joined_ = false;
+  bool update_ = false;  // up-to-date files are counted apart, as png2spr counts them
   // Warnings of the options a batch runs with, reported with its files'.
   std::vector<std::string> optionWarnings_;
   QPointer<QProgressDialog> progress_;

@@ -1,16 +1,16 @@
 #include "batch_plan.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <system_error>
+#include <utility>
 
-#include "conversion/convert_file.h"
+#include "conversion/batch.h"
 #include "conversion/frame_list.h"
-#include "conversion/input_kinds.h"
-#include "conversion/job.h"
-#include "output/output_claims.h"
+#include "conversion/job_plan.h"
+#include "conversion/output_record.h"
+#include "io/path_text.h"
 #include "text/natural_order.h"
 #include "window_files.h"
 
@@ -28,27 +28,16 @@ QString NameOf(const fs::path& path) {
 #endif
 }
 
-bool IsImageName(const fs::path& path) {
-  return InputKindOf(path) != nullptr;
-}
-
-// Where the input's outputs go: the file's own folder below the output
-// folder, or the options'.
-TJobOptions OptionsOf(const TBatchFile& file, const TJobOptions& options) {
-  TJobOptions its = options;
-  if (!file.OutputDir.empty()) its.OutputDir = file.OutputDir;
-  return its;
-}
-
-// The names in a folder, listed once for every input that asks.
+// The names in a folder, listed once for every input that asks, in order.
 class TFolderNames {
  public:
   const std::set<std::string>& Of(const fs::path& folder) {
-    const auto [it, added] = names_.try_emplace(folder.string());
+    const fs::path listed = folder.empty() ? fs::path(".") : folder;
+    const auto [it, added] = names_.try_emplace(PathText(listed));
     if (added) {
       std::error_code ec;
-      for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec))
-        it->second.insert(entry->path().filename().string());
+      for (fs::directory_iterator entry(listed, ec), end; !ec && entry != end; entry.increment(ec))
+        it->second.insert(PathText(entry->path().filename()));
     }
     return it->second;
   }
@@ -57,64 +46,33 @@ class TFolderNames {
   std::map<std::string, std::set<std::string>> names_;
 };
 
-// The files of the frames of a sheet, NAME_N (N digits) with the ending of
-// the file the whole image would go to, that are there already.
-void ExistingFrameFiles(const std::string& whole, TFolderNames& folders,
-                        std::vector<std::string>& existing) {
-  const fs::path path(whole);
-  const std::string name = path.filename().string();
-  if (name.size() < 5) return;
-  const std::string stem = name.substr(0, name.size() - 4) + "_";
-  const std::string ending = name.substr(name.size() - 4);
-  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  for (const std::string& file : folders.Of(folder)) {
-    if (file.size() <= stem.size() + ending.size() || !file.starts_with(stem) ||
-        !file.ends_with(ending))
-      continue;
-    const std::string number = file.substr(stem.size(), file.size() - stem.size() - ending.size());
-    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      existing.push_back((path.parent_path() / file).string());
-  }
+// The files of the plan that are there already: its file, and the files
+// named as its members (which begin with the base and the join).
+void ExistingOutputs(const TOutputPlan& plan, TFolderNames& folders,
+                     std::vector<fs::path>& existing) {
+  if (plan.Empty()) return;
+  const std::set<std::string>& names = folders.Of(plan.Folder);
+  if (plan.Whole && names.contains(PathText(plan.FileName()))) existing.push_back(plan.File());
+  if (!plan.Members) return;
+  const std::string start = PathText(plan.Base) + plan.MemberJoin;
+  for (auto it = names.lower_bound(start); it != names.end() && it->starts_with(start); ++it)
+    if (plan.MemberNameOf(fs::path(*it))) existing.push_back(plan.Folder / *it);
+}
+
+// Whether --update will leave the plan's outputs as they are: as the batch
+// asks the output folder's record (TBatch::Run), ahead of it.
+bool UpToDate(const TJobPlan& plan, const TJobOptions& options, const std::string& line,
+              TOutputRecords& records) {
+  std::error_code ec;
+  const TRecipe recipe =
+      RecipeOf(plan.Inputs, options.Frames.RectsFile, line, fs::current_path(ec));
+  const TOutputRecords::TVerdict verdict = records.Check(plan.Outputs, recipe);
+  return verdict == TOutputRecords::TVerdict::UpToDate ||
+         (verdict == TOutputRecords::TVerdict::Unknown &&
+          TOutputRecords::NewerThanSources(plan.Outputs, recipe));
 }
 
 }  // namespace
-
-bool FolderImages(const fs::path& folder, bool recursive, std::vector<fs::path>& files,
-                  std::vector<std::string>& below, std::string& error, const TStopCheck& stopped) {
-  struct TLevel {
-    fs::path Folder;
-    std::string Below;
-  };
-  // Depth first: a folder's own files, then each of its folders in turn.
-  std::vector<TLevel> pending{{folder, ""}};
-  while (!pending.empty()) {
-    ThrowIfStopped(stopped);
-    const TLevel level = std::move(pending.back());
-    pending.pop_back();
-    std::vector<std::string> found, folders;
-    std::error_code ec;
-    for (fs::directory_iterator it(level.Folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code entryError;
-      if (it->is_regular_file(entryError) && IsImageName(it->path()))
-        found.push_back(it->path().string());
-      else if (recursive && it->is_directory(entryError) && !it->is_symlink(entryError))
-        folders.push_back(it->path().filename().string());
-    }
-    if (ec) {
-      error = level.Folder.string() + ": cannot list the folder: " + ec.message();
-      return false;
-    }
-    std::sort(found.begin(), found.end(), NaturalLess);
-    for (std::string& file : found) {
-      files.emplace_back(std::move(file));
-      below.push_back(level.Below);
-    }
-    std::sort(folders.begin(), folders.end(), NaturalLess);
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-      pending.push_back({level.Folder / *it, level.Below.empty() ? *it : level.Below + "/" + *it});
-  }
-  return true;
-}
 
 TBatchPlan PlanBatch(const TBatchSelection& selection, const TJobOptions& options, bool recursive,
                      const TStopCheck& stopped) {
@@ -125,30 +83,29 @@ TBatchPlan PlanBatch(const TBatchSelection& selection, const TJobOptions& option
   // Converted and reported in png2spr's order, whatever order the list shows.
   std::stable_sort(plan.Files.begin(), plan.Files.end(),
                    [](const TBatchFile& a, const TBatchFile& b) {
-                     return NaturalLess(a.Path.filename().native(), b.Path.filename().native());
+                     return NaturalLess(PathText(a.Path.filename()), PathText(b.Path.filename()));
                    });
+  // A folder stands for its images as png2spr takes it.
   for (const QString& name : selection.Folders) {
-    std::vector<fs::path> files;
-    std::vector<std::string> below;
-    if (!FolderImages(folder / ToPath(name), recursive, files, below, plan.Fault, stopped))
+    ThrowIfStopped(stopped);
+    const fs::path path = folder / ToPath(name);
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) {
+      plan.Fault = PathText(path) + ": cannot list the folder: " +
+                   (ec ? ec.message() : std::make_error_code(std::errc::not_a_directory).message());
       return plan;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      // Named as the list would show it, from its folder.
-      const fs::path relative = files[i].lexically_relative(folder);
-      TBatchFile file{NameOf(relative), files[i]};
-      if (!options.OutputDir.empty() && !below[i].empty())
-        file.OutputDir = (fs::path(options.OutputDir) / below[i]).lexically_normal().string();
-      plan.Files.push_back(std::move(file));
     }
+    for (TListedInput& input : ExpandImageInputs({PathText(path)}, plan.Fault, recursive)) {
+      // Named as the list would show it, from its folder.
+      plan.Files.push_back(
+          {NameOf(input.Path.lexically_relative(folder)), input.Path, std::move(input.Subfolder)});
+    }
+    if (!plan.Fault.empty()) return plan;
   }
   if (plan.Files.empty()) {
     plan.Fault = "no PNG files found";
     return plan;
   }
-  plan.AllGifs = std::all_of(plan.Files.begin(), plan.Files.end(), [](const TBatchFile& file) {
-    const TInputKind* kind = InputKindOf(file.Path);
-    return kind != nullptr && kind->Name == "GIF";
-  });
   // The frame list is read once, before any image: what is wrong with it is
   // wrong for every input.
   if (!plan.Options.Frames.RectsFile.empty()) {
@@ -160,34 +117,61 @@ TBatchPlan PlanBatch(const TBatchSelection& selection, const TJobOptions& option
       return plan;
     }
   }
+  ThrowIfStopped(stopped);
+  // The batch's own reading of the inputs and the options: the output
+  // folder placed in the selection's folder, and the frames --animate
+  // shows (GIFs bring theirs, by what the files hold).
+  std::vector<TListedInput> inputs;
+  inputs.reserve(plan.Files.size());
+  for (const TBatchFile& file : plan.Files) inputs.push_back({file.Path, file.Subfolder, false});
+  const TBatch batch(inputs, plan.Options, folder);
+  if (const auto fault = batch.AnimateFault(TAnimateInputs::Files)) {
+    plan.Fault = *fault;
+    return plan;
+  }
+  const TJobOptions& job = batch.Options();
   // What is there already under the names the batch will write; an input
   // among them is not replaced, but refused when the batch claims it.
   TFolderNames names;
-  std::set<std::string> seen;
-  for (const TBatchFile& file : plan.Files) seen.insert(file.Path.string());
-  const std::size_t planned = plan.Options.Join.empty() ? plan.Files.size() : 1;
-  for (std::size_t i = 0; i < planned; ++i) {
-    ThrowIfStopped(stopped);
-    const TBatchFile& file = plan.Files[i];
-    const TJobOptions its = OptionsOf(file, plan.Options);
-    const std::string input = file.Path.string();
-    const std::string output = PlannedOutput(input, its);
-    if (its.Update && UpToDate({input}, output, its)) continue;
-    std::vector<std::string> there;
-    if (!output.empty()) {
-      const fs::path path(output);
-      if (names.Of(path.parent_path().empty() ? fs::path(".") : path.parent_path())
-              .contains(path.filename().string()))
-        there.push_back(output);
+  TOutputRecords records;
+  const std::string line = job.Update ? OptionsLine(job) : std::string();
+  std::set<fs::path> seen;
+  for (const TBatchFile& file : plan.Files) seen.insert(file.Path.lexically_normal());
+  const auto look = [&](const TJobPlan& input) {
+    if (job.Update && UpToDate(input, job, line, records)) return;
+    std::vector<fs::path> there;
+    ExistingOutputs(input.Outputs, names, there);
+    for (fs::path& path : there)
+      if (seen.insert(path.lexically_normal()).second) plan.Existing.push_back(std::move(path));
+  };
+  try {
+    if (!job.Join.empty()) {
+      std::vector<fs::path> paths;
+      paths.reserve(inputs.size());
+      for (const TListedInput& input : inputs) paths.push_back(input.Path);
+      look(PlanJoin(std::move(paths), job));
     } else {
-      std::string whole = OutputPathText(input, its.Convert);
-      if (!its.OutputDir.empty()) whole = InFolder(its.OutputDir, whole);
-      ExistingFrameFiles(whole, names, there);
+      const bool formatMatters = FormatShapesOutputs(job);
+      for (const TListedInput& input : inputs) {
+        ThrowIfStopped(stopped);
+        try {
+          look(PlanJob(input.Path, job, formatMatters ? &FormatOfFile(input.Path) : nullptr,
+                       input.Subfolder));
+        } catch (const TStopped&) {
+          throw;
+        } catch (const std::exception&) {
+          // No plan: the batch refuses the input, and writes nothing of it.
+        }
+      }
     }
-    for (std::string& path : there)
-      if (seen.insert(path).second) plan.Existing.push_back(std::move(path));
+  } catch (const TStopped&) {
+    throw;
+  } catch (const std::exception&) {
+    // A joined file without a plan writes nothing.
   }
-  std::sort(plan.Existing.begin(), plan.Existing.end(), NaturalLess);
+  std::sort(plan.Existing.begin(), plan.Existing.end(), [](const fs::path& a, const fs::path& b) {
+    return NaturalLess(PathText(a), PathText(b));
+  });
   return plan;
 }
 

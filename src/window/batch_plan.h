@@ -2,12 +2,14 @@
 // file is converted: the inputs (the selected files, and the images of the
 // selected folders as png2spr takes a folder; with --recursive those of the
 // folders below too, mirrored below the output folder), the frame list, and
-// the outputs already there that the batch would replace.
+// the outputs already there that the batch would replace, by the plan of
+// each input that the batch itself will follow.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,33 +28,26 @@ struct TBatchSelection {
 
 struct TBatchPlan {
   std::vector<TBatchFile> Files;
-  // The job's options with what the plan adds: the frame list read.
+  // The job's options with what the plan adds: the frame list read. An
+  // output folder given without a path from the root stays so: the batch
+  // puts it in the selection's folder.
   TJobOptions Options;
   // The outputs that are there already and that the batch would write
-  // over: planned files, and the files of frames NAME_N beside where a
-  // sheet's frames go (a cut may write each of them again).
-  std::vector<std::string> Existing;
+  // over, in natural order: the files of each input's plan (PlanJob,
+  // PlanJoin), and for a file a frame every file there that is named as
+  // one of its frames (a cut may write each of them again). Those that
+  // --update will leave as they are, and the inputs themselves (which the
+  // batch refuses to replace), are not among them.
+  std::vector<std::filesystem::path> Existing;
   // Why no batch can run, in png2spr's words; empty when it can.
   std::string Fault;
-  // Whether every input is a GIF (which brings frames and durations of
-  // its own).
-  bool AllGifs = false;
 };
 
-// Works out the plan of a batch; options are the job's (their OutputDir a
-// path from the root already). Names of files whose folder has no images,
-// or that cannot be listed, give a Fault in png2spr's words.
+// Works out the plan of a batch with the job's options. A folder that
+// cannot be listed, a selection without images, a frame list that cannot
+// be read and --animate without the frames it shows give a Fault in
+// png2spr's words.
 TBatchPlan PlanBatch(const TBatchSelection& selection, const TJobOptions& options, bool recursive,
                      const TStopCheck& stopped);
-
-// The images a folder stands for, as png2spr -r takes it: the regular files
-// directly in it with the ending of a kind the library reads (InputKinds),
-// in natural order, then (with recursive) those of its folders, each
-// folder's after its own files, links to folders not followed. below
-// receives each file's folder below the one named ("" for its own, "a/b").
-// False, with error set in png2spr's words, when a folder cannot be listed.
-bool FolderImages(const std::filesystem::path& folder, bool recursive,
-                  std::vector<std::filesystem::path>& files, std::vector<std::string>& below,
-                  std::string& error, const TStopCheck& stopped = {});
 
 }  // namespace sprconv

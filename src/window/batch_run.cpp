@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "conversion/job.h"
 #include "io/stop.h"
 #include "text/utf8_text.h"
 #include "window_files.h"
@@ -17,29 +16,18 @@ namespace sprconv {
 
 namespace {
 
-std::vector<std::string> InputsOf(const std::vector<TBatchFile>& files) {
-  std::vector<std::string> inputs;
+std::vector<TListedInput> InputsOf(const std::vector<TBatchFile>& files) {
+  std::vector<TListedInput> inputs;
   inputs.reserve(files.size());
-  for (const TBatchFile& file : files) inputs.push_back(file.Path.native());
+  for (const TBatchFile& file : files) inputs.push_back({file.Path, file.Subfolder, false});
   return inputs;
 }
 
 }  // namespace
 
-TJobOptions TBatchRun::OptionsOf(std::size_t index) const {
-  TJobOptions options = options_;
-  if (!files_[index].OutputDir.empty()) options.OutputDir = files_[index].OutputDir;
-  return options;
-}
-
 TBatchRun::TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
                      const std::filesystem::path& folder, QObject* parent)
-    : QObject(parent),
-      files_(std::move(files)),
-      options_(options),
-      inputs_(InputsOf(files_)),
-      folder_(folder.native()),
-      budget_(options_.Convert.MaxPixels) {
+    : QObject(parent), files_(std::move(files)), batch_(InputsOf(files_), options, folder) {
   outcomes_.resize(files_.size());
   // Names as the list shows them: escaped where they are not UTF-8.
   for (TBatchFile& file : files_) file.Name = ShownName(file.Name);
@@ -51,118 +39,79 @@ TBatchRun::~TBatchRun() {
 }
 
 void TBatchRun::Start() {
+  // A joined file is one unit of work, on one thread.
   const int threads = static_cast<int>(std::clamp<std::size_t>(
-      files_.size(), 1, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()))));
+      batch_.Count(), 1, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()))));
   pool_.setMaxThreadCount(threads);
   working_ = threads;
   for (int t = 0; t < threads; ++t) pool_.start([this] { Work(); });
 }
 
 void TBatchRun::Work() {
-  // The outputs are claimed on the first worker, not on the window's
-  // thread: for a folder of thousands of files that is a look at each file
-  // and each folder, long enough to freeze the window.
-  std::call_once(claimed_, [this] {
+  std::call_once(prepared_, [this] {
     try {
-      // A joined file is the first input's output, as png2spr plans it.
-      std::vector<std::string> planned(inputs_.size());
-      for (std::size_t i = 0; i < inputs_.size(); ++i)
-        if (options_.Join.empty() || i == 0) planned[i] = PlannedOutput(inputs_[i], OptionsOf(i));
-      claims_.emplace(inputs_, planned, folder_);
+      batch_.Prepare();
     } catch (const std::exception& e) {
-      claimsFault_ = e.what();
+      prepareFault_ = e.what();
     }
   });
-  if (!options_.Join.empty()) {
-    if (next_++ == 0) ConvertJoined();
-    if (--working_ == 0) emit Finished();
-    return;
-  }
   while (!cancelled_) {
-    const std::size_t i = next_++;
-    if (i >= files_.size()) break;
-    outcomes_[i] = Convert(i);
-    ++done_;
-    emit FileFinished(i);
+    const std::size_t unit = next_++;
+    if (unit >= batch_.Count()) break;
+    Finish(unit, Convert(unit));
   }
-  if (--working_ == 0) emit Finished();
+  if (--working_ == 0) {
+    // The last one out writes down what the outputs were made from.
+    if (prepareFault_.empty()) warnings_ = batch_.Finish();
+    emit Finished();
+  }
 }
 
-TBatchOutcome TBatchRun::Convert(std::size_t index) {
+TBatchOutcome TBatchRun::Convert(std::size_t unit) {
   TBatchOutcome outcome;
   outcome.Started = true;
-  if (!claims_) {
-    outcome.Messages.assign(1, claimsFault_);
+  if (!prepareFault_.empty()) {
+    outcome.Messages.assign(1, EscapedText(prepareFault_));
     return outcome;
   }
+  // A file in hand is finished after Cancel; a joined file, all of the
+  // batch in one, is abandoned before it replaces anything.
+  TStopCheck stopped;
+  if (!batch_.Options().Join.empty()) stopped = [this] { return cancelled_.load(); };
+  TInputOutcome done;
   try {
-    TJobContext context;
-    context.Claims = &*claims_;
-    context.InputIndex = index;
-    context.Budget = &budget_;
-    context.ListSprites = false;  // their warnings are all the list shows
-    const TJobOptions options = OptionsOf(index);
-    if (!files_[index].OutputDir.empty()) MakeOutputFolder(options.OutputDir);
-    const TJobReport report = RunJob(inputs_[index], options, context);
-    outcome.Converted = report.Complete();
-    for (const TJobOutput& output : report.Outputs) {
-      if (!output.Refusal.empty()) outcome.Messages.push_back(output.Refusal);
-      if (output.Refusal.empty()) outcome.Outputs.push_back(output.Path);
-      for (const TWrittenSprite& sprite : output.Sprites)
-        for (const std::string& warning : sprite.Warnings) {
-          std::string text("warning: ");
-          text.append(warning);
-          outcome.Messages.push_back(std::move(text));
-        }
-    }
-    for (const std::string& warning : report.Warnings)
-      outcome.Messages.push_back("warning: " + warning);
-  } catch (const std::exception& e) {
-    outcome.Messages.assign(1, e.what());
-  } catch (...) {
-    outcome.Messages.assign(1, "unknown error");
+    // Only the sprites with warnings are listed: those are all the list
+    // shows.
+    done = batch_.Run(unit, stopped);
+  } catch (const TStopped&) {
+    outcome.Started = false;
+    return outcome;
   }
+  outcome.Converted = done.Status != TInputOutcome::TStatus::Failed;
+  outcome.UpToDate = done.Status == TInputOutcome::TStatus::UpToDate;
+  for (const TJobOutput& output : done.Report.Outputs) outcome.Outputs.push_back(output.Path);
   // As png2spr prints them: a name that is not UTF-8, or holds a control
   // character, escaped.
-  for (std::string& message : outcome.Messages) message = EscapedText(message);
+  for (const std::string& message : done.Messages())
+    outcome.Messages.push_back(EscapedText(message));
   return outcome;
 }
 
-void TBatchRun::ConvertJoined() {
-  // One job over every file; its outcome is the first file's, and each
-  // file shares whether the join was written.
-  TBatchOutcome outcome;
-  outcome.Started = true;
-  if (!claims_) {
-    outcome.Messages.assign(1, claimsFault_);
-  } else {
-    try {
-      TJobContext context;
-      context.Claims = &*claims_;
-      context.Budget = &budget_;
-      context.ListSprites = false;
-      context.Stopped = [this] { return cancelled_.load(); };
-      const TJobReport report = RunJoinJob(inputs_, options_, context);
-      outcome.Converted = report.Complete();
-      for (const TJobOutput& output : report.Outputs) {
-        if (!output.Refusal.empty()) outcome.Messages.push_back(output.Refusal);
-        if (output.Refusal.empty()) outcome.Outputs.push_back(output.Path);
-        for (const TWrittenSprite& sprite : output.Sprites)
-          for (const std::string& warning : sprite.Warnings)
-            outcome.Messages.push_back("warning: " + warning);
-      }
-    } catch (const TStopped&) {
-      outcome.Started = false;
-    } catch (const std::exception& e) {
-      outcome.Messages.assign(1, e.what());
-    }
+void TBatchRun::Finish(std::size_t unit, TBatchOutcome outcome) {
+  if (batch_.Options().Join.empty()) {
+    outcomes_[unit] = std::move(outcome);
+    ++done_;
+    emit FileFinished(unit);
+    return;
   }
-  for (std::string& message : outcome.Messages) message = EscapedText(message);
-  for (std::size_t i = 0; i < outcomes_.size(); ++i) {
-    outcomes_[i].Started = outcome.Started;
-    outcomes_[i].Converted = outcome.Converted;
+  // Every file shares whether the join was written; what was written and
+  // said is the first file's, not said again for each.
+  for (TBatchOutcome& each : outcomes_) {
+    each.Started = outcome.Started;
+    each.Converted = outcome.Converted;
+    each.UpToDate = outcome.UpToDate;
   }
-  outcomes_[0] = std::move(outcome);
+  if (!outcomes_.empty()) outcomes_[0] = std::move(outcome);
   done_ = files_.size();
   emit FileFinished(0);
 }

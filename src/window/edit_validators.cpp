@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "conversion/convert_file.h"
 #include "output/assembly_sprite.h"
 #include "text/numbers.h"
 

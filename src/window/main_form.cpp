@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/input_kinds.h"
+#include "conversion/input_images.h"
 #include "folder_reader.h"
 #include "option_settings.h"
 #include "output/assembly_sprite.h"
@@ -54,14 +54,15 @@ QString QStringOf(const std::string& text) {
 
 QString FileFilter() {
   QStringList all, kinds;
-  for (const TInputKind& kind : InputKinds()) {
+  // Every format the library reads, from its table.
+  for (const TInputFormat* format : ReadFormats()) {
     QStringList patterns;
-    for (const std::string_view ending : kind.Endings)
+    for (const std::string_view ending : format->Endings)
       patterns << QStringLiteral("*") +
                       QString::fromUtf8(ending.data(), static_cast<qsizetype>(ending.size()));
     all << patterns;
     const QString name =
-        QString::fromUtf8(kind.Name.data(), static_cast<qsizetype>(kind.Name.size()));
+        QString::fromUtf8(format->Name.data(), static_cast<qsizetype>(format->Name.size()));
     kinds << QStringLiteral("%1 images (%2)|%3")
                  .arg(name, patterns.join(QLatin1Char(' ')), patterns.join(QLatin1Char(';')));
   }

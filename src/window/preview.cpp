@@ -12,15 +12,13 @@
 #include <string>
 #include <utility>
 
-#include "conversion/convert_error.h"
-#include "conversion/convert_file.h"
 #include "conversion/frame_list.h"
 #include "conversion/frames.h"
-#include "conversion/input_kinds.h"
+#include "conversion/input_images.h"
 #include "conversion/job.h"
 #include "conversion/ql_sprite.h"
 #include "conversion/shown_rows.h"
-#include "gif/gif_reader.h"
+#include "conversion/sprite_builder.h"
 #include "image_control.h"
 #include "io/memory_pages.h"
 #include "output/binary_sprite.h"
@@ -52,7 +50,7 @@ void RequireHoldable(const TPngRowReader& header, const char* what) {
 
 // The options a sprite of the image is made with: a colour key taken from
 // its top left pixel when the job asks for that (--transparent auto).
-TConvertOptions OptionsFor(const TPreviewRequest& request, const TPngImage& png) {
+TConvertOptions OptionsFor(const TPreviewRequest& request, const TRgbaImage& png) {
   TConvertOptions options = request.Job.Convert;
   if (request.Job.TransparentAuto) {
     const std::uint8_t* p = png.Row(0);
@@ -63,7 +61,7 @@ TConvertOptions OptionsFor(const TPreviewRequest& request, const TPngImage& png)
 
 // The picture of the QL version the options make of the image: built,
 // written in the binary form and read back as SMSQ/E would read the file.
-TSpriteImage ReadBackQLSprite(const TPreviewRequest& request, const TPngImage& png,
+TSpriteImage ReadBackQLSprite(const TPreviewRequest& request, const TRgbaImage& png,
                               const std::function<void()>& check) {
   // The assembler form holds the same bytes; the binary form is the one to read.
   TConvertOptions options = OptionsFor(request, png);
@@ -101,26 +99,6 @@ void CellsOf(const TPreviewRequest& request, std::int32_t width, std::int32_t he
   }
 }
 
-// The job's options for a picture made by the job itself: the image
-// (mode 64 with an alpha mask keeps every colour and alpha), or the sprite
-// or QL version asked for, of the whole image, written unpacked in the
-// binary form.
-TJobOptions PictureJob(const TPreviewRequest& request) {
-  TJobOptions job;
-  if (request.Kind == TPreviewKind::Image) {
-    job.Convert.ColourMode = cm64;
-    job.Convert.MaskMode = mmAlpha;
-  } else {
-    job.Convert = request.Job.Convert;
-    job.TransparentAuto = request.Job.TransparentAuto;
-    job.Ql4 = request.Kind == TPreviewKind::Ql4;
-    job.Ql8 = request.Kind == TPreviewKind::Ql8;
-  }
-  job.Convert.Binary = true;
-  job.Convert.RLE = false;
-  return job;
-}
-
 // The mode of the sprites a view shows.
 bool ShownBy(TPreviewKind kind, TColourMode mode) {
   switch (kind) {
@@ -131,21 +109,6 @@ bool ShownBy(TPreviewKind kind, TColourMode mode) {
     default:
       return IsHighColour(mode);
   }
-}
-
-// The first sprite the job writes for an input of a kind the preview does
-// not decode itself, as the view shows it, read back from memory.
-TSpriteImage ReadBackFromJob(const TPreviewRequest& request, const TStopCheck& stopped) {
-  TMemoryStream stream;
-  TJobContext context;
-  context.Stream = &stream;
-  context.Stopped = stopped;
-  context.ListSprites = false;
-  RunJob(request.Path.string(), PictureJob(request), context);
-  const TMemorySource source(stream.Bytes);
-  for (const TSpriteMember& member : ReadSpriteChain(source))
-    if (ShownBy(request.Kind, member.Mode)) return ReadSpriteImage(source, member);
-  throw std::runtime_error("the job wrote no sprite to show");
 }
 
 }  // namespace
@@ -360,15 +323,14 @@ namespace {
 // The rows of an image held whole.
 class THeldRows final : public TRowSource {
  public:
-  explicit THeldRows(const TPngImage& png) : rows_(png) {}
+  explicit THeldRows(const TRgbaImage& image) : rows_(image) {}
   const std::uint8_t* NextRow() override { return rows_.NextRow(); }
 
  private:
   TImageRows rows_;
 };
 
-// The picture of a sprite read back (a QL version, or one the job made),
-// held without a copy.
+// The picture of a sprite read back (a QL version), held without a copy.
 void PictureOfSprite(TSpriteImage image, const TPreviewRequest& request, TPreviewPicture& result) {
   auto sprite = std::make_unique<TSpriteImage>(std::move(image));
   const std::int32_t width = sprite->Header.Width;
@@ -393,32 +355,22 @@ TPreviewPicture MakePreview(const TPreviewRequest& request,
   result.Fitted = QImage(request.Size, QImage::Format_RGB32);
   result.Fitted.fill(request.Background);
   const TConvertOptions& convert = request.Job.Convert;
-  const TInputKind* kind = InputKindOf(request.Path);
-  const bool gif = kind != nullptr && kind->Name == "GIF";
-  // A kind of its own reader, whose first image the job gives.
-  if (kind != nullptr && kind->Name != "PNG" && !gif) {
-    TSpriteImage image = ReadBackFromJob(request, [&] { return cancelled(); });
-    check();
-    result.ImageSize = QSize(image.Header.Width, image.Header.Height);
-    if (request.Kind != TPreviewKind::Image) result.ImageSize = QSize();
-    PictureOfSprite(std::move(image), request, result);
-    if (result.ImageSize.isValid())
-      CellsOf(request, result.ImageSize.width(), result.ImageSize.height(), result);
-    return result;
-  }
+  // Read by what the file holds, as the job reads it.
+  const TInputFormat& format = FormatOfFile(request.Path);
   const bool sprite = request.Kind != TPreviewKind::Image;
   const std::uint64_t limit = sprite ? convert.MaxPixels : kDefaultMaxPixels;
-  // A GIF's first frame as shown, or a PNG held whole: what the QL versions
-  // and a colour key from the image need.
-  std::optional<TPngImage> held;
+  // The first image of any other format (a GIF's first frame as shown), or
+  // a PNG held whole: what the QL versions and a colour key from the image
+  // need.
+  std::optional<TRgbaImage> held;
   std::optional<TPngRowReader> reader;
-  if (gif) {
-    TGifReader frames(request.Path, limit);
-    std::vector<std::uint8_t> rgba;
-    TGifReader::TFrameInfo info;
-    if (!frames.Next(rgba, info)) throw std::runtime_error("a GIF without a frame");
+  if (format.Name != "PNG") {
+    // A format that is not read is refused here in the job's words.
+    const std::unique_ptr<TInputImages> images = OpenInputImages(request.Path, limit);
     held.emplace();
-    held->SetRgba(frames.Width(), frames.Height(), std::move(rgba));
+    std::int32_t ms = 0;
+    if (!images->Next(*held, ms))
+      throw std::runtime_error("no image in the " + std::string(format.Name));
   } else {
     reader.emplace(request.Path, limit);
     const bool ql = request.Kind == TPreviewKind::Ql4 || request.Kind == TPreviewKind::Ql8;
@@ -429,8 +381,10 @@ TPreviewPicture MakePreview(const TPreviewRequest& request,
       RequireHoldable(*reader, "interlaced");
     if (whole) {
       reader->Start();
-      held.emplace();
-      held->LoadFromReader(*reader);
+      TPngImage png;
+      png.LoadFromReader(*reader);
+      const TImageInfo info = png.Info();
+      held.emplace(png.TakePixels(), info);
       reader.reset();
     }
   }
@@ -490,9 +444,9 @@ TAnimationFrames MakeAnimation(const TPreviewRequest& request, const TStopCheck&
   context.Stopped = stopped;
   context.ListSprites = false;
   if (job.Join.empty())
-    RunJob(request.Path.string(), job, context);
+    RunJob(request.Path, job, context);
   else
-    RunJoinJob({request.Path.string()}, job, context);
+    RunJoinJob({request.Path}, job, context);
   ThrowIfStopped(stopped);
   if (stream.Bytes.size() > kMaxAnimationBytes)
     throw std::runtime_error("too large to play: " + std::to_string(stream.Bytes.size()) +
@@ -532,11 +486,10 @@ TSpriteMeasure MeasureSprite(const std::filesystem::path& path, const TJobOption
   TJobContext context;
   context.Stopped = stopped;
   context.ListSprites = true;
-  const TJobReport report = job.Join.empty() ? RunJob(path.string(), job, context)
-                                             : RunJoinJob({path.string()}, job, context);
+  const TJobReport report =
+      job.Join.empty() ? RunJob(path, job, context) : RunJoinJob({path}, job, context);
   TSpriteMeasure measure;
   for (const TJobOutput& output : report.Outputs) {
-    if (!output.Refusal.empty()) throw std::runtime_error(output.Refusal);
     measure.Bytes += output.Bytes;
     ++measure.Files;
     for (const TWrittenSprite& sprite : output.Sprites)

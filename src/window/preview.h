@@ -128,10 +128,10 @@ struct TPreviewPicture {
 // and throws TPreviewCancelled when it turns true. Throws what loading,
 // converting or reading the sprite throws, and std::runtime_error for a file
 // that is no regular file or an image too large to hold
-// (kMaxHeldPreviewPixels). A PNG is decoded row by row here; any other kind
-// the library reads (InputKinds) is converted by the job itself (its first
-// image, for a GIF its first frame as shown) and read back: as mode 64 with
-// an alpha mask for the image, which holds every colour and alpha exactly.
+// (kMaxHeldPreviewPixels). A file is read by what it holds, as the job reads
+// it: a PNG decoded row by row here, any other format the library reads
+// (the formats' table, input_images.h) opened through the table and its
+// first image held whole (a GIF's first frame as shown).
 TPreviewPicture MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled);
 
 // The frames of what will be written, as the system shows them, and how

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "conversion/frame_list.h"
-#include "conversion/input_kinds.h"
+#include "conversion/input_images.h"
 #include "option_settings.h"
 #include "text/numbers.h"
 #include "text/utf8_text.h"
@@ -20,9 +20,12 @@ namespace {
 // The options that the picture of the image depends on: its frame grid.
 constexpr const char* kFrameOptions[] = {"frames", "frames-from", "margin", "spacing"};
 
-bool IsGif(const QString& path) {
-  const TInputKind* kind = InputKindOf(ToPath(path));
-  return kind != nullptr && kind->Name == "GIF";
+// Whether the file's name is of a format that brings frames and durations
+// of its own (a GIF): a hint for the options, taken without a look at the
+// file on the window's thread.
+bool FramesOfTheirOwn(const QString& path) {
+  const TInputFormat* format = ReadFormatOfName(ToPath(path));
+  return format != nullptr && format->OwnTiming;
 }
 
 QString Escaped(const std::string& text) {
@@ -182,7 +185,7 @@ TPreviewRequest TPreviewPane::Request() const {
   request.Kind = Kind();
   // Options that do not fit together still give a picture: the main
   // controls' sprite, without frames.
-  if (options_.JobOptions(request.Job, IsGif(path_))) {
+  if (options_.JobOptions(request.Job, FramesOfTheirOwn(path_))) {
     request.Job = {};
     request.Job.Convert = options_.ConvertOptions();
   }
@@ -301,7 +304,7 @@ void TPreviewPane::Measure() {
   // After the picture, which the user waits for.
   if (loader_.Busy()) return;
   TJobOptions job;
-  if (const auto refusal = options_.JobOptions(job, IsGif(path_))) {
+  if (const auto refusal = options_.JobOptions(job, FramesOfTheirOwn(path_))) {
     sizer_.Drop();
     spriteStatus_ = Escaped(*refusal);
     emit StatusChanged();
@@ -348,7 +351,7 @@ void TPreviewPane::PlayToggled(bool on) {
     return;
   }
   TPreviewRequest request = Request();
-  if (TJobOptions job; options_.JobOptions(job, IsGif(path_))) {
+  if (TJobOptions job; options_.JobOptions(job, FramesOfTheirOwn(path_))) {
     // Nothing can be written: nothing is played. The status says why.
     const QSignalBlocker blocker(PlayItem);
     PlayItem.setChecked(false);

@@ -18,6 +18,9 @@
 
 #include "cli_cases.h"
 #include "conversion/convert_file.h"
+#include "conversion/job_options.h"
+#include "conversion/job_plan.h"
+#include "conversion/sprite_builder.h"
 #include "files.h"
 #include "gif_builder.h"
 #include "library_sprite.h"
@@ -130,13 +133,14 @@ TWritten Made(const std::string& path, const std::string& source,
                                       sprconv::SpriteNameFor(source, options))};
 }
 
-// An assembler source as png2spr writes it: the comment naming the source as
-// given and the options, then the library's source of the sprite.
+// An assembler source as png2spr writes it: the comment naming the source
+// given by its file name (where it lay is no part of the source) and the
+// options, then the library's source of the sprite.
 TWritten AsmMade(const std::string& path, const std::string& source, const std::string& given,
                  const std::string& options, const sprconv::TConvertOptions& o) {
   const std::string head = std::string("* SMSQ/E sprites made by sprite-converter ") +
-                           sprconv::kVersion + "\n* from " + given + "\n* options " + options +
-                           "\n";
+                           sprconv::kVersion + "\n* from " + fs::path(given).filename().string() +
+                           "\n* options " + options + "\n";
   TBytes bytes(head.begin(), head.end());
   const TBytes sprite =
       sctest::LibrarySprite(Fixtures().at(source), o, sprconv::SpriteNameFor(source, o));
@@ -1388,7 +1392,7 @@ TEST(Png2sprTest, UpdateSkipsWhatIsUpToDate) {
 
   const sctest::TProcessResult real = run({"--update", "-v", "old.png", "new.png"});
   EXPECT_EQ(real.ExitCode, 0) << real.Err;
-  EXPECT_EQ(real.Err, "converted 2 of 2 files\n");
+  EXPECT_EQ(real.Err, "converted 1, 1 up to date, 0 failed of 2 files\n");
   EXPECT_NE(real.Out.find("old.png: up to date, skipped\n"), std::string::npos) << real.Out;
   EXPECT_NE(real.Out.find("new.png -> new.spr: "), std::string::npos) << real.Out;
   EXPECT_EQ(fs::last_write_time(dir / "old.spr"), oldTime);

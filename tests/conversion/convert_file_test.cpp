@@ -1,6 +1,9 @@
 // One PNG file into one sprite file: layout, origin, names, the written bytes,
 // and what a failure leaves on disk.
 #include "conversion/convert_file.h"
+#include "conversion/job_options.h"
+#include "conversion/job_plan.h"
+#include "conversion/sprite_builder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -413,9 +416,10 @@ TEST(ConvertFileTest, WorkedExamplesFromTheirImages) {
   o.RLE = false;
   ConvertFile(dir / "gem.png", o);
   const std::vector<std::uint8_t> bytes = sctest::ReadFile(dir / "gem.asm");
-  // The comment first: what made it, from what, with which options.
+  // The comment first: what made it, from what (the input's file name:
+  // where it lay is no part of the source), with which options.
   const std::string head = std::string("* SMSQ/E sprites made by sprite-converter ") + kVersion +
-                           "\n* from " + (dir / "gem.png").string() +
+                           "\n* from gem.png" +
                            "\n* options --mode 16 --mask bitmask --origin-x 2 --origin-y 1 "
                            "--no-rle --format asm\n";
   const std::string all(bytes.begin(), bytes.end());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bytes.h"
-#include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "library_sprite.h"
 #include "png_builder.h"
 #include "sprite/colours.h"

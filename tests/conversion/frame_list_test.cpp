@@ -19,6 +19,7 @@
 namespace sprconv {
 namespace {
 
+using sctest::BuildMembers;
 using sctest::Concat;
 using sctest::FileOf;
 using sctest::Hex;

@@ -17,6 +17,7 @@
 namespace sprconv {
 namespace {
 
+using sctest::BuildMembers;
 using sctest::Concat;
 using sctest::FileOf;
 using sctest::FromHex;

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "files.h"
+#include "library_sprite.h"
+#include "png/png_image.h"
 #include "png_builder.h"
 #include "temp_dir.h"
 
@@ -325,7 +327,7 @@ TEST(PixelValuesTest, GammaAppliesToPaletteColoursAsToTruecolourButNotToGrey) {
         sprconv::TPngImage image;
         ASSERT_NO_THROW(image.LoadFromFile(path));
         const sprconv::TSprite whole = sprconv::BuildSprite(image, o);
-        const sprconv::TSprite rows = sprconv::BuildSpriteFromFile(path, o);
+        const sprconv::TSprite rows = sctest::BuildSpriteFromFile(path, o);
         EXPECT_EQ(Hex(rows.Pixels), Hex(whole.Pixels)) << "row by row";
         EXPECT_EQ(Hex(rows.Mask), Hex(whole.Mask)) << "row by row";
         sprites.emplace_back(whole.Pixels.begin(), whole.Pixels.end());

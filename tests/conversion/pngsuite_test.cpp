@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bytes.h"
-#include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
 #include "conversion/shown_rows.h"
+#include "conversion/sprite_builder.h"
 #include "library_sprite.h"
 #include "png/png_image.h"
 #include "reading/sprite_reader.h"
@@ -310,8 +310,7 @@ TEST(PngSuiteTest, ShownRowsAreTheSpriteFileReadBack) {
       const sprconv::TSpriteImage sprite = sprconv::ReadSprite(SpriteFile(png, o));
       sprconv::TPngRowReader reader(file);
       reader.Start();
-      sprconv::TStreamRows decoded(reader);
-      sprconv::TShownSpriteRows shown(decoded, sprconv::InfoOf(reader), o);
+      sprconv::TShownSpriteRows shown(reader, sprconv::InfoOf(reader), o);
       ASSERT_EQ(shown.Width(), sprite.Header.Width);
       ASSERT_EQ(shown.Height(), sprite.Header.Height);
       const auto rowBytes = static_cast<std::size_t>(shown.Width()) * 4;

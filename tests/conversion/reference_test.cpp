@@ -4,7 +4,7 @@
 // twice the data. On random images of every accepted kind, in every mode,
 // mask, packing and shadow, the sprite files must be byte for byte the same,
 // dithered or not, whether the image is loaded whole (BuildSprite), decoded
-// row by row (BuildSpriteFromFile) or converted to a file (ConvertFile). The row-by-row
+// row by row (sctest::BuildSpriteFromFile) or converted to a file (ConvertFile). The row-by-row
 // decoder must also fail exactly where and how the whole load fails.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "conversion/convert_error.h"
 #include "conversion/convert_file.h"
 #include "conversion/rle.h"
+#include "conversion/sprite_builder.h"
 #include "files.h"
 #include "library_sprite.h"
 #include "png/png_image.h"
@@ -360,7 +361,7 @@ TEST(ReferenceTest, EveryPathGivesTheReferenceBytesOnRandomImages) {
       const TBytes whole = FileOf(sprconv::BuildSprite(png, o));
       ASSERT_TRUE(whole == expected)
           << "BuildSprite: " << sctest::DescribeDifference(whole, expected);
-      const TBytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
+      const TBytes rows = FileOf(sctest::BuildSpriteFromFile(path, o));
       ASSERT_TRUE(rows == expected)
           << "BuildSpriteFromFile: " << sctest::DescribeDifference(rows, expected);
       const sprconv::TConvertResult result = sprconv::ConvertFile(path, o);
@@ -415,7 +416,7 @@ TEST(ReferenceTest, LargeBlocksGiveTheReferenceBytes) {
     const TBytes whole = FileOf(sprconv::BuildSprite(png, o));
     ASSERT_TRUE(whole == expected)
         << "BuildSprite: " << sctest::DescribeDifference(whole, expected);
-    const TBytes rows = FileOf(sprconv::BuildSpriteFromFile(path, o));
+    const TBytes rows = FileOf(sctest::BuildSpriteFromFile(path, o));
     ASSERT_TRUE(rows == expected) << "BuildSpriteFromFile: "
                                   << sctest::DescribeDifference(rows, expected);
     const TBytes written = sctest::ReadFile(sprconv::ConvertFile(path, o).OutputPath);
@@ -438,7 +439,7 @@ TEST(ReferenceTest, RowByRowDecodingFailsAndSucceedsLikeTheWholeLoad) {
     });
   };
   auto rows = [&](const std::filesystem::path& path) {
-    return Try([&] { return FileOf(sprconv::BuildSpriteFromFile(path, options)); });
+    return Try([&] { return FileOf(sctest::BuildSpriteFromFile(path, options)); });
   };
   auto expectSame = [&](const std::filesystem::path& path, const std::string& what) {
     const TOutcome a = whole(path), b = rows(path);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/convert_file.h"
+#include "conversion/sprite_builder.h"
 #include "library_sprite.h"
 
 namespace sprconv {

@@ -131,4 +131,29 @@ TEST(InputFileTest, ReadAllStopsAtItsCap) {
   ::close(fds[0]);
 }
 
+// A look at a file's first bytes is read once and handed out again: the
+// reads after it give the whole file in order, moved or not, and a second
+// look gives the same bytes.
+TEST(InputFileTest, PeekedBytesAreReadAgain) {
+  sctest::TTempDir dir;
+  TBytes data(300);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+  sctest::WriteFile(dir / "file", data);
+  sprconv::TInputFile peeked(dir / "file");
+  const std::span<const std::uint8_t> start = peeked.Peek(100);
+  EXPECT_EQ(TBytes(start.begin(), start.end()), TBytes(data.begin(), data.begin() + 100));
+  EXPECT_EQ(peeked.Peek(100).size(), 100u);
+  sprconv::TInputFile file = std::move(peeked);
+  std::uint8_t first[30];
+  ASSERT_EQ(file.Read(first, sizeof first), sizeof first);
+  EXPECT_EQ(TBytes(first, first + 30), TBytes(data.begin(), data.begin() + 30));
+  EXPECT_EQ(file.ReadAll(1000), TBytes(data.begin() + 30, data.end()));
+
+  // A file shorter than the look.
+  sctest::WriteFile(dir / "short", {1, 2, 3});
+  sprconv::TInputFile little(dir / "short");
+  EXPECT_EQ(little.Peek(16).size(), 3u);
+  EXPECT_EQ(little.ReadAll(10), (TBytes{1, 2, 3}));
+}
+
 }  // namespace

@@ -12,7 +12,9 @@
 #include "conversion/convert_file.h"
 #include "conversion/frames.h"
 #include "conversion/job.h"
+#include "conversion/sprite_builder.h"
 #include "files.h"
+#include "library_sprite.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
 #include "png/png_image.h"
@@ -378,7 +380,7 @@ TEST(AssemblerChains, ChainsAndSheetsAssembleToTheirBinaryFiles) {
     plan.Frames = {1, 1, true};  // an alpha mask of 1 byte: odd sprites
     plan.Ql4 = plan.Ql8 = true;
     plan.FramePolls = {2};
-    const std::vector<sprconv::TNamedSprite> members = sprconv::BuildMembers(image, plan, "walk");
+    const std::vector<sprconv::TNamedSprite> members = sctest::BuildMembers(image, plan, "walk");
     ASSERT_EQ(members.size(), 18u);
     std::vector<sprconv::TChainSprite> chain;
     TBytes separate;
@@ -454,7 +456,8 @@ TJobForms RunBothForms(const fs::path& dir, const std::vector<std::string>& inpu
   for (const bool binary : {true, false}) {
     job.Convert.Binary = binary;
     const sprconv::TJobReport report =
-        job.Join.empty() ? sprconv::RunJob(inputs.front(), job) : sprconv::RunJoinJob(inputs, job);
+        job.Join.empty() ? sprconv::RunJob(inputs.front(), job)
+                         : sprconv::RunJoinJob({inputs.begin(), inputs.end()}, job);
     EXPECT_EQ(report.Outputs.size(), 1u);
     if (report.Outputs.empty()) return forms;
     const TBytes bytes = sctest::ReadFile(report.Outputs.front().Path);
@@ -514,7 +517,9 @@ TEST(AssemblerJobs, CommentAndXdefAssembleToTheBinaryFile) {
     SCOPED_TRACE(c.Name);
     const TJobForms forms = RunBothForms(dir.Path(), c.Inputs, c.Job);
     EXPECT_TRUE(forms.Source.starts_with("* SMSQ/E sprites made by sprite-converter "));
-    EXPECT_NE(forms.Source.find("\n* from " + c.Inputs.front() + "\n"), std::string::npos);
+    EXPECT_NE(
+        forms.Source.find("\n* from " + fs::path(c.Inputs.front()).filename().string() + "\n"),
+        std::string::npos);
     sprconv::TJobOptions asAssembler = c.Job;
     asAssembler.Convert.Binary = false;
     EXPECT_NE(forms.Source.find("\n* options " + sprconv::OptionsLine(asAssembler) + "\n"),

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bytes.h"
-#include "conversion/convert_file.h"
 #include "conversion/pixel_values.h"
+#include "conversion/sprite_builder.h"
 #include "library_sprite.h"
 #include "png/png_image.h"
 #include "png/png_writer.h"

@@ -257,7 +257,7 @@ TEST(WriteFault, InputsThatVanishedBeforeConvertingFailAlone) {
   try {
     sprconv::ConvertFile(dir / "gone.png", ConvertOptions());
     ADD_FAILURE() << "converted a file that is gone";
-  } catch (const sprconv::TPngError& e) {
+  } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
   }
   EXPECT_FALSE(fs::exists(dir / "gone.spr"));

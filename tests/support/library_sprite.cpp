@@ -1,5 +1,7 @@
 #include "library_sprite.h"
 
+#include <utility>
+
 #include "output/binary_sprite.h"
 #include "output/stream.h"
 #include "png_builder.h"
@@ -24,6 +26,23 @@ TBytes SpriteFile(const sprconv::TPngImage& image, const sprconv::TConvertOption
   sprconv::TMemoryStream stream;
   sprconv::WriteSprite(stream, sprite, options, name);
   return stream.Bytes;
+}
+
+sprconv::TSprite BuildSpriteFromFile(const std::filesystem::path& path,
+                                     const sprconv::TConvertOptions& options) {
+  sprconv::TPngRowReader reader(path, options.MaxPixels);
+  return sprconv::BuildSprite(reader, options);
+}
+
+std::vector<sprconv::TNamedSprite> BuildMembers(const sprconv::TRgbaImage& image,
+                                                const sprconv::TJobOptions& options,
+                                                const std::string& baseName) {
+  std::vector<sprconv::TNamedSprite> members;
+  for (const sprconv::TFrame& frame : sprconv::CutFrames(image, options))
+    for (sprconv::TNamedSprite& sprite :
+         sprconv::BuildFrameSprites(image, frame, options, baseName))
+      members.push_back(std::move(sprite));
+  return members;
 }
 
 TBytes LibrarySprite(const TBytes& png, const sprconv::TConvertOptions& options,

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bytes.h"
-#include "conversion/convert_file.h"
+#include "conversion/frames.h"
+#include "conversion/sprite_builder.h"
 #include "png/png_image.h"
 
 namespace sctest {
@@ -24,6 +27,18 @@ TBytes FileOf(const sprconv::TSprite& sprite);
 // shows).
 TBytes SpriteFile(const sprconv::TPngImage& image, const sprconv::TConvertOptions& options,
                   const std::string& name = "");
+
+// The sprite of the PNG file with the options, built while the file is
+// decoded row by row (what ConvertFile writes for it).
+sprconv::TSprite BuildSpriteFromFile(const std::filesystem::path& path,
+                                     const sprconv::TConvertOptions& options);
+
+// The sprites of every frame of an image in file order (CutFrames, then
+// BuildFrameSprites for each), all of them at once; the job builds and
+// writes them one frame at a time.
+std::vector<sprconv::TNamedSprite> BuildMembers(const sprconv::TRgbaImage& image,
+                                                const sprconv::TJobOptions& options,
+                                                const std::string& baseName);
 
 // The same for the PNG file's bytes.
 TBytes LibrarySprite(const TBytes& png, const sprconv::TConvertOptions& options,

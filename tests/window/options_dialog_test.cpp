@@ -39,11 +39,10 @@ std::vector<std::uint8_t> JobOutput(const std::vector<std::filesystem::path>& in
   sprconv::TMemoryStream stream;
   sprconv::TJobContext context;
   context.Stream = &stream;
-  std::vector<std::string> names;
-  for (const std::filesystem::path& input : inputs) names.push_back(input.native());
-  const sprconv::TJobReport report = job.Join.empty() ? sprconv::RunJob(names.front(), job, context)
-                                                      : sprconv::RunJoinJob(names, job, context);
-  if (!report.Complete()) throw std::runtime_error("the job did not complete");
+  const sprconv::TJobReport report = job.Join.empty()
+                                         ? sprconv::RunJob(inputs.front(), job, context)
+                                         : sprconv::RunJoinJob(inputs, job, context);
+  if (report.Outputs.size() != 1) throw std::runtime_error("the job wrote no single output");
   return stream.Bytes;
 }
 

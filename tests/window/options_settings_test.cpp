@@ -44,8 +44,8 @@ std::vector<std::uint8_t> JobOutput(const std::filesystem::path& input,
   sprconv::TMemoryStream stream;
   sprconv::TJobContext context;
   context.Stream = &stream;
-  const sprconv::TJobReport report = sprconv::RunJob(input.native(), job, context);
-  if (!report.Complete()) throw std::runtime_error("the job did not complete");
+  const sprconv::TJobReport report = sprconv::RunJob(input, job, context);
+  if (report.Outputs.size() != 1) throw std::runtime_error("the job wrote no single output");
   return stream.Bytes;
 }
 

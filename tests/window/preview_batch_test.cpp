@@ -17,6 +17,8 @@
 
 #include "conversion/convert_file.h"
 #include "conversion/job_options.h"
+#include "conversion/job_plan.h"
+#include "conversion/sprite_builder.h"
 #include "conversion/sprite_warnings.h"
 #include "files.h"
 #include "form_fixture.h"
@@ -187,7 +189,7 @@ QByteArray OverBackground(const sprconv::TSpriteImage& sprite, QRgb background) 
 // prints after "png2spr: FILE: ".
 QString FailureOf(const std::filesystem::path& path, const sprconv::TConvertOptions& options) {
   try {
-    sprconv::BuildSpriteFromFile(path, options);
+    sctest::BuildSpriteFromFile(path, options);
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
   }
@@ -865,7 +867,7 @@ void TPreviewBatchTest::FailureReport() {
       lines << name + ": " + FailureOf(path, options);
       QVERIFY(!FailureOf(path, options).isEmpty());
     } else if (warned) {
-      const sprconv::TSprite sprite = sprconv::BuildSpriteFromFile(path, options);
+      const sprconv::TSprite sprite = sctest::BuildSpriteFromFile(path, options);
       for (const std::string& w : sprconv::SpriteWarnings(sprite.Layout))
         lines << name + ": warning: " + QString::fromStdString(w);
     }

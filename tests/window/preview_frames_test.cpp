@@ -30,7 +30,7 @@ std::vector<sprconv::TSpriteImage> JobSprites(const std::filesystem::path& input
   sprconv::TMemoryStream stream;
   sprconv::TJobContext context;
   context.Stream = &stream;
-  sprconv::RunJob(input.native(), job, context);
+  sprconv::RunJob(input, job, context);
   const sprconv::TMemorySource source(stream.Bytes);
   std::vector<sprconv::TSpriteImage> sprites;
   for (const sprconv::TSpriteMember& member : sprconv::ReadSpriteChain(source))

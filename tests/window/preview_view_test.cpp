@@ -388,7 +388,7 @@ void TPreviewViewTest::QlVersions() {
   sprconv::TMemoryStream file;
   sprconv::TJobContext context;
   context.Stream = &file;
-  QVERIFY(sprconv::RunJob(png.native(), job, context).Complete());
+  QCOMPARE(sprconv::RunJob(png, job, context).Outputs.size(), std::size_t{1});
   const sprconv::TMemorySource source(file.Bytes);
   const std::vector<sprconv::TSpriteMember> members = sprconv::ReadSpriteChain(source);
   QCOMPARE(members.size(), std::size_t{3});

@@ -1,0 +1,93 @@
+// The images of an input file, read by what the file holds (its first
+// bytes), not by its name. Every format the job reads, and those it only
+// names, are one entry of one table (input_images.cpp); a reader for a new
+// format is one more entry.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/rgba_image.h"
+#include "io/input_file.h"
+
+namespace sprconv {
+
+// The images of one input, one at a time.
+class TInputImages {
+ public:
+  virtual ~TInputImages() = default;
+  // The size of the input's images (an animation's screen), known once it
+  // is open.
+  virtual std::int32_t Width() const = 0;
+  virtual std::int32_t Height() const = 0;
+  // The next image, and the milliseconds it shows for by the input's own
+  // timing (0: it has none); false after the last.
+  virtual bool Next(TRgbaImage& image, std::int32_t& ms) = 0;
+  // The same without decoding the image.
+  virtual bool Skip(std::int32_t& ms) = 0;
+  // An input of one image: that image decoded row by row, for a sprite
+  // built straight from its rows, instead of Next. Null where the format
+  // gives whole images only.
+  virtual TRowStream* Rows() { return nullptr; }
+};
+
+// A format of image files.
+struct TInputFormat {
+  std::string_view Name;  // "PNG", "GIF", "JPEG"
+  // What it is, for messages: "a GIF image".
+  std::string_view What;
+  // Whether a file starts with its signature, given its first bytes (at
+  // most kSignatureBytes of them).
+  bool (*Holds)(std::span<const std::uint8_t> start) = nullptr;
+  // The lower-case file name endings that suggest it: for a file whose
+  // bytes are of no format known, the reader its name suggests says what is
+  // wrong with it.
+  std::span<const std::string_view> Endings{};
+  // Opens an input of the format, the file open at its start; null for a
+  // format that is only named ("a JPEG image; only PNG and GIF are read").
+  std::unique_ptr<TInputImages> (*Open)(TInputFile file, const std::filesystem::path& path,
+                                        std::uint64_t maxPixels) = nullptr;
+  // Its images come with their own durations (an animation), which time
+  // them unless others are given.
+  bool OwnTiming = false;
+};
+
+// As many of a file's first bytes as tell its format.
+inline constexpr std::size_t kSignatureBytes = 16;
+
+// The format a file's first bytes are of, or null.
+const TInputFormat* FormatOfBytes(std::span<const std::uint8_t> start);
+// The format of the file: by its first bytes; for a file they tell nothing
+// of (or that cannot be read), the format its name suggests (the first one
+// read, PNG, for any other name), whose reader then says what is wrong.
+const TInputFormat& FormatOfFile(const std::filesystem::path& path);
+
+// The input opened as FormatOfFile says. Throws what the format's reader
+// throws (the file cannot be opened, is damaged at its start or too large),
+// and TConvertError for a format that is not read ("a JPEG image; only PNG
+// and GIF are read"). format, when given, is set to the input's format.
+std::unique_ptr<TInputImages> OpenInputImages(const std::filesystem::path& path,
+                                              std::uint64_t maxPixels,
+                                              const TInputFormat** format = nullptr);
+// Standard input, read as it comes: a PNG.
+std::unique_ptr<TInputImages> OpenStandardInput(std::uint64_t maxPixels);
+
+// "PNG and GIF": the formats that are read, for messages.
+std::string FormatsRead();
+// The file name endings of the formats that are read (".png", ".gif"): the
+// files a folder stands for.
+std::span<const std::string_view> ReadEndings();
+// The formats that are read, in the table's order, each with its endings:
+// what the window's file dialog and filter offer.
+std::span<const TInputFormat* const> ReadFormats();
+// The format read whose ending the file's name has (in any letter case,
+// after at least one character), or null: what the name suggests, without
+// a look at the file.
+const TInputFormat* ReadFormatOfName(const std::filesystem::path& path);
+
+}  // namespace sprconv

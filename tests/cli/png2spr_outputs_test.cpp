@@ -1,0 +1,312 @@
+// What png2spr writes for each input, and when: every file of an input
+// claimed before the first is written (two sheets of one name never mix
+// their frames, whatever the number of jobs), nothing empty replacing an
+// older file, --update asking what made an output, files read by what they
+// hold, and assembler sources that do not depend on where they were built.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_cases.h"
+#include "files.h"
+#include "gif_builder.h"
+#include "png_builder.h"
+#include "process.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sctest::TBytes;
+using sctest::TCliCase;
+
+constexpr const char* kRecord = ".sprite-converter.json";
+
+// An image of w x h opaque pixels in colours from seed.
+TBytes Image(std::uint32_t w, std::uint32_t h, std::uint8_t seed) {
+  TBytes rgba;
+  for (std::uint32_t i = 0; i < w * h; ++i)
+    rgba.insert(rgba.end(), {static_cast<std::uint8_t>(seed + i * 7),
+                             static_cast<std::uint8_t>(seed * 3 + i), 100, 255});
+  return sctest::BuildRgbaPng(w, h, rgba);
+}
+
+// A GIF of two frames of 2 x 1 pixels, shown a tenth of a second each.
+TBytes Gif() {
+  sctest::TGifRecipe recipe{.Width = 2, .Height = 1, .Palette = {255, 0, 0, 0, 0, 255}};
+  recipe.Frames.push_back({.Width = 2, .Indices = {0, 1}, .Delay = 10});
+  recipe.Frames.push_back({.Width = 2, .Indices = {1, 0}, .Delay = 10});
+  return sctest::BuildGif(recipe);
+}
+
+sctest::TProcessResult Png2spr(const fs::path& dir, const std::vector<std::string>& args) {
+  return sctest::RunProcess(PNG2SPR_EXE, args, dir);
+}
+
+std::string LastLine(const std::string& text) {
+  const std::size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return {};
+  const std::size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - start);
+}
+
+// The files below dir whose names start with prefix, as sorted relative
+// paths.
+std::vector<std::string> FilesStartingWith(const fs::path& dir, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& path : sctest::Tree(dir))
+    if (fs::path(path).filename().string().starts_with(prefix)) found.push_back(path);
+  return found;
+}
+
+// Two sheets of one name from two folders into one output folder: the
+// later is refused whole, naming both, and the folder holds the frames of
+// the first only, byte for byte as if it had been converted alone: with
+// one job and with four, every time.
+TEST(Png2sprOutputs, TwoSheetsOfOneNameNeverMixTheirFrames) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "a/Idle.png", Image(4, 2, 10));
+  sctest::WriteFile(dir / "b/Idle.png", Image(4, 2, 90));
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-o", "alone", "--frames", "2x1", "a/Idle.png"}).ExitCode,
+            0);
+  const std::vector<std::string> frames = sctest::Listing(dir / "alone");
+  ASSERT_EQ(frames.size(), 4u);
+  for (const char* jobs : {"1", "4", "4", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    fs::remove_all(dir / "c");
+    const sctest::TProcessResult run =
+        Png2spr(dir.Path(), {"-j", jobs, "-o", "c", "--frames", "2x1", "a/Idle.png", "b/Idle.png"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err,
+              "png2spr: b/Idle.png: c/Idle_N.spr are already the outputs of a/Idle.png; not "
+              "converted\nconverted 1 of 2 files\n");
+    ASSERT_EQ(sctest::Listing(dir / "c"), frames);
+    for (const std::string& frame : frames)
+      EXPECT_EQ(sctest::ReadFile(dir / "c" / frame), sctest::ReadFile(dir / "alone" / frame))
+          << frame;
+  }
+}
+
+// A GIF without an image, and a sheet without a frame left, fail before
+// anything is written: an older output of the name stays as it was, in
+// every form and in a dry run, which tells of no file either.
+TEST(Png2sprOutputs, NothingEmptyReplacesAnOlderOutput) {
+  const TBytes older = {'O', 'L', 'D'};
+  const TBytes noImage = sctest::BuildGif({.Width = 2, .Height = 2, .Palette = {0, 0, 0, 9, 9, 9}});
+  TBytes clear;
+  for (int i = 0; i < 8; ++i) clear.insert(clear.end(), {1, 2, 3, 0});
+  const TBytes transparent = sctest::BuildRgbaPng(4, 2, clear);
+  const std::vector<TCliCase> cases = {
+      {.Name = "a GIF without an image",
+       .Files = {{"empty.gif", noImage}, {"empty.spr", older}},
+       .Args = {"empty.gif"},
+       .Exit = 1,
+       .Err = "png2spr: empty.gif: no image in the GIF\nconverted 0 of 1 files\n"},
+      {.Name = "a GIF without an image into assembler source",
+       .Files = {{"empty.gif", noImage}, {"empty.asm", older}},
+       .Args = {"-f", "asm", "empty.gif"},
+       .Exit = 1,
+       .Err = "png2spr: empty.gif: no image in the GIF\nconverted 0 of 1 files\n"},
+      {.Name = "a joined file of a GIF without an image",
+       .Files = {{"empty.gif", noImage}, {"walk.spr", older}},
+       .Args = {"--join", "walk", "empty.gif"},
+       .Exit = 1,
+       .Err = "png2spr: walk.spr: no image in the GIF\nconverted 0 of 1 files\n"},
+      {.Name = "a dry run of a GIF without an image",
+       .Files = {{"empty.gif", noImage}},
+       .Args = {"--dry-run", "empty.gif"},
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: empty.gif: no image in the GIF\nconverted 0 of 1 files\n"},
+      {.Name = "a sheet of frames that are all transparent",
+       .Files = {{"walk.png", transparent}, {"walk.spr", older}},
+       .Args = {"--frames", "2x2", "--chain", "walk.png"},
+       .Exit = 1,
+       .Err = "png2spr: walk.png: every one of the 2 frames is fully transparent\n"
+              "converted 0 of 1 files\n"},
+  };
+  sctest::RunCliCases(PNG2SPR_EXE, cases);
+}
+
+// --update converts what was made otherwise than it would be now (other
+// options, another input, another frame list, another version), what is
+// missing or is no file, and nothing else; the closing line counts apart.
+TEST(Png2sprOutputs, UpdateKnowsWhatMadeAnOutput) {
+  sctest::TTempDir dir;
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"})
+    sctest::WriteFile(dir / name, Image(2, 2, static_cast<std::uint8_t>(name[0])));
+  const std::vector<std::string> six = {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"};
+  auto update = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "--update");
+    args.insert(args.end(), six.begin(), six.end());
+    return Png2spr(dir.Path(), args);
+  };
+  ASSERT_EQ(update({"-f", "asm", "-m", "32"}).ExitCode, 0);
+  EXPECT_TRUE(fs::is_regular_file(dir / kRecord));
+  const sctest::TProcessResult same = update({"-f", "asm", "-m", "32"});
+  EXPECT_EQ(same.Err, "converted 0, 6 up to date, 0 failed of 6 files\n");
+
+  // Other options: every output again, newer than its input or not.
+  const sctest::TProcessResult other = update({"-f", "asm", "-m", "16"});
+  EXPECT_EQ(other.Err, "converted 6, 0 up to date, 0 failed of 6 files\n");
+  EXPECT_NE(sctest::ReadText(dir / "a.asm").find("* options --mode 16 "), std::string::npos);
+
+  // An input replaced by an older one (its time of change older than the
+  // output's), an output gone, and an output that is a folder now.
+  const auto then = fs::last_write_time(dir / "b.asm") - std::chrono::hours(24);
+  sctest::WriteFile(dir / "b.png", Image(2, 2, 200));
+  fs::last_write_time(dir / "b.png", then);
+  fs::remove(dir / "c.asm");
+  fs::remove(dir / "d.asm");
+  fs::create_directory(dir / "d.asm");
+  const sctest::TProcessResult changed = update({"-f", "asm", "-m", "16"});
+  EXPECT_EQ(changed.ExitCode, 1);
+  EXPECT_EQ(LastLine(changed.Err), "converted 2, 3 up to date, 1 failed of 6 files");
+  EXPECT_NE(changed.Err.find("png2spr: d.png: cannot write d.asm: Is a directory\n"),
+            std::string::npos)
+      << changed.Err;
+  EXPECT_TRUE(fs::is_regular_file(dir / "c.asm"));
+  fs::remove(dir / "d.asm");
+  EXPECT_EQ(update({"-f", "asm", "-m", "16"}).Err,
+            "converted 1, 5 up to date, 0 failed of 6 files\n");
+
+  // A run without --update keeps the record it finds: what it wrote is not
+  // taken for what the record said.
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-f", "asm", "-m", "64", "a.png"}).ExitCode, 0);
+  EXPECT_EQ(update({"-f", "asm", "-m", "16"}).Err,
+            "converted 1, 5 up to date, 0 failed of 6 files\n");
+
+  // A record of another version of the program vouches for nothing.
+  std::string record = sctest::ReadText(dir / kRecord);
+  for (std::size_t at; (at = record.find("\"version\"")) != std::string::npos;)
+    record.replace(at, 9, "\"made by\"");
+  sctest::WriteFile(dir / kRecord, TBytes(record.begin(), record.end()));
+  EXPECT_EQ(update({"-f", "asm", "-m", "16"}).Err,
+            "converted 6, 0 up to date, 0 failed of 6 files\n");
+}
+
+// The frame files of a sheet: all of them are known from the record, so
+// that one missing is converted again, as is a sheet cut by another frame
+// list; a dry run says what it would skip and writes no record.
+TEST(Png2sprOutputs, UpdateKnowsTheFramesOfASheet) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "walk.png", Image(8, 1, 40));
+  const std::string list = R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 4, "h": 1}},
+                                          {"frame": {"x": 4, "y": 0, "w": 4, "h": 1}}]})";
+  sctest::WriteFile(dir / "walk.json", TBytes(list.begin(), list.end()));
+  auto update = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "--update");
+    args.push_back("walk.png");
+    return Png2spr(dir.Path(), args);
+  };
+  ASSERT_EQ(update({"--frames", "1x1"}).ExitCode, 0);
+  ASSERT_EQ(FilesStartingWith(dir.Path(), "walk_").size(), 8u);
+  EXPECT_EQ(update({"--frames", "1x1"}).Err, "converted 0, 1 up to date, 0 failed of 1 files\n");
+  for (const char* gone : {"walk_3.spr", "walk_7.spr"}) fs::remove(dir / gone);
+  EXPECT_EQ(update({"--frames", "1x1"}).Err, "converted 1, 0 up to date, 0 failed of 1 files\n");
+  EXPECT_EQ(FilesStartingWith(dir.Path(), "walk_").size(), 8u);
+
+  // A frame list changed, but for its time.
+  ASSERT_EQ(update({"--frames-from", "walk.json"}).ExitCode, 0);
+  const auto listTime = fs::last_write_time(dir / "walk.json");
+  const std::string other = R"({"frames": [{"frame": {"x": 4, "y": 0, "w": 4, "h": 1}},
+                                           {"frame": {"x": 0, "y": 0, "w": 4, "h": 1}}]})";
+  const TBytes before = sctest::ReadFile(dir / "walk_0.spr");
+  sctest::WriteFile(dir / "walk.json", TBytes(other.begin(), other.end()));
+  fs::last_write_time(dir / "walk.json", listTime);
+  EXPECT_EQ(update({"--frames-from", "walk.json"}).Err,
+            "png2spr: walk.png: warning: 6 frame files beside the new frames not written by this "
+            "run (left as they were): walk_2.spr, walk_3.spr, walk_4.spr, walk_5.spr, walk_6.spr, "
+            "walk_7.spr\nconverted 1, 0 up to date, 0 failed of 1 files\n");
+  EXPECT_NE(sctest::ReadFile(dir / "walk_0.spr"), before);
+
+  const std::string record = sctest::ReadText(dir / kRecord);
+  const sctest::TProcessResult dry = update({"--frames-from", "walk.json", "--dry-run", "-v"});
+  EXPECT_EQ(dry.Out, "walk.png: up to date, would be skipped\n");
+  EXPECT_EQ(sctest::ReadText(dir / kRecord), record);
+}
+
+// A folder that never saw --update gets no record; a dry run starts none.
+TEST(Png2sprOutputs, NoRecordWithoutUpdate) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "a.png", Image(2, 2, 1));
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-o", "out", "a.png"}).ExitCode, 0);
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "--update", "--dry-run", "-o", "dry", "a.png"}).ExitCode, 0);
+  EXPECT_EQ(sctest::Tree(dir.Path()), (std::vector<std::string>{"a.png", "out", "out/a.spr"}));
+}
+
+// Files are read by what they hold, not by their names: a PNG named .gif
+// and a GIF named .png give what they give under their own names; any
+// other image says what it seems to be.
+TEST(Png2sprOutputs, FilesAreReadByWhatTheyHold) {
+  sctest::TTempDir dir;
+  const TBytes png = Image(3, 2, 7);
+  sctest::WriteFile(dir / "right/logo.png", png);
+  sctest::WriteFile(dir / "right/anim.gif", Gif());
+  sctest::WriteFile(dir / "wrong/logo.gif", png);
+  sctest::WriteFile(dir / "wrong/anim.png", Gif());
+  for (const char* folder : {"right", "wrong"})
+    ASSERT_EQ(Png2spr(dir / folder, {"-q", "-f", "asm", "."}).ExitCode, 0) << folder;
+  for (const char* name : {"logo.asm", "anim.asm"}) {
+    const std::string right = sctest::ReadText(dir / "right" / name);
+    const std::string wrong = sctest::ReadText(dir / "wrong" / name);
+    // The same but for the name of the source in the comment.
+    const auto body = [](const std::string& text) { return text.substr(text.find("* options")); };
+    EXPECT_EQ(body(wrong), body(right)) << name;
+  }
+
+  const auto bytes = [](std::initializer_list<std::uint8_t> start) {
+    TBytes file(start);
+    file.resize(64, 0);
+    return file;
+  };
+  const std::vector<TCliCase> cases = {
+      {.Name = "a JPEG image named .png",
+       .Files = {{"photo.png", bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'})}},
+       .Args = {"photo.png"},
+       .Exit = 1,
+       .Err = "png2spr: photo.png: a JPEG image; only PNG and GIF are read\n"
+              "converted 0 of 1 files\n"},
+      {.Name = "a BMP image",
+       .Files = {{"a.png", bytes({'B', 'M', 64, 0, 0, 0, 0, 0, 0, 0, 54})}},
+       .Args = {"a.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: a.png: a BMP image; only PNG and GIF are read\n"}},
+      {.Name = "a WebP image",
+       .Files = {{"a.gif", bytes({'R', 'I', 'F', 'F', 56, 0, 0, 0, 'W', 'E', 'B', 'P'})}},
+       .Args = {"a.gif"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: a.gif: a WebP image; only PNG and GIF are read\n"}},
+      {.Name = "a QOI image",
+       .Files = {{"a.png", bytes({'q', 'o', 'i', 'f', 0, 0, 0, 2})}},
+       .Args = {"a.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: a.png: a QOI image; only PNG and GIF are read\n"}},
+      {.Name = "what no format starts with: the reader of its name says what is wrong",
+       .Files = {{"a.png", bytes({'h', 'e', 'l', 'l', 'o'})},
+                 {"b.gif", bytes({'h', 'e', 'l', 'l', 'o'})}},
+       .Args = {"a.png", "b.gif"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: a.png: not a PNG file\n", "png2spr: b.gif: not a GIF file"}},
+  };
+  sctest::RunCliCases(PNG2SPR_EXE, cases);
+}
+
+// The same input and options give the same assembler source wherever they
+// are: the comment names the input by its file name.
+TEST(Png2sprOutputs, AssemblerSourceDoesNotDependOnWhereItWasBuilt) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "art/ball.png", Image(2, 2, 3));
+  const fs::path absolute = fs::canonical(dir.Path()) / "art/ball.png";
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-f", "asm", "-o", "x", absolute.string()}).ExitCode, 0);
+  ASSERT_EQ(Png2spr(dir / "art", {"-q", "-f", "asm", "-o", "../y", "ball.png"}).ExitCode, 0);
+  const std::string x = sctest::ReadText(dir / "x/ball.asm");
+  EXPECT_NE(x.find("\n* from ball.png\n"), std::string::npos) << x.substr(0, 200);
+  EXPECT_EQ(x, sctest::ReadText(dir / "y/ball.asm"));
+}
+
+}  // namespace
