@@ -1,6 +1,7 @@
 // The menu bar and its shortcuts, the status bar, and the result panel of a
 // batch: each driven by the keyboard and the mouse as a user drives them.
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -10,7 +11,9 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "conversion/job.h"
 #include "conversion/job_options.h"
@@ -34,7 +37,7 @@ std::uint64_t JobBytes(const std::filesystem::path& input, const sprconv::TOptio
   if (const auto fault = sprconv::SettleJobOptions(texts, job)) throw std::runtime_error(*fault);
   job.DryRun = true;
   std::uint64_t bytes = 0;
-  for (const sprconv::TJobOutput& output : sprconv::RunJob(input.native(), job).Outputs)
+  for (const sprconv::TJobOutput& output : sprconv::RunJob(input, job).Outputs)
     bytes += output.Bytes;
   return bytes;
 }
@@ -76,6 +79,8 @@ class TMenusStatusTest : public QObject {
   void StatusBar();
   void StatusOfFrames();
   void ResultPanel();
+  void ReplaceQuestionNamesThePlannedFiles();
+  void UpdateCountsAndWarnings();
 
  private:
   void Start(const QStringList& lines = {});
@@ -350,6 +355,136 @@ void TMenusStatusTest::ResultPanel() {
   form.OpenOutputItem.trigger();
   QCOMPARE(opened_.size(), 2);
   QCOMPARE(opened_.last(), QUrl::fromLocalFile(out));
+}
+
+// The question before replacing names what each input's plan writes, as
+// the batch will write it: a sheet's frame files (those an earlier cut left
+// too, which the cut may write again), an image of a folder below the one
+// chosen in its mirrored folder; nothing of other names.
+void TMenusStatusTest::ReplaceQuestionNamesThePlannedFiles() {
+  namespace fs = std::filesystem;
+  fs::create_directories(*dir_ / "sub" / "deeper");
+  fs::create_directories(*dir_ / "out" / "deeper");
+  fs::create_directories(*dir_ / "out" / "sub" / "deeper");
+  sctest::WritePatternPng(*dir_ / "sheet.png", 4, 2);
+  sctest::WritePatternPng(*dir_ / "sub" / "deeper" / "c.png", 2, 2);
+  const std::vector<std::uint8_t> older(100, 0xAA);
+  for (const char* name :
+       {"sheet_0.spr", "sheet_12.spr", "sheet.spr", "sheet_01.spr", "sheet_x.spr", "deeper/c_0.spr",
+        "deeper/c.spr", "c_0.spr", "sub/deeper/c_0.spr"})
+    sctest::WriteFile(*dir_ / "out" / name, older);
+  Start({"frames=2x2", "recursive=true", "output-dir=out"});
+  TForm1& form = *form_;
+  QVERIFY(sctest::WaitForFiles(form));
+  form.Files.item(sctest::RowOf(form.Files, "sheet.png"))->setSelected(true);
+  form.Files.item(sctest::RowOf(form.Files, "sub"))->setSelected(true);
+  const auto ask = [&]() -> QMessageBox* {
+    QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+    return QTest::qWaitFor([&] { return form.Batch.Question() != nullptr; }, 10000)
+               ? form.Batch.Question()
+               : nullptr;
+  };
+  QMessageBox* box = ask();
+  QVERIFY(box != nullptr);
+  QCOMPARE(box->text(), QStringLiteral("3 files are there already and will be replaced:"));
+  const fs::path out = *dir_ / "out";
+  QCOMPARE(box->informativeText(),
+           QStringList({ToQString(out / "deeper" / "c_0.spr"), ToQString(out / "sheet_0.spr"),
+                        ToQString(out / "sheet_12.spr")})
+               .join(QLatin1Char('\n')));
+  QTest::keyClick(box, Qt::Key_Escape);
+  QVERIFY(sctest::WaitForBatch(form));
+  QVERIFY(!fs::exists(out / "sheet_1.spr"));
+  QCOMPARE(sctest::ReadFile(out / "sheet_0.spr"), older);
+
+  box = ask();
+  QVERIFY(box != nullptr);
+  QTest::keyClick(box, Qt::Key_Return);
+  QVERIFY(sctest::WaitForBatch(form));
+  sprconv::TResultPanel* panel = form.ResultPanel();
+  QVERIFY(panel != nullptr);
+  QCOMPARE(sctest::WrittenLines(*panel),
+           (QStringList{"sheet_0.spr", "sheet_1.spr", QDir::toNativeSeparators("deeper/c_0.spr")}));
+  QVERIFY(sctest::ReadFile(out / "sheet_0.spr") != older);
+  // The frame an earlier cut left is not written, and said so.
+  QCOMPARE(sctest::ReadFile(out / "sheet_12.spr"), older);
+  const QStringList problems = sctest::ProblemLines(*panel);
+  QCOMPARE(problems.size(), 1);
+  QVERIFY2(problems[0].startsWith("sheet.png: warning: "), qPrintable(problems[0]));
+  for (const char* name : {"sheet.spr", "sheet_01.spr", "sheet_x.spr", "deeper/c.spr", "c_0.spr",
+                           "sub/deeper/c_0.spr"})
+    QCOMPARE(sctest::ReadFile(out / name), older);
+}
+
+// With --update the result counts the files that were up to date apart, as
+// png2spr's closing line does, the question leaves them out, and a record
+// of what made the outputs that cannot be written is said in the panel.
+void TMenusStatusTest::UpdateCountsAndWarnings() {
+  namespace fs = std::filesystem;
+  sctest::WritePatternPng(*dir_ / "a.png", 2, 2);
+  sctest::WritePatternPng(*dir_ / "b.png", 3, 2);
+  Start({"update=true", "output-dir=out"});
+  TForm1& form = *form_;
+  QVERIFY(sctest::WaitForFiles(form));
+  const fs::path out = *dir_ / "out";
+  const QString into = ToQString(out);
+  // Converts the named files, says Replace to the question if it comes
+  // (asked: what it named, empty when none came), and gives the result.
+  QString asked;
+  const auto convert = [&](const QStringList& names) -> sprconv::TResultPanel* {
+    form.Files.clearSelection();
+    for (const QString& name : names)
+      form.Files.item(sctest::RowOf(form.Files, name))->setSelected(true);
+    QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+    asked.clear();
+    if (!QTest::qWaitFor([&] { return form.Batch.Question() != nullptr || !form.BatchRunning(); },
+                         60000))
+      return nullptr;
+    if (QMessageBox* box = form.Batch.Question()) {
+      asked = box->informativeText();
+      QTest::keyClick(box, Qt::Key_Return);
+    }
+    return sctest::WaitForBatch(form) ? form.ResultPanel() : nullptr;
+  };
+
+  sprconv::TResultPanel* panel = convert({"a.png", "b.png"});
+  QVERIFY(panel != nullptr);
+  QCOMPARE(panel->Summary.text(),
+           QStringLiteral("Converted 2, 0 up to date, 0 failed of 2 files into %1.").arg(into));
+  QVERIFY(fs::is_regular_file(out / ".sprite-converter.json"));
+  // Nothing changed: nothing to replace, nothing written.
+  panel = convert({"a.png", "b.png"});
+  QVERIFY(panel != nullptr);
+  QCOMPARE(asked, QString());
+  QCOMPARE(panel->Summary.text(),
+           QStringLiteral("Converted 0, 2 up to date, 0 failed of 2 files into %1.").arg(into));
+  QCOMPARE(sctest::WrittenLines(*panel), QStringList{});
+  QVERIFY(!panel->Result().Failed);
+  // One image changed: only its output is asked about and written.
+  sctest::WritePatternPng(*dir_ / "a.png", 3, 3);
+  panel = convert({"a.png", "b.png"});
+  QVERIFY(panel != nullptr);
+  QCOMPARE(asked, ToQString(out / "a.spr"));
+  QCOMPARE(panel->Summary.text(),
+           QStringLiteral("Converted 1, 1 up to date, 0 failed of 2 files into %1.").arg(into));
+  QCOMPARE(sctest::WrittenLines(*panel), QStringList{"a.spr"});
+  // A record that cannot be written: the outputs are written all the same,
+  // and the panel says what --update will do.
+  fs::remove(out / ".sprite-converter.json");
+  fs::create_directory(out / ".sprite-converter.json");
+  sctest::WritePatternPng(*dir_ / "b.png", 1, 4);
+  panel = convert({"b.png"});
+  QVERIFY(panel != nullptr);
+  QCOMPARE(asked, ToQString(out / "b.spr"));
+  QCOMPARE(panel->Summary.text(),
+           QStringLiteral("Converted 1, 0 up to date, 0 failed of 1 files into %1.").arg(into));
+  QCOMPARE(sctest::WrittenLines(*panel), QStringList{"b.spr"});
+  const QStringList problems = sctest::ProblemLines(*panel);
+  QCOMPARE(problems.size(), 1);
+  QVERIFY2(problems[0].startsWith("warning: ") && problems[0].contains(".sprite-converter.json") &&
+               problems[0].endsWith("; --update will convert its inputs again"),
+           qPrintable(problems[0]));
+  QVERIFY(panel->Result().Failed);
 }
 
 QTEST_MAIN(TMenusStatusTest)
