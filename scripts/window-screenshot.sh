@@ -19,7 +19,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 # What the build needs, a virtual X server and the authority tool its starter needs.
-scripts/install-deps.sh xvfb xauth
+scripts/install-deps.sh --test xvfb xauth
 
 build="${SC_SHOT_BUILD:-build-release}"
 if [ -z "${SC_SHOT_BUILD:-}" ]; then
