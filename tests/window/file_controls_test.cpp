@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "conversion/input_images.h"
 #include "form_fixture.h"
 #include "temp_dir.h"
 #include "window_files.h"
@@ -236,11 +237,31 @@ void TFileControlsTest::FilterSelector() {
     entries << form.FilterComboBox1.itemText(i);
     masks << form.FilterComboBox1.itemData(i).toString();
   }
-  QCOMPARE(entries, (QStringList{"Images (*.png *.gif)", "PNG images (*.png)", "GIF images (*.gif)",
-                                 "All Files (*.*)"}));
-  QCOMPARE(masks, (QStringList{"*.png;*.gif", "*.png", "*.gif", "*.*"}));
+  // The kinds are the library's table of formats read: PNG and GIF first,
+  // and any format added to the table after them by itself.
+  QStringList expectedEntries{"PNG images (*.png)", "GIF images (*.gif)"};
+  QStringList expectedMasks{"*.png", "*.gif"};
+  QStringList all{"*.png", "*.gif"};
+  const auto formats = sprconv::ReadFormats();
+  QVERIFY(formats.size() >= 2);
+  for (const sprconv::TInputFormat* format : formats.subspan(2)) {
+    QStringList patterns;
+    for (const std::string_view ending : format->Endings)
+      patterns << "*" + QString::fromUtf8(ending.data(), static_cast<qsizetype>(ending.size()));
+    all << patterns;
+    expectedEntries << QString::fromUtf8(format->Name.data(),
+                                         static_cast<qsizetype>(format->Name.size())) +
+                           " images (" + patterns.join(' ') + ")";
+    expectedMasks << patterns.join(';');
+  }
+  expectedEntries.prepend("Images (" + all.join(' ') + ")");
+  expectedEntries << "All Files (*.*)";
+  expectedMasks.prepend(all.join(';'));
+  expectedMasks << "*.*";
+  QCOMPARE(entries, expectedEntries);
+  QCOMPARE(masks, expectedMasks);
   QCOMPARE(form.FilterComboBox1.currentIndex(), 0);
-  QCOMPARE(form.Files.Mask(), QStringLiteral("*.png;*.gif"));
+  QCOMPARE(form.Files.Mask(), all.join(';'));
 
   sctest::WriteFile(*dir_ / "walk.GIF", {'x'});
   QVERIFY(form.Dirs.SetDirectory(folder_));
