@@ -485,6 +485,17 @@ void TMenusStatusTest::UpdateCountsAndWarnings() {
                problems[0].endsWith("; --update will convert its inputs again"),
            qPrintable(problems[0]));
   QVERIFY(panel->Result().Failed);
+  // A joined file that is up to date is named.
+  fs::remove(out / ".sprite-converter.json");
+  form.Settings.Set("join", "walk");
+  panel = convert({"a.png", "b.png"});
+  QVERIFY(panel != nullptr);
+  QCOMPARE(panel->Summary.text(), QStringLiteral("Joined 2 files into walk.spr in %1.").arg(into));
+  panel = convert({"a.png", "b.png"});
+  QVERIFY(panel != nullptr);
+  QCOMPARE(asked, QString());
+  QCOMPARE(panel->Summary.text(), QStringLiteral("walk.spr is up to date in %1.").arg(into));
+  QCOMPARE(sctest::WrittenLines(*panel), QStringList{});
 }
 
 QTEST_MAIN(TMenusStatusTest)
