@@ -91,6 +91,26 @@ TEST(Png2sprOutputs, TwoSheetsOfOneNameNeverMixTheirFrames) {
   }
 }
 
+// An input refused for its plan is refused with --update too, whatever the
+// times of the file it would have written say: the file is another input's.
+TEST(Png2sprOutputs, UpdateDoesNotHideAnInputRefusedForItsPlan) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "a/Idle.png", Image(2, 2, 10));
+  sctest::WriteFile(dir / "b/Idle.png", Image(2, 2, 90));
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-o", "c", "a/Idle.png"}).ExitCode, 0);
+  const TBytes first = sctest::ReadFile(dir / "c/Idle.spr");
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const sctest::TProcessResult run =
+        Png2spr(dir.Path(), {"-j", jobs, "--update", "-o", "c", "a/Idle.png", "b/Idle.png"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err,
+              "png2spr: b/Idle.png: c/Idle.spr is already the output of a/Idle.png; not "
+              "converted\nconverted 0, 1 up to date, 1 failed of 2 files\n");
+    EXPECT_EQ(sctest::ReadFile(dir / "c/Idle.spr"), first);
+  }
+}
+
 // A GIF without an image, and a sheet without a frame left, fail before
 // anything is written: an older output of the name stays as it was, in
 // every form and in a dry run, which tells of no file either.
