@@ -327,6 +327,25 @@ TEST(Png2sprOutputs, AssemblerSourceDoesNotDependOnWhereItWasBuilt) {
   const std::string x = sctest::ReadText(dir / "x/ball.asm");
   EXPECT_NE(x.find("\n* from ball.png\n"), std::string::npos) << x.substr(0, 200);
   EXPECT_EQ(x, sctest::ReadText(dir / "y/ball.asm"));
+
+  // A frame list is named in the options by its file name too.
+  const std::string list = R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 1, "h": 2}},
+                                          {"frame": {"x": 1, "y": 0, "w": 1, "h": 2}}]})";
+  sctest::WriteFile(dir / "art/ball.json", TBytes(list.begin(), list.end()));
+  const fs::path listPath = fs::canonical(dir.Path()) / "art/ball.json";
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-f", "asm", "--chain", "--frames-from", listPath.string(),
+                                 "-o", "fx", absolute.string()})
+                .ExitCode,
+            0);
+  ASSERT_EQ(Png2spr(dir / "art", {"-q", "-f", "asm", "--chain", "--frames-from", "ball.json", "-o",
+                                  "../fy", "ball.png"})
+                .ExitCode,
+            0);
+  const std::string fx = sctest::ReadText(dir / "fx/ball.asm");
+  EXPECT_NE(fx.find("\n* options --mode 32 --mask alpha --frames-from ball.json --chain"),
+            std::string::npos)
+      << fx.substr(0, 200);
+  EXPECT_EQ(fx, sctest::ReadText(dir / "fy/ball.asm"));
 }
 
 }  // namespace
