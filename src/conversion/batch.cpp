@@ -219,7 +219,7 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
 }
 
 std::vector<std::string> TBatch::Finish() {
-  if (!state_->Recording) return {};
+  if (!state_->Recording) return state_->Records.Ignored();
   return state_->Records.Save(options_.Update);
 }
 

@@ -86,8 +86,8 @@ class TBatch {
   TInputOutcome Run(std::size_t unit, const TStopCheck& stopped = {}, bool listSprites = false);
 
   // After the last Run: writes the record of what each output folder's
-  // files were made from (for --update). What could not be written, for a
-  // warning.
+  // files were made from (for --update). What could not be written, and
+  // the record files ignored as damaged, for warnings.
   std::vector<std::string> Finish();
 
  private:

@@ -77,8 +77,13 @@ class TOutputRecords {
   // Writes the record of each folder whose outputs were made or failed,
   // where it has one or start says to begin one; what could not be
   // written, one message a folder (the outputs are written all the same: a
-  // later --update converts them again).
+  // later --update converts them again), after the Ignored messages. A
+  // record file that is ignored is written anew.
   std::vector<std::string> Save(bool start);
+  // The record files read that are ignored as no record (not a regular
+  // file, not valid JSON, too large or nested too deeply, not a JSON
+  // object): one message each. Their folders count as having no record.
+  std::vector<std::string> Ignored();
 
  private:
   struct TState;

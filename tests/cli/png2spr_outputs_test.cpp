@@ -4,6 +4,7 @@
 // older file, --update asking what made an output, files read by what they
 // hold, and assembler sources that do not depend on where they were built.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -248,6 +249,50 @@ TEST(Png2sprOutputs, UpdateKnowsTheFramesOfASheet) {
   const sctest::TProcessResult dry = update({"--frames-from", "walk.json", "--dry-run", "-v"});
   EXPECT_EQ(dry.Out, "walk.png: up to date, would be skipped\n");
   EXPECT_EQ(sctest::ReadText(dir / kRecord), record);
+}
+
+// A record file that is damaged or hostile (no JSON, nested without end, a
+// FIFO, a link) is ignored with a warning, costs no crash and no wait, and
+// is written anew as a file of the output folder; what a link led to stays
+// as it was.
+TEST(Png2sprOutputs, UpdateIgnoresARecordItCannotRead) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct TCase {
+    const char* Name;
+    std::string Record;  // "FIFO", "LINK" or the bytes
+    std::string Why;
+  };
+  const std::vector<TCase> cases = {
+      {"not JSON", "{\"files\": {", "not valid JSON"},
+      {"no object", "[1, 2]", "not a JSON object"},
+      {"nested without end", "{\"files\": {\"a.spr\": " + deep + "}, \"x\": " + deep + "}",
+       "nested too deeply"},
+      {"a FIFO", "FIFO", "not a regular file (a FIFO)"},
+      {"a link to a file elsewhere", "LINK", "not valid JSON"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sctest::TTempDir dir;
+    sctest::WriteFile(dir / "art/a.png", Image(2, 2, 5));
+    const TBytes elsewhere = {'n', 'o', 't', ' ', 'j', 's', 'o', 'n'};
+    sctest::WriteFile(dir / "elsewhere.json", elsewhere);
+    const fs::path record = dir / "art" / kRecord;
+    if (c.Record == "FIFO")
+      ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+    else if (c.Record == "LINK")
+      fs::create_symlink("../elsewhere.json", record);
+    else
+      sctest::WriteFile(record, TBytes(c.Record.begin(), c.Record.end()));
+    const sctest::TProcessResult run = Png2spr(dir / "art", {"--update", "a.png"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "converted 1, 0 up to date, 0 failed of 1 files\npng2spr: warning: " +
+                           std::string(kRecord) + " is ignored (" + c.Why +
+                           "): it is no record of what made the outputs\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record)));
+    EXPECT_EQ(sctest::ReadFile(dir / "elsewhere.json"), elsewhere);
+    EXPECT_EQ(Png2spr(dir / "art", {"--update", "a.png"}).Err,
+              "converted 0, 1 up to date, 0 failed of 1 files\n");
+  }
 }
 
 // A folder that never saw --update gets no record; a dry run starts none.
