@@ -103,6 +103,14 @@ std::optional<T> Get(const TJson& value) {
   return std::nullopt;
 }
 
+// An output file's state; nothing when it is not there or is a link,
+// which the run did not make (it writes files, which replace links).
+std::optional<TFileState> OutputStateOf(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
+  return StateOf(path);
+}
+
 // The name a written file has in the record: its member's name ("3") for
 // member files, else its file name.
 std::optional<std::string> NameInRecord(const TOutputPlan& plan, const fs::path& file) {
@@ -127,7 +135,7 @@ bool FilesAsWritten(const TJson& files, const TOutputPlan& plan) {
       if (*name != Recorded(plan.FileName())) return false;
       path = plan.File();
     }
-    const std::optional<TFileState> state = StateOf(path);
+    const std::optional<TFileState> state = OutputStateOf(path);
     if (!state || !state->Regular || state->Size != *size || state->Time != *time) return false;
   }
   return true;
@@ -230,7 +238,7 @@ bool TOutputRecords::NewerThanSources(const TOutputPlan& plan, const TRecipe& re
   std::int64_t newest = recipe.Sources.front().Time;
   for (const TRecipe::TSource& source : recipe.Sources) newest = std::max(newest, source.Time);
   const auto newer = [&](const fs::path& file) {
-    const std::optional<TFileState> state = StateOf(file);
+    const std::optional<TFileState> state = OutputStateOf(file);
     return state && state->Regular && state->Time > newest;
   };
   if (plan.Whole) return newer(plan.File());

@@ -56,12 +56,13 @@ class TOutputRecords {
 
   enum class TVerdict { UpToDate, Stale, Unknown };
   // Whether the plan's files were made by the recipe and are as they were
-  // written (a file of the plan missing or not a regular file is stale);
+  // written (a file of the plan missing, a link or not a regular file is
+  // stale);
   // Unknown when the folder's record says nothing of them.
   TVerdict Check(const TOutputPlan& plan, const TRecipe& recipe);
   // The same by the times of the files alone: up to date when every file of
   // the plan (for member files: those there, at least one) is a regular
-  // file newer than every source.
+  // file, not a link, newer than every source.
   static bool NewerThanSources(const TOutputPlan& plan, const TRecipe& recipe);
 
   // Whether the folder has a record to keep (looked at once a folder).

@@ -210,6 +210,29 @@ TEST(Png2sprOutputs, UpdateKnowsWhatMadeAnOutput) {
             "converted 6, 0 up to date, 0 failed of 6 files\n");
 }
 
+// An output that is a link now is no file of the run's making, whatever
+// the file it leads to is like: with a record and without one, --update
+// converts it again, into a file of its own; what the link led to stays.
+TEST(Png2sprOutputs, UpdateConvertsAnOutputThatIsALink) {
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "with a record" : "by the times of the files");
+    sctest::TTempDir dir;
+    sctest::WriteFile(dir / "a.png", Image(2, 2, 4));
+    const std::vector<std::string> first = recorded ? std::vector<std::string>{"--update", "a.png"}
+                                                    : std::vector<std::string>{"a.png"};
+    ASSERT_EQ(Png2spr(dir.Path(), first).ExitCode, 0);
+    // Moved away (its time kept) and linked back.
+    fs::create_directory(dir / "store");
+    fs::rename(dir / "a.spr", dir / "store/a.spr");
+    fs::create_symlink("store/a.spr", dir / "a.spr");
+    const TBytes stored = sctest::ReadFile(dir / "store/a.spr");
+    EXPECT_EQ(Png2spr(dir.Path(), {"--update", "a.png"}).Err,
+              "converted 1, 0 up to date, 0 failed of 1 files\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "a.spr")));
+    EXPECT_EQ(sctest::ReadFile(dir / "store/a.spr"), stored);
+  }
+}
+
 // The frame files of a sheet: all of them are known from the record, so
 // that one missing is converted again, as is a sheet cut by another frame
 // list; a dry run says what it would skip and writes no record.
