@@ -352,9 +352,11 @@ TEST(Png2sprOutputs, FilesAreReadByWhatTheyHold) {
     file.resize(64, 0);
     return file;
   };
+  const TBytes gif = Gif();
+  const TBytes jpeg = bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'});
   const std::vector<TCliCase> cases = {
       {.Name = "a JPEG image named .png",
-       .Files = {{"photo.png", bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'})}},
+       .Files = {{"photo.png", jpeg}},
        .Args = {"photo.png"},
        .Exit = 1,
        .Err = "png2spr: photo.png: a JPEG image; only PNG and GIF are read\n"
@@ -374,6 +376,19 @@ TEST(Png2sprOutputs, FilesAreReadByWhatTheyHold) {
        .Args = {"a.png"},
        .Exit = 1,
        .ErrHas = {"png2spr: a.png: a QOI image; only PNG and GIF are read\n"}},
+      {.Name = "a GIF on standard input",
+       .Args = {"-"},
+       .Stdin = std::string(gif.begin(), gif.end()),
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: -: a GIF image; only PNG is read from standard input\n"
+              "converted 0 of 1 files\n"},
+      {.Name = "a JPEG image on standard input",
+       .Args = {"-"},
+       .Stdin = std::string(jpeg.begin(), jpeg.end()),
+       .Exit = 1,
+       .Err = "png2spr: -: a JPEG image; only PNG is read from standard input\n"
+              "converted 0 of 1 files\n"},
       {.Name = "what no format starts with: the reader of its name says what is wrong",
        .Files = {{"a.png", bytes({'h', 'e', 'l', 'l', 'o'})},
                  {"b.gif", bytes({'h', 'e', 'l', 'l', 'o'})}},
