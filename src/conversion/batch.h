@@ -80,7 +80,8 @@ class TBatch {
 
   // Converts a unit (after Prepare), on any thread: its outcome, failed or
   // not. Throws TStopped only, when stopped says so before the unit is done:
-  // then it is abandoned and nothing of it has replaced anything.
+  // then it is abandoned: the file being written never appears, those of a
+  // sheet's frames written before it stay, and its record says it failed.
   // listSprites: whether the report lists every sprite written, not only
   // those with warnings.
   TInputOutcome Run(std::size_t unit, const TStopCheck& stopped = {}, bool listSprites = false);
