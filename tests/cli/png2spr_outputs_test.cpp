@@ -29,10 +29,15 @@ constexpr const char* kRecord = ".sprite-converter.json";
 
 // An image of w x h opaque pixels in colours from seed.
 TBytes Image(std::uint32_t w, std::uint32_t h, std::uint8_t seed) {
-  TBytes rgba;
-  for (std::uint32_t i = 0; i < w * h; ++i)
-    rgba.insert(rgba.end(), {static_cast<std::uint8_t>(seed + i * 7),
-                             static_cast<std::uint8_t>(seed * 3 + i), 100, 255});
+  // Sized first, then filled: GCC 12 at -O3 warns falsely
+  // (-Wstringop-overflow) about inserting the pixels one by one.
+  TBytes rgba(std::size_t{w} * h * 4);
+  for (std::uint32_t i = 0; i < w * h; ++i) {
+    rgba[i * 4] = static_cast<std::uint8_t>(seed + i * 7);
+    rgba[i * 4 + 1] = static_cast<std::uint8_t>(seed * 3 + i);
+    rgba[i * 4 + 2] = 100;
+    rgba[i * 4 + 3] = 255;
+  }
   return sctest::BuildRgbaPng(w, h, rgba);
 }
 
