@@ -479,11 +479,16 @@ void TMenusStatusTest::UpdateCountsAndWarnings() {
   QCOMPARE(panel->Summary.text(),
            QStringLiteral("Converted 1, 0 up to date, 0 failed of 1 files into %1.").arg(into));
   QCOMPARE(sctest::WrittenLines(*panel), QStringList{"b.spr"});
+  // The folder in the record's place is said twice: it is ignored as a
+  // record, and it cannot be replaced by one.
   const QStringList problems = sctest::ProblemLines(*panel);
-  QCOMPARE(problems.size(), 1);
+  QCOMPARE(problems.size(), 2);
   QVERIFY2(problems[0].startsWith("warning: ") && problems[0].contains(".sprite-converter.json") &&
-               problems[0].endsWith("; --update will convert its inputs again"),
+               problems[0].contains(" is ignored ("),
            qPrintable(problems[0]));
+  QVERIFY2(problems[1].startsWith("warning: ") && problems[1].contains(".sprite-converter.json") &&
+               problems[1].endsWith("; --update will convert its inputs again"),
+           qPrintable(problems[1]));
   QVERIFY(panel->Result().Failed);
   // A joined file that is up to date is named.
   fs::remove(out / ".sprite-converter.json");
