@@ -95,6 +95,10 @@ struct TJobOptions {
   // An animated pointer timed by the inputs' own durations (a GIF's delays);
   // used when FramePolls is empty.
   bool OwnTiming = false;
+  // The frames of the tag of this name only, in its order: of an Aseprite
+  // input, or of the frame list (which cuts each image as it is); empty:
+  // every frame.
+  std::string Tag;
   // The colour of each image's top left pixel becomes transparent (the
   // options' TransparentColour is then set for each image).
   bool TransparentAuto = false;
