@@ -8,18 +8,19 @@
 #                                      starting from the seeds alone: the same commit
 #                                      gives the same result every time (./test.sh)
 #
-# TARGET: fuzz_png, fuzz_sprite, fuzz_ase (default all). The build and
-# everything the runs produce live in build/fuzz (FUZZ_BUILD overrides it):
-# seeds/<target>/ holds the PngSuite images of tests/fixtures, sprites made
-# from them by png2spr, and Aseprite files made by the tests' writer
-# (make_ase_seeds), crashes/ the inputs that failed. Exits non-zero when a target
+# TARGET: fuzz_png, fuzz_sprite, fuzz_ase, fuzz_frame_list (default all). The
+# build and everything the runs produce live in build/fuzz (FUZZ_BUILD
+# overrides it): seeds/<target>/ holds the PngSuite images of tests/fixtures,
+# sprites made from them by png2spr, Aseprite files made by the tests' writer
+# (make_ase_seeds) and the frame lists of fuzz/frame_list_seeds, crashes/ the
+# inputs that failed. Exits non-zero when a target
 # crashed, leaked, ran out of memory or time, and prints the path of the
 # input that did it.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 SECONDS [fuzz_png|fuzz_sprite|fuzz_ase]..." >&2
-  echo "       $0 --runs N [fuzz_png|fuzz_sprite|fuzz_ase]..." >&2
+  echo "usage: $0 SECONDS [fuzz_png|fuzz_sprite|fuzz_ase|fuzz_frame_list]..." >&2
+  echo "       $0 --runs N [fuzz_png|fuzz_sprite|fuzz_ase|fuzz_frame_list]..." >&2
   exit 2
 }
 fixed_runs=""
@@ -34,7 +35,7 @@ else
   shift
 fi
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_png fuzz_sprite fuzz_ase)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_png fuzz_sprite fuzz_ase fuzz_frame_list)
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build/fuzz}
@@ -88,11 +89,20 @@ seed_ase() {
   mv "$dir.tmp" "$dir"
 }
 
+seed_frame_list() {
+  local dir=$build/seeds/fuzz_frame_list
+  [ -d "$dir" ] && return
+  mkdir -p "$dir.tmp"
+  cp "$root"/fuzz/frame_list_seeds/*.json "$dir.tmp"/
+  mv "$dir.tmp" "$dir"
+}
+
 dict_of() {
   case $1 in
     fuzz_png) echo "$root/fuzz/png.dict" ;;
     fuzz_sprite) echo "$root/fuzz/sprite.dict" ;;
     fuzz_ase) echo "$root/fuzz/ase.dict" ;;
+    fuzz_frame_list) echo "$root/fuzz/frame_list.dict" ;;
   esac
 }
 
@@ -108,6 +118,7 @@ for target in "${targets[@]}"; do
     fuzz_png) seed_png ;;
     fuzz_sprite) seed_sprite ;;
     fuzz_ase) seed_ase ;;
+    fuzz_frame_list) seed_frame_list ;;
     *) echo "$0: unknown target $target" >&2; exit 2 ;;
   esac
   crashes=$build/crashes
