@@ -48,7 +48,7 @@ if [ -n "${SC_BENCH_BIN:-}" ]; then
   png2spr="$SC_BENCH_PNG2SPR"
   data="${SC_BENCH_DATA:-$bin/bench-data-$mode}"
 else
-  "$root/scripts/install-deps.sh" >&2
+  "$root/scripts/install-deps.sh" --test >&2
   build="${SC_BENCH_BUILD:-$root/build/bench}"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC_BUILD_BENCH=ON \
     -DSC_BUILD_TESTS=OFF -DSC_BUILD_WINDOW=ON >/dev/null

@@ -15,7 +15,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 # What the build needs, a virtual X server and the authority tool its starter needs.
-scripts/install-deps.sh xvfb xauth
+scripts/install-deps.sh --test xvfb xauth
 
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build-release -j2 --target sprite-converter window-shot

@@ -54,7 +54,7 @@ std::string Said(const sctest::TProcessResult& run) {
 #define REQUIRE_ASSEMBLER()                                                     \
   ASSERT_TRUE(ToolsPresent()) << kAssembler << " or " << kLinker                \
                               << " is not on PATH: install the Debian package " \
-                                 "binutils-m68k-linux-gnu (scripts/install-deps.sh installs it)"
+                                 "binutils-m68k-linux-gnu (scripts/install-deps.sh --test installs it)"
 
 // Assembles source (MRI syntax, "-M") and links it at address 0 into a flat
 // binary. Linking reports labels that the source uses but never defines. Puts
