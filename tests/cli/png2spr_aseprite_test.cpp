@@ -198,6 +198,17 @@ std::vector<TCliCase> AsepriteCases() {
        .Args = {"walk.aseprite"},
        .Exit = 1,
        .ErrHas = {"png2spr: walk.aseprite: damaged Aseprite file: its header gives its size as "}},
+      {.Name = "a pivot beyond the header's words names where it lies",
+       .Files = {{"far.aseprite",
+                  [&] {
+                    TAseRecipe far = still;
+                    far.Slices = {{.Keys = {{.X = 40000, .Pivot = {{0, -5}}}}}};
+                    return sctest::BuildAse(far);
+                  }()}},
+       .Args = {"far.aseprite"},
+       .Exit = 1,
+       .Err = "png2spr: far.aseprite: the pivot of its slice, at 40000,-5, puts the origin "
+              "outside the header's -32768 to 32767\nconverted 0 of 1 files\n"},
       {.Name = "an Aseprite canvas above the pixel limit",
        .Files = {{"big.aseprite", sctest::BuildAse(Animation(4, 4, {{Fill(kRed, 16), 100}}))}},
        .Args = {"--max-pixels", "15", "big.aseprite"},
