@@ -346,7 +346,14 @@ void TInputImages::PlayTag(std::string_view) {
 }
 
 std::unique_ptr<TInputImages> OpenStandardInput(std::uint64_t maxPixels) {
-  return std::make_unique<TPngImages>(TInputFile::StandardInput(), maxPixels);
+  TInputFile in = TInputFile::StandardInput();
+  // What else it holds is said, as it is for a file (the bytes looked at
+  // are read again by the PNG reader).
+  const TInputFormat* format = FormatOfBytes(in.Peek(kSignatureBytes));
+  if (format != nullptr && format != &kFormats[0])
+    throw TConvertError(std::string(format->What) + "; only " + std::string(kFormats[0].Name) +
+                        " is read from standard input");
+  return std::make_unique<TPngImages>(std::move(in), maxPixels);
 }
 
 }  // namespace sprconv

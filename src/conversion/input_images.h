@@ -98,7 +98,9 @@ const TInputFormat& FormatOfFile(const std::filesystem::path& path);
 std::unique_ptr<TInputImages> OpenInputImages(const std::filesystem::path& path,
                                               std::uint64_t maxPixels,
                                               const TInputFormat** format = nullptr);
-// Standard input, read as it comes: a PNG.
+// Standard input, read as it comes: a PNG. Throws TConvertError for what
+// starts as another format does ("a GIF image; only PNG is read from
+// standard input").
 std::unique_ptr<TInputImages> OpenStandardInput(std::uint64_t maxPixels);
 
 // "PNG, GIF and Aseprite": the formats that are read, for messages.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/frames.h"
+#include "io/path_text.h"
 #include "sprite/pixel_limit.h"
 #include "text/hex.h"
 #include "text/labels.h"
@@ -188,9 +189,11 @@ TFault ParseFramesFrom(std::string_view text, bool given, TJobOptions& job) {
   if (given && text.empty()) return std::string("--frames-from takes the name of a JSON file");
   return std::nullopt;
 }
+// By its file name, as the inputs are: the options line of a sprite built
+// anywhere is the same (--update knows the list by its whole path).
 std::optional<std::string> FormatFramesFrom(const TJobOptions& job) {
   if (job.Frames.RectsFile.empty()) return std::nullopt;
-  return job.Frames.RectsFile;
+  return PathText(std::filesystem::path(job.Frames.RectsFile).filename());
 }
 
 TFault ParseTag(std::string_view text, bool given, TJobOptions& job) {
