@@ -54,7 +54,7 @@ else
     -DSC_BUILD_TESTS=OFF -DSC_BUILD_WINDOW=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" \
     --target png2spr sc_bench_inputs sc_decode_only sc_bench_time sc_bench_convert \
-    sc_bench_window >&2
+    sc_bench_window sc_bench_window_start >&2
   bin="$build/bench"
   png2spr="$build/src/cli/png2spr"
   data="$build/bench-data-$mode"
@@ -223,6 +223,20 @@ if [ -x "$bin/sc_bench_window" ]; then
   runtime="$(mktemp -d)"
   XDG_RUNTIME_DIR="$runtime" QT_FONT_DPI=96 \
     "$bin/sc_bench_window" "${quickWindow[@]}" "$data" "$out" "$reps"
+  rm -rf "$runtime"
+else
+  echo "(not built: the window is off in this build)"
+fi
+
+echo
+echo "== The window's start with a folder of 100,000 files remembered, against a bare"
+echo "   Qt window (target: within 2 x)"
+if [ -x "$bin/sc_bench_window_start" ]; then
+  startFiles=100000
+  [ "$mode" = smoke ] && startFiles=200
+  runtime="$(mktemp -d)"
+  XDG_RUNTIME_DIR="$runtime" QT_FONT_DPI=96 \
+    "$bin/sc_bench_window_start" --files "$startFiles" "$out" "$((2 * reps))"
   rm -rf "$runtime"
 else
   echo "(not built: the window is off in this build)"
