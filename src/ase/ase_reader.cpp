@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -326,12 +325,6 @@ class TCelRows {
 bool IsAseSignature(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= kAseSignatureBytes && bytes[4] == (kFileMagic & 0xFF) &&
          bytes[5] == (kFileMagic >> 8);
-}
-
-bool IsAseName(const std::filesystem::path& path) {
-  std::string ending = path.extension().string();
-  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return (ending == ".aseprite" || ending == ".ase") && path.stem() != "";
 }
 
 const TAseSliceKey* SliceKeyAt(const TAseSlice& slice, std::int32_t frame) {

@@ -43,8 +43,6 @@ inline constexpr std::size_t kAseSignatureBytes = 6;
 // Whether bytes (a file's first kAseSignatureBytes at least) are those of an
 // Aseprite file.
 bool IsAseSignature(std::span<const std::uint8_t> bytes);
-// Whether the file name ends in ".aseprite" or ".ase" in any letter case.
-bool IsAseName(const std::filesystem::path& path);
 
 // A slice: a named rectangle of the canvas, changing at key frames.
 struct TAseSliceKey {

@@ -312,6 +312,10 @@ std::span<const std::string_view> ReadEndings() {
   return endings;
 }
 
+const TInputFormat& PngFormat() {
+  return kFormats[0];
+}
+
 std::span<const TInputFormat* const> ReadFormats() {
   // Each format once: the first of the entries of one name.
   static const std::vector<const TInputFormat*> formats = [] {

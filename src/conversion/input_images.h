@@ -103,6 +103,10 @@ std::unique_ptr<TInputImages> OpenInputImages(const std::filesystem::path& path,
 // standard input").
 std::unique_ptr<TInputImages> OpenStandardInput(std::uint64_t maxPixels);
 
+// PNG: the first format of the table, the one standard input is read in and
+// that a reader can give row by row.
+const TInputFormat& PngFormat();
+
 // "PNG, GIF and Aseprite": the formats that are read, for messages.
 std::string FormatsRead();
 // The file name endings of the formats that are read (".png", ".gif",

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -34,12 +33,6 @@ struct TRect {
 };
 
 }  // namespace
-
-bool IsGifName(const std::filesystem::path& path) {
-  std::string ending = path.extension().string();
-  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ending == ".gif" && path.stem() != "";
-}
 
 std::int32_t GifFrameMilliseconds(std::int32_t delay) {
   return (delay < 2 ? 10 : delay) * 10;

@@ -26,9 +26,6 @@ class TGifTooLarge final : public TGifError, public TPixelLimitExceeded {
         TPixelLimitExceeded(width, height, limit) {}
 };
 
-// Whether the file name ends in ".gif" in any letter case.
-bool IsGifName(const std::filesystem::path& path);
-
 // Reads a GIF file frame by frame: each frame composited onto what the frames
 // before it leave on the screen (their disposal methods applied: left in
 // place, cleared to transparent, or the screen restored), the screen

@@ -364,7 +364,7 @@ TPreviewPicture MakePreview(const TPreviewRequest& request,
   // need.
   std::optional<TRgbaImage> held;
   std::optional<TPngRowReader> reader;
-  if (format.Name != "PNG") {
+  if (&format != &PngFormat()) {
     // A format that is not read is refused here in the job's words.
     const std::unique_ptr<TInputImages> images = OpenInputImages(request.Path, limit);
     held.emplace();

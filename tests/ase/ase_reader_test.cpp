@@ -201,17 +201,13 @@ TEST(AseReader, ReadsAFileByItsName) {
   EXPECT_THROW(TAseReader(dir.Path()), TAseError);
 }
 
-TEST(AseReader, SignatureAndNames) {
+TEST(AseReader, Signature) {
   const TBytes file = FromHex(kIndexedExample);
   EXPECT_TRUE(IsAseSignature(file));
   EXPECT_TRUE(IsAseSignature(std::span(file).first(kAseSignatureBytes)));
   EXPECT_FALSE(IsAseSignature(std::span(file).first(5)));
   EXPECT_FALSE(IsAseSignature(FromHex("89 50 4E 47 0D 0A 1A 0A")));
   EXPECT_FALSE(IsAseSignature(FromHex("00 00 00 00 A5 E0")));  // big-endian
-  for (const char* name : {"a.aseprite", "a.ase", "dir/B.ASEPRITE", "x.Ase"})
-    EXPECT_TRUE(IsAseName(name)) << name;
-  for (const char* name : {"a.png", ".ase", "a.aseprite.png", "ase", "a.asep"})
-    EXPECT_FALSE(IsAseName(name)) << name;
 }
 
 // Green drawn onto opaque red, the values Aseprite's own tests expect, and

@@ -12,6 +12,7 @@
 #include "conversion/job.h"
 #include "files.h"
 #include "gif_builder.h"
+#include "io/path_text.h"
 #include "output/stream.h"
 #include "png_builder.h"
 #include "temp_dir.h"
@@ -49,7 +50,8 @@ const std::map<std::string, std::function<sctest::TBytes()>>& Samples() {
 
 TEST(InputFormats, EveryFormatOfferedConverts) {
   ASSERT_FALSE(sprconv::ReadFormats().empty());
-  EXPECT_EQ(sprconv::ReadFormats().front()->Name, "PNG");
+  EXPECT_EQ(sprconv::ReadFormats().front(), &sprconv::PngFormat());
+  EXPECT_EQ(sprconv::PngFormat().Name, "PNG");
   sctest::TTempDir dir;
   std::size_t endings = 0;
   for (const sprconv::TInputFormat* format : sprconv::ReadFormats()) {
@@ -82,13 +84,21 @@ TEST(InputFormats, FormatOfAName) {
     const char* Name;
     const char* Format;  // null: none
   } cases[] = {
-      {"ball.png", "PNG"},   {"art/BALL.PNG", "PNG"},   {"walk.Gif", "GIF"},
-      {".png", nullptr},     {"ball.png.txt", nullptr}, {"ballpng", nullptr},
-      {"png/ball", nullptr}, {"ball.spr", nullptr},     {"photo.jpg", nullptr},
+      {"ball.png", "PNG"},        {"art/BALL.PNG", "PNG"},     {"walk.Gif", "GIF"},
+      {"a.aseprite", "Aseprite"}, {"a.ase", "Aseprite"},       {"dir/B.ASEPRITE", "Aseprite"},
+      {"x.Ase", "Aseprite"},      {"\xe4\xb8\xad.gif", "GIF"},  // a name the system's code page may
+                                                                // not hold
+      {".png", nullptr},          {".ase", nullptr},           {"ball.png.txt", nullptr},
+      {"a.aseprite.png", "PNG"},  {"ballpng", nullptr},        {"ase", nullptr},
+      {"a.asep", nullptr},        {"png/ball", nullptr},       {"ball.spr", nullptr},
+      {"photo.jpg", nullptr},     {"x.\xe4\xb8\xad", nullptr},
+#ifdef _WIN32
+      {"art\\walk.GIF", "GIF"},   {"C:walk.gif", "GIF"},       {"art.gif\\walk", nullptr},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const sprconv::TInputFormat* format = sprconv::ReadFormatOfName(c.Name);
+    const sprconv::TInputFormat* format = sprconv::ReadFormatOfName(sprconv::PathFromText(c.Name));
     if (c.Format == nullptr) {
       EXPECT_EQ(format, nullptr);
     } else {
