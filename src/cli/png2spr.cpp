@@ -113,7 +113,7 @@ sccli::TFileOutcome OutcomeOf(const std::string& name, const std::string& label,
   const sprconv::TJobReport& report = outcome.Report;
   for (const sprconv::TJobOutput& file : report.Outputs) {
     const std::string inOut = sprconv::EscapedText(name) + " -> " +
-                              sprconv::EscapedText(sprconv::PathText(file.Path)) + ": ";
+                              sprconv::EscapedText(sprconv::ShownPathText(file.Path)) + ": ";
     for (const sprconv::TWrittenSprite& sprite : file.Sprites) {
       if (!quiet)
         for (const std::string& warning : sprite.Warnings)
@@ -275,9 +275,10 @@ int main(int argc, char** argv) {
     try {
       sprconv::TFrameList list = sprconv::ReadFrameList(job.Frames.RectsFile, job.MaxFrames);
       // --tag picks the frames of one of the list's tags, in its order.
-      settings.Job.Frames.Rects = job.Tag.empty()
-                                      ? std::move(list.Frames)
-                                      : sprconv::TagFrames(list, job.Tag, job.Frames.RectsFile);
+      settings.Job.Frames.Rects =
+          job.Tag.empty()
+              ? std::move(list.Frames)
+              : sprconv::TagFrames(list, job.Tag, sprconv::ShownPathText(job.Frames.RectsFile));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(e.what()).c_str());
       return sccli::kExitFailed;

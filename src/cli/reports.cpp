@@ -58,7 +58,7 @@ bool MakeOutputFolder(std::string_view tool, const std::filesystem::path& dir) {
     sprconv::MakeOutputFolder(dir);
     return true;
   } catch (const std::exception& e) {
-    std::fputs(ErrorLine(tool, sprconv::PathText(dir), e.what()).c_str(), stderr);
+    std::fputs(ErrorLine(tool, sprconv::ShownPathText(dir), e.what()).c_str(), stderr);
     return false;
   }
 }

@@ -172,8 +172,8 @@ sprconv::TOutputPlan OutputsOf(const sprconv::TListedInput& input, const std::st
   plan.Folder = input.Path.parent_path();
   if (!outputDir.empty())
     plan.Folder = input.Subfolder.empty()
-                      ? std::filesystem::path(outputDir)
-                      : (std::filesystem::path(outputDir) / input.Subfolder).lexically_normal();
+                      ? sprconv::PathFromText(outputDir)
+                      : (sprconv::PathFromText(outputDir) / input.Subfolder).lexically_normal();
   plan.Base = input.Path.filename();
   plan.Extension = sheet || !gif ? "png" : "gif";
   plan.Members = !sheet && !gif;
@@ -626,7 +626,7 @@ int RunFiles(const TCommandLine& cl) {
     };
     const auto existsLine = [&](const std::filesystem::path& path) {
       return sccli::ErrorLine(kTool, input,
-                              sprconv::PathText(path) + " exists (use --force to replace it)");
+                              sprconv::ShownPathText(path) + " exists (use --force to replace it)");
     };
     const sprconv::TOutputPlan& plan = plans[i];
     // Checked first so that a file is not decoded for nothing; the output

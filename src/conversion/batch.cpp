@@ -61,7 +61,7 @@ TBatch::TBatch(std::vector<TListedInput> inputs, TJobOptions options, fs::path f
   // An output folder without a path from the root lies in the batch's
   // folder.
   if (!options_.OutputDir.empty() && !folder_.empty())
-    options_.OutputDir = PathText((folder_ / options_.OutputDir).lexically_normal());
+    options_.OutputDir = (folder_ / options_.OutputDir).lexically_normal();
 }
 
 TBatch::~TBatch() = default;
@@ -80,7 +80,7 @@ void TBatch::MakeOutputFolder() const {
   try {
     sprconv::MakeOutputFolder(options_.OutputDir);
   } catch (const std::exception& e) {
-    throw std::runtime_error(options_.OutputDir + ": " + e.what());
+    throw std::runtime_error(ShownPathText(options_.OutputDir) + ": " + e.what());
   }
 }
 
@@ -135,14 +135,16 @@ std::size_t TBatch::Count() const {
 
 std::string TBatch::Label(std::size_t unit) const {
   if (!options_.Join.empty())
-    return state_->Joined ? PathText(state_->Joined->Outputs.File()) : PathText(options_.Join);
-  return PathText(inputs_.at(unit).Path);
+    return state_->Joined ? ShownPathText(state_->Joined->Outputs.File())
+                          : ShownPathText(PathFromText(options_.Join));
+  return ShownPathText(inputs_.at(unit).Path);
 }
 
 std::string TBatch::Name(std::size_t unit) const {
-  if (options_.Join.empty() || inputs_.size() == 1) return PathText(inputs_.at(unit).Path);
+  if (options_.Join.empty() || inputs_.size() == 1) return ShownPathText(inputs_.at(unit).Path);
   // The inputs by their count: the lines would not hold their names.
-  return PathText(inputs_.front().Path) + " and " + std::to_string(inputs_.size() - 1) + " more";
+  return ShownPathText(inputs_.front().Path) + " and " + std::to_string(inputs_.size() - 1) +
+         " more";
 }
 
 TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool listSprites) {

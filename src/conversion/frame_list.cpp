@@ -602,9 +602,10 @@ TFrameList ParseFrameList(std::string_view json, const std::string& fileName,
   return reader.Finish();
 }
 
-TFrameList ReadFrameList(const std::string& fileName, std::uint64_t maxFrames) {
+TFrameList ReadFrameList(const std::filesystem::path& path, std::uint64_t maxFrames) {
+  const std::string fileName = ShownPathText(path);
   try {
-    TInputFile file(PathFromText(fileName));
+    TInputFile file(path);
     if (file.Size() > kMostListBytes) throw TInputTooLarge(kMostListBytes);
     TFilePieces pieces(file, fileName);
     TListReader reader(fileName, maxFrames);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,9 @@ TFrameList ParseFrameList(std::string_view json, const std::string& fileName,
                           std::uint64_t maxFrames = kDefaultMaxFrames);
 
 // The same for a file (a regular file of at most 64 MiB), read a piece at a
-// time.
-TFrameList ReadFrameList(const std::string& fileName, std::uint64_t maxFrames = kDefaultMaxFrames);
+// time; messages name it as ShownPathText shows it.
+TFrameList ReadFrameList(const std::filesystem::path& file,
+                         std::uint64_t maxFrames = kDefaultMaxFrames);
 
 // A frame in messages: its place from 0 and its name, escaped: 3 ("walk
 // 3.png"), or 3 for a frame without a name.

@@ -9,6 +9,7 @@
 #include "conversion/convert_error.h"
 #include "conversion/frame_list.h"
 #include "conversion/ql_sprite.h"
+#include "io/path_text.h"
 
 namespace sprconv {
 namespace {
@@ -95,11 +96,12 @@ std::int32_t PivotCoordinate(double fraction, std::int32_t size, const std::stri
 }
 
 std::vector<TFrame> ListedFrames(std::int32_t width, std::int32_t height, const TFramePlan& plan) {
-  if (plan.Rects.empty()) throw TConvertError(plan.RectsFile + ": lists no frame (not read?)");
+  if (plan.Rects.empty())
+    throw TConvertError(ShownPathText(plan.RectsFile) + ": lists no frame (not read?)");
   std::vector<TFrame> frames;
   for (std::size_t k = 0; k < plan.Rects.size(); ++k) {
     const TFrameRect& r = plan.Rects[k];
-    const std::string where = plan.RectsFile + ": frame " + FrameLabel(r, k);
+    const std::string where = ShownPathText(plan.RectsFile) + ": frame " + FrameLabel(r, k);
     // A rotated frame lies in the image turned: as tall as it is wide.
     const std::int32_t across = r.Rotated ? r.Height : r.Width;
     const std::int32_t down = r.Rotated ? r.Width : r.Height;

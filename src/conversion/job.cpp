@@ -226,9 +226,9 @@ std::string StaleFrames(const TOutputPlan& plan, const std::vector<TFrame>& fram
   std::map<std::int64_t, fs::path> stale;
   ListFolder(plan.Folder.empty() ? fs::path(".") : plan.Folder, TEntryKind::File,
              [&](std::string_view name) {
-               if (const auto member = plan.MemberNameOf(fs::path(name));
+               if (const auto member = plan.MemberNameOf(PathFromText(name));
                    member && !written.contains(*member))
-                 stale.emplace(std::stoll(*member), plan.Folder / fs::path(name));
+                 stale.emplace(std::stoll(*member), plan.Folder / PathFromText(name));
                return false;
              });
   if (stale.empty()) return {};
@@ -243,7 +243,7 @@ std::string StaleFrames(const TOutputPlan& plan, const std::vector<TFrame>& fram
       break;
     }
     if (n++ > 0) text += ", ";
-    text += PathText(entry.second);
+    text += ShownPathText(entry.second);
   }
   return text;
 }
@@ -334,10 +334,11 @@ void WriteSingle(TInputImages& in, TRowStream& rows, const TJobPlan& plan,
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const TPixelLimitExceeded& e) {
-    throw TConvertError(PathText(input) + ": " + dynamic_cast<const std::exception&>(e).what() +
+    throw TConvertError(ShownPathText(input) + ": " +
+                        dynamic_cast<const std::exception&>(e).what() +
                         "; --max-pixels N raises the limit");
   } catch (const std::exception& e) {
-    throw TConvertError(PathText(input) + ": " + e.what());
+    throw TConvertError(ShownPathText(input) + ": " + e.what());
   }
 }
 
@@ -417,7 +418,7 @@ TAnimationPlan PlanAnimation(const TJobPlan& plan, const TJobOptions& options,
         } else if (!cut.RectsFile.empty()) {
           const TFrameRect& rect = cut.Rects[static_cast<std::size_t>(frame.Place)];
           if (rect.Milliseconds <= 0)
-            throw TConvertError(cut.RectsFile + ": frame " +
+            throw TConvertError(ShownPathText(cut.RectsFile) + ": frame " +
                                 FrameLabel(rect, std::size_t(frame.Place)) +
                                 " has no duration; give them (--animate MS)");
           polls.push_back(PollsForMilliseconds(rect.Milliseconds));

@@ -185,7 +185,7 @@ std::optional<std::string> FormatFrames(const TJobOptions& job) {
 }
 
 TFault ParseFramesFrom(std::string_view text, bool given, TJobOptions& job) {
-  job.Frames.RectsFile = Of(text);
+  job.Frames.RectsFile = PathFromText(Of(text));
   if (given && text.empty()) return std::string("--frames-from takes the name of a JSON file");
   return std::nullopt;
 }
@@ -193,7 +193,7 @@ TFault ParseFramesFrom(std::string_view text, bool given, TJobOptions& job) {
 // anywhere is the same (--update knows the list by its whole path).
 std::optional<std::string> FormatFramesFrom(const TJobOptions& job) {
   if (job.Frames.RectsFile.empty()) return std::nullopt;
-  return PathText(std::filesystem::path(job.Frames.RectsFile).filename());
+  return PathText(job.Frames.RectsFile.filename());
 }
 
 TFault ParseTag(std::string_view text, bool given, TJobOptions& job) {
@@ -298,7 +298,7 @@ std::optional<std::string> FormatName(const TJobOptions& job) {
 }
 
 TFault ParseOutputDir(std::string_view text, bool, TJobOptions& job) {
-  job.OutputDir = Of(text);
+  job.OutputDir = PathFromText(Of(text));
   return std::nullopt;
 }
 

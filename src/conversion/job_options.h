@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -76,7 +77,7 @@ struct TFramePlan {
   // The rectangles of a frame list, used instead of a grid; File names it in
   // messages.
   TFrameRects Rects{};
-  std::string RectsFile{};
+  std::filesystem::path RectsFile{};
   // Whether the origin's coordinates were given (-x, -y): a frame's pivot
   // sets those that were not.
   bool OriginXGiven = false;
@@ -111,7 +112,7 @@ struct TJobOptions {
   bool Ql8 = false;
   // Outputs go into this folder under the names they would get beside their
   // input; empty: beside the input.
-  std::string OutputDir;
+  std::filesystem::path OutputDir;
   std::uint64_t MaxFrames = kDefaultMaxFrames;
   // An input whose outputs are all newer than it (and than the frame list)
   // is skipped.

@@ -81,9 +81,8 @@ TJobPlan PlanJob(const std::filesystem::path& input, const TJobOptions& options,
   if (FormatShapesOutputs(options)) plan.Format = format;
   std::filesystem::path folder = input.parent_path();
   if (!options.OutputDir.empty())
-    folder = subfolder.empty()
-                 ? std::filesystem::path(options.OutputDir)
-                 : (std::filesystem::path(options.OutputDir) / subfolder).lexically_normal();
+    folder =
+        subfolder.empty() ? options.OutputDir : (options.OutputDir / subfolder).lexically_normal();
   plan.Outputs = OutputsOf(std::move(folder), OutputBase(input), options.Convert);
   // A GIF is an animation of one file however it is cut.
   if (options.FileAFrame() && !OwnTimingOf(options, format)) {

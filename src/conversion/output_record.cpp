@@ -245,9 +245,9 @@ bool TOutputRecords::NewerThanSources(const TOutputPlan& plan, const TRecipe& re
   bool any = false, all = true;
   ListFolder(plan.Folder.empty() ? fs::path(".") : plan.Folder, TEntryKind::File,
              [&](std::string_view name) {
-               if (plan.MemberNameOf(fs::path(name))) {
+               if (plan.MemberNameOf(PathFromText(name))) {
                  any = true;
-                 all = all && newer(plan.Folder / fs::path(name));
+                 all = all && newer(plan.Folder / PathFromText(name));
                }
                return false;
              });

@@ -6,6 +6,27 @@
 
 namespace sprconv {
 
+namespace {
+
+#ifdef _WIN32
+char gShownSeparator = '\\';
+#endif
+
+}  // namespace
+
+char SeparatorOfArguments(const std::vector<std::string>& arguments) {
+  bool slash = false;
+  for (const std::string& argument : arguments) {
+    if (argument.find('\\') != std::string::npos) return '\\';
+    slash = slash || argument.find('/') != std::string::npos;
+  }
+#ifdef _WIN32
+  return slash ? '/' : '\\';
+#else
+  return '/';
+#endif
+}
+
 #ifdef _WIN32
 
 std::string PathText(const std::filesystem::path& path) {
@@ -17,6 +38,21 @@ std::string PathText(const std::filesystem::path& path) {
   std::string text(static_cast<std::size_t>(size), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
                         nullptr, nullptr);
+  return text;
+}
+
+char ShownSeparator() {
+  return gShownSeparator;
+}
+
+void SetShownSeparator(char separator) {
+  gShownSeparator = separator == '/' ? '/' : '\\';
+}
+
+std::string ShownPathText(const std::filesystem::path& path) {
+  std::string text = PathText(path);
+  for (char& c : text)
+    if (c == '/' || c == '\\') c = gShownSeparator;
   return text;
 }
 
@@ -42,6 +78,16 @@ std::size_t LastComponentStart(std::string_view path) {
 #else
 
 std::string PathText(const std::filesystem::path& path) {
+  return path.native();
+}
+
+char ShownSeparator() {
+  return '/';
+}
+
+void SetShownSeparator(char /*separator*/) {}
+
+std::string ShownPathText(const std::filesystem::path& path) {
   return path.native();
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sprconv {
 
@@ -22,6 +23,22 @@ inline constexpr std::string_view kPathSeparators = "/";
 
 // The path as text (see above).
 std::string PathText(const std::filesystem::path& path);
+
+// The path as it is shown to the user (in messages and lists). On POSIX
+// systems its text. On Windows, where paths the user typed and the names
+// the program joins to them would mix "/" and "\\", every separator becomes
+// the one the user's paths are spelt with: ShownSeparator().
+std::string ShownPathText(const std::filesystem::path& path);
+
+// The separator ShownPathText shows: "/" on POSIX systems; on Windows "\\",
+// the system's own, unless SetShownSeparator chose "/".
+char ShownSeparator();
+// The separator the user spells paths with, from the program's arguments
+// (TProgramArguments sets it): "\\" where any argument holds one, else "/"
+// where any holds that, else the system's own. Has no effect on POSIX
+// systems. Set before any thread starts.
+void SetShownSeparator(char separator);
+char SeparatorOfArguments(const std::vector<std::string>& arguments);
 
 // The path that text names.
 std::filesystem::path PathFromText(std::string_view text);

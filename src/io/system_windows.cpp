@@ -70,6 +70,9 @@ TProgramArguments::TProgramArguments(int argc, char** argv) {
   }
   for (std::string& text : texts_) pointers_.push_back(text.data());
   pointers_.push_back(nullptr);
+  // Paths shown as the user spells them (the program's own name aside).
+  SetShownSeparator(
+      SeparatorOfArguments({texts_.begin() + (texts_.empty() ? 0 : 1), texts_.end()}));
 
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);

@@ -78,6 +78,8 @@ struct TOutputClaims::TState {
   std::unordered_map<std::string, std::string> RealKeys;
   std::unordered_map<std::string, bool> IgnoresCase;
 
+  // A path as the user is shown it: below ShownFrom from there, with one
+  // separator throughout (ShownPathText).
   std::string Shown(const fs::path& path) const {
     if (!ShownFrom.empty()) {
       const auto [from, at] =
@@ -85,15 +87,19 @@ struct TOutputClaims::TState {
       if (from == ShownFrom.end() && at != path.end()) {
         fs::path rest;
         for (auto it = at; it != path.end(); ++it) rest /= *it;
-        return PathText(rest);
+        return ShownPathText(rest);
       }
     }
-    return PathText(path);
+    return ShownPathText(path);
   }
-  std::string ShownInput(std::size_t input) const { return Shown(PathFromText(Inputs[input])); }
+  // Paths held as text are UTF-8 on Windows, not the code page that
+  // fs::path's own conversion from std::string takes.
+  std::string Shown(const std::string& text) const { return Shown(PathFromText(text)); }
+  std::string ShownInput(std::size_t input) const { return Shown(Inputs[input]); }
   std::string Normal(const fs::path& path) const {
     return PathText((path.is_relative() && !Cwd.empty() ? Cwd / path : path).lexically_normal());
   }
+  std::string Normal(const std::string& text) const { return Normal(PathFromText(text)); }
 
   bool Ignores(const std::string& real) {
     if (const auto it = IgnoresCase.find(real); it != IgnoresCase.end()) return it->second;
@@ -111,7 +117,7 @@ struct TOutputClaims::TState {
   // where the folder it lies in ignores case.
   const std::string& RealKey(const std::string& real) {
     if (const auto it = RealKeys.find(real); it != RealKeys.end()) return it->second;
-    const fs::path path(real);
+    const fs::path path = PathFromText(real);
     std::string key;
     if (!path.has_relative_path() || !path.is_absolute()) {
       key = real;
@@ -132,7 +138,10 @@ struct TOutputClaims::TState {
     fs::path real = fs::weakly_canonical(spelt.empty() ? fs::path(".") : spelt, ec);
     if (ec) real = (spelt.empty() ? fs::path(".") : spelt).lexically_normal();
     std::string realText = PathText(real);
-    while (realText.size() > 1 && realText.back() == '/') realText.pop_back();
+    // Without a separator at the end ("C:\\" keeps its own: it is the root).
+    while (realText.size() > 1 && kPathSeparators.find(realText.back()) != std::string::npos &&
+           PathFromText(realText).has_relative_path())
+      realText.pop_back();
     TFolder folder;
     folder.Key = RealKey(realText);
     if (folder.Key.empty() || folder.Key.back() != '/') folder.Key += '/';

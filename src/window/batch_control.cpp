@@ -80,8 +80,7 @@ void TBatchControl::Convert(const TBatchSelection& selection, const QString& fau
   // folder, as the batch places it (TBatch); it is made before the first
   // file is converted (StartRun). So does a frame list.
   if (!options.Frames.RectsFile.empty())
-    options.Frames.RectsFile =
-        (ToPath(folder_) / options.Frames.RectsFile).lexically_normal().string();
+    options.Frames.RectsFile = (ToPath(folder_) / options.Frames.RectsFile).lexically_normal();
   joined_ = !options.Join.empty();
   update_ = options.Update;
   optionWarnings_ = JobOptionWarnings(GivenWindowTexts(options_), options);
@@ -167,8 +166,8 @@ void TBatchControl::StartRun(TBatchPlan plan) {
     Refuse(Escaped(e.what()));
     return;
   }
-  const std::string& written = run->Options().OutputDir;
-  outputFolder_ = written.empty() ? folder_ : NameFromBytes(written);
+  const std::filesystem::path& written = run->Options().OutputDir;
+  outputFolder_ = written.empty() ? folder_ : FromPath(written);
   run_ = std::move(run);
   connect(run_.get(), &TBatchRun::Finished, this, &TBatchControl::RunFinished,
           Qt::QueuedConnection);

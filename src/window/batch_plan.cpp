@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 
 // A path's name as the controls show it (NameFromBytes).
 QString NameOf(const fs::path& path) {
-#ifdef _WIN32
-  return QString::fromStdWString(path.native());
-#else
-  return NameFromBytes(path.native());
-#endif
+  return FromPath(path);
 }
 
 // The names in a folder, listed once for every input that asks, in order.

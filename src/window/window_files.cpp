@@ -77,6 +77,14 @@ std::filesystem::path ToPath(const QString& path) {
 #endif
 }
 
+QString FromPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return QString::fromStdWString(path.native());
+#else
+  return NameFromBytes(path.native());
+#endif
+}
+
 QString NameFromBytes(std::string_view bytes) {
   QString name;
   name.reserve(static_cast<qsizetype>(bytes.size()));

@@ -12,6 +12,10 @@ namespace sprconv {
 // of a name read with NameFromBytes come back as they were.
 std::filesystem::path ToPath(const QString& path);
 
+// A path as the controls show it (NameFromBytes on POSIX systems): ToPath
+// gives it back.
+QString FromPath(const std::filesystem::path& path);
+
 // A name as the system's bytes, for the controls: UTF-8 decoded, and each
 // byte that is no part of well-formed UTF-8 kept as the lone surrogate
 // U+DC80 + byte (which no decoded text holds), so that ToPath gives the same

@@ -88,11 +88,7 @@ TEST(Png2sprOutputs, TwoSheetsOfOneNameNeverMixTheirFrames) {
     const sctest::TProcessResult run =
         Png2spr(dir.Path(), {"-j", jobs, "-o", "c", "--frames", "2x1", "a/Idle.png", "b/Idle.png"});
     EXPECT_EQ(run.ExitCode, 1);
-    std::string err = run.Err;
-#ifdef _WIN32
-    std::replace(err.begin(), err.end(), '\\', '/');  // the system's separators there
-#endif
-    EXPECT_EQ(err,
+    EXPECT_EQ(run.Err,
               "png2spr: b/Idle.png: c/Idle_N.spr are already the outputs of a/Idle.png; not "
               "converted\nconverted 1 of 2 files\n");
     ASSERT_EQ(sctest::Listing(dir / "c"), frames);
@@ -101,6 +97,39 @@ TEST(Png2sprOutputs, TwoSheetsOfOneNameNeverMixTheirFrames) {
           << frame;
   }
 }
+
+#ifdef _WIN32
+// Where both separators separate folders, a path is shown with the one the
+// user spells paths with, also where the program joins names to a folder
+// typed (the output folder, a folder walked) or no separator was typed at
+// all (then the system's own).
+TEST(Png2sprOutputs, PathsAreShownWithTheSeparatorTyped) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "a/Idle.png", Image(2, 2, 10));
+  sctest::WriteFile(dir / "b/Idle.png", Image(2, 2, 90));
+  sctest::WriteFile(dir / "art/sub/bad.png", {'n', 'o', 't'});
+  for (const std::string s : {"\\", "/"}) {
+    SCOPED_TRACE(s);
+    const char other = s == "/" ? '\\' : '/';
+    fs::remove_all(dir / "out");
+    sctest::TProcessResult run =
+        Png2spr(dir.Path(), {"-o", "out" + s + "c", "a" + s + "Idle.png", "b" + s + "Idle.png"});
+    EXPECT_EQ(run.Err, "png2spr: b" + s + "Idle.png: out" + s + "c" + s +
+                           "Idle.spr is already the output of a" + s +
+                           "Idle.png; not converted\nconverted 1 of 2 files\n");
+    run = Png2spr(dir.Path(), {"-r", "-o", "out", "art" + s});
+    EXPECT_NE(run.Err.find("png2spr: art" + s + "sub" + s + "bad.png: "), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Err.find(other), std::string::npos) << run.Err;
+  }
+  for (const std::string s : {"\\", "/"}) {
+    const sctest::TProcessResult run = Png2spr(dir.Path(), {"-v", "-o", "c", "a" + s + "Idle.png"});
+    EXPECT_EQ(run.Out.rfind("a" + s + "Idle.png -> c" + s + "Idle.spr: ", 0), 0u) << run.Out;
+  }
+  const sctest::TProcessResult run = Png2spr(dir / "a", {"-v", "-o", "c", "Idle.png"});
+  EXPECT_EQ(run.Out.rfind("Idle.png -> c\\Idle.spr: ", 0), 0u) << run.Out;
+}
+#endif
 
 // An input refused for its plan is refused with --update too, whatever the
 // times of the file it would have written say: the file is another input's.

@@ -108,7 +108,7 @@ TEST(FrameList, ReadsWhatPackersWrite) {
 
   // The same read from a file, a piece at a time.
   sctest::TTempDir dir;
-  const std::string path = (dir / "walk.json").string();
+  const std::filesystem::path path = dir / "walk.json";
   sctest::WriteFile(path, TBytes(kAseprite, kAseprite + std::string_view(kAseprite).size()));
   const TFrameList again = ReadFrameList(path);
   ASSERT_EQ(again.Frames.size(), 4u);
@@ -126,7 +126,7 @@ TEST(FrameList, ReadsALongFileAPieceAtATime) {
             "\", \"frame\": {\"x\": " + std::to_string(k) + ", \"y\": 0, \"w\": 1, \"h\": 1}}";
   json += "]}";
   ASSERT_GT(json.size(), 2u * 65536);
-  const std::string path = (dir / "long.json").string();
+  const std::filesystem::path path = dir / "long.json";
   sctest::WriteFile(path, TBytes(json.begin(), json.end()));
   const TFrameList list = ReadFrameList(path);
   ASSERT_EQ(list.Frames.size(), 3000u);
