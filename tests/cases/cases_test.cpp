@@ -22,6 +22,7 @@
 #include "child_process.h"
 #include "files.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 #include "version.h"
 
 namespace {

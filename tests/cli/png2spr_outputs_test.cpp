@@ -19,6 +19,7 @@
 #include "gif_builder.h"
 #include "png_builder.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 

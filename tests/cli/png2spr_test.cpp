@@ -28,6 +28,7 @@
 #include "output/binary_sprite.h"
 #include "png_builder.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 #include "version.h"
 
 namespace {

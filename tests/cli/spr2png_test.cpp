@@ -21,6 +21,7 @@
 #include "sprite/colours.h"
 #include "sprite_files.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 #include "version.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "library_sprite.h"
 #include "png/png_image.h"
 #include "reading/sprite_reader.h"
+#include "test_paths.h"
 
 namespace {
 

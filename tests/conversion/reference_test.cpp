@@ -30,6 +30,7 @@
 #include "sprite/colours.h"
 #include "sprite/mode16_table.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 

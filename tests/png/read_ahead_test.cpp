@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "png_builder.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "png/png_image.h"
 #include "png/png_writer.h"
 #include "reading/sprite_reader.h"
+#include "test_paths.h"
 
 namespace {
 

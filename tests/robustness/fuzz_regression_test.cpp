@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files.h"
+#include "test_paths.h"
 
 #ifdef SC_FUZZ_SPRITE_TARGET
 #include "library_sprite.h"

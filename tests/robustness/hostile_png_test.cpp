@@ -18,6 +18,7 @@
 #include "png/png_image.h"
 #include "png_builder.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "png_builder.h"
 #include "sprite_files.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 #include "unprivileged.h"
 
 #if defined(__SANITIZE_ADDRESS__)

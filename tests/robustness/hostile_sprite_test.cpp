@@ -20,6 +20,7 @@
 #include "reading/sprite_reader.h"
 #include "sprite_files.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 

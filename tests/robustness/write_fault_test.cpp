@@ -23,6 +23,7 @@
 #include "library_sprite.h"
 #include "png_builder.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 
