@@ -51,8 +51,10 @@ trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 stage "windows: wine" wine_up
 
 status=0
-stage "windows: ctest" ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 600 \
-  </dev/null || status=1
+# Twice as many tests at once as processors: a test under Wine spends much of
+# its time waiting for Wine to start it and end it.
+stage "windows: ctest" ctest --test-dir "$build" -j"$((jobs * 2))" --output-on-failure \
+  --timeout 600 </dev/null || status=1
 stage "windows: same output" bash "$root/tests/windows/same_output.sh" "$linux/src/cli" \
   "$build/src/cli" "$root/tests/fixtures/pngsuite" </dev/null || status=1
 stage "windows: stop" bash "$root/tests/windows/stop.sh" "$build/src/cli" \
