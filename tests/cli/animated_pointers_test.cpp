@@ -20,13 +20,14 @@
 
 #include "ase_writer.h"
 #include "bytes.h"
+#include "child_process.h"
 #include "cli_cases.h"
 #include "files.h"
 #include "gif/gif_reader.h"
 #include "gif_builder.h"
 #include "png_builder.h"
-#include "process.h"
 #include "temp_dir.h"
+#include "test_paths.h"
 
 namespace {
 

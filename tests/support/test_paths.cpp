@@ -2,6 +2,7 @@
 
 namespace sctest {
 
+const char* const kSourceDir = SC_TEST_SOURCE_DIR;
 const char* const kFixturesDir = SC_TEST_FIXTURES_DIR;
 const char* const kPngsuiteDir = SC_TEST_PNGSUITE_DIR;
 const char* const kCasesDir = SC_TEST_CASES_DIR;

@@ -6,6 +6,7 @@
 
 namespace sctest {
 
+extern const char* const kSourceDir;    // the clone
 extern const char* const kFixturesDir;  // tests/fixtures
 extern const char* const kPngsuiteDir;  // tests/fixtures/pngsuite
 extern const char* const kCasesDir;     // tests/cases
@@ -14,6 +15,7 @@ extern const char* const kSpr2pngExe;   // the build's spr2png
 
 }  // namespace sctest
 
+#define SC_SOURCE_DIR (::sctest::kSourceDir)
 #define SC_FIXTURES_DIR (::sctest::kFixturesDir)
 #define SC_PNGSUITE_DIR (::sctest::kPngsuiteDir)
 #define SC_CASES_DIR (::sctest::kCasesDir)
