@@ -19,8 +19,8 @@
 #include "io/input_file.h"
 #include "io/input_list.h"
 #include "io/path_text.h"
-#include "io/system.h"
 #include "io/pixel_budget.h"
+#include "io/system.h"
 #include "output/output_claims.h"
 #include "output/output_file.h"
 #include "output/output_plan.h"
@@ -606,10 +606,12 @@ int RunFiles(const TCommandLine& cl) {
   // the first is converted, the others are refused.
   const std::size_t count = listed.size();
   std::vector<std::string> inputs;
+  std::vector<std::string> shown;  // as messages name them (ShownPathText)
   std::vector<sprconv::TClaimInput> claimed;
   std::vector<sprconv::TOutputPlan> plans(count);
   for (std::size_t i = 0; i < count; ++i) {
     inputs.push_back(sprconv::PathText(listed[i].Path));
+    shown.push_back(sprconv::ShownPathText(listed[i].Path));
     claimed.push_back({listed[i].Path, listed[i].ListedFile});
     if (!cl.Info) plans[i] = OutputsOf(listed[i], cl.OutputDir, cl.Sheet, cl.Gif);
   }
@@ -618,14 +620,15 @@ int RunFiles(const TCommandLine& cl) {
   sprconv::TPixelBudget budget(cl.Limits.MaxPixels);
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     const std::string& input = inputs[i];
+    const std::string& name = shown[i];
     if (const std::string& conflict = claims.PlannedConflict(i); !conflict.empty())
-      return {false, {}, sccli::ErrorLine(kTool, input, conflict)};
+      return {false, {}, sccli::ErrorLine(kTool, name, conflict)};
     const auto exists = [&](const std::filesystem::path& path) {
       std::error_code ec;
       return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
     };
     const auto existsLine = [&](const std::filesystem::path& path) {
-      return sccli::ErrorLine(kTool, input,
+      return sccli::ErrorLine(kTool, name,
                               sprconv::ShownPathText(path) + " exists (use --force to replace it)");
     };
     const sprconv::TOutputPlan& plan = plans[i];
@@ -646,7 +649,7 @@ int RunFiles(const TCommandLine& cl) {
         sccli::SignalStopCheck());
     if (cl.Info)
       return {true,
-              (i > 0 ? std::string("\n") : std::string()) + InfoOf(input, file, chain, cl.Limits) +
+              (i > 0 ? std::string("\n") : std::string()) + InfoOf(name, file, chain, cl.Limits) +
                   SizeLine(file.Size()),
               {}};
 
@@ -659,7 +662,7 @@ int RunFiles(const TCommandLine& cl) {
     const std::filesystem::path gifPath = gifPlan.File();
     if (cl.Sheet && cl.Gif) files.push_back(gifPath);
     if (const std::string refusal = claims.ClaimFiles(i, files); !refusal.empty())
-      return {false, {}, sccli::ErrorLine(kTool, input, refusal)};
+      return {false, {}, sccli::ErrorLine(kTool, name, refusal)};
     for (std::size_t k = 1; k < files.size(); ++k)
       if (!cl.Force && exists(files[k])) return {false, {}, existsLine(files[k])};
     // A sheet or a GIF that cannot be made is refused before either is
@@ -712,7 +715,7 @@ int RunFiles(const TCommandLine& cl) {
   batch.Progress = !cl.Info && sccli::WantsProgress(count, cl.Quiet);
   // --info converts nothing: no closing line.
   return sccli::RunInputs(
-      kTool, count, [&](std::size_t i) { return inputs[i]; }, task, batch, cl.Quiet || cl.Info,
+      kTool, count, [&](std::size_t i) { return shown[i]; }, task, batch, cl.Quiet || cl.Info,
       "no sprite files found");
 }
 

@@ -103,12 +103,13 @@ TEST(Png2sprOutputs, TwoSheetsOfOneNameNeverMixTheirFrames) {
 // Where both separators separate folders, a path is shown with the one the
 // user spells paths with, also where the program joins names to a folder
 // typed (the output folder, a folder walked) or no separator was typed at
-// all (then the system's own).
+// all (then the system's own); spr2png's as png2spr's.
 TEST(Png2sprOutputs, PathsAreShownWithTheSeparatorTyped) {
   sctest::TTempDir dir;
   sctest::WriteFile(dir / "a/Idle.png", Image(2, 2, 10));
   sctest::WriteFile(dir / "b/Idle.png", Image(2, 2, 90));
   sctest::WriteFile(dir / "art/sub/bad.png", {'n', 'o', 't'});
+  sctest::WriteFile(dir / "art/sub/bad.spr", {'n', 'o', 't'});
   for (const std::string s : {"\\", "/"}) {
     SCOPED_TRACE(s);
     const char other = s == "/" ? '\\' : '/';
@@ -120,6 +121,10 @@ TEST(Png2sprOutputs, PathsAreShownWithTheSeparatorTyped) {
                            "Idle.png; not converted\nconverted 1 of 2 files\n");
     run = Png2spr(dir.Path(), {"-r", "-o", "out", "art" + s});
     EXPECT_NE(run.Err.find("png2spr: art" + s + "sub" + s + "bad.png: "), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Err.find(other), std::string::npos) << run.Err;
+    run = sctest::RunProcess(SPR2PNG_EXE, {"-r", "-o", "out", "art" + s}, dir.Path());
+    EXPECT_NE(run.Err.find("spr2png: art" + s + "sub" + s + "bad.spr: "), std::string::npos)
         << run.Err;
     EXPECT_EQ(run.Err.find(other), std::string::npos) << run.Err;
   }
