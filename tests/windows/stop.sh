@@ -19,13 +19,16 @@ trap cleanup EXIT
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 mkdir "$work/in" "$work/out"
-count=20000
+# Enough files that the stop comes long before the last (some 100 are
+# written before it), few enough that the batch's look at them all before it
+# starts stays short on a busy machine.
+count=5000
 seq -f "$work/in/f%05g.png" "$count" >"$work/list"
 xargs -a "$work/list" tee <"$png" >/dev/null
 "$wine" "$windows/png2spr.exe" -q -j 1 -o "$(winpath "$work/out")" "$(winpath "$work/in")" \
   </dev/null >/dev/null 2>"$work/err" &
 pid=$!
-for _ in $(seq 600); do
+for _ in $(seq 3000); do
   [ -n "$(ls -A "$work/out")" ] && break
   sleep 0.1
 done
