@@ -55,12 +55,12 @@ TJson SourcesOf(const TRecipe& recipe) {
   return sources;
 }
 
-// The record file of a folder, or an empty record: where there is none, or
-// (ignored set to why) where what is there is no record.
-TJson Load(const fs::path& folder, std::string& ignored) {
+// The record file of a folder; nothing where there is none, or (ignored set
+// to why) where what is there is no record.
+std::optional<TJson> Load(const fs::path& folder, std::string& ignored) {
   const fs::path path = folder / std::string(kRecordName);
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) return TJson::object();
+  if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
   try {
     TInputFile file(path);
     const std::vector<std::uint8_t> bytes = file.ReadAll(kMostRecordBytes);
@@ -79,7 +79,7 @@ TJson Load(const fs::path& folder, std::string& ignored) {
   } catch (const std::exception& e) {
     ignored = e.what();
   }
-  return TJson::object();
+  return std::nullopt;
 }
 
 // The entry of the plan in a record, or null.
@@ -109,6 +109,21 @@ std::optional<TFileState> OutputStateOf(const fs::path& path) {
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
   return StateOf(path);
+}
+
+// Whether anything is where the plan writes: a file there that the times
+// could take for one of its outputs.
+bool AnyFileThere(const TOutputPlan& plan) {
+  std::error_code ec;
+  if (plan.Whole && fs::exists(fs::symlink_status(plan.File(), ec))) return true;
+  if (!plan.Members) return false;
+  bool any = false;
+  ListFolder(plan.Folder.empty() ? fs::path(".") : plan.Folder, TEntryKind::File,
+             [&](std::string_view name) {
+               if (plan.MemberNameOf(fs::path(name))) any = true;
+               return false;
+             });
+  return any;
 }
 
 // The name a written file has in the record: its member's name ("3") for
@@ -164,10 +179,16 @@ TRecipe RecipeOf(std::span<const fs::path> inputs, const fs::path& frameList, st
 struct TOutputRecords::TState {
   struct TFolder {
     fs::path Path;
-    std::optional<TJson> Record;  // as read, once --update asks
-    std::optional<bool> Kept;     // whether it has a record file
-    // Entries to set (an object) or to drop (null), by part and name.
+    // The record as read, once --update asks (Read); nothing where the
+    // folder has none.
+    bool Read = false;
+    std::optional<TJson> Record;
+    // Entries to set, by part and name.
     std::map<std::pair<std::string, std::string>, TJson> Changes;
+    // Whether the changes begin a record where the folder has none: they
+    // say what made files, or that an input failed where files of its plan
+    // are (the times would vouch for them).
+    bool Begins = false;
   };
   std::mutex Mutex;
   std::map<std::string, std::string> Keys;  // folders as spelt -> their keys
@@ -176,9 +197,9 @@ struct TOutputRecords::TState {
   std::map<std::string, std::string> Ignored;
 
   // The folder's record file, as Load reads it; why it is ignored noted.
-  TJson LoadOf(const TFolder& folder) {
+  std::optional<TJson> LoadOf(const TFolder& folder) {
     std::string ignored;
-    TJson record = Load(folder.Path, ignored);
+    std::optional<TJson> record = Load(folder.Path, ignored);
     if (!ignored.empty())
       Ignored.try_emplace(PathText((folder.Path / std::string(kRecordName)).lexically_normal()),
                           std::move(ignored));
@@ -216,11 +237,18 @@ TOutputRecords::TVerdict TOutputRecords::Check(const TOutputPlan& plan, const TR
   {
     std::lock_guard lock(state_->Mutex);
     TState::TFolder& folder = state_->FolderOf(plan.Folder);
-    if (!folder.Record) folder.Record = state_->LoadOf(folder);
+    if (!folder.Read) {
+      folder.Record = state_->LoadOf(folder);
+      folder.Read = true;
+    }
+    if (!folder.Record) return TVerdict::Unknown;
     entry = Find(*folder.Record, plan);
   }
+  // A record that says nothing of the plan cannot vouch for its files,
+  // whatever their times: they may have been written before the record
+  // was begun, with other options, or by hand.
+  if (entry == nullptr) return TVerdict::Stale;
   // The record read is not changed until Save, by when Check is done.
-  if (entry == nullptr) return TVerdict::Unknown;
   if (!entry->is_object() || entry->contains("failed") || recipe.Unknown) return TVerdict::Stale;
   const auto version = entry->find("version");
   const auto options = entry->find("options");
@@ -254,16 +282,6 @@ bool TOutputRecords::NewerThanSources(const TOutputPlan& plan, const TRecipe& re
   return any && all;
 }
 
-bool TOutputRecords::Kept(const fs::path& folder) {
-  std::lock_guard lock(state_->Mutex);
-  TState::TFolder& record = state_->FolderOf(folder);
-  if (!record.Kept) {
-    const std::optional<TFileState> state = StateOf(record.Path / std::string(kRecordName));
-    record.Kept = state && state->Regular;
-  }
-  return *record.Kept;
-}
-
 void TOutputRecords::Made(const TOutputPlan& plan, const TRecipe& recipe,
                           std::span<const fs::path> files) {
   TJson written = TJson::array();
@@ -278,13 +296,18 @@ void TOutputRecords::Made(const TOutputPlan& plan, const TRecipe& recipe,
                  {"files", std::move(written)}};
   const auto [kind, key] = EntryOf(plan);
   std::lock_guard lock(state_->Mutex);
-  state_->FolderOf(plan.Folder).Changes[{kind, key}] = std::move(entry);
+  TState::TFolder& folder = state_->FolderOf(plan.Folder);
+  folder.Changes[{kind, key}] = std::move(entry);
+  folder.Begins = true;
 }
 
 void TOutputRecords::Failed(const TOutputPlan& plan) {
   const auto [kind, key] = EntryOf(plan);
+  const bool filesThere = AnyFileThere(plan);
   std::lock_guard lock(state_->Mutex);
-  state_->FolderOf(plan.Folder).Changes[{kind, key}] = TJson{{"failed", true}};
+  TState::TFolder& folder = state_->FolderOf(plan.Folder);
+  folder.Changes[{kind, key}] = TJson{{"failed", true}};
+  folder.Begins = folder.Begins || filesThere;
 }
 
 std::vector<std::string> TOutputRecords::Ignored() {
@@ -292,14 +315,19 @@ std::vector<std::string> TOutputRecords::Ignored() {
   return state_->IgnoredMessages();
 }
 
-std::vector<std::string> TOutputRecords::Save(bool start) {
+std::vector<std::string> TOutputRecords::Save() {
   std::vector<std::string> faults;
   std::lock_guard lock(state_->Mutex);
   for (auto& [key, folder] : state_->Folders) {
     if (folder.Changes.empty()) continue;
-    if (!start && !folder.Kept.value_or(false)) continue;
+    const fs::path path = folder.Path / std::string(kRecordName);
+    std::error_code ec;
+    if (!folder.Begins && !fs::exists(fs::symlink_status(path, ec))) {
+      folder.Changes.clear();
+      continue;
+    }
     // Read again: another run may have written it meanwhile.
-    TJson record = state_->LoadOf(folder);
+    TJson record = state_->LoadOf(folder).value_or(TJson::object());
     for (auto& [where, entry] : folder.Changes) {
       TJson& part = record[where.first];
       if (!part.is_object()) part = TJson::object();
@@ -307,8 +335,9 @@ std::vector<std::string> TOutputRecords::Save(bool start) {
     }
     folder.Changes.clear();
     try {
-      TOutputFile file(folder.Path / std::string(kRecordName));
+      TOutputFile file(path);
       file.Write(record.dump(1) + "\n");
+      file.Hide();
       file.Commit();
     } catch (const std::exception& e) {
       faults.push_back(std::string(e.what()) + "; --update will convert its inputs again");
