@@ -8,18 +8,19 @@
 #                                      starting from the seeds alone: the same commit
 #                                      gives the same result every time (./test.sh)
 #
-# TARGET: fuzz_png, fuzz_sprite, fuzz_gif, fuzz_job, fuzz_ase (default all).
-# The build (CMake's preset fuzz) and everything the runs produce live in
-# build/fuzz (FUZZ_BUILD overrides it): seeds/<target>/ holds the PngSuite
-# images of tests/fixtures, sprites made from them by png2spr, GIF files made
-# by fuzz_make_seeds, for fuzz_job those images and the cases of tests/cases
-# followed by the option bytes of a set of jobs, and Aseprite files made by
-# the tests' writer (make_ase_seeds); crashes/ the inputs that failed. Exits
-# non-zero when a target crashed, leaked, ran out of memory or time, and
-# prints the path of the input that did it.
+# TARGET: fuzz_png, fuzz_sprite, fuzz_gif, fuzz_job, fuzz_ase, fuzz_frame_list
+# (default all). The build (CMake's preset fuzz) and everything the runs
+# produce live in build/fuzz (FUZZ_BUILD overrides it): seeds/<target>/ holds
+# the PngSuite images of tests/fixtures, sprites made from them by png2spr, GIF
+# files made by fuzz_make_seeds, for fuzz_job those images and the cases of
+# tests/cases followed by the option bytes of a set of jobs, Aseprite files
+# made by the tests' writer (make_ase_seeds) and the frame lists of
+# fuzz/frame_list_seeds; crashes/ the inputs that failed. Exits non-zero when
+# a target crashed, leaked, ran out of memory or time, and prints the path of
+# the input that did it.
 set -euo pipefail
 
-all_targets=(fuzz_png fuzz_sprite fuzz_gif fuzz_job fuzz_ase)
+all_targets=(fuzz_png fuzz_sprite fuzz_gif fuzz_job fuzz_ase fuzz_frame_list)
 usage() {
   echo "usage: $0 SECONDS [TARGET]..." >&2
   echo "       $0 --runs N [TARGET]...    (TARGET: ${all_targets[*]})" >&2
@@ -98,6 +99,14 @@ seed_ase() {
   mv "$dir.tmp" "$dir"
 }
 
+seed_frame_list() {
+  local dir=$build/seeds/fuzz_frame_list
+  [ -d "$dir" ] && return
+  mkdir -p "$dir.tmp"
+  cp "$root"/fuzz/frame_list_seeds/*.json "$dir.tmp"/
+  mv "$dir.tmp" "$dir"
+}
+
 dict_of() {
   case $1 in
     fuzz_png) echo "$root/fuzz/png.dict" ;;
@@ -105,6 +114,7 @@ dict_of() {
     fuzz_gif) echo "$root/fuzz/gif.dict" ;;
     fuzz_job) echo "$root/fuzz/job.dict" ;;
     fuzz_ase) echo "$root/fuzz/ase.dict" ;;
+    fuzz_frame_list) echo "$root/fuzz/frame_list.dict" ;;
   esac
 }
 
@@ -121,6 +131,7 @@ for target in "${targets[@]}"; do
     fuzz_sprite) seed_sprite ;;
     fuzz_gif | fuzz_job) seed_made ;;
     fuzz_ase) seed_ase ;;
+    fuzz_frame_list) seed_frame_list ;;
     *) echo "$0: unknown target $target" >&2; exit 2 ;;
   esac
   crashes=$build/crashes

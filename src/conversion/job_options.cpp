@@ -196,6 +196,16 @@ std::optional<std::string> FormatFramesFrom(const TJobOptions& job) {
   return PathText(std::filesystem::path(job.Frames.RectsFile).filename());
 }
 
+TFault ParseTag(std::string_view text, bool given, TJobOptions& job) {
+  job.Tag = Of(text);
+  if (given && text.empty()) return std::string("--tag takes the name of a tag");
+  return std::nullopt;
+}
+std::optional<std::string> FormatTag(const TJobOptions& job) {
+  if (job.Tag.empty()) return std::nullopt;
+  return job.Tag;
+}
+
 TFault ParseKeepEmpty(std::string_view text, bool, TJobOptions& job) {
   job.Frames.KeepEmpty = On(text);
   return std::nullopt;
@@ -352,10 +362,18 @@ constexpr TJobOption kOptions[] = {
     {{"frames-from", "", kFrames, "FILE.json", "",
       "cut each image into the frames a JSON frame list gives (as pixel-art editors and sheet "
       "packers export it: \"frames\" with \"frame\": {x, y, w, h} and \"duration\"), one "
-      "sprite each, NAME_N (N the frame's place in the list); trimmed frames placed back in "
-      "their source size, rotated ones turned back, a \"pivot\" the origin unless -x/-y are "
-      "given", "Frame list", false},
+      "sprite each; trimmed frames placed back in their source size, rotated ones turned back, a "
+      "\"pivot\" the origin unless -x/-y are given. A frame's file is NAME_N (N its place in "
+      "the list, named or not: a packer's names hold folders and endings, and outgrow the 36 "
+      "characters of a QL file name); in assembler source a named frame is labelled sp_FRAME "
+      "after its name (lower case, every other character as _; a label taken already gets _N)",
+      "Frame list", false},
      {ParseFramesFrom, FormatFramesFrom}},
+    {{"tag", "", kFrames, "NAME", "",
+      "only the frames of the tag NAME, in the order it plays them (forward, reverse, pingpong) "
+      "with their durations: of an Aseprite file, or of --frames-from's list (\"frameTags\")",
+      "Tag", false},
+     {ParseTag, FormatTag}},
     {{"margin", "", kFrames, "M", "0",
       "with --frames: M pixels of border around the grid of frames", "Margin", true},
      Pixels<&TFramePlan::Margin, kMargin>},
@@ -377,7 +395,8 @@ constexpr TJobOption kOptions[] = {
     {{"animate", "", kFrames, "[MS[,MS...]]", "",
       "an animated pointer: the frames chained, each shown about MS milliseconds, one value a "
       "frame, the last repeating (the system polls 50 times a second; a cycle has at most 255 "
-      "polls); without values, the durations of a GIF or of --frames-from", "Animate", true, true},
+      "polls); without values, the durations of a GIF, an Aseprite file or --frames-from",
+      "Animate", true, true},
      {ParseAnimate, FormatAnimate}},
     {{"ql", "", kFrames, "4|8|4,8", "",
       "follow each sprite by its version for QL colour mode 4 and/or 8 screens, linked into one "
@@ -492,15 +511,15 @@ std::optional<std::string> AnimateFault(const TJobOptions& job, TAnimateInputs i
         return std::string("--animate needs --frames or --frames-from: the frames it shows");
       default:
         return std::string(
-            "--animate needs --frames, --frames-from or --join (or GIF inputs): the frames it "
-            "shows");
+            "--animate needs --frames, --frames-from or --join (or animated GIF or Aseprite "
+            "inputs): the frames it shows");
     }
   }
   if (job.OwnTiming && job.Frames.RectsFile.empty()) {
-    const char* from = inputs == TAnimateInputs::Images ? "takes them from a GIF or"
-                       : inputs == TAnimateInputs::StandardInput
-                           ? "on standard input takes them from"
-                           : "takes them from GIF inputs or";
+    const char* from =
+        inputs == TAnimateInputs::Images          ? "takes them from a GIF, an Aseprite file or"
+        : inputs == TAnimateInputs::StandardInput ? "on standard input takes them from"
+                                                  : "takes them from GIF or Aseprite inputs or";
     return "--animate without durations " + std::string(from) +
            " --frames-from; give them (--animate MS)";
   }

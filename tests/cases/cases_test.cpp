@@ -1,5 +1,6 @@
 // The cases of tests/cases, each run through png2spr as a user runs it:
-// NAME.flags and the image NAME.png (or NAME.gif) in a fresh folder, then
+// NAME.flags and the image NAME.png (or NAME.gif, NAME.aseprite) in a fresh
+// folder, then
 // exactly the expected files beside it, byte for byte, or the expected error
 // (README.md there says how a case is made and how its bytes were made).
 // Where it applies, each case runs again with the image on standard input.
@@ -32,7 +33,7 @@ struct TCase {
   std::string Group{};
   std::string Name{};
   fs::path Folder{};
-  std::string Image{};                // NAME.png or NAME.gif
+  std::string Image{};                // NAME.png, NAME.gif or NAME.aseprite
   std::vector<std::string> Inputs{};  // the image and the frame list, if any
   std::vector<std::string> Args{};    // the flags, then the image
   std::vector<std::string> Outputs{};
@@ -94,7 +95,7 @@ std::vector<TCase> AllCases() {
       for (const std::string& other : files) {
         if (!BelongsTo(other, c.Name) || other == file) continue;
         const std::string ending = other.substr(c.Name.size());
-        if (ending == ".png" || ending == ".gif") {
+        if (ending == ".png" || ending == ".gif" || ending == ".aseprite") {
           c.Image = other;
           c.Inputs.push_back(other);
         } else if (ending == ".json") {
@@ -293,7 +294,7 @@ TEST(CasesFolder, HoldsCasesOnly) {
   for (const TCase& c : Cases()) {
     EXPECT_TRUE(GoodCaseName(c.Name)) << c.Group << "/" << c.Name;
     EXPECT_EQ(std::count(c.Inputs.begin(), c.Inputs.end(), c.Image), 1)
-        << c.Group << "/" << c.Name << ": one NAME.png or NAME.gif";
+        << c.Group << "/" << c.Name << ": one NAME.png, NAME.gif or NAME.aseprite";
     EXPECT_TRUE(!c.Outputs.empty() || c.Err)
         << c.Group << "/" << c.Name << ": no expected file and no .err";
     names[c.Folder].push_back(c.Name);

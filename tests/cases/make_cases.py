@@ -102,6 +102,49 @@ def lzw_uncompressed(bits, indices):
     return bytes(blocks) + b"\0"
 
 
+def ase_file(width, height, frames, tags=(), slices=()):
+    """An Aseprite file of RGBA pixels and one visible layer, as its format's
+    description lays it out: the 128-byte header, then each frame's 16-byte
+    header and chunks (the first frame's layer, tags and slices, then the
+    frame's one cel over the whole canvas, zlib-compressed). frames are
+    (image rows of (R, G, B, A), milliseconds); tags are (name, from, to,
+    direction 0-3); slices are (name, [(frame, x, y, w, h, pivot x, y)])."""
+    def string(text):
+        data = text.encode()
+        return struct.pack("<H", len(data)) + data
+
+    def chunk(kind, data):
+        return struct.pack("<IH", 6 + len(data), kind) + data
+
+    body = b""
+    for k, (rows, ms) in enumerate(frames):
+        chunks = []
+        if k == 0:
+            chunks.append(chunk(0x2004, struct.pack("<HHHHHHB3s", 3, 0, 0, 0, 0, 0, 255, b"")
+                                + string("art")))
+            if tags:
+                data = struct.pack("<H8s", len(tags), b"")
+                for name, first, last, direction in tags:
+                    data += struct.pack("<HHBH6s3sB", first, last, direction, 0, b"", b"", 0)
+                    data += string(name)
+                chunks.append(chunk(0x2018, data))
+            for name, keys in slices:
+                data = struct.pack("<III", len(keys), 2, 0) + string(name)
+                for frame, x, y, w, h, px, py in keys:
+                    data += struct.pack("<IiiIIii", frame, x, y, w, h, px, py)
+                chunks.append(chunk(0x2022, data))
+        pixels = b"".join(bytes(p) for row in rows for p in row)
+        chunks.append(chunk(0x2005, struct.pack("<HhhBHh5sHH", 0, 0, 0, 255, 2, 0, b"", width,
+                                                height) + zlib.compress(pixels)))
+        data = b"".join(chunks)
+        body += struct.pack("<IHHH2sI", 16 + len(data), 0xF1FA, len(chunks), ms, b"",
+                            len(chunks)) + data
+    header = struct.pack("<IHHHHHIHII B3sHBBhhHH84s", 128 + len(body), 0xA5E0, len(frames),
+                         width, height, 32, 1, 100, 0, 0, 0, b"", 0, 1, 1, 0, 0, 0, 0, b"")
+    assert len(header) == 128
+    return header + body
+
+
 # --- Colours -------------------------------------------------------------
 
 # The colour SMSQ/E shows for each mode 16 byte, 8 bytes a line.
@@ -795,6 +838,121 @@ def gif_cases():
          "is 5 polls, 20/100 s 10, and 1/100 s counts as 10/100: versions 5, 15, 20.")
 
 
+def round_half_up(polls):
+    """The polls of a duration: the nearest whole number, halves up, at least 1."""
+    return max(1, int(math.floor(polls + 0.5)))
+
+
+def aseprite_cases():
+    g = "aseprite"
+    # A still file of 3 x 2 whose slice puts the pivot at 1,1.
+    img = (3, 2, [[RED, GREEN, CLEAR], [BLUE, WHITE, (10, 20, 30, 128)]])
+    still = ase_file(3, 2, [(img[2], 100)], slices=[("hot", [(0, 0, 0, 3, 2, 1, 1)])])
+    case(g, "still", "--no-rle", {".aseprite": still},
+         {".spr": binary_file([build_sprite(img, Options(rle=False, origin=(1, 1)), "x")])},
+         "An Aseprite file of one frame converts like a PNG; the pivot of its slice\n"
+         "is the origin.")
+    case(g, "still-origin", "--no-rle -x 2", {".aseprite": still},
+         {".spr": binary_file([build_sprite(img, Options(rle=False, origin=(2, 1)), "x")])},
+         "-x given: its coordinate stands, the pivot sets the other.")
+    sheet = (4, 2, [[RED, RED, GREEN, BLUE], [RED, RED, WHITE, BLACK]])
+    case(g, "sheet", "--frames 2x2 --no-rle", {".aseprite": ase_file(4, 2, [(sheet[2], 100)])},
+         {"_%d.spr" % k: binary_file([build_sprite(
+             (2, 2, [row[2 * k:2 * k + 2] for row in sheet[2]]), Options(rle=False), "x")])
+          for k in (0, 1)},
+         "A file of one frame cut into a file a frame, as a PNG is.")
+
+    # Three frames shown 100, 60 and 250 ms: 5, 3 and 13 polls (12.5 rounded
+    # away from zero).
+    pictures = [[[RED, GREEN], [BLUE, WHITE]], [[GREEN, CLEAR], [CLEAR, GREEN]],
+                [[(0, 0, 0, 0)] * 2, [BLUE, (200, 100, 50, 255)]]]
+    durations = [100, 60, 250]
+    tags = [("bounce", 0, 2, 2), ("back", 1, 2, 1)]
+    walk = ase_file(2, 2, list(zip(pictures, durations)), tags)
+
+    def chain(order, name, polls=None):
+        sprites, version = [], 0
+        for k, frame in enumerate(order):
+            version += polls or round_half_up(durations[frame] / 20)
+            s = build_sprite((2, 2, pictures[frame]), Options(), "%s_%d" % (name, k))
+            s.version = version
+            sprites.append(s)
+        return sprites
+    case(g, "animated", "", {".aseprite": walk}, {".spr": binary_file(chain([0, 1, 2], "x"))},
+         "A file of three frames becomes an animated pointer timed by their\n"
+         "durations: 5, 3 and 13 polls, versions 5, 8 and 21.")
+    case(g, "tag-pingpong", "--tag bounce", {".aseprite": walk},
+         {".spr": binary_file(chain([0, 1, 2, 1], "x"))},
+         "A ping-pong tag there and back, the turning frames once: 0 1 2 1,\n"
+         "versions 5, 8, 21 and 24.")
+    case(g, "tag-pingpong-asm", "--tag bounce -f asm", {".aseprite": walk},
+         {".asm": assembler_source(chain([0, 1, 2, 1], "tag_pingpong_asm"),
+                                   "--mode 32 --mask alpha --tag bounce --animate --format asm",
+                                   "tag-pingpong-asm.aseprite", head_name="tag_pingpong_asm")},
+         "The same as assembler source: the file's label, then a sprite a frame.")
+    case(g, "tag-reverse", "--tag back --animate 40", {".aseprite": walk},
+         {".spr": binary_file(chain([2, 1], "x", polls=2))},
+         "A reverse tag, its durations given instead: frames 2 and 1, 2 polls each.")
+    case(g, "no-such-tag", "--tag run", {".aseprite": walk},
+         {".err": b'png2spr: no-such-tag.aseprite: no tag "run"; its tags: "bounce", "back"\n'
+                  b"converted 0 of 1 files\n"},
+         "A tag the file does not have is refused naming those it has.")
+
+
+def label_of(name):
+    """A frame list's name as a label: its image ending left out, lower case,
+    every character but ASCII letters, digits and _ as _."""
+    if name.lower().endswith(".png") and len(name) > 4:
+        name = name[:-4]
+    return "".join(c if c.isascii() and (c.isalnum() or c == "_") else "_" for c in name.lower())
+
+
+def atlases_cases():
+    g = "atlases"
+    # A packer's atlas: three frames named as Aseprite names them, the middle
+    # one trimmed, with a ping-pong tag.
+    sheet = (4, 2, [[RED, GREEN, BLUE, BLUE], [RED, GREEN, WHITE, BLACK]])
+    atlas = {"frames": {
+        "Walk 0.png": {"frame": {"x": 0, "y": 0, "w": 1, "h": 2}, "duration": 100},
+        "Walk 1.png": {"frame": {"x": 1, "y": 0, "w": 1, "h": 1}, "duration": 60,
+                       "trimmed": True, "spriteSourceSize": {"x": 0, "y": 1, "w": 1, "h": 1},
+                       "sourceSize": {"w": 1, "h": 2}},
+        "Walk 2.png": {"frame": {"x": 2, "y": 0, "w": 2, "h": 2}, "duration": 200}},
+        "meta": {"frameTags": [{"name": "walk", "from": 0, "to": 2, "direction": "pingpong"}]}}
+    pictures = {"Walk 0.png": (1, 2, [[RED], [RED]]),
+                "Walk 1.png": (1, 2, [[CLEAR], [GREEN]]),
+                "Walk 2.png": (2, 2, [[BLUE, BLUE], [WHITE, BLACK]])}
+    order = ["Walk 0.png", "Walk 1.png", "Walk 2.png", "Walk 1.png"]
+
+    def chain(names):
+        sprites, version, used = [], 0, set()
+        for k, frame in enumerate(order):
+            version += round_half_up(atlas["frames"][frame]["duration"] / 20)
+            label = label_of(frame) if names else "x"
+            if label in used:
+                label += "_%d" % k
+            used.add(label)
+            s = build_sprite(pictures[frame], Options(), label)
+            s.version = version
+            sprites.append(s)
+        return sprites
+    for name in ("named", "named-asm"):
+        inputs = {".png": rgba_png(sheet),
+                  ".json": json.dumps(atlas, indent=1).encode() + b"\n"}
+        if name == "named":
+            case(g, name, "--frames-from named.json --tag walk --animate", inputs,
+                 {".spr": binary_file(chain(False))},
+                 "A packer's atlas, its tag there and back, timed by the list: the trimmed\n"
+                 "frame placed back in its source size; versions 5, 8, 18 and 21.")
+        else:
+            case(g, name, "--frames-from named-asm.json --tag walk --animate -f asm", inputs,
+                 {".asm": assembler_source(
+                     chain(True), "--mode 32 --mask alpha --frames-from named-asm.json "
+                     "--tag walk --animate --format asm", "named-asm.png", head_name="named_asm")},
+                 "The same as assembler source: each sprite labelled after its frame's\n"
+                 "name, the frame shown again on the way back after its place as well.")
+
+
 def error_cases():
     g = "errors"
     wide = (70000, 1, [[WHITE] * 70000])
@@ -824,6 +982,8 @@ def main():
     sprites_cases()
     frames_cases()
     gif_cases()
+    aseprite_cases()
+    atlases_cases()
     error_cases()
     check = "--check" in sys.argv
     differ = []

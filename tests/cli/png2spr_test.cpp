@@ -1170,7 +1170,7 @@ std::vector<TCliCase> RealArtCases() {
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "--animate", "walk.png"},
        .Exit = 2,
-       .ErrHas = {"png2spr: --animate without durations takes them from GIF inputs or "
+       .ErrHas = {"png2spr: --animate without durations takes them from GIF or Aseprite inputs or "
                   "--frames-from"}},
 
       // --- Grids with a border and gaps.

@@ -365,7 +365,8 @@ void TOptionsSettingsTest::RefusedBeforeStart_data() {
 
   QTest::newRow("animate without frames")
       << QStringList{"animate=100"}
-      << "--animate needs --frames, --frames-from or --join (or GIF inputs): the frames it shows";
+      << "--animate needs --frames, --frames-from or --join (or animated GIF or Aseprite inputs): "
+         "the frames it shows";
   QTest::newRow("keep-empty without frames")
       << QStringList{"keep-empty=true"} << "--keep-empty goes with --frames";
 }
