@@ -3,7 +3,9 @@
 // that is a folder, inputs that vanish before or while they are converted.
 // In each case the file in question fails with a clear message, leaves no
 // partial or temporary file, an older output stays byte for byte, and the
-// other files of the batch are converted.
+// other files of the batch are converted. The record png2spr keeps of what
+// made a folder's files is written after them, whole or not at all; where
+// it cannot be, the run is no less a success.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -34,6 +36,8 @@ const TBytes kOlder = {'o', 'l', 'd', 'e', 'r', ' ', 's', 'p', 'r', 'i', 't', 'e
 // Every run converts with these options: mode 64, alpha mask, no RLE, so
 // that a uniform image makes a large sprite from a tiny PNG.
 const std::vector<std::string> kOptions = {"-q", "-j", "1", "-m", "64", "--no-rle"};
+
+constexpr const char* kRecord = ".sprite-converter.json";
 
 sprconv::TConvertOptions ConvertOptions() {
   sprconv::TConvertOptions o;
@@ -117,7 +121,8 @@ TEST(WriteFault, FullDiskFailsTheFileThatDoesNotFitAndNothingElse) {
   EXPECT_EQ(sctest::ReadFile(d / "big.spr"), kOlder);
   ExpectSprite(d / "a.spr", kSmallPng);
   ExpectSprite(d / "c.spr", kSmallPng);
-  EXPECT_EQ(sctest::Joined(sctest::Listing(d)), "a.png a.spr big.png big.spr c.png c.spr");
+  EXPECT_EQ(sctest::Joined(sctest::Listing(d)),
+            ".sprite-converter.json a.png a.spr big.png big.spr c.png c.spr");
 
   // The library alone: the same error, the same clean folder.
   try {
@@ -127,7 +132,8 @@ TEST(WriteFault, FullDiskFailsTheFileThatDoesNotFitAndNothingElse) {
     EXPECT_EQ(e.code(), std::errc::no_space_on_device) << e.what();
   }
   EXPECT_EQ(sctest::ReadFile(d / "big.spr"), kOlder);
-  EXPECT_EQ(sctest::Joined(sctest::Listing(d)), "a.png a.spr big.png big.spr c.png c.spr");
+  EXPECT_EQ(sctest::Joined(sctest::Listing(d)),
+            ".sprite-converter.json a.png a.spr big.png big.spr c.png c.spr");
 }
 
 // The same fault anywhere: a file size limit makes writes past it fail
@@ -150,9 +156,32 @@ TEST(WriteFault, FileSizeLimitFailsTheFileThatDoesNotFitAndNothingElse) {
     EXPECT_EQ(sctest::ReadFile(dir / "big.spr"), kOlder);
     ExpectSprite(dir / "a.spr", kSmallPng);
     ExpectSprite(dir / "c.spr", kSmallPng);
+    // The record is over the smallest limit: it fails alone, and the
+    // folder has none.
+    const std::string record = limit > 60 ? ".sprite-converter.json " : "";
     EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())),
-              "a.png a.spr big.png big.spr c.png c.spr");
+              record + "a.png a.spr big.png big.spr c.png c.spr");
   }
+}
+
+// Every output fits under a file size limit (as does what is said on
+// standard error, which it holds to too), the record of what made them
+// does not: the run succeeds, warning that the record (named with its
+// folder) could not be written, and why.
+TEST(WriteFault, ARecordThatCannotBeWrittenFailsNoConversion) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "out/a.png", kSmallPng);
+  sctest::WriteFile(dir / "out/c.png", kSmallPng);
+  const sctest::TProcessResult run =
+      sctest::RunProcess(PNG2SPR_EXE, {"-m", "64", "--no-rle", "out/a.png", "out/c.png"},
+                         dir.Path(), {.FileSizeLimit = 200});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "converted 2 of 2 files\npng2spr: warning: cannot write out/" +
+                         std::string(kRecord) + ": " + std::strerror(EFBIG) +
+                         "; --update will convert its inputs again\n");
+  ExpectSprite(dir / "out/a.spr", kSmallPng);
+  ExpectSprite(dir / "out/c.spr", kSmallPng);
+  EXPECT_EQ(sctest::Joined(sctest::Listing(dir / "out")), "a.png a.spr c.png c.spr");
 }
 
 // A folder that may not be written: read-only by its permissions, or, for
@@ -196,7 +225,8 @@ TEST(WriteFault, ReadOnlyFolderFailsItsFilesAndNothingElse) {
   EXPECT_EQ(sctest::ReadFile(ro / "b.spr"), kOlder);
   EXPECT_EQ(sctest::Joined(sctest::Listing(ro)), "a.png b.png b.spr");
   ExpectSprite(dir / "rw" / "c.spr", kSmallPng);
-  EXPECT_EQ(sctest::Joined(sctest::Listing(dir / "rw")), "c.png c.spr");
+  // ro gets no record (it cannot be written, which -q does not tell).
+  EXPECT_EQ(sctest::Joined(sctest::Listing(dir / "rw")), ".sprite-converter.json c.png c.spr");
 }
 
 // An older output without write permission is refused (root too) and kept
@@ -229,7 +259,8 @@ TEST(WriteFault, OutputsThatMayNotBeReplacedStayAsTheyWere) {
   ExpectSprite(dir / "a.spr", kSmallPng);
   ExpectSprite(dir / "c.spr", kSmallPng);
   EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())),
-            "a.png a.spr c.png c.spr folder.png folder.spr locked.png locked.spr");
+            ".sprite-converter.json a.png a.spr c.png c.spr folder.png folder.spr locked.png "
+            "locked.spr");
 }
 
 // Inputs listed, then gone before png2spr reads them: deleted, and a
@@ -252,7 +283,8 @@ TEST(WriteFault, InputsThatVanishedBeforeConvertingFailAlone) {
       << run.Err;
   ExpectSprite(dir / "a.spr", kSmallPng);
   ExpectSprite(dir / "c.spr", kSmallPng);
-  EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())), "a.png a.spr c.png c.spr link.png");
+  EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())),
+            ".sprite-converter.json a.png a.spr c.png c.spr link.png");
 
   try {
     sprconv::ConvertFile(dir / "gone.png", ConvertOptions());
@@ -303,7 +335,8 @@ TEST(WriteFault, InputsVanishingDuringTheBatch) {
   }
   EXPECT_GE(converted, kFiles / 2);
   for (const std::string& name : sctest::Listing(dir / "in"))
-    EXPECT_TRUE(name.ends_with(".png") || name.ends_with(".spr")) << "left behind: " << name;
+    EXPECT_TRUE(name.ends_with(".png") || name.ends_with(".spr") || name == kRecord)
+        << "left behind: " << name;
 }
 
 }  // namespace
