@@ -244,11 +244,11 @@ TOutputRecords::TVerdict TOutputRecords::Check(const TOutputPlan& plan, const TR
     if (!folder.Record) return TVerdict::Unknown;
     entry = Find(*folder.Record, plan);
   }
+  // The record read is not changed until Save, by when Check is done.
   // A record that says nothing of the plan cannot vouch for its files,
   // whatever their times: they may have been written before the record
   // was begun, with other options, or by hand.
   if (entry == nullptr) return TVerdict::Stale;
-  // The record read is not changed until Save, by when Check is done.
   if (!entry->is_object() || entry->contains("failed") || recipe.Unknown) return TVerdict::Stale;
   const auto version = entry->find("version");
   const auto options = entry->find("options");
@@ -327,7 +327,13 @@ std::vector<std::string> TOutputRecords::Save() {
       continue;
     }
     // Read again: another run may have written it meanwhile.
-    TJson record = state_->LoadOf(folder).value_or(TJson::object());
+    std::optional<TJson> read = state_->LoadOf(folder);
+    // Where it cannot be written, a record that is there says nothing true
+    // of the files written now (their times changed): --update converts
+    // them again; where none is, it goes by the times.
+    const char* then = read ? "; --update will convert its inputs again"
+                            : "; --update will go by the times of its files";
+    TJson record = read ? std::move(*read) : TJson::object();
     for (auto& [where, entry] : folder.Changes) {
       TJson& part = record[where.first];
       if (!part.is_object()) part = TJson::object();
@@ -340,7 +346,7 @@ std::vector<std::string> TOutputRecords::Save() {
       file.Hide();
       file.Commit();
     } catch (const std::exception& e) {
-      faults.push_back(std::string(e.what()) + "; --update will convert its inputs again");
+      faults.push_back(std::string(e.what()) + then);
     }
   }
   std::vector<std::string> messages = state_->IgnoredMessages();

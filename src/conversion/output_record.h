@@ -78,8 +78,9 @@ class TOutputRecords {
   // files of its plan (which the times would take for up to date); a
   // folder where inputs only failed, with nothing of theirs there, gets
   // none. What could not be written, one message a folder (the outputs are
-  // written all the same: a later --update converts them again), after the
-  // Ignored messages. A record file that is ignored is written anew.
+  // written all the same: a later --update converts them again where a
+  // record is, else goes by the times), after the Ignored messages. A
+  // record file that is ignored is written anew.
   std::vector<std::string> Save();
   // The record files read that are ignored as no record (not a regular
   // file, not valid JSON, too large or nested too deeply, not a JSON

@@ -441,7 +441,7 @@ TEST(Png2sprOutputs, ARecordThatCannotBeWrittenIsAWarning) {
                 "the outputs\n"
                 "png2spr: warning: cannot write out/" +
                 std::string(kRecord) +
-                ": Is a directory; --update will convert its inputs again\n");
+                ": Is a directory; --update will go by the times of its files\n");
   EXPECT_TRUE(fs::is_regular_file(dir / "out/a.spr"));
   const sctest::TProcessResult quiet = Png2spr(dir.Path(), {"-q", "-o", "out", "a.png"});
   EXPECT_EQ(quiet.ExitCode, 0);

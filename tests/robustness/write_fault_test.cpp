@@ -167,21 +167,38 @@ TEST(WriteFault, FileSizeLimitFailsTheFileThatDoesNotFitAndNothingElse) {
 // Every output fits under a file size limit (as does what is said on
 // standard error, which it holds to too), the record of what made them
 // does not: the run succeeds, warning that the record (named with its
-// folder) could not be written, and why.
+// folder) could not be written, why, and what --update will do: where the
+// folder had no record, go by the times of the files; where it had one,
+// which tells nothing true of the files written now, convert them again.
 TEST(WriteFault, ARecordThatCannotBeWrittenFailsNoConversion) {
   sctest::TTempDir dir;
   sctest::WriteFile(dir / "out/a.png", kSmallPng);
   sctest::WriteFile(dir / "out/c.png", kSmallPng);
-  const sctest::TProcessResult run =
-      sctest::RunProcess(PNG2SPR_EXE, {"-m", "64", "--no-rle", "out/a.png", "out/c.png"},
-                         dir.Path(), {.FileSizeLimit = 200});
+  const std::vector<std::string> both = {"-m", "64", "--no-rle", "out/a.png", "out/c.png"};
+  const auto warning = [](const std::string& then) {
+    return "png2spr: warning: cannot write out/" + std::string(kRecord) + ": " +
+           std::strerror(EFBIG) + "; --update will " + then + "\n";
+  };
+  // The record of two files is over 400 bytes, that of one under it.
+  sctest::TProcessResult run =
+      sctest::RunProcess(PNG2SPR_EXE, both, dir.Path(), {.FileSizeLimit = 400});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(run.Err, "converted 2 of 2 files\npng2spr: warning: cannot write out/" +
-                         std::string(kRecord) + ": " + std::strerror(EFBIG) +
-                         "; --update will convert its inputs again\n");
+  EXPECT_EQ(run.Err, "converted 2 of 2 files\n" + warning("go by the times of its files"));
   ExpectSprite(dir / "out/a.spr", kSmallPng);
   ExpectSprite(dir / "out/c.spr", kSmallPng);
   EXPECT_EQ(sctest::Joined(sctest::Listing(dir / "out")), "a.png a.spr c.png c.spr");
+
+  ASSERT_EQ(sctest::RunProcess(PNG2SPR_EXE, {"-q", "-m", "64", "--no-rle", "out/a.png"}, dir.Path())
+                .ExitCode,
+            0);
+  ASSERT_TRUE(fs::is_regular_file(dir / "out" / kRecord));
+  run = sctest::RunProcess(PNG2SPR_EXE, both, dir.Path(), {.FileSizeLimit = 400});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "converted 2 of 2 files\n" + warning("convert its inputs again"));
+  std::vector<std::string> update = both;
+  update.insert(update.begin(), "--update");
+  EXPECT_EQ(sctest::RunProcess(PNG2SPR_EXE, update, dir.Path()).Err,
+            "converted 2, 0 up to date, 0 failed of 2 files\n");
 }
 
 // A folder that may not be written: read-only by its permissions, or, for

@@ -484,7 +484,7 @@ void TMenusStatusTest::UpdateCountsAndWarnings() {
                problems[0].contains(" is ignored ("),
            qPrintable(problems[0]));
   QVERIFY2(problems[1].startsWith("warning: ") && problems[1].contains(".sprite-converter.json") &&
-               problems[1].endsWith("; --update will convert its inputs again"),
+               problems[1].endsWith("; --update will go by the times of its files"),
            qPrintable(problems[1]));
   QVERIFY(panel->Result().Failed);
   // A joined file that is up to date is named.
