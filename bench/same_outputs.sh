@@ -2,7 +2,10 @@
 # Checks that two builds of png2spr write the same bytes: every option set
 # below is run by both programs over the same inputs, each into a folder of
 # its own, and the two trees are compared file by file (cmp), with the
-# messages and exit status of each run.
+# messages and exit status of each run. The record png2spr keeps in each
+# output folder (.sprite-converter.json, for --update) is left out: it holds
+# the paths and times of the run that wrote it, which differ between any two
+# runs (and a build older than the record writes none).
 #
 #   bench/same_outputs.sh OLD_PNG2SPR NEW_PNG2SPR WORK_FOLDER [INPUT...]
 #
@@ -46,6 +49,7 @@ sets+=("m32-ql-dither -m 32 --ql 4,8 --dither")
 sets+=("m16-bitmask-threshold -m 16 -k bitmask --alpha-threshold 128")
 sets+=("m32-frames -m 32 --frames 16x16 --chain")
 
+record=.sprite-converter.json
 rm -rf "$work"
 mkdir -p "$work"
 differ=0
@@ -57,9 +61,9 @@ for set in "${sets[@]}"; do
   # shellcheck disable=SC2086
   "$new" -q -j 4 $options -o "$work/new/$name" "${inputs[@]}" >"$work/$name.new.out" 2>&1
   echo "exit $?" >>"$work/$name.new.out"
-  files=$(find "$work/old/$name" -type f 2>/dev/null | wc -l)
+  files=$(find "$work/old/$name" -type f ! -name "$record" 2>/dev/null | wc -l)
   status=same
-  if ! diff -r -q "$work/old/$name" "$work/new/$name" >"$work/$name.diff" 2>&1; then
+  if ! diff -r -q -x "$record" "$work/old/$name" "$work/new/$name" >"$work/$name.diff" 2>&1; then
     status=DIFFERENT
   elif ! cmp -s <(sed "s|$work/old/|OUT/|g" "$work/$name.old.out") \
     <(sed "s|$work/new/|OUT/|g" "$work/$name.new.out"); then
