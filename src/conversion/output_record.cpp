@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -46,6 +47,39 @@ std::string Recorded(const fs::path& path) {
 std::pair<const char*, std::string> EntryOf(const TOutputPlan& plan) {
   if (plan.Members) return {"members", Recorded(plan.MemberFileName("N"))};
   return {"files", Recorded(plan.FileName())};
+}
+
+// A string as a JSON text holds it. The record's strings are valid UTF-8
+// (paths and names through Recorded, the options line through
+// EscapedText), so only quotes, backslashes and control characters change.
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+// [NAME,SIZE,TIME], as the record holds a file.
+void AppendFile(std::string& out, std::string_view name, std::uint64_t size, std::int64_t time) {
+  out += '[';
+  AppendQuoted(out, name);
+  out += ',';
+  out += std::to_string(size);
+  out += ',';
+  out += std::to_string(time);
+  out += ']';
 }
 
 TJson SourcesOf(const TRecipe& recipe) {
@@ -161,7 +195,8 @@ bool FilesAsWritten(const TJson& files, const TOutputPlan& plan) {
 TRecipe RecipeOf(std::span<const fs::path> inputs, const fs::path& frameList, std::string options,
                  const fs::path& cwd) {
   TRecipe recipe;
-  recipe.Options = std::move(options);
+  // Valid UTF-8 whatever the names in it, as the record holds text.
+  recipe.Options = EscapedText(options);
   std::vector<fs::path> sources(inputs.begin(), inputs.end());
   if (!frameList.empty()) sources.push_back(frameList);
   for (const fs::path& source : sources) {
@@ -183,8 +218,21 @@ struct TOutputRecords::TState {
     // folder has none.
     bool Read = false;
     std::optional<TJson> Record;
-    // Entries to set, by part and name.
-    std::map<std::pair<std::string, std::string>, TJson> Changes;
+    // The entries to set in the record's two parts, as the JSON members
+    // they are ("NAME":{...},), a later one of a name over an earlier:
+    // one text each rather than a tree of values an input, so that a batch
+    // of many inputs leaves no allocation of its own between theirs (which
+    // would keep the allocator handing memory back to the system and
+    // taking it again for every input).
+    std::string Files, Members;
+    bool Changed() const { return !Files.empty() || !Members.empty(); }
+    void Note(std::string_view part, const std::string& name, std::string_view entry) {
+      std::string& text = part == "members" ? Members : Files;
+      AppendQuoted(text, name);
+      text += ':';
+      text += entry;
+      text += ',';
+    }
     // Whether the changes begin a record where the folder has none: they
     // say what made files, or that an input failed where files of its plan
     // are (the times would vouch for them).
@@ -284,20 +332,32 @@ bool TOutputRecords::NewerThanSources(const TOutputPlan& plan, const TRecipe& re
 
 void TOutputRecords::Made(const TOutputPlan& plan, const TRecipe& recipe,
                           std::span<const fs::path> files) {
-  TJson written = TJson::array();
+  // {"files":[...],"options":...,"sources":[...],"version":...}, its
+  // members in the order the record's reader keeps them.
+  std::string entry = "{\"files\":[";
+  bool first = true;
   for (const fs::path& file : files) {
     const std::optional<std::string> name = NameInRecord(plan, file);
-    if (const std::optional<TFileState> state = StateOf(file); name && state && state->Regular)
-      written.push_back(TJson::array({*name, state->Size, state->Time}));
+    if (const std::optional<TFileState> state = StateOf(file); name && state && state->Regular) {
+      if (!std::exchange(first, false)) entry += ',';
+      AppendFile(entry, *name, state->Size, state->Time);
+    }
   }
-  TJson entry = {{"version", kVersion},
-                 {"options", recipe.Options},
-                 {"sources", SourcesOf(recipe)},
-                 {"files", std::move(written)}};
+  entry += "],\"options\":";
+  AppendQuoted(entry, recipe.Options);
+  entry += ",\"sources\":[";
+  first = true;
+  for (const TRecipe::TSource& source : recipe.Sources) {
+    if (!std::exchange(first, false)) entry += ',';
+    AppendFile(entry, source.Path, source.Size, source.Time);
+  }
+  entry += "],\"version\":";
+  AppendQuoted(entry, kVersion);
+  entry += '}';
   const auto [kind, key] = EntryOf(plan);
   std::lock_guard lock(state_->Mutex);
   TState::TFolder& folder = state_->FolderOf(plan.Folder);
-  folder.Changes[{kind, key}] = std::move(entry);
+  folder.Note(kind, key, entry);
   folder.Begins = true;
 }
 
@@ -306,7 +366,7 @@ void TOutputRecords::Failed(const TOutputPlan& plan) {
   const bool filesThere = AnyFileThere(plan);
   std::lock_guard lock(state_->Mutex);
   TState::TFolder& folder = state_->FolderOf(plan.Folder);
-  folder.Changes[{kind, key}] = TJson{{"failed", true}};
+  folder.Note(kind, key, "{\"failed\":true}");
   folder.Begins = folder.Begins || filesThere;
 }
 
@@ -319,11 +379,12 @@ std::vector<std::string> TOutputRecords::Save() {
   std::vector<std::string> faults;
   std::lock_guard lock(state_->Mutex);
   for (auto& [key, folder] : state_->Folders) {
-    if (folder.Changes.empty()) continue;
+    if (!folder.Changed()) continue;
     const fs::path path = folder.Path / std::string(kRecordName);
     std::error_code ec;
     if (!folder.Begins && !fs::exists(fs::symlink_status(path, ec))) {
-      folder.Changes.clear();
+      folder.Files.clear();
+      folder.Members.clear();
       continue;
     }
     // Read again: another run may have written it meanwhile.
@@ -333,21 +394,47 @@ std::vector<std::string> TOutputRecords::Save() {
     // them again; where none is, it goes by the times.
     const char* then = read ? "; --update will convert its inputs again"
                             : "; --update will go by the times of its files";
-    TJson record = read ? std::move(*read) : TJson::object();
-    for (auto& [where, entry] : folder.Changes) {
-      TJson& part = record[where.first];
-      if (!part.is_object()) part = TJson::object();
-      part[where.second] = std::move(entry);
-    }
-    folder.Changes.clear();
+    const std::pair<const char*, std::string*> parts[] = {{"files", &folder.Files},
+                                                          {"members", &folder.Members}};
     try {
+      std::string text;
+      if (!read) {
+        // Nothing to merge with: the entries noted as they are (a name is
+        // never noted twice by one batch, whose claims give each file to
+        // one input).
+        text = "{";
+        for (const auto& [name, noted] : parts) {
+          if (noted->empty()) continue;
+          if (text.size() > 1) text += ',';
+          AppendQuoted(text, name);
+          text += ":{";
+          text.append(*noted, 0, noted->size() - 1);
+          text += '}';
+        }
+        text += '}';
+      } else {
+        TJson& record = *read;
+        for (const auto& [name, noted] : parts) {
+          if (noted->empty()) continue;
+          // The entries noted, less the last comma, as one object, over
+          // those of the same names read.
+          noted->back() = '}';
+          TJson changes = TJson::parse("{" + *noted);
+          TJson& part = record[name];
+          if (!part.is_object()) part = TJson::object();
+          for (auto& item : changes.items()) part[item.key()] = std::move(item.value());
+        }
+        text = record.dump();
+      }
+      text += '\n';
       TOutputFile file(path);
-      file.Write(record.dump(1) + "\n");
+      file.Write(text);
       file.Hide();
       file.Commit();
     } catch (const std::exception& e) {
       faults.push_back(std::string(e.what()) + then);
     }
+    for (const auto& [name, text] : parts) std::string().swap(*text);
   }
   std::vector<std::string> messages = state_->IgnoredMessages();
   messages.insert(messages.end(), faults.begin(), faults.end());

@@ -391,6 +391,25 @@ TEST(Png2sprOutputs, UpdateKnowsWhatARunWithoutItMade) {
   }
 }
 
+// Names that are no UTF-8 (an input's, a frame list's, which the options
+// name) are recorded as the record holds text, escaped: the run succeeds,
+// and --update knows what it made.
+TEST(Png2sprOutputs, UpdateKnowsWhatWasMadeFromNamesThatAreNoUtf8) {
+  sctest::TTempDir dir;
+  const std::string image = "b\xff.png", list = "l\xfe.json";
+  sctest::WriteFile(dir / image, Image(2, 1, 41));
+  const std::string frames = R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 1, "h": 1}},
+                                            {"frame": {"x": 1, "y": 0, "w": 1, "h": 1}}]})";
+  sctest::WriteFile(dir / list, TBytes(frames.begin(), frames.end()));
+  const std::vector<std::string> args = {"--frames-from", list, "--chain", image};
+  const sctest::TProcessResult run = Png2spr(dir.Path(), args);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "converted 1 of 1 files\n");
+  std::vector<std::string> update = args;
+  update.insert(update.begin(), "--update");
+  EXPECT_EQ(Png2spr(dir.Path(), update).Err, "converted 0, 1 up to date, 0 failed of 1 files\n");
+}
+
 // A folder whose record says nothing of an input's outputs (a record of an
 // older version, or an input new to it) has them converted again by
 // --update, however new they are: the record cannot vouch for them. A

@@ -172,33 +172,41 @@ TEST(WriteFault, FileSizeLimitFailsTheFileThatDoesNotFitAndNothingElse) {
 // which tells nothing true of the files written now, convert them again.
 TEST(WriteFault, ARecordThatCannotBeWrittenFailsNoConversion) {
   sctest::TTempDir dir;
-  sctest::WriteFile(dir / "out/a.png", kSmallPng);
-  sctest::WriteFile(dir / "out/c.png", kSmallPng);
-  const std::vector<std::string> both = {"-m", "64", "--no-rle", "out/a.png", "out/c.png"};
+  // Each entry of the record names an input by its whole path: one is
+  // under the limit, eight over it, whatever folder the test runs in.
+  constexpr std::uint64_t kLimit = 600;
+  const std::vector<std::string> options = {"-m", "64", "--no-rle"};
+  std::vector<std::string> eight = options, listing;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    sctest::WriteFile(dir / "out" / (name + ".png"), kSmallPng);
+    eight.push_back("out/" + name + ".png");
+    listing.insert(listing.end(), {name + ".png", name + ".spr"});
+  }
   const auto warning = [](const std::string& then) {
     return "png2spr: warning: cannot write out/" + std::string(kRecord) + ": " +
            std::strerror(EFBIG) + "; --update will " + then + "\n";
   };
-  // The record of two files is over 400 bytes, that of one under it.
   sctest::TProcessResult run =
-      sctest::RunProcess(PNG2SPR_EXE, both, dir.Path(), {.FileSizeLimit = 400});
+      sctest::RunProcess(PNG2SPR_EXE, eight, dir.Path(), {.FileSizeLimit = kLimit});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(run.Err, "converted 2 of 2 files\n" + warning("go by the times of its files"));
-  ExpectSprite(dir / "out/a.spr", kSmallPng);
-  ExpectSprite(dir / "out/c.spr", kSmallPng);
-  EXPECT_EQ(sctest::Joined(sctest::Listing(dir / "out")), "a.png a.spr c.png c.spr");
+  EXPECT_EQ(run.Err, "converted 8 of 8 files\n" + warning("go by the times of its files"));
+  for (int i = 0; i < 8; ++i)
+    ExpectSprite(dir / "out" / ("f" + std::to_string(i) + ".spr"), kSmallPng);
+  EXPECT_EQ(sctest::Listing(dir / "out"), listing);
 
-  ASSERT_EQ(sctest::RunProcess(PNG2SPR_EXE, {"-q", "-m", "64", "--no-rle", "out/a.png"}, dir.Path())
-                .ExitCode,
+  std::vector<std::string> one = options;
+  one.insert(one.end(), {"-q", "out/f0.png"});
+  ASSERT_EQ(sctest::RunProcess(PNG2SPR_EXE, one, dir.Path(), {.FileSizeLimit = kLimit}).ExitCode,
             0);
   ASSERT_TRUE(fs::is_regular_file(dir / "out" / kRecord));
-  run = sctest::RunProcess(PNG2SPR_EXE, both, dir.Path(), {.FileSizeLimit = 400});
+  run = sctest::RunProcess(PNG2SPR_EXE, eight, dir.Path(), {.FileSizeLimit = kLimit});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(run.Err, "converted 2 of 2 files\n" + warning("convert its inputs again"));
-  std::vector<std::string> update = both;
+  EXPECT_EQ(run.Err, "converted 8 of 8 files\n" + warning("convert its inputs again"));
+  std::vector<std::string> update = eight;
   update.insert(update.begin(), "--update");
   EXPECT_EQ(sctest::RunProcess(PNG2SPR_EXE, update, dir.Path()).Err,
-            "converted 2, 0 up to date, 0 failed of 2 files\n");
+            "converted 8, 0 up to date, 0 failed of 8 files\n");
 }
 
 // A folder that may not be written: read-only by its permissions, or, for
