@@ -1,0 +1,221 @@
+// Blocks shared between the sprites of one file: found only byte for byte
+// and within their kind, kept within a bound, and written as pointers back
+// to where an earlier sprite stored them.
+#include "output/block_share.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+#include "output/binary_sprite.h"
+#include "output/sprite_file_writer.h"
+#include "sprite_files.h"
+
+namespace sprconv {
+namespace {
+
+using sctest::DescribeDifference;
+using sctest::FromHex;
+using sctest::TBytes;
+
+TSpriteLayout Mode32Alpha(std::int32_t width, std::int32_t height) {
+  TSpriteLayout l;
+  l.Mode = cm32;
+  l.FormatWord = 0x0220;
+  l.Width = width;
+  l.Height = height;
+  l.BytesPerPixel = 2;
+  l.PixelStride = (width * 2 + 3) / 4 * 4;
+  l.PixelSize = l.UnpackedPixelSize = l.PixelStride * height;
+  l.MaskStride = width;
+  l.MaskSize = l.UnpackedMaskSize = width * height;
+  l.MaskMode = mmAlpha;
+  l.Flags = sfAlphaMask;
+  return l;
+}
+
+// The same bytes in blocks of every other kind are not the same block: a
+// pattern is no mask, a packed block no unpacked one, a QL block no
+// high-colour one, an alpha channel no bitmask, items of 1 byte none of 2.
+TEST(BlockShareTest, FindsOnlyTheSameBytesOfTheSameKind) {
+  const TBytes bytes = FromHex("FF FF 00 F8");
+  const TSpriteLayout base = Mode32Alpha(2, 1);
+  const TBlockKind pixels = BlockKindOf(base, false);
+  EXPECT_EQ(pixels, (TBlockKind{false, 2, mmSolid, false, 2}));
+  EXPECT_EQ(BlockKindOf(base, true), (TBlockKind{true, 2, mmAlpha, false, 1}));
+
+  TBlockShare share;
+  share.Keep(pixels, bytes, {24, "s16p_a"});
+  const TBlockPlace* found = share.Find(pixels, bytes);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Offset, 24);
+  EXPECT_EQ(found->Label, "s16p_a");
+  EXPECT_EQ(share.Find(pixels, FromHex("FF FF 00 F9")), nullptr);
+  EXPECT_EQ(share.Find(pixels, FromHex("FF FF 00")), nullptr);
+  EXPECT_EQ(share.Find(pixels, FromHex("FF FF 00 F8 00 00 00 00")), nullptr);
+
+  TSpriteLayout packed = base, ql = base, bitmask = base, mode16 = base;
+  packed.PixelsPacked = packed.MaskPacked = true;
+  ql.FormatWord = 0x0100;
+  bitmask.MaskMode = mmBitmask;
+  mode16.BytesPerPixel = 1;
+  const std::vector<std::pair<const char*, TBlockKind>> others = {
+      {"a mask", BlockKindOf(base, true)},
+      {"packed", BlockKindOf(packed, false)},
+      {"a QL pattern", BlockKindOf(ql, false)},
+      {"items of 1 byte", BlockKindOf(mode16, false)},
+  };
+  for (const auto& [what, kind] : others) {
+    SCOPED_TRACE(what);
+    EXPECT_NE(kind, pixels);
+    EXPECT_EQ(share.Find(kind, bytes), nullptr);
+  }
+  // Masks of each kind apart.
+  share.Keep(BlockKindOf(base, true), bytes, {28, "s16m_a"});
+  EXPECT_NE(share.Find(BlockKindOf(base, true), bytes), nullptr);
+  EXPECT_EQ(share.Find(BlockKindOf(bitmask, true), bytes), nullptr);
+  EXPECT_EQ(share.Find(BlockKindOf(packed, true), bytes), nullptr);
+}
+
+// Under a hash that makes every block collide, only the block with the same
+// bytes is found: the hash only names candidates.
+TEST(BlockShareTest, EqualHashesAreNotEqualBlocks) {
+  TBlockShare share(kKeptBlockBytes,
+                    [](std::span<const std::uint8_t>) -> std::uint64_t { return 7; });
+  const TBlockKind kind = BlockKindOf(Mode32Alpha(2, 1), false);
+  const std::vector<TBytes> blocks = {FromHex("00 00 00 00"), FromHex("00 00 00 01"),
+                                      FromHex("01 00 00 00"), FromHex("00 00")};
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    share.Keep(kind, blocks[i], {static_cast<std::int64_t>(i) * 100, {}});
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const TBlockPlace* found = share.Find(kind, blocks[i]);
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(found->Offset, static_cast<std::int64_t>(i) * 100);
+  }
+  EXPECT_EQ(share.Find(kind, FromHex("00 00 01 00")), nullptr);
+}
+
+// Blocks are kept until what is kept would pass the bound: after that a
+// block is no longer kept (nor found), while those kept before still are.
+TEST(BlockShareTest, KeepsWithinItsBound) {
+  const TBlockKind kind = BlockKindOf(Mode32Alpha(2, 1), false);
+  const TBytes first(1000, 1), second(1000, 2), third(10, 3);
+  TBlockShare probe;
+  probe.Keep(kind, first, {0, {}});
+  const std::size_t one = probe.KeptBytes();
+  EXPECT_GT(one, first.size());
+  EXPECT_LT(one, first.size() + 200);  // a copy and little more
+
+  TBlockShare share(one + 500);
+  share.Keep(kind, first, {0, {}});
+  share.Keep(kind, second, {1024, {}});
+  share.Keep(kind, third, {2048, {}});
+  EXPECT_NE(share.Find(kind, first), nullptr);
+  EXPECT_EQ(share.Find(kind, second), nullptr);
+  EXPECT_NE(share.Find(kind, third), nullptr);
+  EXPECT_LE(share.KeptBytes(), one + 500);
+}
+
+// The five sprites of the worked example (sctest::kSharedChainExample).
+struct TExampleSprite {
+  TSpriteLayout Layout;
+  TBytes Pixels, Mask;
+};
+
+std::vector<TExampleSprite> ExampleSprites() {
+  const TBytes whiteRed = FromHex("FF FF 00 F8"), blue = FromHex("1F 00 1F 00");
+  const TBytes opaque = FromHex("FF FF"), half = FromHex("FF 80"), left = FromHex("00 FF");
+  const std::vector<std::pair<TBytes, TBytes>> blocks = {
+      {whiteRed, opaque}, {blue, half}, {whiteRed, opaque}, {whiteRed, half}, {blue, left}};
+  std::vector<TExampleSprite> sprites;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    TSpriteLayout layout = Mode32Alpha(2, 1);
+    layout.Version = static_cast<std::uint8_t>(2 * (i + 1));
+    sprites.push_back({layout, blocks[i].first, blocks[i].second});
+  }
+  return sprites;
+}
+
+// The example through the writer of files of sprites, as the job writes.
+TBytes WriteExample(bool binary, bool share) {
+  const auto sprites = std::make_shared<const std::vector<TExampleSprite>>(ExampleSprites());
+  TMemoryStream out;
+  TSpriteFileWriter writer(out, {binary, true, "w", {}, share});
+  for (std::size_t i = 0; i < sprites->size(); ++i) {
+    const TExampleSprite& s = (*sprites)[i];
+    writer.Add({"w_" + std::to_string(i), static_cast<std::int32_t>(i), s.Layout, s.Pixels, s.Mask,
+                sprites});
+  }
+  writer.Finish();
+  return out.Bytes;
+}
+
+TEST(SharedBlocksTest, WorkedExampleByteForByte) {
+  const TBytes shared = WriteExample(true, true);
+  EXPECT_EQ(shared, sctest::kSharedChainExample)
+      << DescribeDifference(shared, sctest::kSharedChainExample);
+  // --no-share: every sprite whole, as a chain has always been written.
+  const TBytes whole = WriteExample(true, false);
+  EXPECT_EQ(whole, sctest::kSharedChainWhole)
+      << DescribeDifference(whole, sctest::kSharedChainWhole);
+  const std::vector<TExampleSprite> sprites = ExampleSprites();
+  std::vector<TChainSprite> chain;
+  for (const TExampleSprite& s : sprites) chain.push_back({&s.Layout, s.Pixels, s.Mask, "w"});
+  TMemoryStream plain;
+  WriteBinaryChain(plain, chain);
+  EXPECT_EQ(plain.Bytes, sctest::kSharedChainWhole);
+}
+
+// In assembler source a shared block is the label of the sprite that stored
+// it; a sprite that stores nothing is its header alone. (The real assembler
+// turns it into the worked example: assembler_roundtrip_test.)
+TEST(SharedBlocksTest, AssemblerSourcePointsAtTheEarlierLabels) {
+  const TBytes bytes = WriteExample(false, true);
+  const std::string source(bytes.begin(), bytes.end());
+  const std::string tail =
+      "sp_w_2\n\tdc.w\t$0220,$0620\n\tdc.w\t2,1,0,0\n\tdc.l\ts16p_w_0-*\n\tdc.l\ts16m_w_0-*\n"
+      "\tdc.l\tsp_w_3-*\n"
+      "sp_w_3\n\tdc.w\t$0220,$0820\n\tdc.w\t2,1,0,0\n\tdc.l\ts16p_w_0-*\n\tdc.l\ts16m_w_1-*\n"
+      "\tdc.l\tsp_w_4-*\n"
+      "sp_w_4\n\tdc.w\t$0220,$0A20\n\tdc.w\t2,1,0,0\n\tdc.l\ts16p_w_1-*\n\tdc.l\ts16m_w_4-*\n"
+      "\tdc.l\t0\n"
+      "s16m_w_4\n\tdc.b\t$00,$FF\n\n";
+  ASSERT_TRUE(source.ends_with(tail)) << source;
+  for (const char* once : {"\ns16p_w_0\n", "\ns16m_w_0\n", "\ns16p_w_1\n", "\ns16m_w_1\n"})
+    EXPECT_EQ(source.find(once), source.rfind(once)) << once;
+  for (const char* none : {"s16p_w_2\n", "s16m_w_2\n", "s16p_w_3\n", "s16m_w_3\n", "s16p_w_4\n"})
+    EXPECT_EQ(source.find(none), std::string::npos) << none;
+}
+
+// A sprite of odd length (an alpha mask of 3 bytes) is padded before the
+// next header whether or not a later one shares its blocks, and the offsets
+// after it count the pad: the third sprite's blocks are the first's.
+TEST(SharedBlocksTest, PadsCountInTheOffsets) {
+  TSpriteLayout layout = Mode32Alpha(3, 1);
+  ASSERT_EQ(layout.PixelSize, 8);
+  ASSERT_EQ(layout.MaskSize, 3);
+  const TBytes a = FromHex("FF FF 00 F8 1F 00 00 00"), b = FromHex("1F 00 1F 00 1F 00 00 00");
+  const TBytes mask = FromHex("FF 80 FF"), clear = FromHex("00 00 00");
+  const auto owner = std::make_shared<int>(0);
+  TMemoryStream out;
+  TSpriteFileWriter writer(out, {true, true, "p", {}, true});
+  writer.Add({"p_0", 0, layout, a, mask, owner});
+  writer.Add({"p_1", 1, layout, b, clear, owner});
+  writer.Add({"p_2", 2, layout, a, mask, owner});
+  writer.Finish();
+  // 0: 24 + 8 + 3 and a pad, 36 bytes; 1 likewise, to 72; 2: its header
+  // alone, pointing at sprite 0's pixels at 24 from its field at 84 (-60)
+  // and at its mask at 32 from 88 (-56).
+  ASSERT_EQ(out.Bytes.size(), 96u);
+  EXPECT_EQ(sctest::Hex(std::span(out.Bytes).subspan(0, 24)),
+            "02 20 00 20 00 03 00 01 00 00 00 00 00 00 00 0C 00 00 00 10 00 00 00 10");
+  EXPECT_EQ(out.Bytes[35], 0);
+  EXPECT_EQ(sctest::Hex(std::span(out.Bytes).subspan(72, 24)),
+            "02 20 00 20 00 03 00 01 00 00 00 00 FF FF FF C4 FF FF FF C8 00 00 00 00");
+}
+
+}  // namespace
+}  // namespace sprconv
