@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -16,9 +17,9 @@
 namespace sprconv {
 
 // The bytes of stored blocks a file keeps to compare later blocks with: past
-// this, blocks are still written and found, but no more are kept, so a long
-// file of distinct frames costs no more than this (a repeat of a block stored
-// after that is stored again).
+// this, blocks are still written and looked up, but no more are kept, so a
+// long file of distinct frames costs no more than this (a repeat of a block
+// stored after that is stored again).
 inline constexpr std::size_t kKeptBlockBytes = std::size_t{32} << 20;
 
 // Where a stored block lies: its offset from the start of the file, and in
@@ -54,36 +55,59 @@ class TBlockShare {
  public:
   // hash: any will do for the result, which never rests on it (a test gives
   // one under which every block collides).
-  explicit TBlockShare(std::size_t keepBytes = kKeptBlockBytes, TBlockHash hash = StandardBlockHash)
-      : keepBytes_(keepBytes), hash_(hash) {}
+  explicit TBlockShare(std::size_t keepBytes = kKeptBlockBytes,
+                       TBlockHash hash = StandardBlockHash);
+  ~TBlockShare();
   TBlockShare(const TBlockShare&) = delete;
   TBlockShare& operator=(const TBlockShare&) = delete;
 
+  // For a block about to be stored at place: the place of a kept block of
+  // the same kind with exactly these bytes, at nearest or after it, which
+  // the block's pointer leads to instead; or null, and the block is stored
+  // at place: it is kept for later blocks (a copy, while everything kept
+  // stays within the bound), or, equal to a kept block before nearest,
+  // takes its place. Candidates are found by their hash; every byte is
+  // compared before one is taken. A place returned stays valid as long as
+  // the store.
+  const TBlockPlace* Share(const TBlockKind& kind, std::span<const std::uint8_t> bytes,
+                           TBlockPlace place, std::int64_t nearest = INT64_MIN);
+
   // The place of a kept block of this kind with exactly these bytes, or null.
-  // A hash finds the candidates; every byte is compared before one is taken.
-  // The place stays valid as long as this store.
   const TBlockPlace* Find(const TBlockKind& kind, std::span<const std::uint8_t> bytes) const;
 
-  // Records a block just stored at place, for later blocks to find. Its
-  // bytes are copied: kept only while everything kept stays within the
-  // bound (the copy and what it costs to find it).
-  void Keep(const TBlockKind& kind, std::span<const std::uint8_t> bytes, TBlockPlace place);
-
-  // Bytes held for the kept blocks, their copies and the cost of finding
-  // them: never more than the bound.
+  // What the kept blocks cost: their copies and what it takes to find them.
+  // Never more than the bound.
   std::size_t KeptBytes() const { return keptBytes_; }
 
  private:
   struct TKept {
     TBlockKind Kind;
-    std::vector<std::uint8_t> Bytes;
+    std::span<const std::uint8_t> Bytes;  // in chunks_
     TBlockPlace Place;
   };
+
+  // The index of the kept block of this kind with these bytes and hash, or
+  // kNone.
+  static constexpr std::size_t kNone = SIZE_MAX;
+  std::size_t IndexOf(const TBlockKind& kind, std::span<const std::uint8_t> bytes,
+                      std::uint64_t hash) const;
+  // A copy of the bytes in the chunks, or an empty span when it would pass
+  // the bound (with cost, what keeping them takes besides).
+  std::span<const std::uint8_t> Copy(std::span<const std::uint8_t> bytes, std::size_t cost);
 
   std::size_t keepBytes_;
   TBlockHash hash_;
   std::size_t keptBytes_ = 0;
-  // Stable: Find hands out pointers to the places.
+  // The copies, one after another in chunks of memory allocated whole, each
+  // twice the one before up to kMaxChunk (large ones in huge pages).
+  struct TFreeChunk {
+    std::size_t Size = 0;
+    void operator()(std::uint8_t* data) const noexcept;
+  };
+  std::vector<std::unique_ptr<std::uint8_t, TFreeChunk>> chunks_;
+  std::size_t chunkLeft_ = 0;
+  std::uint8_t* chunkAt_ = nullptr;
+  // Stable: Share and Find hand out pointers to the places.
   std::deque<TKept> kept_;
   // The hash of a block's bytes to the kept blocks that have it.
   std::unordered_multimap<std::uint64_t, std::size_t> byHash_;

@@ -28,15 +28,6 @@ void TSpriteFileWriter::Finish() {
   if (assembly_) assembly_->Finish();
 }
 
-const TBlockPlace* TSpriteFileWriter::SharedBlock(const TBlockKind& kind,
-                                                  std::span<const std::uint8_t> bytes,
-                                                  std::int64_t field) const {
-  const TBlockPlace* place = blocks_->Find(kind, bytes);
-  // The pointer is a signed long: a block further back is stored again.
-  if (place == nullptr || field - place->Offset > INT32_MAX) return nullptr;
-  return place;
-}
-
 void TSpriteFileWriter::WritePending(const TFileSprite* next) {
   const TFileSprite& s = *pending_;
   const TSpriteLayout& layout = s.Layout;
@@ -49,10 +40,19 @@ void TSpriteFileWriter::WritePending(const TFileSprite* next) {
   const bool masked = layout.MaskMode != mmSolid;
   const auto pixels = s.Pixels.first(static_cast<std::size_t>(layout.PixelSize));
   const auto mask = s.Mask.first(static_cast<std::size_t>(masked ? layout.MaskSize : 0));
-  const TBlockKind pixelKind = BlockKindOf(layout, false), maskKind = BlockKindOf(layout, true);
   if (blocks_) {
-    member.PixelsAt = SharedBlock(pixelKind, pixels, offset_ + kPixelPointerField);
-    if (masked) member.MaskAt = SharedBlock(maskKind, mask, offset_ + kMaskPointerField);
+    // Where each block goes unless an earlier one is shared, and how far
+    // back a pointer from its field reaches.
+    const auto label = [&](bool ofMask) {
+      return form_.Binary ? std::string() : AssemblyBlockLabel(layout, s.Name, ofMask);
+    };
+    std::int64_t at = offset_ + kSpriteHeaderSize;
+    member.PixelsAt = blocks_->Share(BlockKindOf(layout, false), pixels, {at, label(false)},
+                                     offset_ + kPixelPointerField - INT32_MAX);
+    if (!member.PixelsAt) at += layout.PixelSize;
+    if (masked)
+      member.MaskAt = blocks_->Share(BlockKindOf(layout, true), mask, {at, label(true)},
+                                     offset_ + kMaskPointerField - INT32_MAX);
   }
   if (form_.Binary) {
     WriteBinaryChainMember(stream_, member, last);
@@ -64,18 +64,6 @@ void TSpriteFileWriter::WritePending(const TFileSprite* next) {
                                                     form_.Head);
     }
     assembly_->Write(member, last ? std::nullopt : std::optional<std::string_view>(next->Name));
-  }
-  if (blocks_) {
-    // The blocks it stored, where they went, for the sprites after it.
-    const auto label = [&](bool ofMask) {
-      return form_.Binary ? std::string() : AssemblyBlockLabel(layout, s.Name, ofMask);
-    };
-    std::int64_t at = offset_ + kSpriteHeaderSize;
-    if (!member.PixelsAt) {
-      blocks_->Keep(pixelKind, pixels, {at, label(false)});
-      at += layout.PixelSize;
-    }
-    if (masked && !member.MaskAt) blocks_->Keep(maskKind, mask, {at, label(true)});
   }
   offset_ += ChainMemberLength(member, last);
   ++written_;

@@ -64,10 +64,6 @@ class TSpriteFileWriter {
 
  private:
   void WritePending(const TFileSprite* next);
-  // A kept block equal to bytes that a pointer from the field at that
-  // offset reaches, or null.
-  const TBlockPlace* SharedBlock(const TBlockKind& kind, std::span<const std::uint8_t> bytes,
-                                 std::int64_t field) const;
 
   TStream& stream_;
   TSpriteFileForm form_;

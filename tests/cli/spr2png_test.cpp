@@ -655,10 +655,11 @@ TEST_F(Spr2PngCli, RepeatedFramesAreStoredOnceAndReadBackWhole) {
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     ASSERT_EQ(Spr2Png({"-q", "--gif", file}).ExitCode, 0);
   }
-  for (int n = 1; n <= 14; ++n) {
-    const std::string png = n == 1 ? ".png" : "." + std::to_string(n) + ".png";
+  // X.spr.png, then X.spr.2.png to X.spr.14.png.
+  std::vector<std::string> pngs = {".png"};
+  for (int n = 2; n <= 14; ++n) pngs.push_back(std::string(".").append(std::to_string(n)) + ".png");
+  for (const std::string& png : pngs)
     EXPECT_EQ(Read("celebrate.spr" + png), Read("whole/celebrate.spr" + png)) << png;
-  }
   EXPECT_EQ(Read("celebrate.spr.gif"), Read("whole/celebrate.spr.gif"));
 
   const sctest::TProcessResult info = Spr2Png({"--info", "celebrate.spr"});

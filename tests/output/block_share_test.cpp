@@ -40,7 +40,7 @@ TSpriteLayout Mode32Alpha(std::int32_t width, std::int32_t height) {
 // The same bytes in blocks of every other kind are not the same block: a
 // pattern is no mask, a packed block no unpacked one, a QL block no
 // high-colour one, an alpha channel no bitmask, items of 1 byte none of 2.
-TEST(BlockShareTest, FindsOnlyTheSameBytesOfTheSameKind) {
+TEST(BlockShareTest, SharesOnlyTheSameBytesOfTheSameKind) {
   const TBytes bytes = FromHex("FF FF 00 F8");
   const TSpriteLayout base = Mode32Alpha(2, 1);
   const TBlockKind pixels = BlockKindOf(base, false);
@@ -48,11 +48,12 @@ TEST(BlockShareTest, FindsOnlyTheSameBytesOfTheSameKind) {
   EXPECT_EQ(BlockKindOf(base, true), (TBlockKind{true, 2, mmAlpha, false, 1}));
 
   TBlockShare share;
-  share.Keep(pixels, bytes, {24, "s16p_a"});
-  const TBlockPlace* found = share.Find(pixels, bytes);
+  EXPECT_EQ(share.Share(pixels, bytes, {24, "s16p_a"}), nullptr);  // stored, kept
+  const TBlockPlace* found = share.Share(pixels, FromHex("FF FF 00 F8"), {54, "s16p_b"});
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->Offset, 24);
   EXPECT_EQ(found->Label, "s16p_a");
+  EXPECT_EQ(share.Find(pixels, bytes), found);
   EXPECT_EQ(share.Find(pixels, FromHex("FF FF 00 F9")), nullptr);
   EXPECT_EQ(share.Find(pixels, FromHex("FF FF 00")), nullptr);
   EXPECT_EQ(share.Find(pixels, FromHex("FF FF 00 F8 00 00 00 00")), nullptr);
@@ -74,7 +75,7 @@ TEST(BlockShareTest, FindsOnlyTheSameBytesOfTheSameKind) {
     EXPECT_EQ(share.Find(kind, bytes), nullptr);
   }
   // Masks of each kind apart.
-  share.Keep(BlockKindOf(base, true), bytes, {28, "s16m_a"});
+  EXPECT_EQ(share.Share(BlockKindOf(base, true), bytes, {28, "s16m_a"}), nullptr);
   EXPECT_NE(share.Find(BlockKindOf(base, true), bytes), nullptr);
   EXPECT_EQ(share.Find(BlockKindOf(bitmask, true), bytes), nullptr);
   EXPECT_EQ(share.Find(BlockKindOf(packed, true), bytes), nullptr);
@@ -89,34 +90,49 @@ TEST(BlockShareTest, EqualHashesAreNotEqualBlocks) {
   const std::vector<TBytes> blocks = {FromHex("00 00 00 00"), FromHex("00 00 00 01"),
                                       FromHex("01 00 00 00"), FromHex("00 00")};
   for (std::size_t i = 0; i < blocks.size(); ++i)
-    share.Keep(kind, blocks[i], {static_cast<std::int64_t>(i) * 100, {}});
+    EXPECT_EQ(share.Share(kind, blocks[i], {static_cast<std::int64_t>(i) * 100, {}}), nullptr) << i;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const TBlockPlace* found = share.Find(kind, blocks[i]);
+    const TBlockPlace* found = share.Share(kind, blocks[i], {1000, {}});
     ASSERT_NE(found, nullptr) << i;
     EXPECT_EQ(found->Offset, static_cast<std::int64_t>(i) * 100);
   }
   EXPECT_EQ(share.Find(kind, FromHex("00 00 01 00")), nullptr);
 }
 
-// Blocks are kept until what is kept would pass the bound: after that a
-// block is no longer kept (nor found), while those kept before still are.
+// Blocks are kept until what is kept would pass the bound; after that a
+// block is stored but not kept, and its repeat is stored again.
 TEST(BlockShareTest, KeepsWithinItsBound) {
   const TBlockKind kind = BlockKindOf(Mode32Alpha(2, 1), false);
   const TBytes first(1000, 1), second(1000, 2), third(10, 3);
-  TBlockShare probe;
-  probe.Keep(kind, first, {0, {}});
-  const std::size_t one = probe.KeptBytes();
-  EXPECT_GT(one, first.size());
-  EXPECT_LT(one, first.size() + 200);  // a copy and little more
+  for (const std::size_t bound : {std::size_t{1500}, std::size_t{2500}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(bound);
+    TBlockShare share(bound);
+    for (const TBytes* block : {&first, &second, &third})
+      EXPECT_EQ(share.Share(kind, *block, {0, {}}), nullptr);
+    const bool all = bound > 4000;
+    EXPECT_NE(share.Share(kind, first, {5000, {}}), nullptr);
+    EXPECT_EQ(share.Share(kind, second, {5000, {}}) != nullptr, all);
+    EXPECT_EQ(share.Share(kind, third, {5000, {}}) != nullptr, all);
+    EXPECT_LE(share.KeptBytes(), bound);
+  }
+  TBlockShare small(500);
+  EXPECT_EQ(small.Share(kind, first, {0, {}}), nullptr);
+  EXPECT_EQ(small.Find(kind, first), nullptr);
+  EXPECT_EQ(small.KeptBytes(), 0u);
+}
 
-  TBlockShare share(one + 500);
-  share.Keep(kind, first, {0, {}});
-  share.Keep(kind, second, {1024, {}});
-  share.Keep(kind, third, {2048, {}});
-  EXPECT_NE(share.Find(kind, first), nullptr);
-  EXPECT_EQ(share.Find(kind, second), nullptr);
-  EXPECT_NE(share.Find(kind, third), nullptr);
-  EXPECT_LE(share.KeptBytes(), one + 500);
+// A block equal to a kept one that lies before the nearest place a pointer
+// reaches is stored again, and later blocks point at the new one.
+TEST(BlockShareTest, ABlockOutOfReachIsStoredAgain) {
+  const TBlockKind kind = BlockKindOf(Mode32Alpha(2, 1), false);
+  const TBytes bytes = FromHex("12 34 56 78");
+  TBlockShare share;
+  EXPECT_EQ(share.Share(kind, bytes, {24, "s16p_a"}), nullptr);
+  EXPECT_EQ(share.Share(kind, bytes, {5000, "s16p_b"}, 100), nullptr);
+  const TBlockPlace* found = share.Share(kind, bytes, {9000, "s16p_c"}, 100);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Offset, 5000);
+  EXPECT_EQ(found->Label, "s16p_b");
 }
 
 // The five sprites of the worked example (sctest::kSharedChainExample).
