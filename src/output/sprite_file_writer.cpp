@@ -1,5 +1,6 @@
 #include "output/sprite_file_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -38,8 +39,13 @@ void TSpriteFileWriter::WritePending(const TFileSprite* next) {
   TChainSprite member{&layout, s.Pixels, s.Mask, s.Name, links};
   member.Offset = offset_;
   const bool masked = layout.MaskMode != mmSolid;
-  const auto pixels = s.Pixels.first(static_cast<std::size_t>(layout.PixelSize));
-  const auto mask = s.Mask.first(static_cast<std::size_t>(masked ? layout.MaskSize : 0));
+  // The valid bytes (the assembler writer refuses a layout that claims more
+  // than its buffers hold).
+  const auto valid = [](std::span<const std::uint8_t> block, std::int32_t size) {
+    return block.first(std::min(block.size(), static_cast<std::size_t>(std::max(size, 0))));
+  };
+  const auto pixels = valid(s.Pixels, layout.PixelSize);
+  const auto mask = valid(s.Mask, masked ? layout.MaskSize : 0);
   if (blocks_) {
     // Where each block goes unless an earlier one is shared, and how far
     // back a pointer from its field reaches.
