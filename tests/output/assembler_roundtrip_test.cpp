@@ -22,6 +22,7 @@
 #include "png_builder.h"
 #include "process.h"
 #include "sprite/format.h"
+#include "sprite_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -629,4 +630,41 @@ TEST(AssemblerChains, SharedBlocksAssembleToTheBinaryFile) {
         ASSERT_EQ(Assemble(dir.Path(), "shared" + std::to_string(n++), source, assembled), "");
         EXPECT_EQ(assembled, expected) << sctest::DescribeDifference(assembled, expected);
       }
+}
+
+// The worked example of shared blocks (sctest::kSharedChainExample, worked
+// out by hand) as assembler source: the real assembler turns it into
+// exactly those bytes, negative pointers and all.
+TEST(AssemblerChains, SharedBlocksWorkedExampleAssembles) {
+  REQUIRE_ASSEMBLER();
+  // Its five sprites, each stored whole in kSharedChainWhole (30 bytes a
+  // sprite: header, 4 pixel bytes, 2 alpha bytes).
+  const TBytes& whole = sctest::kSharedChainWhole;
+  std::vector<sprconv::TSpriteLayout> layouts(5);
+  sprconv::TMemoryStream source;
+  sprconv::TSpriteFileWriter writer(source, {false, true, "w", {}, true});
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    sprconv::TSpriteLayout& l = layouts[i];
+    l.Mode = sprconv::cm32;
+    l.FormatWord = 0x0220;
+    l.Width = 2;
+    l.Height = 1;
+    l.BytesPerPixel = 2;
+    l.PixelSize = l.UnpackedPixelSize = l.PixelStride = 4;
+    l.MaskSize = l.UnpackedMaskSize = l.MaskStride = 2;
+    l.MaskMode = sprconv::mmAlpha;
+    l.Flags = sprconv::sfAlphaMask;
+    l.Version = whole[i * 30 + 2];
+    const std::span<const std::uint8_t> member(whole.data() + i * 30, 30);
+    writer.Add({"w_" + std::to_string(i), static_cast<std::int32_t>(i), l, member.subspan(24, 4),
+                member.subspan(28, 2), nullptr});
+  }
+  writer.Finish();
+  sctest::TTempDir dir;
+  TBytes assembled;
+  ASSERT_EQ(Assemble(dir.Path(), "example", std::string(source.Bytes.begin(), source.Bytes.end()),
+                     assembled),
+            "");
+  EXPECT_EQ(assembled, sctest::kSharedChainExample)
+      << sctest::DescribeDifference(assembled, sctest::kSharedChainExample);
 }
