@@ -4,9 +4,11 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 #include "conversion/convert_error.h"
@@ -113,6 +115,108 @@ const TJobOptions& ForImage(const TJobOptions& options, const TRgbaImage& image,
   return copy;
 }
 
+// The tag --tag names played by the input (a frame list's tags are the
+// list's: it cuts each image as the input gives it).
+void PlayTagOf(TInputImages& in, const TJobOptions& options, const TInputFormat* format) {
+  if (options.Tag.empty() || !options.Frames.RectsFile.empty()) return;
+  if (!in.HasTags())
+    throw TConvertError(
+        (format != nullptr ? std::string(format->What) : std::string("a PNG image")) +
+        " has no tags: --tag takes the frames of a tag of an Aseprite file, or of "
+        "--frames-from's list");
+  in.PlayTag(options.Tag);
+}
+
+// The input at path, by what it holds, playing that tag.
+std::unique_ptr<TInputImages> OpenInput(const fs::path& path, const TJobOptions& options,
+                                        const TInputFormat** format) {
+  std::unique_ptr<TInputImages> in = OpenInputImages(path, options.Convert.MaxPixels, format);
+  PlayTagOf(*in, options, *format);
+  return in;
+}
+
+// The origin an input marks on its image (an Aseprite slice's pivot), for
+// the coordinates the options do not give: of the whole image only (a
+// sheet cut into frames keeps the options' origin, and a frame list's
+// pivots). Nothing when the input marks none.
+std::optional<TImagePoint> PivotOf(const TInputImages& in, const TJobOptions& options) {
+  if (options.Sheet()) return std::nullopt;
+  const std::optional<TImagePoint> pivot = in.Pivot();
+  if (!pivot) return std::nullopt;
+  for (const std::int32_t at : {pivot->X, pivot->Y})
+    if (at < -32768 || at > 32767)
+      throw TConvertError("the pivot of its slice, at " + std::to_string(pivot->X) + "," +
+                          std::to_string(pivot->Y) +
+                          ", puts the origin outside the header's -32768 to 32767");
+  return pivot;
+}
+
+void SetPivot(TFrame& frame, const std::optional<TImagePoint>& pivot) {
+  if (!pivot) return;
+  frame.HasPivot = true;
+  frame.PivotX = pivot->X;
+  frame.PivotY = pivot->Y;
+}
+
+// The names of the sprites of one output file. A frame that a frame list
+// names takes its name (SpriteNameOfFrame), any other frame the file's
+// (NAME, or NAME_N, N its place). In assembler source every name is a
+// label, used once: a name taken already in the file (a ping-pong tag shows
+// its frames again on the way back, two names of a list can make one label,
+// a frame can be named as the file, whose label a chained file's head
+// carries) gets _N, N its place in the file, then _2, _3 ... until it is
+// free. Binary files hold no names: there each frame keeps its own, for the
+// report.
+class TSpriteNames {
+ public:
+  TSpriteNames(const TJobPlan& plan, const TJobOptions& options)
+      : options_(options), file_(plan.SpriteName), labels_(!options.Convert.Binary) {}
+
+  // The name of the frame at listed (its place in the frame list, or in the
+  // image) that goes into the file at place.
+  std::string Of(std::int32_t listed, std::int32_t place, bool numbered) {
+    const TFramePlan& cut = options_.Frames;
+    std::string name;
+    if (!cut.RectsFile.empty() && listed >= 0 && std::size_t(listed) < cut.Rects.size())
+      name = SpriteNameOfFrame(cut.Rects[std::size_t(listed)].Name);
+    if (name.empty()) name = numbered ? file_ + "_" + std::to_string(place) : file_;
+    if (!labels_) return name;
+    if (first_) {
+      first_ = false;
+      // A chained file's head is labelled with the file's name as well.
+      if (options_.Chained() && name != file_) used_.insert(file_);
+    }
+    if (!Free(name)) {
+      const std::string stem = name + "_" + std::to_string(place);
+      name = stem;
+      for (std::int64_t k = 2; !Free(name); ++k) name = stem + "_" + std::to_string(k);
+    }
+    for (const std::string_view suffix : Suffixes()) used_.insert(name + std::string(suffix));
+    return name;
+  }
+
+ private:
+  // The endings of the names a frame's sprites take: its own, and its QL
+  // versions'.
+  std::vector<std::string_view> Suffixes() const {
+    std::vector<std::string_view> suffixes = {""};
+    if (options_.Ql4) suffixes.push_back("_ql4");
+    if (options_.Ql8) suffixes.push_back("_ql8");
+    return suffixes;
+  }
+  bool Free(const std::string& name) const {
+    for (const std::string_view suffix : Suffixes())
+      if (used_.contains(name + std::string(suffix))) return false;
+    return true;
+  }
+
+  const TJobOptions& options_;
+  std::string file_;
+  bool labels_;
+  bool first_ = true;
+  std::unordered_set<std::string> used_;
+};
+
 // The member files of the plan that are there but not among the frames
 // written: frames of an earlier cut of the sheet, which the user should
 // know are not this one's.
@@ -160,13 +264,20 @@ void WriteMembers(TInputImages& in, const TJobPlan& plan, const TJobOptions& job
   in.Next(image, ms);
   TJobOptions copy;
   const TJobOptions& options = ForImage(jobOptions, image, copy);
-  const std::vector<TFrame> frames = CutFrames(image, options);
+  std::vector<TFrame> frames = CutFrames(image, options);
+  if (const std::optional<TImagePoint> pivot = PivotOf(in, options))
+    for (TFrame& frame : frames) SetPivot(frame, pivot);
+  TSpriteNames names(plan, options);
+  const auto build = [&](const TFrame& frame) {
+    return BuildFrameSprites(image, frame, options,
+                             names.Of(frame.Place, frame.Place, options.Sheet()),
+                             /*numbered=*/false);
+  };
   if (!outputs.Members) {
     TSpriteFile file(outputs.File(), plan, options, context);
     for (const TFrame& frame : frames) {
       ThrowIfStopped(context.Stopped);
-      for (TNamedSprite& sprite : BuildFrameSprites(image, frame, options, plan.SpriteName))
-        file.Add(std::move(sprite));
+      for (TNamedSprite& sprite : build(frame)) file.Add(std::move(sprite));
     }
     report.Outputs.push_back(file.Finish());
     return;
@@ -178,8 +289,7 @@ void WriteMembers(TInputImages& in, const TJobPlan& plan, const TJobOptions& job
   for (std::size_t k = 0; k < frames.size(); ++k) {
     ThrowIfStopped(context.Stopped);
     TSpriteFile file(files[k], plan, options, context);
-    for (TNamedSprite& sprite : BuildFrameSprites(image, frames[k], options, plan.SpriteName))
-      file.Add(std::move(sprite));
+    for (TNamedSprite& sprite : build(frames[k])) file.Add(std::move(sprite));
     report.Outputs.push_back(file.Finish());
   }
   if (std::string stale = StaleFrames(outputs, frames); !stale.empty())
@@ -188,13 +298,18 @@ void WriteMembers(TInputImages& in, const TJobPlan& plan, const TJobOptions& job
 
 // A single sprite, decoded row by row straight into its blocks; a binary
 // one's memory goes back as it is written (WriteSprite).
-void WriteSingle(TRowStream& rows, const TJobPlan& plan, const TJobOptions& options,
-                 const TJobContext& context, TJobReport& report) {
+void WriteSingle(TInputImages& in, TRowStream& rows, const TJobPlan& plan,
+                 const TJobOptions& options, const TJobContext& context, TJobReport& report) {
   const fs::path file = plan.Outputs.File();
   if (!plan.StandardInput) Claim(context, std::span(&file, 1));
   const TPixelBudget::THold hold = Hold(context, rows.Width(), rows.Height());
   TSprite sprite = BuildSprite(rows, options.Convert);
   ThrowIfStopped(context.Stopped);
+  // Set in the layout, not the options, where -1 would mean the centre.
+  if (const std::optional<TImagePoint> pivot = PivotOf(in, options)) {
+    if (!options.Frames.OriginXGiven) sprite.Layout.OriginX = pivot->X;
+    if (!options.Frames.OriginYGiven) sprite.Layout.OriginY = pivot->Y;
+  }
   if (!options.Convert.Binary) {
     // Assembler source holds the sprite whole anyway; its writer adds the
     // comment and the xdef lines.
@@ -243,7 +358,7 @@ class TEachInput {
       try {
         std::unique_ptr<TInputImages> in = std::move(opened_);
         const TInputFormat* format = format_;
-        if (!in) in = OpenInputImages(input, options_.Convert.MaxPixels, &format);
+        if (!in) in = OpenInput(input, options_, &format);
         each(*in, *format);
       } catch (...) {
         if (named) RethrowNamed(input);
@@ -310,8 +425,8 @@ TAnimationPlan PlanAnimation(const TJobPlan& plan, const TJobOptions& options,
           polls.push_back(PollsForMilliseconds(ms));
         } else {
           throw TConvertError(
-              "--animate without durations takes them from a GIF or a frame list "
-              "(--frames-from); give them (--animate MS)");
+              "--animate without durations takes them from a GIF, an Aseprite file or a frame "
+              "list (--frames-from); give them (--animate MS)");
         }
       }
       CheckFrameCount(polls.size(), options, named ? "the joined file" : "the input");
@@ -340,6 +455,7 @@ void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJ
   const bool renumbered = named || animation.Images > 1;
   std::size_t frameCount = 0;
   TSpriteFile file(plan.Outputs.File(), plan, options, context);
+  TSpriteNames names(plan, options);
   TEachInput(plan, options).Run([&](TInputImages& in, const TInputFormat&) {
     const TPixelBudget::THold hold = Hold(context, in.Width(), in.Height());
     TRgbaImage image;
@@ -348,6 +464,7 @@ void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJ
       ThrowIfStopped(context.Stopped);
       TJobOptions copy;
       const TJobOptions& o = ForImage(options, image, copy);
+      const std::optional<TImagePoint> pivot = PivotOf(in, o);
       for (TFrame frame : FramesOf(image.Width(), image.Height(), o, [&](const TFrame& f) {
              return IsEmptyFrame(image, f, o.Convert);
            })) {
@@ -355,11 +472,14 @@ void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJ
         if (animation.Animated && frameCount >= animation.Versions.size())
           throw TConvertError("the input changed while it was read");
         frame.Version = animation.Animated ? animation.Versions[frameCount] : 0;
+        SetPivot(frame, pivot);
+        const std::int32_t listed = frame.Place;
         if (renumbered) frame.Place = static_cast<std::int32_t>(frameCount);
         ++frameCount;
         CheckFrameCount(frameCount, options, named ? "the joined file" : "the input");
         for (TNamedSprite& sprite :
-             BuildFrameSprites(image, frame, o, plan.SpriteName, animation.Numbered))
+             BuildFrameSprites(image, frame, o, names.Of(listed, frame.Place, animation.Numbered),
+                               /*numbered=*/false))
           file.Add(std::move(sprite));
       }
     }
@@ -396,9 +516,10 @@ TJobReport RunJob(const TJobPlan& plan, const TJobOptions& given, const TJobCont
   }
   // The input as what it holds; the options as they apply to it.
   const TInputFormat* format = nullptr;
-  std::unique_ptr<TInputImages> in =
-      plan.StandardInput ? OpenStandardInput(given.Convert.MaxPixels)
-                         : OpenInputImages(plan.Inputs.at(0), given.Convert.MaxPixels, &format);
+  std::unique_ptr<TInputImages> in = plan.StandardInput
+                                         ? OpenStandardInput(given.Convert.MaxPixels)
+                                         : OpenInput(plan.Inputs.at(0), given, &format);
+  if (plan.StandardInput) PlayTagOf(*in, given, nullptr);
   if (plan.Format != nullptr && format != plan.Format)
     throw TConvertError("the input changed while it was read");
   TJobOptions options = given;
@@ -412,7 +533,7 @@ TJobReport RunJob(const TJobPlan& plan, const TJobOptions& given, const TJobCont
   } else if (options.Members() || options.TransparentAuto) {
     WriteMembers(*in, plan, options, context, report);
   } else {
-    WriteSingle(*rows, plan, options, context, report);
+    WriteSingle(*in, *rows, plan, options, context, report);
   }
   return report;
 }
