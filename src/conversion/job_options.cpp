@@ -433,7 +433,8 @@ constexpr TJobOption kOptions[] = {
     {{"no-share", "", kOutput, "", "",
       "store every sprite's blocks in full (default: a sprite whose pixel or mask block is byte "
       "for byte one an earlier sprite of the same file stored points at it: a chain or an "
-      "assembler file stores each distinct frame once)", true},
+      "assembler file stores each distinct frame once)", "Store every frame whole (no sharing)",
+      true},
      {ParseNoShare, FormatNoShare}},
     {{"output-dir", "o", kOutput, "DIR", "",
       "write each output into DIR under the name it would get beside its PNG (default: beside "
