@@ -97,6 +97,8 @@ std::span<const std::uint8_t> TBlockShare::Copy(std::span<const std::uint8_t> by
 
 const TBlockPlace* TBlockShare::Share(const TBlockKind& kind, std::span<const std::uint8_t> bytes,
                                       TBlockPlace place, std::int64_t nearest) {
+  // An empty block takes no bytes, shared or not.
+  if (bytes.empty()) return nullptr;
   const std::uint64_t hash = hash_(bytes);
   if (const std::size_t i = kept_.empty() ? kNone : IndexOf(kind, bytes, hash); i != kNone) {
     TBlockPlace& kept = kept_[i].Place;

@@ -48,17 +48,18 @@ void TSpriteFileWriter::WritePending(const TFileSprite* next) {
   const auto mask = valid(s.Mask, masked ? layout.MaskSize : 0);
   if (blocks_) {
     // Where each block goes unless an earlier one is shared, and how far
-    // back a pointer from its field reaches.
+    // back a pointer from its field reaches: a signed 32-bit distance, so
+    // a block further back is stored again rather than pointed at.
     const auto label = [&](bool ofMask) {
       return form_.Binary ? std::string() : AssemblyBlockLabel(layout, s.Name, ofMask);
     };
     std::int64_t at = offset_ + kSpriteHeaderSize;
     member.PixelsAt = blocks_->Share(BlockKindOf(layout, false), pixels, {at, label(false)},
-                                     offset_ + kPixelPointerField - INT32_MAX);
+                                     offset_ + kPixelPointerField + INT32_MIN);
     if (!member.PixelsAt) at += layout.PixelSize;
     if (masked)
       member.MaskAt = blocks_->Share(BlockKindOf(layout, true), mask, {at, label(true)},
-                                     offset_ + kMaskPointerField - INT32_MAX);
+                                     offset_ + kMaskPointerField + INT32_MIN);
   }
   if (form_.Binary) {
     WriteBinaryChainMember(stream_, member, last);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +232,79 @@ TEST(SharedBlocksTest, PadsCountInTheOffsets) {
   EXPECT_EQ(out.Bytes[35], 0);
   EXPECT_EQ(sctest::Hex(std::span(out.Bytes).subspan(72, 24)),
             "02 20 00 20 00 03 00 01 00 00 00 00 FF FF FF C4 FF FF FF C8 00 00 00 00");
+}
+
+// Keeps the bytes from a place in the file on, and counts the rest.
+class TTailStream final : public TStream {
+ public:
+  using TStream::Write;
+  explicit TTailStream(std::uint64_t from) : from_(from) {}
+  void Write(const void* data, std::size_t size) override {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    const std::size_t skip =
+        at_ >= from_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, from_ - at_));
+    Tail.insert(Tail.end(), p + skip, p + size);
+    at_ += size;
+  }
+  std::uint64_t Size() const { return at_; }
+  TBytes Tail;
+
+ private:
+  std::uint64_t from_, at_ = 0;
+};
+
+// A pointer reaches 2^31 bytes back at most: a repeat whose pointer would
+// not fit its field is stored again, and later repeats point at that copy.
+// Sprite A (1 x 1, red, opaque) at 0 has its pattern at 24 and its mask at
+// 28; large solid sprites (never kept: each above the bound) fill the file
+// up to 2^31 + 12, where B, A again, points back from its fields at
+// 2^31 + 24 and 2^31 + 28: -2^31 both, $80000000, just in reach. C, A again
+// at 2^31 + 36, would point 2^31 + 12 back: out of reach, it stores both
+// blocks. D, A again at 2^31 + 66, points back at C's, 18 before its fields.
+TEST(SharedBlocksTest, APointerThatWouldNotFitIsNotShared) {
+  const TBytes red = FromHex("00 F8 00 00"), opaque = FromHex("FF");
+  const TSpriteLayout one = Mode32Alpha(1, 1);
+  // The fillers: a 1 x 2 sprite of 34 bytes (so that B falls on 2^31 + 12),
+  // then mode 64 solid sprites of 4096 x 4096 (31 of them), 4096 x 4095 and
+  // 3885 x 1: 24 + 4 x w x h bytes each, 2,147,483,596 bytes together.
+  const TSpriteLayout tall = Mode32Alpha(1, 2);
+  const TBytes tallPixels(8, 0x11), tallMask(2, 0x80);
+  const auto solid = [](std::int32_t w, std::int32_t h) {
+    TSpriteLayout l;
+    l.Mode = cm64;
+    l.FormatWord = 0x0240;
+    l.Width = w;
+    l.Height = h;
+    l.BytesPerPixel = 4;
+    l.PixelStride = 4 * w;
+    l.PixelSize = l.UnpackedPixelSize = 4 * w * h;
+    l.MaskMode = mmSolid;
+    return l;
+  };
+  std::vector<TSpriteLayout> fillers(31, solid(4096, 4096));
+  fillers.push_back(solid(4096, 4095));
+  fillers.push_back(solid(3885, 1));
+  const std::vector<std::uint8_t> ground(std::size_t{4096} * 4096 * 4);
+
+  const std::uint64_t b = (std::uint64_t{1} << 31) + 12;
+  TTailStream out(b);
+  TSpriteFileWriter writer(out, {true, true, "far", {}, true});
+  writer.Add({"a", 0, one, red, opaque, nullptr});
+  writer.Add({"tall", 1, tall, tallPixels, tallMask, nullptr});
+  for (const TSpriteLayout& l : fillers) writer.Add({"fill", 2, l, ground, {}, nullptr});
+  for (const char* name : {"b", "c", "d"}) writer.Add({name, 3, one, red, opaque, nullptr});
+  writer.Finish();
+  EXPECT_EQ(out.Size(), b + 24 + 30 + 24);
+  const TBytes tail = FromHex(
+      // B: its header alone.
+      "02 20 00 20 00 01 00 01 00 00 00 00 80 00 00 00 80 00 00 00 00 00 00 04 "
+      // C: pattern and mask of its own, and the pad.
+      "02 20 00 20 00 01 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 0A "
+      "00 F8 00 00 FF 00 "
+      // D: back at C's pattern at 2^31 + 60 from 2^31 + 78, its mask at
+      // 2^31 + 64 from 2^31 + 82.
+      "02 20 00 20 00 01 00 01 00 00 00 00 FF FF FF EE FF FF FF EE 00 00 00 00");
+  EXPECT_EQ(out.Tail, tail) << DescribeDifference(out.Tail, tail);
 }
 
 }  // namespace
