@@ -431,10 +431,10 @@ constexpr TJobOption kOptions[] = {
       "reference", "Declare the labels (xdef)", true},
      Flag<&TJobOptions::Xdef>},
     {{"no-share", "", kOutput, "", "",
-      "store every sprite's blocks in full (default: a sprite whose pixel or mask block is byte "
-      "for byte one an earlier sprite of the same file stored points at it: a chain or an "
-      "assembler file stores each distinct frame once)", "Store every frame whole (no sharing)",
-      true},
+      "store every sprite's blocks in full (default: blocks are shared: a sprite whose pixel or "
+      "mask block is byte for byte one an earlier sprite of the same file stored points back at "
+      "it, so a chain or an assembler file stores each distinct frame once; files of one frame "
+      "each share nothing)", "Store every frame whole (no sharing)", true},
      {ParseNoShare, FormatNoShare}},
     {{"output-dir", "o", kOutput, "DIR", "",
       "write each output into DIR under the name it would get beside its PNG (default: beside "
