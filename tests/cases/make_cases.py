@@ -861,6 +861,22 @@ def frames_cases():
          {".spr": binary_file([build_sprite(img, Options(), "x"), build_ql(img, 4, "x")])},
          "The sprite, then its QL mode 4 version: the worked QL sprite of four\n"
          "colours, chained after the mode 32 sprite.")
+    pairs = (4, 2, [[RED, RED, GREEN, GREEN], [WHITE, WHITE, BLACK, BLACK]])
+    both = binary_file([build_sprite(pairs, Options(), "x"), build_ql(pairs, 4, "x"),
+                        build_ql(pairs, 8, "x")])
+    # Worked by hand: the mode 32 sprite takes 24 + 16 + 8 bytes (neither
+    # block shorter packed), the mode 4 version at 48 24 + 8 + 8, its mask
+    # F0 F0 00 00 twice at 80; the mode 8 version at 88, 4 units wide, has
+    # that mask byte for byte (its pattern, two pixels a row, 20 80 00 00
+    # and 80 C0 00 00, differs from mode 4's) and points back at it from
+    # its field at 104:
+    # 80 - 104 = -24. It stores its pattern alone: 120 bytes.
+    assert both[72:88] == h("30C00000 C0C00000 F0F00000 F0F00000"), both[72:88].hex()
+    assert both[88:] == h("0101 0000 0004 0002 0000 0000 0000000C FFFFFFE8 00000000"
+                          "2080 0000 80C0 0000"), both[88:].hex()
+    case(g, "ql4-8", "--ql 4,8", {".png": rgba_png(pairs)}, {".spr": both},
+         "Both QL versions: the opaque image's mode 8 mask is its mode 4 mask byte\n"
+         "for byte, so the mode 8 version points back at it.")
     img = (18, 2, [[c for c in [BLACK, BLUE, RED, (255, 0, 255, 255), GREEN, (0, 255, 255, 255),
                                 (255, 255, 0, 255), WHITE, CLEAR] for _ in range(2)],
                    [c for c in [(250, 10, 10, 255), CLEAR, (10, 240, 240, 255), WHITE,
