@@ -1184,7 +1184,7 @@ std::vector<TCliCase> RealArtCases() {
                   "--frames-from"}},
       {.Name = "numbered frames after --animate, timed by their own delays",
        .Files = {{"01.gif", FiveFrameGif()}},
-       .Args = {"--animate", "01.gif"},
+       .Args = {"--animate", "--no-share", "01.gif"},
        .Written = {{"01.spr", ChainOfPictures(FiveFramesShown(), o, {5, 10, 25, 35, 45})}}},
       {.Name = "a duration that is no whole number is named as --animate's",
        .Files = {{"walk.png", Strip()}},
