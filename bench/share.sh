@@ -3,10 +3,10 @@
 # sheets of many frames (a few poses in turn, or all distinct: the worst
 # case, every block hashed and kept, none found) cut with --frames and
 # chained, binary and assembler source, each run with and without
-# --no-share (and by an older png2spr, when given, by turns). Prints the
-# output's size, the fastest CPU time (user + system) and the largest peak
-# resident memory of the repetitions (sc_bench_time: the runs by turns,
-# CPU = user + system time).
+# --no-share (and by an older png2spr, when given). Prints the output's
+# size, the fastest and the median CPU time (user + system) and the largest
+# peak resident memory of the repetitions, measured by sc_bench_time with
+# the programs taking turns.
 #
 #   bench/share.sh PNG2SPR [OLD_PNG2SPR]
 #
