@@ -2,7 +2,10 @@
 # Checks that two builds of png2spr write the same bytes: every option set
 # below is run by both programs over the same inputs, each into a folder of
 # its own, and the two trees are compared file by file (cmp), with the
-# messages and exit status of each run.
+# messages and exit status of each run. The record png2spr keeps in each
+# output folder (.sprite-converter.json, for --update) is left out: it holds
+# the paths and times of the run that wrote it, which differ between any two
+# runs (and a build older than the record writes none).
 #
 #   bench/same_outputs.sh OLD_PNG2SPR NEW_PNG2SPR WORK_FOLDER [INPUT...]
 #
@@ -10,6 +13,11 @@
 # bench/run.sh has made them (build/bench/bench-data-full), the benchmark
 # images and the animated GIF. Prints one line per option set and a total;
 # exit status 1 when anything differs.
+#
+# SC_SAME_NEW_OPTIONS: words given to every run of the new program only (an
+# option that must give the old program's files, such as --no-share); the
+# options line of its assembler sources, which names them, is compared with
+# them taken out of it, and nothing else is changed.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ $# -lt 3 ]; then
@@ -45,21 +53,50 @@ sets+=("m16-shadow-dither -m 16 -k alpha -s --dither")
 sets+=("m32-ql-dither -m 32 --ql 4,8 --dither")
 sets+=("m16-bitmask-threshold -m 16 -k bitmask --alpha-threshold 128")
 sets+=("m32-frames -m 32 --frames 16x16 --chain")
+# Chains whose frames may repeat: assembler source, QL versions, animations,
+# frames in files of their own, and all the inputs joined into one file.
+sets+=("m32-frames-asm -m 32 --frames 16x16 --chain -f asm")
+sets+=("m16-frames-ql -m 16 -k bitmask --frames 16x16 --chain --ql 4,8")
+sets+=("m64-frames-norle -m 64 --frames 16x16 --chain --no-rle")
+sets+=("m32-frames-files -m 32 --frames 16x16")
+sets+=("m32-frames-asm-files -m 32 --frames 16x16 -f asm")
+sets+=("m32-animate -m 32 --frames 16x16 --animate 20")
+sets+=("m32-join -m 32 --join joined")
+sets+=("m16-join-asm -m 16 --join joined -f asm")
+read -r -a extra <<<"${SC_SAME_NEW_OPTIONS:-}"
+# A joined file fails whole for one bad input: the joins leave out PngSuite's
+# broken files (their names begin with x).
+joinable=()
+for f in "${inputs[@]}"; do
+  case "$(basename "$f")" in x*.png) ;; *) joinable+=("$f") ;; esac
+done
 
+record=.sprite-converter.json
 rm -rf "$work"
 mkdir -p "$work"
 differ=0
 for set in "${sets[@]}"; do
   read -r name options <<<"$set"
+  these=("${inputs[@]}")
+  [[ "$name" == *-join* ]] && these=("${joinable[@]}")
   # shellcheck disable=SC2086
-  "$old" -q -j 4 $options -o "$work/old/$name" "${inputs[@]}" >"$work/$name.old.out" 2>&1
+  "$old" -q -j 4 $options -o "$work/old/$name" "${these[@]}" >"$work/$name.old.out" 2>&1
   echo "exit $?" >>"$work/$name.old.out"
   # shellcheck disable=SC2086
-  "$new" -q -j 4 $options -o "$work/new/$name" "${inputs[@]}" >"$work/$name.new.out" 2>&1
+  "$new" -q -j 4 $options "${extra[@]}" -o "$work/new/$name" "${these[@]}" \
+    >"$work/$name.new.out" 2>&1
   echo "exit $?" >>"$work/$name.new.out"
-  files=$(find "$work/old/$name" -type f 2>/dev/null | wc -l)
+  if [ ${#extra[@]} -gt 0 ]; then
+    find "$work/new/$name" -type f \( -name '*.asm' -o -name '*_asm' \) -print0 2>/dev/null |
+      while IFS= read -r -d '' source; do
+        for word in "${extra[@]}"; do
+          sed -i "/^\* options /s/ ${word}\b//" "$source"
+        done
+      done
+  fi
+  files=$(find "$work/old/$name" -type f ! -name "$record" 2>/dev/null | wc -l)
   status=same
-  if ! diff -r -q "$work/old/$name" "$work/new/$name" >"$work/$name.diff" 2>&1; then
+  if ! diff -r -q -x "$record" "$work/old/$name" "$work/new/$name" >"$work/$name.diff" 2>&1; then
     status=DIFFERENT
   elif ! cmp -s <(sed "s|$work/old/|OUT/|g" "$work/$name.old.out") \
     <(sed "s|$work/new/|OUT/|g" "$work/$name.new.out"); then

@@ -145,6 +145,15 @@ std::optional<std::string> FormatNoRle(const TJobOptions& job) {
   return std::string();
 }
 
+TFault ParseNoShare(std::string_view text, bool, TJobOptions& job) {
+  job.Share = !On(text);
+  return std::nullopt;
+}
+std::optional<std::string> FormatNoShare(const TJobOptions& job) {
+  if (job.Share) return std::nullopt;
+  return std::string();
+}
+
 TFault ParseThreshold(std::string_view text, bool, TJobOptions& job) {
   const auto threshold = WholeNumber(text, 1, 255);
   if (!threshold) return "--alpha-threshold must be a whole number from 1 to 255, not " + Of(text);
@@ -421,6 +430,12 @@ constexpr TJobOption kOptions[] = {
       "assembler output: declare each sprite's label (sp_NAME) with xdef, for other modules to "
       "reference", "Declare the labels (xdef)", true},
      Flag<&TJobOptions::Xdef>},
+    {{"no-share", "", kOutput, "", "",
+      "store every sprite's blocks in full (default: blocks are shared: a sprite whose pixel or "
+      "mask block is byte for byte one an earlier sprite of the same file stored points back at "
+      "it, so a chain or an assembler file stores each distinct frame once; files of one frame "
+      "each share nothing)", "Store every frame whole (no sharing)", true},
+     {ParseNoShare, FormatNoShare}},
     {{"output-dir", "o", kOutput, "DIR", "",
       "write each output into DIR under the name it would get beside its PNG (default: beside "
       "the PNG)", "Output folder", true},
@@ -433,8 +448,9 @@ constexpr TJobOption kOptions[] = {
      {}},
     {{"update", "", kBatch, "", "",
       "skip an input whose outputs were made from it as it is now, with these options, by this "
-      "version (the output folder's .sprite-converter.json says so); where no such record is, "
-      "those whose outputs are all newer than it (and than --frames-from's file)",
+      "version (the output folder's .sprite-converter.json, which every run writes, says so; an "
+      "input it does not name is converted); where no such record is, those whose outputs are "
+      "all newer than it (and than --frames-from's file)",
       "Skip up-to-date files", true},
      {ParseUpdate, nullptr}},
     {{"jobs", "j", kBatch, "N", "",

@@ -40,7 +40,7 @@ std::string TempSuffix() {
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path,
                        std::error_code error) {
-  throw std::system_error(error, what + " " + PathText(path));
+  throw std::system_error(error, what + " " + ShownPathText(path));
 }
 
 [[noreturn]] void FailLast(const std::string& what, const std::filesystem::path& path) {
@@ -159,6 +159,20 @@ void TOutputFile::Commit() {
 
 // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists,
 // in one step.
+// Windows hides files by an attribute: the temporary file takes it before it
+// takes the target's name. Hiding is a courtesy to the folder's listing: a
+// file system that keeps no such attribute leaves the record shown, not
+// unwritten.
+void TOutputFile::Hide() {
+  if (fd_ < 0) throw std::logic_error("output file hidden after it was committed");
+  const HANDLE h = HandleOf(fd_);
+  FILE_BASIC_INFO info{};
+  if (::GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+    info.FileAttributes |= FILE_ATTRIBUTE_HIDDEN;
+    ::SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info);
+  }
+}
+
 void TOutputFile::CommitNew() {
   if (MoveOver(temp_, target_, 0)) return;
   const DWORD err = ::GetLastError();

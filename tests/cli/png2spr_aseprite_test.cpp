@@ -65,6 +65,24 @@ std::string Member32(const char* version, const char* pixel, bool last = false) 
   return std::string("02 20 ") + version + " 20 00 01 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C " +
          (last ? "00 00 00 00 " : "00 00 00 0A ") + pixel + " 00 00 FF" + (last ? "" : " 00 ");
 }
+// A later member of such a chain as png2spr writes it, frames that repeat
+// blocks pointing back at them: every frame here is opaque, so its alpha
+// byte is the first member's, at 28, and its mask pointer (16 into its
+// header) leads back there. One that stores its pattern stores 28 bytes,
+// even, so the next member follows 8 after its next pointer.
+std::string Later32(const char* version, const char* maskPointer, const char* pixel,
+                    bool last = false) {
+  return std::string("02 20 ") + version + " 20 00 01 00 01 00 00 00 00 00 00 00 0C " +
+         maskPointer + (last ? " 00 00 00 00 " : " 00 00 00 08 ") + pixel + " 00 00" +
+         (last ? "" : " ");
+}
+// Three frames in mode 32: at 0 (30 bytes), 30 (its mask pointer at 46:
+// 28 - 46 = -18) and 58 (at 74: -46).
+std::string Walk32(const char* v0, const char* v1, const char* v2, const char* p0, const char* p1,
+                   const char* p2, bool last = true) {
+  return Member32(v0, p0) + Later32(v1, "FF FF FF EE", p1) + Later32(v2, "FF FF FF D2", p2, last);
+}
+
 // Red, green and blue in mode 32: R5 << 11 | G6 << 5 | B5, low byte first.
 constexpr const char* kRed32 = "00 F8";
 constexpr const char* kGreen32 = "E0 07";
@@ -94,10 +112,13 @@ std::vector<TCliCase> AsepriteCases() {
   moving.Slices = {
       {.Name = "hot", .Keys = {{.Frame = 0, .Pivot = {{0, 0}}}, {.Frame = 2, .Pivot = {{1, 1}}}}}};
   const TBytes walk = sctest::BuildAse(Walk());
-  const std::string walkChain =
-      Member32("05", kRed32) + Member32("08", kGreen32) + Member32("15", kBlue32, /*last=*/true);
-  const std::string bounceChain = Member32("05", kRed32) + Member32("08", kGreen32) +
-                                  Member32("15", kBlue32) + Member32("18", kGreen32, true);
+  const std::string walkChain = Walk32("05", "08", "15", kRed32, kGreen32, kBlue32);
+  // The way back shows green again: the fourth member, at 86, is its header
+  // alone, its pattern green's at 54 (from 98: -44), its mask at 28 (from
+  // 102: -74).
+  const std::string bounceChain =
+      Walk32("05", "08", "15", kRed32, kGreen32, kBlue32, false) +
+      "02 20 18 20 00 01 00 01 00 00 00 00 FF FF FF D4 FF FF FF B6 00 00 00 00";
   const TBytes dot = sctest::BuildRgbaPng(1, 1, kRed);
   return {
       {.Name = "a still Aseprite file converts as a PNG, its slice's pivot the origin",
@@ -105,11 +126,13 @@ std::vector<TCliCase> AsepriteCases() {
        .Args = {"-m", "64", "--no-rle", "hero.aseprite"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {{"hero.spr", FromHex(stillHead + "00 01 00 01 " + stillTail)}}},
+       .Written = {{"hero.spr", FromHex(stillHead + "00 01 00 01 " + stillTail)},
+                   sctest::Recorded()}},
       {.Name = "a pivot sets only the coordinates -x and -y do not give",
        .Files = {{"hero.aseprite", sctest::BuildAse(still)}},
        .Args = {"-m", "64", "--no-rle", "-y", "0", "hero.aseprite"},
-       .Written = {{"hero.spr", FromHex(stillHead + "00 01 00 00 " + stillTail)}}},
+       .Written = {{"hero.spr", FromHex(stillHead + "00 01 00 00 " + stillTail)},
+                   sctest::Recorded()}},
       {.Name = "a still Aseprite file's frame cut into a file a frame, as a PNG's",
        .Files = {{"sheet.ase", sctest::BuildAse(sheet)}},
        .Args = {"-m", "64", "--no-rle", "--frames", "2x1", "sheet.ase"},
@@ -118,35 +141,37 @@ std::vector<TCliCase> AsepriteCases() {
                             "00 00 00 00 FF 00 00 00 00 FF 00 00 FF FF")},
                    {"sheet_1.spr",
                     FromHex("02 40 00 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 10 "
-                            "00 00 00 00 00 00 FF 00 00 00 00 00 FF 00")}}},
+                            "00 00 00 00 00 00 FF 00 00 00 00 00 FF 00")},
+                   sctest::Recorded()}},
       {.Name = "an Aseprite animation becomes an animated pointer timed by its durations",
        .Files = {{"walk.aseprite", walk}},
        .Args = {"walk.aseprite"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {{"walk.spr", FromHex(walkChain)}}},
+       .Written = {{"walk.spr", FromHex(walkChain)}, sctest::Recorded()}},
       {.Name = "--tag: a ping-pong tag's frames there and back, each with its duration",
        .Files = {{"walk.aseprite", walk}},
        .Args = {"--tag", "bounce", "-v", "walk.aseprite"},
        .OutHas = {"walk_0: 1x1",
                   "walk_3: 1x1 origin 0,0 mode 32 alpha flags $20, pixels 4, "
                   "mask 1, version 24\n"},
-       .Written = {{"walk.spr", FromHex(bounceChain)}}},
+       .Written = {{"walk.spr", FromHex(bounceChain)}, sctest::Recorded()}},
       {.Name = "--tag: a reverse tag",
        .Files = {{"walk.aseprite", walk}},
        .Args = {"--tag", "back", "walk.aseprite"},
-       .Written = {{"walk.spr",
-                    FromHex(Member32("03", kGreen32) + Member32("08", kRed32, /*last=*/true))}}},
+       .Written = {{"walk.spr", FromHex(Member32("03", kGreen32) +
+                                        Later32("08", "FF FF FF EE", kRed32, /*last=*/true))},
+                   sctest::Recorded()}},
       {.Name = "--animate MS times an Aseprite animation instead",
        .Files = {{"walk.aseprite", walk}},
        .Args = {"--animate", "40", "walk.aseprite"},
-       .Written = {{"walk.spr", FromHex(Member32("02", kRed32) + Member32("04", kGreen32) +
-                                        Member32("06", kBlue32, true))}}},
+       .Written = {{"walk.spr", FromHex(Walk32("02", "04", "06", kRed32, kGreen32, kBlue32))},
+                   sctest::Recorded()}},
       {.Name = "an animation's pivot follows the slice's keys, frame by frame",
        .Files = {{"walk.aseprite", sctest::BuildAse(moving)}},
        .Args = {"-v", "walk.aseprite"},
        .OutHas = {"walk_0: 1x1 origin 0,0 ", "walk_1: 1x1 origin 0,0 ", "walk_2: 1x1 origin 1,1 "},
-       .Written = {{"walk.spr"}}},
+       .Written = {{"walk.spr"}, sctest::Recorded()}},
       {.Name = "an animation's frames cut, each followed by its QL versions",
        .Files = {{"walk.aseprite", sctest::BuildAse(Animation(
                                        2, 1, {{Fill(kRed, 2), 100}, {Fill(kBlue, 2), 100}}))}},
@@ -154,24 +179,38 @@ std::vector<TCliCase> AsepriteCases() {
        .OutHas = {"walk_0: 1x1", "walk_3: 1x1", "walk_3_ql4: 1x1", "walk_3_ql8: 2x1",
                   "version 20\n"},
        .OutLacks = {"walk_4"},
-       .Written = {{"walk.spr"}}},
+       .Written = {{"walk.spr"}, sctest::Recorded()}},
       {.Name = "an animation joined with a PNG: all its frames, then the PNG",
        .Files = {{"walk.aseprite", walk}, {"dot.png", dot}},
        .Args = {"--join", "both", "--animate", "100", "walk.aseprite", "dot.png"},
        .Written = {{"both.spr",
+                    // The PNG's red is the first frame's: at 86 its header alone,
+                    // pattern and mask at 24 and 28, from 98 and 102 (-74 each).
+                    FromHex(Walk32("05", "0A", "0F", kRed32, kGreen32, kBlue32, false) +
+                            "02 20 14 20 00 01 00 01 00 00 00 00 FF FF FF B6 FF FF FF B6 "
+                            "00 00 00 00")},
+                   sctest::Recorded()}},
+      {.Name = "--no-share: a joined file's members whole, as before blocks were shared",
+       .Files = {{"walk.aseprite", walk}, {"dot.png", dot}},
+       .Args = {"--join", "both", "--animate", "100", "--no-share", "walk.aseprite", "dot.png"},
+       .Written = {{"both.spr",
                     FromHex(Member32("05", kRed32) + Member32("0A", kGreen32) +
-                            Member32("0F", kBlue32) + Member32("14", kRed32, /*last=*/true))}}},
+                            Member32("0F", kBlue32) + Member32("14", kRed32, /*last=*/true))},
+                   sctest::Recorded()}},
       {.Name = "a folder lists Aseprite files in any letter case, named without their ending",
        .Files = {{"art/walk.aseprite", walk},
                  {"art/Still.ASE", sctest::BuildAse(still)},
                  {"art/deep/more.ase", walk},
                  {"art/dot.png", dot}},
        .Args = {"-q", "art"},
-       .Written = {{"art/walk.spr", FromHex(walkChain)}, {"art/Still.spr"}, {"art/dot.spr"}}},
+       .Written = {{"art/walk.spr", FromHex(walkChain)},
+                   {"art/Still.spr"},
+                   {"art/dot.spr"},
+                   sctest::Recorded("art")}},
       {.Name = "-r mirrors Aseprite files too",
        .Files = {{"art/deep/more.ase", walk}},
        .Args = {"-q", "-r", "-o", "out", "art"},
-       .Written = {{"out/deep/more.spr", FromHex(walkChain)}}},
+       .Written = {{"out/deep/more.spr", FromHex(walkChain)}, sctest::Recorded("out/deep")}},
       {.Name = "--tag names the tags there are when it finds none of its name",
        .Files = {{"walk.aseprite", walk}},
        .Args = {"--tag", "run", "walk.aseprite"},
@@ -239,25 +278,27 @@ const TBytes& SheetList() {
 }
 
 std::vector<TCliCase> FrameListCases() {
-  const std::string bounceChain = Member32("05", kRed32) + Member32("08", kGreen32) +
-                                  Member32("15", kBlue32) + Member32("18", kGreen32, true);
+  // As the Aseprite file's tag: green shown again points back at green.
+  const std::string bounceChain =
+      Walk32("05", "08", "15", kRed32, kGreen32, kBlue32, false) +
+      "02 20 18 20 00 01 00 01 00 00 00 00 FF FF FF D4 FF FF FF B6 00 00 00 00";
   const TBytes one = FromHex(
       "02 20 00 20 00 01 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 E0 07 00 00 FF");
   return {
       {.Name = "--tag: a frame list's ping-pong tag, timed by the list",
        .Files = {{"sheet.png", Sheet()}, {"sheet.json", SheetList()}},
        .Args = {"--frames-from", "sheet.json", "--tag", "walk", "--animate", "sheet.png"},
-       .Written = {{"sheet.spr", FromHex(bounceChain)}}},
+       .Written = {{"sheet.spr", FromHex(bounceChain)}, sctest::Recorded()}},
       {.Name = "named frames in files of their own keep the name of their place",
        .Files = {{"sheet.png", Sheet()}, {"sheet.json", SheetList()}},
        .Args = {"--frames-from", "sheet.json", "--tag", "idle", "-v", "sheet.png"},
        .OutHas = {"sheet.png -> sheet_0.spr: 1x1"},
-       .Written = {{"sheet_0.spr", one}}},
+       .Written = {{"sheet_0.spr", one}, sctest::Recorded()}},
       {.Name = "named frames are labelled by their names; a frame shown again by another",
        .Files = {{"sheet.png", Sheet()}, {"sheet.json", SheetList()}},
        .Args = {"--frames-from", "sheet.json", "--tag", "walk", "--animate", "-f", "asm",
                 "sheet.png"},
-       .Written = {{"sheet.asm"}},
+       .Written = {{"sheet.asm"}, sctest::Recorded()},
        .Check =
            [](const fs::path& dir, const sctest::TProcessResult&) {
              const std::string source = sctest::ReadText(dir / "sheet.asm");
@@ -279,7 +320,7 @@ std::vector<TCliCase> FrameListCases() {
                         {"filename": "a-b.png", "frame": {"x": 1, "y": 0, "w": 1, "h": 1}},
                         {"filename": "a_b.png", "frame": {"x": 2, "y": 0, "w": 1, "h": 1}}]})")}},
        .Args = {"--frames-from", "sheet.json", "--chain", "-f", "asm", "sheet.png"},
-       .Written = {{"sheet.asm"}},
+       .Written = {{"sheet.asm"}, sctest::Recorded()},
        .Check =
            [](const fs::path& dir, const sctest::TProcessResult&) {
              const std::string source = sctest::ReadText(dir / "sheet.asm");
@@ -293,7 +334,7 @@ std::vector<TCliCase> FrameListCases() {
              Bytes(R"({"frames": [{"filename": "a.png", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}},
                         {"filename": "sheet.png", "frame": {"x": 1, "y": 0, "w": 1, "h": 1}}]})")}},
        .Args = {"--frames-from", "sheet.json", "--chain", "-f", "asm", "sheet.png"},
-       .Written = {{"sheet.asm"}},
+       .Written = {{"sheet.asm"}, sctest::Recorded()},
        .Check =
            [](const fs::path& dir, const sctest::TProcessResult&) {
              const std::string source = sctest::ReadText(dir / "sheet.asm");
