@@ -16,8 +16,10 @@ trap 'rm -rf "$work"' EXIT
 
 failed=0
 passed=0
+# The folders' records (.sprite-converter.json) are left out: they hold each
+# system's own paths and file times.
 check() { # NAME LINUX_FOLDER WINDOWS_FOLDER
-  if diff -r "$2" "$3" >"$work/diff" 2>&1 && [ -n "$(ls -A "$2")" ]; then
+  if diff -r -x .sprite-converter.json "$2" "$3" >"$work/diff" 2>&1 && [ -n "$(ls -A "$2")" ]; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
