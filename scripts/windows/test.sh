@@ -52,9 +52,11 @@ stage "windows: wine" wine_up
 
 status=0
 # Twice as many tests at once as processors: a test under Wine spends much of
-# its time waiting for Wine to start it and end it.
+# its time waiting for Wine to start it and end it. A test that fails is run
+# once more: in a Wine prefix made moments before, a program now and then
+# fails to start at all (no output, no time); a test that fails again fails.
 stage "windows: ctest" ctest --test-dir "$build" -j"$((jobs * 2))" --output-on-failure \
-  --timeout 600 </dev/null || status=1
+  --timeout 600 --repeat until-pass:2 </dev/null || status=1
 stage "windows: same output" bash "$root/tests/windows/same_output.sh" "$linux/src/cli" \
   "$build/src/cli" "$root/tests/fixtures/pngsuite" </dev/null || status=1
 stage "windows: stop" bash "$root/tests/windows/stop.sh" "$build/src/cli" \
