@@ -237,6 +237,9 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
   // ball.PNG, equal names from two folders into one --output-dir, two
   // sheets of one name), the first is converted, the others are refused.
   batch.Prepare();
+  if (!cl.Quiet())
+    for (const std::string& warning : batch.Warnings())
+      std::fprintf(stderr, "%s: warning: %s\n", kTool, sprconv::EscapedText(warning).c_str());
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     return OutcomeOf(batch.Name(i), batch.Label(i),
                      batch.Run(i, sccli::SignalStopCheck(), cl.Verbose()), cl);

@@ -219,6 +219,11 @@ std::optional<std::string> FormatJoin(const TJobOptions& job) {
   return job.Join;
 }
 
+TFault ParseNaturalOrder(std::string_view text, bool, TJobOptions& job) {
+  job.NaturalOrder = On(text);
+  return std::nullopt;
+}
+
 TFault ParseAnimate(std::string_view text, bool given, TJobOptions& job) {
   if (!given) return std::nullopt;
   const auto ms = AnimateMilliseconds(text);
@@ -363,6 +368,10 @@ constexpr TJobOption kOptions[] = {
       "NAME.spr (or NAME.asm), in --output-dir or beside the first input, chained in that order; "
       "sprites NAME_N", false},
      {ParseJoin, FormatJoin}},
+    {{"natural-order", "", kFrames, "", "",
+      "take the inputs in natural order (walk-2.png before walk-10.png) however they are given, "
+      "as a folder's are; a shell's walk-*.png lists walk-10.png first", false},
+     {ParseNaturalOrder, nullptr}},
     {{"chain", "", kFrames, "", "",
       "link a file's sprites through the next-sprite pointer into one file (or one assembler "
       "sprite)", true},

@@ -79,6 +79,9 @@ struct TJobOptions {
   // OutputDir, else beside the first input), chained in their order; empty:
   // each input on its own.
   std::string Join;
+  // The inputs taken in natural order (frame2 before frame10), however they
+  // were given.
+  bool NaturalOrder = false;
   // Each sprite followed by its version for QL colour mode 4 / mode 8.
   bool Ql4 = false;
   bool Ql8 = false;

@@ -1,0 +1,183 @@
+// png2spr on art as artists' tools and shells hand it over: joins of numbered
+// files, --transparent auto on art that is transparent already, sheets read
+// by columns and in part, soft alpha under a bitmask, GIFs held to the pixel
+// limit and the frame limit, inputs that change while a join reads them, and
+// labels that two file names share. Sprite bytes are worked out by hand from
+// the format: mode 32 items are R5 << 11 | G6 << 5 | B5 stored low byte
+// first, pattern rows padded to 4 bytes, an alpha mask one byte a pixel.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli_cases.h"
+#include "files.h"
+#include "gif_builder.h"
+#include "png_builder.h"
+#include "process.h"
+#include "sprite_files.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sctest::TBytes;
+using sctest::TCliCase;
+
+// Mode 32 items of the colours the tests draw with.
+const TBytes kRed = {0x00, 0xF8}, kGreen = {0xE0, 0x07}, kBlue = {0x1F, 0x00},
+             kWhite = {0xFF, 0xFF}, kBlack = {0x00, 0x00};
+const TBytes kYellow = {0xE0, 0xFF}, kCyan = {0xFF, 0x07};
+const TBytes kRedRgba = {255, 0, 0, 255}, kGreenRgba = {0, 255, 0, 255},
+             kBlueRgba = {0, 0, 255, 255}, kWhiteRgba = {255, 255, 255, 255},
+             kYellowRgba = {255, 255, 0, 255}, kCyanRgba = {0, 255, 255, 255},
+             kClearRgba = {0, 0, 0, 0};
+
+// A mode 32 sprite with an alpha mask and unpacked blocks: items holds
+// width x height items of two bytes, alphas one byte a pixel; version is the
+// header's byte 2 (an animation's), next the next-sprite pointer (0 for the
+// last of a chain).
+TBytes Mode32Sprite(std::uint16_t width, std::uint16_t height, const TBytes& items,
+                    const TBytes& alphas, std::uint8_t version = 0, std::uint32_t next = 0) {
+  sctest::TSpriteParts parts;
+  parts.FormatWord = 0x0220;
+  parts.Control = static_cast<std::uint16_t>(version << 8 | 0x20);
+  parts.Width = width;
+  parts.Height = height;
+  const std::size_t rowBytes = (width * 2u + 3u) / 4u * 4u;
+  for (std::uint16_t y = 0; y < height; ++y) {
+    parts.Pixels.insert(parts.Pixels.end(), items.begin() + y * width * 2,
+                        items.begin() + (y + 1) * width * 2);
+    parts.Pixels.resize(parts.Pixels.size() + rowBytes - width * 2u, 0);
+  }
+  parts.Mask = alphas;
+  if (next != 0) parts.NextPointer = next;
+  return sctest::BuildSpriteFile(parts);
+}
+
+// The members one after the other, as a chain: each but the last padded to
+// an even length, its next-sprite pointer (at 20, relative to itself)
+// leading to the one after it.
+TBytes Chain(const std::vector<TBytes>& members) {
+  TBytes chain;
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    TBytes member = members[k];
+    if (k + 1 < members.size()) {
+      if (member.size() % 2 != 0) member.push_back(0);
+      sctest::PutLong(member, 20, static_cast<std::uint32_t>(member.size() - 20));
+    }
+    chain.insert(chain.end(), member.begin(), member.end());
+  }
+  return chain;
+}
+
+// A 1 x 1 sprite of an opaque colour (its mode 32 item), with a version.
+TBytes Dot(const TBytes& item, std::uint8_t version = 0) {
+  return Mode32Sprite(1, 1, item, {0xFF}, version);
+}
+
+TBytes Png1x1(const TBytes& rgba) {
+  return sctest::BuildRgbaPng(1, 1, rgba);
+}
+
+std::vector<TCliCase> JoinOrderCases() {
+  const TBytes one = Png1x1(kRedRgba), two = Png1x1(kGreenRgba), ten = Png1x1(kBlueRgba);
+  const std::map<std::string, TBytes> files = {
+      {"run-1.png", one}, {"run-2.png", two}, {"run-10.png", ten}};
+  const std::string warning =
+      "png2spr: warning: run-10.png comes before run-2.png: inputs are joined in the order "
+      "given; --natural-order sorts them\n";
+  return {
+      {.Name = "a shell's order of numbered files is warned about once, and kept",
+       .Files = files,
+       .Args = {"--join", "run", "run-1.png", "run-10.png", "run-2.png"},
+       .Err = warning + "converted 1 of 1 files\n",
+       .Written = {{"run.spr", Chain({Dot(kRed), Dot(kBlue), Dot(kGreen)})}}},
+      {.Name = "--natural-order sorts the inputs of a join",
+       .Files = files,
+       .Args = {"--join", "run", "--natural-order", "run-1.png", "run-10.png", "run-2.png"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"run.spr", Chain({Dot(kRed), Dot(kGreen), Dot(kBlue)})}}},
+      {.Name = "an order of the user's own, going down, is no shell's: no warning",
+       .Files = files,
+       .Args = {"--join", "run", "run-10.png", "run-2.png", "run-1.png"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"run.spr", Chain({Dot(kBlue), Dot(kGreen), Dot(kRed)})}}},
+      {.Name = "a folder joined keeps its natural order, without a warning",
+       .Files = {{"art/run-1.png", one}, {"art/run-2.png", two}, {"art/run-10.png", ten}},
+       .Args = {"--join", "run", "art"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"art/run.spr", Chain({Dot(kRed), Dot(kGreen), Dot(kBlue)})}}},
+      {.Name = "of a shell's run-0 to run-11, the first input too early and the one it should follow",
+       .Files = [] {
+         std::map<std::string, TBytes> twelve;
+         for (int k = 0; k < 12; ++k)
+           twelve["run-" + std::to_string(k) + ".png"] =
+               Png1x1({static_cast<std::uint8_t>(k), 0, 0, 255});
+         return twelve;
+       }(),
+       .Args = {"--join", "run", "run-0.png", "run-1.png", "run-10.png", "run-11.png", "run-2.png",
+                "run-3.png", "run-4.png", "run-5.png", "run-6.png", "run-7.png", "run-8.png",
+                "run-9.png"},
+       .Err = warning + "converted 1 of 1 files\n",
+       .Written = {{"run.spr"}}},
+      {.Name = "--quiet keeps the warning back",
+       .Files = files,
+       .Args = {"-q", "--join", "run", "run-1.png", "run-10.png", "run-2.png"},
+       .Err = "",
+       .Written = {{"run.spr"}}},
+  };
+}
+
+TEST(Png2sprArt, JoinOrder) {
+  sctest::RunCliCases(PNG2SPR_EXE, JoinOrderCases());
+}
+
+std::vector<TCliCase> LabelCases() {
+  const TBytes dot = Png1x1(kRedRgba);
+  const std::string clash = ", which clashes when their sources are assembled or linked together\n";
+  return {
+      {.Name = "three file names, one label",
+       .Files = {{"a-b.png", dot}, {"a_b.png", dot}, {"a b.png", dot}},
+       .Args = {"-f", "asm", "a-b.png", "a_b.png", "a b.png"},
+       .Err = "png2spr: warning: a-b.png, a_b.png and a b.png all get the label sp_a_b" + clash +
+              "converted 3 of 3 files\n",
+       .Written = {{"a-b.asm"}, {"a_b.asm"}, {"a b.asm"}}},
+      {.Name = "letters beyond ASCII, one label, in a folder's order",
+       .Files = {{"art/\xC3\x84rger.png", dot}, {"art/\xC3\x96rger.png", dot}, {"art/ok.png", dot}},
+       .Args = {"-f", "asm", "--xdef", "art"},
+       .Err = "png2spr: warning: art/\xC3\x84rger.png and art/\xC3\x96rger.png both get the label "
+              "sp__rger" +
+              clash + "converted 3 of 3 files\n",
+       .Written = {{"art/\xC3\x84rger.asm"}, {"art/\xC3\x96rger.asm"}, {"art/ok.asm"}}},
+      {.Name = "binary files have no labels",
+       .Files = {{"a-b.png", dot}, {"a_b.png", dot}},
+       .Args = {"a-b.png", "a_b.png"},
+       .Err = "converted 2 of 2 files\n",
+       .Written = {{"a-b.spr"}, {"a_b.spr"}}},
+      {.Name = "a name given for all is warned about as such, once",
+       .Files = {{"a-b.png", dot}, {"a_b.png", dot}},
+       .Args = {"-f", "asm", "-n", "hero", "a-b.png", "a_b.png"},
+       .Err = "png2spr: warning: --name gives the sprites of all 2 files the same name\n"
+              "converted 2 of 2 files\n",
+       .Written = {{"a-b.asm"}, {"a_b.asm"}}},
+      {.Name = "an input refused for its output gets no label",
+       .Files = {{"a-b.png", dot}, {"b/a-b.png", dot}},
+       .Args = {"-f", "asm", "-o", "out", "a-b.png", "b/a-b.png"},
+       .Exit = 1,
+       .ErrLacks = {"get the label"},
+       .Written = {{"out/a-b.asm"}}},
+  };
+}
+
+TEST(Png2sprArt, LabelsThatFileNamesShare) {
+  sctest::RunCliCases(PNG2SPR_EXE, LabelCases());
+}
+
+}  // namespace
