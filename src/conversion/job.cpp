@@ -102,16 +102,58 @@ class TSpriteFile {
   TJobOutput output_;
 };
 
-// The options for one image: with TransparentAuto, its top left pixel's
-// colour as the key.
-const TJobOptions& ForImage(const TJobOptions& options, const TRgbaImage& image,
-                            TJobOptions& copy) {
-  if (!options.TransparentAuto) return options;
-  copy = options;
-  const std::uint8_t* p = image.Row(0);
-  copy.Convert.TransparentColour = p[0] << 16 | p[1] << 8 | p[2];
-  return copy;
-}
+// What --transparent auto made of the images of a job: an image whose top
+// left pixel is not opaque gets no key (its colour is no background), and
+// the user is told once.
+class TAutoKeys {
+ public:
+  // The options for one image (image k of input): with TransparentAuto, its
+  // top left pixel's colour as the key when that pixel is opaque.
+  const TJobOptions& For(const TJobOptions& options, const TRgbaImage& image, TJobOptions& copy,
+                         const fs::path& input = {}, std::size_t k = 0) {
+    if (!options.TransparentAuto) return options;
+    ++images_;
+    const std::uint8_t* p = image.Row(0);
+    if (p[3] != 0xFF && !image.Info().Opaque) {
+      if (unkeyed_++ == 0) {
+        firstInput_ = input;
+        firstImage_ = k;
+        firstAlpha_ = p[3];
+      }
+      return options;
+    }
+    copy = options;
+    copy.Convert.TransparentColour = p[0] << 16 | p[1] << 8 | p[2];
+    return copy;
+  }
+
+  // The warning, when some image got no key.
+  void Report(TJobReport& report, bool severalInputs) const {
+    if (unkeyed_ == 0) return;
+    const std::string alpha = "alpha " + std::to_string(firstAlpha_);
+    if (images_ == 1) {
+      report.Warnings.push_back(
+          "--transparent auto keys no colour out: the top left pixel is not opaque (" + alpha +
+          ")");
+      return;
+    }
+    std::string first = severalInputs ? PathText(firstInput_) : std::string();
+    if (!severalInputs || firstImage_ > 0) {
+      if (!first.empty()) first = " of " + first;
+      first = "image " + std::to_string(firstImage_) + first;
+    }
+    report.Warnings.push_back("--transparent auto keys no colour out of " +
+                              std::to_string(unkeyed_) + " of the " + std::to_string(images_) +
+                              " images, whose top left pixel is not opaque (the first: " + first +
+                              ", " + alpha + ")");
+  }
+
+ private:
+  std::size_t images_ = 0, unkeyed_ = 0;
+  fs::path firstInput_;
+  std::size_t firstImage_ = 0;
+  int firstAlpha_ = 0;
+};
 
 // The member files of the plan that are there but not among the frames
 // written: frames of an earlier cut of the sheet, which the user should
@@ -159,7 +201,9 @@ void WriteMembers(TInputImages& in, const TJobPlan& plan, const TJobOptions& job
   std::int32_t ms = 0;
   in.Next(image, ms);
   TJobOptions copy;
-  const TJobOptions& options = ForImage(jobOptions, image, copy);
+  TAutoKeys keys;
+  const TJobOptions& options = keys.For(jobOptions, image, copy);
+  keys.Report(report, false);
   const std::vector<TFrame> frames = CutFrames(image, options);
   if (!outputs.Members) {
     TSpriteFile file(outputs.File(), plan, options, context);
@@ -234,8 +278,8 @@ class TEachInput {
              std::unique_ptr<TInputImages> opened = nullptr, const TInputFormat* format = nullptr)
       : plan_(plan), options_(options), opened_(std::move(opened)), format_(format) {}
 
-  // Runs each(images, format) for every input in order, naming an input of
-  // several in what fails.
+  // Runs each(images, format, input) for every input in order, naming an
+  // input of several in what fails.
   template <typename TEach>
   void Run(TEach&& each) {
     const bool named = plan_.Inputs.size() > 1;
@@ -244,7 +288,7 @@ class TEachInput {
         std::unique_ptr<TInputImages> in = std::move(opened_);
         const TInputFormat* format = format_;
         if (!in) in = OpenInputImages(input, options_.Convert.MaxPixels, &format);
-        each(*in, *format);
+        each(*in, *format, input);
       } catch (...) {
         if (named) RethrowNamed(input);
         throw;
@@ -281,7 +325,7 @@ TAnimationPlan PlanAnimation(const TJobPlan& plan, const TJobOptions& options,
   const bool needPixels = animation.Animated && cut.Width > 0 && !cut.KeepEmpty;
   std::vector<std::int32_t> polls;
   std::string_view what = "image";
-  inputs.Run([&](TInputImages& in, const TInputFormat& format) {
+  inputs.Run([&](TInputImages& in, const TInputFormat& format, const fs::path&) {
     what = format.Name;
     TPixelBudget::THold hold;
     if (needPixels) hold = Hold(context, in.Width(), in.Height());
@@ -292,7 +336,8 @@ TAnimationPlan PlanAnimation(const TJobPlan& plan, const TJobOptions& options,
       ++animation.Images;
       if (!animation.Animated) continue;
       TJobOptions copy;
-      const TJobOptions& o = needPixels ? ForImage(options, image, copy) : options;
+      TAutoKeys keys;
+      const TJobOptions& o = needPixels ? keys.For(options, image, copy) : options;
       const std::vector<TFrame> frames =
           FramesOf(in.Width(), in.Height(), o,
                    [&](const TFrame& frame) { return IsEmptyFrame(image, frame, o.Convert); });
@@ -340,14 +385,15 @@ void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJ
   const bool renumbered = named || animation.Images > 1;
   std::size_t frameCount = 0;
   TSpriteFile file(plan.Outputs.File(), plan, options, context);
-  TEachInput(plan, options).Run([&](TInputImages& in, const TInputFormat&) {
+  TAutoKeys keys;
+  TEachInput(plan, options).Run([&](TInputImages& in, const TInputFormat&, const fs::path& input) {
     const TPixelBudget::THold hold = Hold(context, in.Width(), in.Height());
     TRgbaImage image;
     std::int32_t ms = 0;
-    while (in.Next(image, ms)) {
+    for (std::size_t k = 0; in.Next(image, ms); ++k) {
       ThrowIfStopped(context.Stopped);
       TJobOptions copy;
-      const TJobOptions& o = ForImage(options, image, copy);
+      const TJobOptions& o = keys.For(options, image, copy, input, k);
       for (TFrame frame : FramesOf(image.Width(), image.Height(), o, [&](const TFrame& f) {
              return IsEmptyFrame(image, f, o.Convert);
            })) {
@@ -364,6 +410,7 @@ void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJ
       }
     }
   });
+  keys.Report(report, named);
   report.Outputs.push_back(file.Finish());
 }
 

@@ -86,6 +86,11 @@ TBytes Png1x1(const TBytes& rgba) {
   return sctest::BuildRgbaPng(1, 1, rgba);
 }
 
+// The pixels side by side, rows top to bottom.
+TBytes Pixels(std::initializer_list<TBytes> pixels) {
+  return sctest::Concat(pixels);
+}
+
 std::vector<TCliCase> JoinOrderCases() {
   const TBytes one = Png1x1(kRedRgba), two = Png1x1(kGreenRgba), ten = Png1x1(kBlueRgba);
   const std::map<std::string, TBytes> files = {
@@ -137,6 +142,56 @@ std::vector<TCliCase> JoinOrderCases() {
 
 TEST(Png2sprArt, JoinOrder) {
   sctest::RunCliCases(PNG2SPR_EXE, JoinOrderCases());
+}
+
+std::vector<TCliCase> TransparentAutoCases() {
+  // A clear top left pixel and a black outline pixel: the outline stays.
+  const TBytes outlined = Mode32Sprite(2, 1, Pixels({kBlack, kBlack}), {0x00, 0xFF});
+  const TBytes clearThenBlack = sctest::BuildRgbaPng(2, 1, Pixels({kClearRgba, {0, 0, 0, 255}}));
+  // A GIF of a 2 x 1 screen whose one frame covers only its right pixel,
+  // black.
+  const TBytes gif = sctest::BuildGif(
+      {.Width = 2, .Height = 1, .Palette = {0, 0, 0, 255, 255, 255},
+       .Frames = {{.Left = 1, .Indices = {0}}}});
+  const std::string unkeyed =
+      ": warning: --transparent auto keys no colour out: the top left pixel is not opaque "
+      "(alpha 0)\n";
+  // Two frames: the first leaves the top left pixel clear, the second draws
+  // it white, which then is keyed out with the other white pixel.
+  const TBytes twoFrames = sctest::BuildGif(
+      {.Width = 2, .Height = 1, .Palette = {0, 0, 0, 255, 255, 255},
+       .Frames = {{.Left = 1, .Indices = {1}, .Delay = 10, .Disposal = 1},
+                  {.Indices = {1}, .Delay = 10, .Disposal = 1}}});
+  return {
+      {.Name = "a clear top left pixel keys nothing: the black outline stays",
+       .Files = {{"hero.png", clearThenBlack}},
+       .Args = {"--transparent", "auto", "--no-rle", "hero.png"},
+       .Err = "png2spr: hero.png" + unkeyed + "converted 1 of 1 files\n",
+       .Written = {{"hero.spr", outlined}}},
+      {.Name = "a still GIF whose frame leaves the top left pixel clear keys nothing",
+       .Files = {{"hero.gif", gif}},
+       .Args = {"--transparent", "auto", "--no-rle", "hero.gif"},
+       .Err = "png2spr: hero.gif" + unkeyed + "converted 1 of 1 files\n",
+       .Written = {{"hero.spr", outlined}}},
+      {.Name = "of an animation, the images keyed and not, said once",
+       .Files = {{"blink.gif", twoFrames}},
+       .Args = {"--transparent", "auto", "--no-rle", "blink.gif"},
+       .Err = "png2spr: blink.gif: warning: --transparent auto keys no colour out of 1 of the 2 "
+              "images, whose top left pixel is not opaque (the first: image 0, alpha 0)\n"
+              "converted 1 of 1 files\n",
+       .Written = {{"blink.spr",
+                    Chain({Mode32Sprite(2, 1, Pixels({kBlack, kWhite}), {0x00, 0xFF}, 5),
+                           Mode32Sprite(2, 1, Pixels({kBlack, kBlack}), {0x00, 0x00}, 10)})}}},
+      {.Name = "an opaque top left pixel is keyed as before",
+       .Files = {{"old.png", sctest::BuildRgbaPng(2, 1, Pixels({kWhiteRgba, kRedRgba}))}},
+       .Args = {"--transparent", "auto", "--no-rle", "old.png"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"old.spr", Mode32Sprite(2, 1, Pixels({kBlack, kRed}), {0x00, 0xFF})}}},
+  };
+}
+
+TEST(Png2sprArt, TransparentAutoOnlyOnAnOpaqueCorner) {
+  sctest::RunCliCases(PNG2SPR_EXE, TransparentAutoCases());
 }
 
 std::vector<TCliCase> LabelCases() {
