@@ -94,10 +94,23 @@ std::int32_t PivotCoordinate(double fraction, std::int32_t size, const std::stri
   return static_cast<std::int32_t>(at);
 }
 
+// The range of places given, refused where it goes past the last frame
+// (count of them).
+void CheckRange(const TFramePlan& plan, std::int64_t count, const std::string& what) {
+  if (plan.Ranged() && plan.Last >= count)
+    throw TConvertError("--frame-range " + std::to_string(plan.First) + "-" +
+                        std::to_string(plan.Last) + " goes past the last frame: " + what + " has " +
+                        std::to_string(count) +
+                        (count == 1 ? " frame (place 0)" : " frames (places 0 to ") +
+                        (count == 1 ? "" : std::to_string(count - 1) + ")"));
+}
+
 std::vector<TFrame> ListedFrames(std::int32_t width, std::int32_t height, const TFramePlan& plan) {
   if (plan.Rects.empty()) throw TConvertError(plan.RectsFile + ": lists no frame (not read?)");
+  CheckRange(plan, static_cast<std::int64_t>(plan.Rects.size()), plan.RectsFile);
   std::vector<TFrame> frames;
   for (std::size_t k = 0; k < plan.Rects.size(); ++k) {
+    if (!plan.InRange(static_cast<std::int64_t>(k))) continue;
     const TFrameRect& r = plan.Rects[k];
     const std::string where = plan.RectsFile + ": frame " + FrameLabel(r, k);
     // A rotated frame lies in the image turned: as tall as it is wide.
@@ -162,40 +175,48 @@ std::vector<TFrame> FramesOf(std::int32_t width, std::int32_t height, const TJob
     throw TConvertError(what);
   }
   // Frames are numbered by their place in the sheet, empty ones included.
-  if (rows * columns > std::numeric_limits<std::int32_t>::max())
+  const std::int64_t cells = rows * columns;
+  if (cells > std::numeric_limits<std::int32_t>::max())
     throw TConvertError(
-        "an image of " + Size(width, height) + " pixels has " + std::to_string(rows * columns) +
+        "an image of " + Size(width, height) + " pixels has " + std::to_string(cells) +
         " frames of " + Size(w, h) + " pixels, more than the " +
         std::to_string(std::numeric_limits<std::int32_t>::max()) + " a sheet can number");
+  CheckRange(plan, cells, "an image of " + Size(width, height) + " pixels cut into " + Size(w, h));
+  // The places kept: all of them, or the range.
+  const std::int64_t first = plan.Ranged() ? plan.First : 0;
+  const std::int64_t last = plan.Ranged() ? plan.Last : cells - 1;
   std::vector<TFrame> frames;
   std::int64_t kept = 0;
-  for (std::int64_t r = 0; r < rows; ++r) {
-    for (std::int64_t c = 0; c < columns; ++c) {
-      TFrame frame;
-      frame.Left = static_cast<std::int32_t>(m + c * (w + gap));
-      frame.Top = static_cast<std::int32_t>(m + r * (h + gap));
-      frame.Width = w;
-      frame.Height = h;
-      frame.Place = static_cast<std::int32_t>(r * columns + c);
-      if (!plan.KeepEmpty && empty && empty(frame)) continue;
-      // Counted as they come: a large image of small frames would otherwise
-      // become an unbounded list before it is refused.
-      if (++kept > static_cast<std::int64_t>(options.MaxFrames)) {
-        const bool allKept = plan.KeepEmpty || !empty;
-        throw TConvertError("an image of " + Size(width, height) + " pixels has " +
-                            (allKept ? std::to_string(rows * columns)
-                                     : "more than " + std::to_string(options.MaxFrames)) +
-                            (allKept ? " frames of " : " frames that are not empty of ") +
-                            Size(w, h) + " pixels, more than the limit of " +
-                            std::to_string(options.MaxFrames) +
-                            " frames; --max-frames N raises the limit");
-      }
-      frames.push_back(frame);
+  for (std::int64_t place = first; place <= last; ++place) {
+    // Row by row, or column by column.
+    const std::int64_t r = plan.Columns ? place % rows : place / columns;
+    const std::int64_t c = plan.Columns ? place / rows : place % columns;
+    TFrame frame;
+    frame.Left = static_cast<std::int32_t>(m + c * (w + gap));
+    frame.Top = static_cast<std::int32_t>(m + r * (h + gap));
+    frame.Width = w;
+    frame.Height = h;
+    frame.Place = static_cast<std::int32_t>(place);
+    if (!plan.KeepEmpty && empty && empty(frame)) continue;
+    // Counted as they come: a large image of small frames would otherwise
+    // become an unbounded list before it is refused.
+    if (++kept > static_cast<std::int64_t>(options.MaxFrames)) {
+      const bool allKept = plan.KeepEmpty || !empty;
+      throw TConvertError("an image of " + Size(width, height) + " pixels has " +
+                          (allKept ? std::to_string(last - first + 1)
+                                   : "more than " + std::to_string(options.MaxFrames)) +
+                          (allKept ? " frames of " : " frames that are not empty of ") +
+                          Size(w, h) + " pixels" + (plan.Ranged() ? " in the range" : "") +
+                          ", more than the limit of " + std::to_string(options.MaxFrames) +
+                          " frames; --max-frames N raises the limit");
     }
+    frames.push_back(frame);
   }
   if (frames.empty())
-    throw TConvertError("every one of the " + std::to_string(rows * columns) +
-                        " frames is fully transparent");
+    throw TConvertError(plan.Ranged() ? "every one of the frames " + std::to_string(first) +
+                                            " to " + std::to_string(last) + " is fully transparent"
+                                      : "every one of the " + std::to_string(cells) +
+                                            " frames is fully transparent");
   return frames;
 }
 

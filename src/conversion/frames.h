@@ -22,7 +22,10 @@ struct TFrame {
   std::int32_t Top = 0;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
-  std::int32_t Place = 0;    // in the sheet, left to right, then top to bottom, from 0
+  // In the sheet, from 0: left to right, then top to bottom (with the
+  // plan's Columns, top to bottom, then left to right); in a list, its
+  // place there.
+  std::int32_t Place = 0;
   std::uint8_t Version = 0;  // of an animation: the poll count up to which it shows; 0: still
   // What a frame list says of a frame. Stored turned 90 degrees clockwise:
   // turned back.
@@ -44,8 +47,9 @@ struct TFrame {
 };
 
 // The frames of an image that become sprites, in sheet order: with a frame
-// size, the cells of the grid (within the plan's margin and spacing; the
-// fully transparent ones left out unless KeepEmpty), with a frame list
+// size, the cells of the grid (within the plan's margin and spacing, row by
+// row or column by column; the fully transparent ones left out unless
+// KeepEmpty), with a frame list
 // (options.Frames.Rects) its frames, each the size of its untrimmed frame
 // (the trimmed pixels placed back where the list says, turned back when
 // stored rotated), its origin from its pivot for the coordinates the options
@@ -53,8 +57,8 @@ struct TFrame {
 // sprite is built: throws TConvertError when the image is not a whole number
 // of frames (naming the sizes), when a listed rectangle lies outside the
 // image or a pivot puts the origin outside the header's 16-bit words (naming
-// the frame), when no frame is
-// left, when there are more frames than MaxFrames, or when an animation of
+// the frame), when the plan's range goes past the last frame, when no frame
+// is left, when there are more frames than MaxFrames, or when an animation of
 // them would need more than the 255 polls of a cycle (naming both figures).
 std::vector<TFrame> CutFrames(const TRgbaImage& image, const TJobOptions& options);
 

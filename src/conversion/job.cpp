@@ -157,16 +157,20 @@ class TAutoKeys {
 
 // The member files of the plan that are there but not among the frames
 // written: frames of an earlier cut of the sheet, which the user should
-// know are not this one's.
-std::string StaleFrames(const TOutputPlan& plan, const std::vector<TFrame>& frames) {
+// know are not this one's (those outside a range of frames asked for are
+// no cut's business).
+std::string StaleFrames(const TOutputPlan& plan, const std::vector<TFrame>& frames,
+                        const TFramePlan& cut) {
   std::set<std::string> written;
   for (const TFrame& frame : frames) written.insert(MemberName(frame.Place));
   std::map<std::int64_t, fs::path> stale;
   ListFolder(plan.Folder.empty() ? fs::path(".") : plan.Folder, TEntryKind::File,
              [&](std::string_view name) {
                if (const auto member = plan.MemberNameOf(fs::path(name));
-                   member && !written.contains(*member))
-                 stale.emplace(std::stoll(*member), plan.Folder / fs::path(name));
+                   member && !written.contains(*member)) {
+                 const std::int64_t place = std::stoll(*member);
+                 if (cut.InRange(place)) stale.emplace(place, plan.Folder / fs::path(name));
+               }
                return false;
              });
   if (stale.empty()) return {};
@@ -226,7 +230,7 @@ void WriteMembers(TInputImages& in, const TJobPlan& plan, const TJobOptions& job
       file.Add(std::move(sprite));
     report.Outputs.push_back(file.Finish());
   }
-  if (std::string stale = StaleFrames(outputs, frames); !stale.empty())
+  if (std::string stale = StaleFrames(outputs, frames, options.Frames); !stale.empty())
     report.Warnings.push_back(std::move(stale));
 }
 

@@ -193,6 +193,36 @@ std::optional<std::string> FormatFramesFrom(const TJobOptions& job) {
   return job.Frames.RectsFile;
 }
 
+TFault ParseColumns(std::string_view text, bool, TJobOptions& job) {
+  job.Frames.Columns = On(text);
+  return std::nullopt;
+}
+std::optional<std::string> FormatColumns(const TJobOptions& job) {
+  if (!job.Frames.Columns) return std::nullopt;
+  return std::string();
+}
+
+// "A-B", or "A" for one frame.
+TFault ParseFrameRange(std::string_view text, bool given, TJobOptions& job) {
+  if (!given) return std::nullopt;
+  const std::size_t dash = text.find('-');
+  const std::string_view first = text.substr(0, dash);
+  const std::string_view last = dash == std::string_view::npos ? first : text.substr(dash + 1);
+  const auto a = WholeNumber(first, 0, 0x7FFFFFFF);
+  const auto b = WholeNumber(last, 0, 0x7FFFFFFF);
+  if (!a || !b || *a > *b)
+    return "--frame-range takes the places of the first and last frame kept as A-B (0-7; A at "
+           "most B), or A for one, not " +
+           Of(text);
+  job.Frames.First = static_cast<std::int32_t>(*a);
+  job.Frames.Last = static_cast<std::int32_t>(*b);
+  return std::nullopt;
+}
+std::optional<std::string> FormatFrameRange(const TJobOptions& job) {
+  if (!job.Frames.Ranged()) return std::nullopt;
+  return std::to_string(job.Frames.First) + "-" + std::to_string(job.Frames.Last);
+}
+
 TFault ParseKeepEmpty(std::string_view text, bool, TJobOptions& job) {
   job.Frames.KeepEmpty = On(text);
   return std::nullopt;
@@ -345,8 +375,9 @@ constexpr TJobOption kOptions[] = {
      {}},
 
     {{"frames", "", kFrames, "WxH", "",
-      "cut each image into frames of W x H pixels, left to right, then top to bottom: one sprite "
-      "each, NAME_N (N the frame's place from 0)", true},
+      "cut each image into frames of W x H pixels, left to right, then top to bottom (--columns: "
+      "the other way): one sprite each, NAME_N (N the frame's place from 0, which frames left "
+      "out keep)", true},
      {ParseFrames, FormatFrames}},
     {{"frames-from", "", kFrames, "FILE.json", "",
       "cut each image into the frames a JSON frame list gives (as pixel-art editors and sheet "
@@ -360,6 +391,14 @@ constexpr TJobOption kOptions[] = {
      Pixels<&TFramePlan::Margin, kMargin>},
     {{"spacing", "", kFrames, "S", "0", "with --frames: S pixels between two frames", true},
      Pixels<&TFramePlan::Spacing, kSpacing>},
+    {{"columns", "", kFrames, "", "",
+      "with --frames: read the sheet top to bottom, then left to right (places count down each "
+      "column first)", true},
+     {ParseColumns, FormatColumns}},
+    {{"frame-range", "", kFrames, "A-B", "",
+      "with --frames or --frames-from: keep only the frames whose places (in the sheet's order, "
+      "from 0) are A to B; their names keep those places", true},
+     {ParseFrameRange, FormatFrameRange}},
     {{"keep-empty", "", kFrames, "", "",
       "keep the frames that are fully transparent (default: left out)", true},
      {ParseKeepEmpty, FormatKeepEmpty}},
@@ -522,6 +561,10 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
     return std::string("--frames and --frames-from exclude each other");
   if (job.Frames.KeepEmpty && job.Frames.Width == 0)
     return std::string("--keep-empty goes with --frames");
+  if (job.Frames.Columns && job.Frames.Width == 0)
+    return std::string("--columns goes with --frames");
+  if (job.Frames.Ranged() && !job.Sheet())
+    return std::string("--frame-range goes with --frames or --frames-from");
   for (const char* name : {"margin", "spacing"})
     if (texts.contains(name) && job.Frames.Width == 0)
       return "--" + std::string(name) + " goes with --frames";

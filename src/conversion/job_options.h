@@ -50,6 +50,13 @@ struct TFramePlan {
   // Pixels of border around the grid, and between two cells.
   std::int32_t Margin = 0;
   std::int32_t Spacing = 0;
+  // The grid read top to bottom, then left to right: places count down each
+  // column first.
+  bool Columns = false;
+  // Only the frames whose places are First to Last (of the grid or the
+  // list), when Last is not negative.
+  std::int32_t First = 0;
+  std::int32_t Last = -1;
   // The rectangles of a frame list, used instead of a grid; File names it in
   // messages.
   std::vector<TFrameRect> Rects{};
@@ -58,6 +65,10 @@ struct TFramePlan {
   // sets those that were not.
   bool OriginXGiven = false;
   bool OriginYGiven = false;
+
+  bool Ranged() const { return Last >= 0; }
+  // Whether the frame at place is kept by the range.
+  bool InRange(std::int64_t place) const { return !Ranged() || (place >= First && place <= Last); }
 };
 
 struct TJobOptions {

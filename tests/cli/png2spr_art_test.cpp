@@ -119,14 +119,16 @@ std::vector<TCliCase> JoinOrderCases() {
        .Args = {"--join", "run", "art"},
        .Err = "converted 1 of 1 files\n",
        .Written = {{"art/run.spr", Chain({Dot(kRed), Dot(kGreen), Dot(kBlue)})}}},
-      {.Name = "of a shell's run-0 to run-11, the first input too early and the one it should follow",
-       .Files = [] {
-         std::map<std::string, TBytes> twelve;
-         for (int k = 0; k < 12; ++k)
-           twelve["run-" + std::to_string(k) + ".png"] =
-               Png1x1({static_cast<std::uint8_t>(k), 0, 0, 255});
-         return twelve;
-       }(),
+      {.Name =
+           "of a shell's run-0 to run-11, the first input too early and the one it should follow",
+       .Files =
+           [] {
+             std::map<std::string, TBytes> twelve;
+             for (int k = 0; k < 12; ++k)
+               twelve["run-" + std::to_string(k) + ".png"] =
+                   Png1x1({static_cast<std::uint8_t>(k), 0, 0, 255});
+             return twelve;
+           }(),
        .Args = {"--join", "run", "run-0.png", "run-1.png", "run-10.png", "run-11.png", "run-2.png",
                 "run-3.png", "run-4.png", "run-5.png", "run-6.png", "run-7.png", "run-8.png",
                 "run-9.png"},
@@ -150,18 +152,21 @@ std::vector<TCliCase> TransparentAutoCases() {
   const TBytes clearThenBlack = sctest::BuildRgbaPng(2, 1, Pixels({kClearRgba, {0, 0, 0, 255}}));
   // A GIF of a 2 x 1 screen whose one frame covers only its right pixel,
   // black.
-  const TBytes gif = sctest::BuildGif(
-      {.Width = 2, .Height = 1, .Palette = {0, 0, 0, 255, 255, 255},
-       .Frames = {{.Left = 1, .Indices = {0}}}});
+  const TBytes gif = sctest::BuildGif({.Width = 2,
+                                       .Height = 1,
+                                       .Palette = {0, 0, 0, 255, 255, 255},
+                                       .Frames = {{.Left = 1, .Indices = {0}}}});
   const std::string unkeyed =
       ": warning: --transparent auto keys no colour out: the top left pixel is not opaque "
       "(alpha 0)\n";
   // Two frames: the first leaves the top left pixel clear, the second draws
   // it white, which then is keyed out with the other white pixel.
-  const TBytes twoFrames = sctest::BuildGif(
-      {.Width = 2, .Height = 1, .Palette = {0, 0, 0, 255, 255, 255},
-       .Frames = {{.Left = 1, .Indices = {1}, .Delay = 10, .Disposal = 1},
-                  {.Indices = {1}, .Delay = 10, .Disposal = 1}}});
+  const TBytes twoFrames =
+      sctest::BuildGif({.Width = 2,
+                        .Height = 1,
+                        .Palette = {0, 0, 0, 255, 255, 255},
+                        .Frames = {{.Left = 1, .Indices = {1}, .Delay = 10, .Disposal = 1},
+                                   {.Indices = {1}, .Delay = 10, .Disposal = 1}}});
   return {
       {.Name = "a clear top left pixel keys nothing: the black outline stays",
        .Files = {{"hero.png", clearThenBlack}},
@@ -192,6 +197,87 @@ std::vector<TCliCase> TransparentAutoCases() {
 
 TEST(Png2sprArt, TransparentAutoOnlyOnAnOpaqueCorner) {
   sctest::RunCliCases(PNG2SPR_EXE, TransparentAutoCases());
+}
+
+// A sheet of two columns and three rows of 1 x 1 frames:
+//   red     green
+//   blue    white
+//   yellow  cyan
+// Read by columns: red, blue, yellow, green, white, cyan (places 0 to 5).
+TBytes TwoColumns() {
+  return sctest::BuildRgbaPng(
+      2, 3, Pixels({kRedRgba, kGreenRgba, kBlueRgba, kWhiteRgba, kYellowRgba, kCyanRgba}));
+}
+
+std::vector<TCliCase> SheetOrderCases() {
+  const std::string list = R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 1, "h": 1}},
+      {"frame": {"x": 1, "y": 1, "w": 1, "h": 1}}, {"frame": {"x": 1, "y": 2, "w": 1, "h": 1}}]})";
+  return {
+      {.Name = "--columns reads a sheet top to bottom, then left to right",
+       .Files = {{"idle.png", TwoColumns()}},
+       .Args = {"--frames", "1x1", "--columns", "--chain", "idle.png"},
+       .Written = {{"idle.spr", Chain({Dot(kRed), Dot(kBlue), Dot(kYellow), Dot(kGreen),
+                                       Dot(kWhite), Dot(kCyan)})}}},
+      {.Name = "rows by default, as before",
+       .Files = {{"idle.png", TwoColumns()}},
+       .Args = {"--frames", "1x1", "--chain", "idle.png"},
+       .Written = {{"idle.spr", Chain({Dot(kRed), Dot(kGreen), Dot(kBlue), Dot(kWhite),
+                                       Dot(kYellow), Dot(kCyan)})}}},
+      {.Name = "--frame-range keeps frames of the sheet's order, named by their places",
+       .Files = {{"idle.png", TwoColumns()}},
+       .Args = {"--frames", "1x1", "--columns", "--frame-range", "2-4", "idle.png"},
+       .Written = {{"idle_2.spr", Dot(kYellow)},
+                   {"idle_3.spr", Dot(kGreen)},
+                   {"idle_4.spr", Dot(kWhite)}}},
+      {.Name = "a range animated: only its frames timed, named by their places",
+       .Files = {{"idle.png", TwoColumns()}},
+       .Args = {"--frames", "1x1", "--columns", "--frame-range", "1-3", "--animate", "40", "-v",
+                "idle.png"},
+       .OutHas = {"idle_1: 1x1", "idle_3: 1x1"},
+       .OutLacks = {"idle_0:", "idle_4:"},
+       .Written = {{"idle.spr", Chain({Dot(kBlue, 2), Dot(kYellow, 4), Dot(kGreen, 6)})}}},
+      {.Name = "one frame of a frame list",
+       .Files = {{"idle.png", TwoColumns()}, {"idle.json", TBytes(list.begin(), list.end())}},
+       .Args = {"--frames-from", "idle.json", "--frame-range", "1", "idle.png"},
+       .Written = {{"idle_1.spr", Dot(kWhite)}}},
+      {.Name = "a range past the last frame of a sheet",
+       .Files = {{"idle.png", TwoColumns()}},
+       .Args = {"--frames", "1x1", "--frame-range", "4-9", "idle.png"},
+       .Exit = 1,
+       .Err = "png2spr: idle.png: --frame-range 4-9 goes past the last frame: an image of 2 x 3 "
+              "pixels cut into 1 x 1 has 6 frames (places 0 to 5)\nconverted 0 of 1 files\n"},
+      {.Name = "a range past the last frame of a list",
+       .Files = {{"idle.png", TwoColumns()}, {"idle.json", TBytes(list.begin(), list.end())}},
+       .Args = {"--frames-from", "idle.json", "--frame-range", "2-3", "idle.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: idle.png: --frame-range 2-3 goes past the last frame: idle.json has 3 "
+                  "frames (places 0 to 2)\n"}},
+      {.Name = "a range whose frames are all empty",
+       .Files = {{"idle.png", sctest::BuildRgbaPng(2, 1, Pixels({kRedRgba, kClearRgba}))}},
+       .Args = {"--frames", "1x1", "--frame-range", "1-1", "idle.png"},
+       .Exit = 1,
+       .ErrHas = {"png2spr: idle.png: every one of the frames 1 to 1 is fully transparent\n"}},
+      {.Name = "a range the wrong way round",
+       .Files = {{"idle.png", TwoColumns()}},
+       .Args = {"--frames", "1x1", "--frame-range", "4-2", "idle.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --frame-range takes the places of the first and last frame kept as "
+                  "A-B (0-7; A at most B), or A for one, not 4-2\n"}},
+      {.Name = "--columns without frames",
+       .Files = {{"idle.png", TwoColumns()}},
+       .Args = {"--columns", "idle.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --columns goes with --frames\n"}},
+      {.Name = "--frame-range without frames",
+       .Files = {{"idle.png", TwoColumns()}},
+       .Args = {"--frame-range", "1-2", "idle.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --frame-range goes with --frames or --frames-from\n"}},
+  };
+}
+
+TEST(Png2sprArt, SheetsInEitherOrderAndPart) {
+  sctest::RunCliCases(PNG2SPR_EXE, SheetOrderCases());
 }
 
 std::vector<TCliCase> LabelCases() {
