@@ -102,6 +102,26 @@ class TSpriteFile {
   TJobOutput output_;
 };
 
+// More than this share (in percent) of an image's pixels that show being
+// partly transparent, under a bitmask or no mask, asks for a word.
+constexpr std::uint64_t kSoftPercent = 5;
+
+// The hint for partly transparent pixels that a bitmask or no mask shows
+// fully opaque (a drop shadow as a black box, halos round flames), when
+// they are more than a few percent of the pixels that show and no
+// threshold was chosen.
+void WarnSoftAlpha(const TAlphaShare& share, const TJobOptions& options, TJobReport& report) {
+  if (options.ThresholdGiven || share.Shown == 0 || share.Soft * 100 <= share.Shown * kSoftPercent)
+    return;
+  const std::uint64_t percent = (share.Soft * 100 + share.Shown / 2) / share.Shown;
+  report.Warnings.push_back(
+      std::to_string(percent) +
+      " % of the pixels that show are partly transparent (alpha 1 to 254), and " +
+      (options.Convert.MaskMode == mmBitmask ? "a bitmask" : "a sprite without a mask") +
+      " shows them fully opaque: --mask alpha keeps their alpha, --alpha-threshold 128 leaves out "
+      "those below half");
+}
+
 // What --transparent auto made of the images of a job: an image whose top
 // left pixel is not opaque gets no key (its colour is no background), and
 // the user is told once.
@@ -209,14 +229,18 @@ void WriteMembers(TInputImages& in, const TJobPlan& plan, const TJobOptions& job
   const TJobOptions& options = keys.For(jobOptions, image, copy);
   keys.Report(report, false);
   const std::vector<TFrame> frames = CutFrames(image, options);
+  TAlphaShare soft;
   if (!outputs.Members) {
     TSpriteFile file(outputs.File(), plan, options, context);
     for (const TFrame& frame : frames) {
       ThrowIfStopped(context.Stopped);
-      for (TNamedSprite& sprite : BuildFrameSprites(image, frame, options, plan.SpriteName))
+      for (TNamedSprite& sprite : BuildFrameSprites(image, frame, options, plan.SpriteName)) {
+        soft += sprite.Sprite.Alpha;
         file.Add(std::move(sprite));
+      }
     }
     report.Outputs.push_back(file.Finish());
+    WarnSoftAlpha(soft, options, report);
     return;
   }
   std::vector<fs::path> files;
@@ -226,10 +250,13 @@ void WriteMembers(TInputImages& in, const TJobPlan& plan, const TJobOptions& job
   for (std::size_t k = 0; k < frames.size(); ++k) {
     ThrowIfStopped(context.Stopped);
     TSpriteFile file(files[k], plan, options, context);
-    for (TNamedSprite& sprite : BuildFrameSprites(image, frames[k], options, plan.SpriteName))
+    for (TNamedSprite& sprite : BuildFrameSprites(image, frames[k], options, plan.SpriteName)) {
+      soft += sprite.Sprite.Alpha;
       file.Add(std::move(sprite));
+    }
     report.Outputs.push_back(file.Finish());
   }
+  WarnSoftAlpha(soft, options, report);
   if (std::string stale = StaleFrames(outputs, frames, options.Frames); !stale.empty())
     report.Warnings.push_back(std::move(stale));
 }
@@ -243,6 +270,7 @@ void WriteSingle(TRowStream& rows, const TJobPlan& plan, const TJobOptions& opti
   const TPixelBudget::THold hold = Hold(context, rows.Width(), rows.Height());
   TSprite sprite = BuildSprite(rows, options.Convert);
   ThrowIfStopped(context.Stopped);
+  WarnSoftAlpha(sprite.Alpha, options, report);
   if (!options.Convert.Binary) {
     // Assembler source holds the sprite whole anyway; its writer adds the
     // comment and the xdef lines.
@@ -390,6 +418,7 @@ void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJ
   std::size_t frameCount = 0;
   TSpriteFile file(plan.Outputs.File(), plan, options, context);
   TAutoKeys keys;
+  TAlphaShare soft;
   TEachInput(plan, options).Run([&](TInputImages& in, const TInputFormat&, const fs::path& input) {
     const TPixelBudget::THold hold = Hold(context, in.Width(), in.Height());
     TRgbaImage image;
@@ -409,13 +438,16 @@ void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJ
         ++frameCount;
         CheckFrameCount(frameCount, options, named ? "the joined file" : "the input");
         for (TNamedSprite& sprite :
-             BuildFrameSprites(image, frame, o, plan.SpriteName, animation.Numbered))
+             BuildFrameSprites(image, frame, o, plan.SpriteName, animation.Numbered)) {
+          soft += sprite.Sprite.Alpha;
           file.Add(std::move(sprite));
+        }
       }
     }
   });
   keys.Report(report, named);
   report.Outputs.push_back(file.Finish());
+  WarnSoftAlpha(soft, options, report);
 }
 
 // The images of several inputs, or of one input of whole images (a GIF,

@@ -144,7 +144,8 @@ std::optional<std::string> FormatNoRle(const TJobOptions& job) {
   return std::string();
 }
 
-TFault ParseThreshold(std::string_view text, bool, TJobOptions& job) {
+TFault ParseThreshold(std::string_view text, bool given, TJobOptions& job) {
+  job.ThresholdGiven = given;
   const auto threshold = WholeNumber(text, 1, 255);
   if (!threshold) return "--alpha-threshold must be a whole number from 1 to 255, not " + Of(text);
   job.Convert.AlphaThreshold = static_cast<std::uint8_t>(*threshold);

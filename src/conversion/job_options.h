@@ -73,6 +73,9 @@ struct TFramePlan {
 
 struct TJobOptions {
   TConvertOptions Convert;
+  // Whether --alpha-threshold was given (the hint for soft alpha is then
+  // not needed).
+  bool ThresholdGiven = false;
   TFramePlan Frames;
   // All of an input's sprites linked through the next-sprite pointer into
   // one file (or one assembler sprite).

@@ -280,6 +280,78 @@ TEST(Png2sprArt, SheetsInEitherOrderAndPart) {
   sctest::RunCliCases(PNG2SPR_EXE, SheetOrderCases());
 }
 
+std::vector<TCliCase> SoftAlphaCases() {
+  // Opaque red beside black at half alpha: a drop shadow's pixel.
+  const TBytes shadowed = sctest::BuildRgbaPng(2, 1, Pixels({kRedRgba, {0, 0, 0, 128}}));
+  const auto bitmask = [](const TBytes& items, const TBytes& mask) {
+    sctest::TSpriteParts parts;
+    parts.Width = 2;
+    parts.Pixels = items;
+    parts.Mask = mask;
+    return sctest::BuildSpriteFile(parts);
+  };
+  const std::string hint =
+      "% of the pixels that show are partly transparent (alpha 1 to 254), and a bitmask shows "
+      "them fully opaque: --mask alpha keeps their alpha, --alpha-threshold 128 leaves out those "
+      "below half\n";
+  // Of 20 pixels that show, one partly transparent (5 %), and of 19 (5.3 %).
+  const auto oneSoftOf = [](std::uint32_t shown) {
+    TBytes rgba;
+    for (std::uint32_t x = 0; x + 1 < shown; ++x) rgba.insert(rgba.end(), {9, 9, 9, 255});
+    rgba.insert(rgba.end(), {9, 9, 9, 200});
+    return sctest::BuildRgbaPng(shown, 1, rgba);
+  };
+  return {
+      {.Name = "a drop shadow under a bitmask: the share and the two ways out, once",
+       .Files = {{"shadow.png", shadowed}},
+       .Args = {"-k", "bitmask", "shadow.png"},
+       .Err = "png2spr: shadow.png: warning: 50 " + hint + "converted 1 of 1 files\n",
+       .Written = {{"shadow.spr", bitmask(Pixels({kRed, kBlack}), TBytes(4, 0xFF))}}},
+      {.Name = "no mask alike",
+       .Files = {{"shadow.png", shadowed}},
+       .Args = {"-k", "solid", "shadow.png"},
+       .ErrHas = {"png2spr: shadow.png: warning: 50 % of the pixels that show are partly "
+                  "transparent (alpha 1 to 254), and a sprite without a mask shows them fully "
+                  "opaque: --mask alpha keeps their alpha, --alpha-threshold 128 leaves out those "
+                  "below half\n"},
+       .Written = {{"shadow.spr"}}},
+      {.Name = "a threshold given, even the default, needs no hint",
+       .Files = {{"shadow.png", shadowed}},
+       .Args = {"-k", "bitmask", "--alpha-threshold", "1", "shadow.png"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"shadow.spr", bitmask(Pixels({kRed, kBlack}), TBytes(4, 0xFF))}}},
+      {.Name = "the way out by the threshold",
+       .Files = {{"shadow.png", shadowed}},
+       .Args = {"-k", "bitmask", "--alpha-threshold", "129", "shadow.png"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"shadow.spr", bitmask(Pixels({kRed, kBlack}), {0xFF, 0xFF, 0x00, 0x00})}}},
+      {.Name = "the alpha mask keeps every alpha: no hint",
+       .Files = {{"shadow.png", shadowed}},
+       .Args = {"shadow.png"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"shadow.spr"}}},
+      {.Name = "the frames of a sheet counted together, said once",
+       .Files = {{"shadow.png", shadowed}},
+       .Args = {"-k", "bitmask", "--frames", "1x1", "shadow.png"},
+       .Err = "png2spr: shadow.png: warning: 50 " + hint + "converted 1 of 1 files\n",
+       .Written = {{"shadow_0.spr"}, {"shadow_1.spr"}}},
+      {.Name = "a few percent are no matter",
+       .Files = {{"few.png", oneSoftOf(20)}},
+       .Args = {"-k", "bitmask", "few.png"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"few.spr"}}},
+      {.Name = "more than a few are",
+       .Files = {{"more.png", oneSoftOf(19)}},
+       .Args = {"-k", "bitmask", "more.png"},
+       .Err = "png2spr: more.png: warning: 5 " + hint + "converted 1 of 1 files\n",
+       .Written = {{"more.spr"}}},
+  };
+}
+
+TEST(Png2sprArt, SoftAlphaUnderABitmask) {
+  sctest::RunCliCases(PNG2SPR_EXE, SoftAlphaCases());
+}
+
 std::vector<TCliCase> LabelCases() {
   const TBytes dot = Png1x1(kRedRgba);
   const std::string clash = ", which clashes when their sources are assembled or linked together\n";
