@@ -31,8 +31,9 @@ class TPngImages final : public TInputImages {
     if (done_) return false;
     done_ = true;
     reader_.Start();
+    // Decoded into the memory of the image it replaces.
     TPngImage png;
-    png.LoadFromReader(reader_);
+    png.LoadFromReader(reader_, image.TakePixels());
     const TImageInfo info = png.Info();
     image.Assign(png.TakePixels(), info);
     return true;
@@ -44,6 +45,7 @@ class TPngImages final : public TInputImages {
     return true;
   }
   TRowStream* Rows() override { return &reader_; }
+  std::optional<TFileVersion> Now() const override { return reader_.FileVersion(); }
 
  private:
   TPngRowReader reader_;
@@ -53,8 +55,7 @@ class TPngImages final : public TInputImages {
 // A GIF: its frames as a viewer shows them, timed by their delays.
 class TGifImages final : public TInputImages {
  public:
-  TGifImages(const std::filesystem::path& path, std::uint64_t maxPixels)
-      : reader_(path, maxPixels) {}
+  TGifImages(TInputFile file, std::uint64_t maxPixels) : reader_(std::move(file), maxPixels) {}
   std::int32_t Width() const override { return reader_.Width(); }
   std::int32_t Height() const override { return reader_.Height(); }
   bool Next(TRgbaImage& image, std::int32_t& ms) override {
@@ -71,6 +72,7 @@ class TGifImages final : public TInputImages {
     ms = GifFrameMilliseconds(info.Delay);
     return true;
   }
+  std::optional<TFileVersion> Now() const override { return reader_.FileVersion(); }
 
  private:
   TGifReader reader_;
@@ -81,10 +83,14 @@ std::unique_ptr<TInputImages> OpenPng(TInputFile file, const std::filesystem::pa
   return std::make_unique<TPngImages>(std::move(file), maxPixels);
 }
 
-// giflib reads the file through a reader of its own.
-std::unique_ptr<TInputImages> OpenGif(TInputFile, const std::filesystem::path& path,
+// giflib reads the file through the reader's buffer, from its start.
+std::unique_ptr<TInputImages> OpenGif(TInputFile file, const std::filesystem::path&,
                                       std::uint64_t maxPixels) {
-  return std::make_unique<TGifImages>(path, maxPixels);
+  try {
+    return std::make_unique<TGifImages>(std::move(file), maxPixels);
+  } catch (const TInputError& e) {
+    throw TGifError(e.what());
+  }
 }
 
 constexpr std::string_view kPngEndings[] = {".png"};
@@ -221,7 +227,10 @@ std::unique_ptr<TInputImages> OpenInputImages(const std::filesystem::path& path,
   if (format != nullptr) *format = &is;
   if (is.Open == nullptr)
     throw TConvertError(std::string(is.What) + "; only " + FormatsRead() + " are read");
-  return is.Open(std::move(file), path, maxPixels);
+  const TFileVersion opened = file.Opened();
+  std::unique_ptr<TInputImages> images = is.Open(std::move(file), path, maxPixels);
+  images->Opened = opened;
+  return images;
 }
 
 std::unique_ptr<TInputImages> OpenStandardInput(std::uint64_t maxPixels) {

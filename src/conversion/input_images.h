@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ class TInputImages {
   // built straight from its rows, instead of Next. Null where the format
   // gives whole images only.
   virtual TRowStream* Rows() { return nullptr; }
+  // The version of the file as it is now, for a job that reads it twice;
+  // nothing where the reader cannot say.
+  virtual std::optional<TFileVersion> Now() const { return std::nullopt; }
+
+  // The version of the file when it was opened (OpenInputImages sets it).
+  TFileVersion Opened{};
 };
 
 // A format of image files.
