@@ -335,64 +335,97 @@ class TEachInput {
   const TInputFormat* format_;
 };
 
-// What the first pass over the images of an animation (a GIF, or the
-// inputs of a joined file) found: the versions of its frames, and how the
-// frames are named.
-struct TAnimationPlan {
-  bool Animated = false;
-  std::vector<std::uint8_t> Versions;  // one a frame, of an animation
+// What the first pass saw of one input of an animation, which the second
+// must see again: the same file, of the same size, with as many images of
+// the same durations.
+struct TSeenInput {
+  TFileVersion Version;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::size_t FirstImage = 0;  // its first image's place in TAnimationPlan::Milliseconds
   std::size_t Images = 0;
-  bool Numbered = false;  // NAME_N, N the frame's place in the file
 };
 
-// The first pass: the frames counted and the animation timed, before any
-// frame is built. Only where empty frames are left out of an animation are
-// the images decoded; one is held at a time.
+// What the first pass over the images of an animation (a GIF, or the
+// inputs of a joined file) found: how the frames are numbered and timed,
+// and what the second pass must find again.
+struct TAnimationPlan {
+  bool Animated = false;
+  std::size_t Images = 0;
+  bool Numbered = false;  // NAME_N, N the frame's place in the file
+  // Every frame is known without the pixels (no empty one is left out):
+  // their count, their pixels and the animation's cycle were checked before
+  // any is built.
+  bool Known = false;
+  std::vector<TSeenInput> Inputs;
+  std::vector<std::int32_t> Milliseconds;  // each image's own duration, in order
+};
+
+// Refused when an input is not what the first pass found.
+[[noreturn]] void Changed() {
+  throw TConvertError("the input changed while it was read");
+}
+
+// The polls frame k of an animation shows for, frame of an image of ms
+// milliseconds by its own timing.
+std::int32_t PollsOfFrame(const TJobOptions& options, std::size_t k, const TFrame& frame,
+                          std::int32_t ms) {
+  if (!options.FramePolls.empty()) return GivenPolls(options, k);
+  const TFramePlan& cut = options.Frames;
+  if (!cut.RectsFile.empty()) {
+    const TFrameRect& rect = cut.Rects[static_cast<std::size_t>(frame.Place)];
+    if (rect.Milliseconds <= 0)
+      throw TConvertError(cut.RectsFile + ": frame " + FrameLabel(rect, std::size_t(frame.Place)) +
+                          " has no duration; give them (--animate MS)");
+    return PollsForMilliseconds(rect.Milliseconds);
+  }
+  if (ms > 0) return PollsForMilliseconds(ms);
+  throw TConvertError(
+      "--animate without durations takes them from a GIF or a frame list (--frames-from); give "
+      "them (--animate MS)");
+}
+
+// The first pass: each input opened and its images counted and timed, none
+// decoded (a GIF's are skipped, a PNG has one), before any frame is built.
+// Where no empty frame is left out, the frames are known from the images'
+// sizes: their count (against --max-frames), their pixels (every frame of an
+// input against --max-pixels) and the animation's cycle are checked here.
 TAnimationPlan PlanAnimation(const TJobPlan& plan, const TJobOptions& options,
                              const TJobContext& context, TEachInput inputs) {
   const bool named = plan.Inputs.size() > 1;
   const TFramePlan& cut = options.Frames;
   TAnimationPlan animation;
   animation.Animated = options.Animated();
-  const bool needPixels = animation.Animated && cut.Width > 0 && !cut.KeepEmpty;
+  animation.Known = cut.Width == 0 || cut.KeepEmpty;
   std::vector<std::int32_t> polls;
+  std::uint64_t frameCount = 0;
   std::string_view what = "image";
   inputs.Run([&](TInputImages& in, const TInputFormat& format, const fs::path&) {
     what = format.Name;
-    TPixelBudget::THold hold;
-    if (needPixels) hold = Hold(context, in.Width(), in.Height());
-    TRgbaImage image;
+    TSeenInput seen{in.Opened, in.Width(), in.Height(), animation.Milliseconds.size(), 0};
+    // Every image of an input is cut alike; the sheet's size and range are
+    // checked here. Where empty frames are left out, none is known yet.
+    const std::vector<TFrame> frames = FramesOf(
+        in.Width(), in.Height(), options,
+        animation.Known ? std::function<bool(const TFrame&)>() : [](const TFrame&) { return true; },
+        /*allowNone=*/true);
+    const std::uint64_t pixels = PixelsOf(frames);
     std::int32_t ms = 0;
-    while (needPixels ? in.Next(image, ms) : in.Skip(ms)) {
+    while (in.Skip(ms)) {
       ThrowIfStopped(context.Stopped);
-      ++animation.Images;
-      if (!animation.Animated) continue;
-      TJobOptions copy;
-      TAutoKeys keys;
-      const TJobOptions& o = needPixels ? keys.For(options, image, copy) : options;
-      const std::vector<TFrame> frames =
-          FramesOf(in.Width(), in.Height(), o,
-                   [&](const TFrame& frame) { return IsEmptyFrame(image, frame, o.Convert); });
-      for (const TFrame& frame : frames) {
-        if (!options.FramePolls.empty()) {
-          polls.push_back(GivenPolls(options, polls.size()));
-        } else if (!cut.RectsFile.empty()) {
-          const TFrameRect& rect = cut.Rects[static_cast<std::size_t>(frame.Place)];
-          if (rect.Milliseconds <= 0)
-            throw TConvertError(cut.RectsFile + ": frame " +
-                                FrameLabel(rect, std::size_t(frame.Place)) +
-                                " has no duration; give them (--animate MS)");
-          polls.push_back(PollsForMilliseconds(rect.Milliseconds));
-        } else if (ms > 0) {
-          polls.push_back(PollsForMilliseconds(ms));
-        } else {
-          throw TConvertError(
-              "--animate without durations takes them from a GIF or a frame list "
-              "(--frames-from); give them (--animate MS)");
-        }
-      }
-      CheckFrameCount(polls.size(), options, named ? "the joined file" : "the input");
+      animation.Milliseconds.push_back(ms);
+      ++seen.Images;
+      if (!animation.Known) continue;
+      frameCount += frames.size();
+      CheckFrameCount(frameCount, options, named ? "the joined file" : "the input");
+      if (animation.Animated)
+        for (const TFrame& frame : frames)
+          polls.push_back(PollsOfFrame(options, polls.size(), frame, ms));
     }
+    if (animation.Known)
+      CheckFramePixels(pixels * seen.Images, frames.size() * seen.Images, options);
+    animation.Images += seen.Images;
+    animation.Inputs.push_back(seen);
   });
   // Nothing empty is written: an older file of the name stays as it was.
   if (animation.Images == 0)
@@ -402,49 +435,118 @@ TAnimationPlan PlanAnimation(const TJobPlan& plan, const TJobOptions& options,
   if (animation.Animated && options.FramePolls.empty() && cut.RectsFile.empty() &&
       animation.Images == 1)
     animation.Animated = false;
-  if (animation.Animated)
-    animation.Versions =
-        AnimationVersions(polls, options.FramePolls.size() == 1 ? options.FramePolls.front() : 0);
+  if (animation.Animated && animation.Known)
+    AnimationVersions(polls, options.FramePolls.size() == 1 ? options.FramePolls.front() : 0);
   animation.Numbered = named || animation.Images > 1 || options.Sheet();
+  ThrowIfStopped(context.Stopped);
   return animation;
 }
 
-// The second pass: each image decoded again, cut, each frame built and
-// written as it comes into the one file.
+// Whether an input's one image is one frame that can be built from its rows
+// as they are decoded: a PNG not cut, without a key from its pixels or QL
+// versions (which read the rows again).
+bool FromRows(TInputImages& in, const TJobOptions& options) {
+  return in.Rows() != nullptr && !options.Sheet() && !options.TransparentAuto && !options.Ql4 &&
+         !options.Ql8;
+}
+
+// The second pass: each input opened again, checked against what the first
+// found, each image decoded once (a PNG not cut straight from its rows),
+// cut, each frame built and written as it comes into the one file. The
+// versions of an animation run on frame by frame; where empty frames were
+// left out, their count, pixels and cycle are checked here as they come.
 void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJobOptions& options,
                  const TJobContext& context, TJobReport& report) {
   const bool named = plan.Inputs.size() > 1;
   const bool renumbered = named || animation.Images > 1;
+  const std::int32_t perFrame = options.FramePolls.size() == 1 ? options.FramePolls.front() : 0;
   std::size_t frameCount = 0;
+  std::int64_t cycle = 0;   // the polls up to the last frame
+  std::int64_t places = 0;  // the frames looked at, empty ones included
+  std::size_t inputIndex = 0;
   TSpriteFile file(plan.Outputs.File(), plan, options, context);
   TAutoKeys keys;
   TAlphaShare soft;
+  // One image's memory for every input: decoded over, not made anew.
+  TRgbaImage image;
+  // Versions of the frames made so far and the next; past a cycle's polls
+  // nothing more is built, the frames only counted for the message.
+  const auto add = [&](TFrame frame, std::int32_t ms, auto&& build) {
+    ThrowIfStopped(context.Stopped);
+    if (animation.Animated) {
+      cycle += std::max(1, PollsOfFrame(options, frameCount, frame, ms));
+      frame.Version = static_cast<std::uint8_t>(std::min<std::int64_t>(cycle, 255));
+    }
+    if (renumbered) frame.Place = static_cast<std::int32_t>(frameCount);
+    ++frameCount;
+    CheckFrameCount(frameCount, options, named ? "the joined file" : "the input");
+    if (cycle > 255) return;
+    for (TNamedSprite& sprite : build(frame)) {
+      soft += sprite.Sprite.Alpha;
+      file.Add(std::move(sprite));
+    }
+  };
   TEachInput(plan, options).Run([&](TInputImages& in, const TInputFormat&, const fs::path& input) {
+    const TSeenInput& seen = animation.Inputs.at(inputIndex++);
+    if (in.Opened != seen.Version || in.Width() != seen.Width || in.Height() != seen.Height)
+      Changed();
     const TPixelBudget::THold hold = Hold(context, in.Width(), in.Height());
-    TRgbaImage image;
-    std::int32_t ms = 0;
-    for (std::size_t k = 0; in.Next(image, ms); ++k) {
-      ThrowIfStopped(context.Stopped);
-      TJobOptions copy;
-      const TJobOptions& o = keys.For(options, image, copy, input, k);
-      for (TFrame frame : FramesOf(image.Width(), image.Height(), o, [&](const TFrame& f) {
-             return IsEmptyFrame(image, f, o.Convert);
-           })) {
+    const std::int32_t* ms = animation.Milliseconds.data() + seen.FirstImage;
+    std::uint64_t pixels = 0;
+    std::size_t made = 0;
+    const auto count = [&](const TFrame& frame) {
+      pixels += std::uint64_t(frame.SpriteWidth()) * std::uint64_t(frame.SpriteHeight());
+      CheckFramePixels(pixels, ++made, options, /*all=*/false);
+    };
+    if (FromRows(in, options)) {
+      if (seen.Images != 1 || ms[0] != 0) Changed();
+      TFrame whole;
+      whole.Width = in.Width();
+      whole.Height = in.Height();
+      ++places;
+      count(whole);
+      add(whole, 0, [&](const TFrame& frame) {
+        std::vector<TNamedSprite> sprites;
+        sprites.push_back({animation.Numbered ? plan.SpriteName + "_" + std::to_string(frame.Place)
+                                              : plan.SpriteName,
+                           frame.Place, BuildSprite(*in.Rows(), options.Convert)});
+        sprites.back().Sprite.Layout.Version = frame.Version;
+        return sprites;
+      });
+    } else {
+      // An image much smaller than the last one gives its memory back.
+      if (image.Pixels().size() / 2 > std::size_t(in.Width()) * std::size_t(in.Height()) * 4)
+        image.Clear();
+      std::int32_t imageMs = 0;
+      std::size_t k = 0;
+      for (; in.Next(image, imageMs); ++k) {
         ThrowIfStopped(context.Stopped);
-        if (animation.Animated && frameCount >= animation.Versions.size())
-          throw TConvertError("the input changed while it was read");
-        frame.Version = animation.Animated ? animation.Versions[frameCount] : 0;
-        if (renumbered) frame.Place = static_cast<std::int32_t>(frameCount);
-        ++frameCount;
-        CheckFrameCount(frameCount, options, named ? "the joined file" : "the input");
-        for (TNamedSprite& sprite :
-             BuildFrameSprites(image, frame, o, plan.SpriteName, animation.Numbered)) {
-          soft += sprite.Sprite.Alpha;
-          file.Add(std::move(sprite));
+        if (k >= seen.Images || imageMs != ms[k]) Changed();
+        TJobOptions copy;
+        const TJobOptions& o = keys.For(options, image, copy, input, k);
+        std::int64_t imagePlaces = 0;
+        const std::vector<TFrame> frames = FramesOf(
+            image.Width(), image.Height(), o,
+            [&](const TFrame& f) { return IsEmptyFrame(image, f, o.Convert); },
+            /*allowNone=*/true, &imagePlaces);
+        places += imagePlaces;
+        for (const TFrame& frame : frames) {
+          count(frame);
+          add(frame, imageMs, [&](const TFrame& f) {
+            return BuildFrameSprites(image, f, o, plan.SpriteName, animation.Numbered);
+          });
         }
       }
+      if (k != seen.Images) Changed();
     }
+    // Read to its end as it was when it was counted.
+    if (const std::optional<TFileVersion> now = in.Now(); now && *now != seen.Version) Changed();
   });
+  // Nothing empty is written: an older file of the name stays as it was.
+  if (frameCount == 0)
+    throw TConvertError("every one of the " + std::to_string(places) +
+                        " frames is fully transparent");
+  if (cycle > 255) RefuseCycle(frameCount, cycle, perFrame);
   keys.Report(report, named);
   report.Outputs.push_back(file.Finish());
   WarnSoftAlpha(soft, options, report);

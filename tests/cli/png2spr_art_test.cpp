@@ -352,6 +352,80 @@ TEST(Png2sprArt, SoftAlphaUnderABitmask) {
   sctest::RunCliCases(PNG2SPR_EXE, SoftAlphaCases());
 }
 
+std::vector<TCliCase> GifProportionCases() {
+  // Three frames of the whole 4 x 4 screen: 48 pixels of sprites.
+  const TBytes threeFrames = sctest::BuildGif(
+      {.Width = 4,
+       .Height = 4,
+       .Palette = {255, 0, 0, 0, 255, 0},
+       .Frames = {{.Width = 4, .Height = 4, .Indices = TBytes(16, 0), .Delay = 10},
+                  {.Width = 4, .Height = 4, .Indices = TBytes(16, 1), .Delay = 10},
+                  {.Width = 4, .Height = 4, .Indices = TBytes(16, 0), .Delay = 20}}});
+  // Two frames without any colour table, which only decoding them finds
+  // (giflib writes no such file: the global table of two colours, after
+  // the 13 bytes of header and screen, is taken out afterwards).
+  TBytes bare = sctest::BuildGif({.Palette = {1, 2, 3, 4, 5, 6},
+                                  .Frames = {{.Indices = {0}, .Delay = 10, .Disposal = 1},
+                                             {.Indices = {1}, .Delay = 10, .Disposal = 1}}});
+  bare[10] &= 0x7F;
+  bare.erase(bare.begin() + 13, bare.begin() + 19);
+  // A 2 x 1 screen: red at its left, cleared afterwards; then a frame of
+  // its transparent index alone, which leaves the screen blank.
+  const TBytes blankSecond = sctest::BuildGif(
+      {.Width = 2,
+       .Height = 1,
+       .Palette = {255, 0, 0, 0, 0, 0},
+       .Frames = {{.Indices = {0}, .Delay = 10, .Disposal = 2},
+                  {.Indices = {1}, .Delay = 10, .Disposal = 1, .Transparent = 1}}});
+  const TBytes allBlank = sctest::BuildGif(
+      {.Width = 2,
+       .Height = 1,
+       .Palette = {255, 0, 0, 0, 0, 0},
+       .Frames = {{.Indices = {1}, .Delay = 10, .Disposal = 1, .Transparent = 1},
+                  {.Indices = {1}, .Delay = 10, .Disposal = 1, .Transparent = 1}}});
+  const TBytes redLeft = Mode32Sprite(2, 1, Pixels({kRed, kBlack}), {0xFF, 0x00}, 5);
+  return {
+      {.Name = "the frames of a GIF count against the pixel limit together",
+       .Files = {{"big.gif", threeFrames}},
+       .Args = {"--max-pixels", "40", "big.gif"},
+       .Exit = 1,
+       .Err = "png2spr: big.gif: its 3 frames have 48 pixels together, more than the limit of 40 "
+              "pixels; --max-pixels N raises the limit\nconverted 0 of 1 files\n"},
+      {.Name = "within the limit they convert",
+       .Files = {{"big.gif", threeFrames}},
+       .Args = {"--max-pixels", "48", "big.gif"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"big.spr"}}},
+      {.Name = "a join's GIF over --max-frames is refused before a frame is decoded",
+       .Files = {{"dot.png", Png1x1(kRedRgba)}, {"bare.gif", bare}},
+       .Args = {"--join", "x", "--max-frames", "2", "dot.png", "bare.gif"},
+       .Exit = 1,
+       .Err = "png2spr: x.spr: bare.gif: the joined file has 3 frames, more than the limit of 2 "
+              "frames; --max-frames N raises the limit\nconverted 0 of 1 files\n"},
+      {.Name = "a blank frame of a GIF cut into frames is left out like a blank cell",
+       .Files = {{"blink.gif", blankSecond}},
+       .Args = {"--frames", "2x1", "--no-rle", "blink.gif"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"blink.spr", redLeft}}},
+      {.Name = "a blank input of a join cut into frames alike",
+       .Files = {{"a.png", sctest::BuildRgbaPng(2, 1, Pixels({kClearRgba, kClearRgba}))},
+                 {"b.png", sctest::BuildRgbaPng(2, 1, Pixels({kRedRgba, kClearRgba}))}},
+       .Args = {"--join", "x", "--frames", "2x1", "--no-rle", "a.png", "b.png"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"x.spr", Mode32Sprite(2, 1, Pixels({kRed, kBlack}), {0xFF, 0x00})}}},
+      {.Name = "only when nothing is left does it fail, and writes nothing",
+       .Files = {{"none.gif", allBlank}, {"none.spr", {1, 2, 3}}},
+       .Args = {"--frames", "2x1", "none.gif"},
+       .Exit = 1,
+       .Err = "png2spr: none.gif: every one of the 2 frames is fully transparent\n"
+              "converted 0 of 1 files\n"},
+  };
+}
+
+TEST(Png2sprArt, GifsInProportion) {
+  sctest::RunCliCases(PNG2SPR_EXE, GifProportionCases());
+}
+
 std::vector<TCliCase> LabelCases() {
   const TBytes dot = Png1x1(kRedRgba);
   const std::string clash = ", which clashes when their sources are assembled or linked together\n";
