@@ -45,6 +45,13 @@ sets+=("m16-shadow-dither -m 16 -k alpha -s --dither")
 sets+=("m32-ql-dither -m 32 --ql 4,8 --dither")
 sets+=("m16-bitmask-threshold -m 16 -k bitmask --alpha-threshold 128")
 sets+=("m32-frames -m 32 --frames 16x16 --chain")
+# All the inputs joined (where one of them fails, both must refuse alike).
+sets+=("join -m 32 --join joined")
+sets+=("join-animate -m 16 -k bitmask --join joined --animate 20")
+sets+=("join-frames -m 32 --join joined --frames 16x16 --animate 60")
+sets+=("join-keep -m 32 --join joined --frames 16x16 --keep-empty")
+sets+=("join-ql -m 32 --join joined --ql 4,8")
+sets+=("join-key -m 64 --join joined --transparent auto")
 
 rm -rf "$work"
 mkdir -p "$work"
