@@ -3,13 +3,22 @@
 #   ./run.sh                  the window
 #   ./run.sh png2spr ARGS     PNG images into sprites
 #   ./run.sh spr2png ARGS     sprites back into PNG images
+# The build is CMake's preset release, in build/release: the one the README's
+# Install section installs from.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
 "$here/scripts/install-deps.sh" >&2
 
 build="$here/build/release"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC_BUILD_TESTS=OFF >/dev/null
+# A build folder another generator made (Unix Makefiles, as an older README
+# said) is made anew rather than refused.
+fresh=()
+if [ -f "$build/CMakeCache.txt" ] &&
+  ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
+  fresh=(--fresh)
+fi
+(cd "$here" && cmake --preset release "${fresh[@]}") >/dev/null
 program=sprite-converter
 case "${1:-}" in
   png2spr|spr2png) program="$1"; shift ;;

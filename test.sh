@@ -1,25 +1,49 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors and with
-# AddressSanitizer + UndefinedBehaviorSanitizer, runs every test, builds the
-# optimised programs with warnings as errors, then fuzzes each fuzz target
-# briefly.
+# Installs what is missing, then builds and tests in four builds, each made
+# from its preset in CMakePresets.json:
+#   test           everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+#                  warnings as errors; every test (ctest)
+#   release-check  everything optimised, the benchmarks too, warnings as errors (GCC
+#                  warns about some code only when it inlines); the benchmarks' smoke run
+#   tsan           the threaded parts with ThreadSanitizer: the tests labelled threads
+#   fuzz           each fuzz target briefly, from a fixed seed (fuzz/run.sh), so the
+#                  same commit always gives the same result
+# Each build compiles only what its stage runs, and through ccache: sources
+# compiled before (by any earlier run, in any clone) cost only their linking.
+# The time of each stage is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh --test
 
-build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSC_SANITIZE=ON -DSC_WERROR=ON \
-  -DSC_BUILD_BENCH=ON
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 900
+jobs=$(nproc)
+# ccache takes paths below this folder as relative ones and leaves the build
+# folder's own path out of its hash, so that a fresh clone finds the objects
+# of an earlier one.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
-# The optimised build that ./run.sh makes, with the tests and benchmarks, must
-# be free of warnings too: GCC warns about some code only when it inlines.
-release=build/release-check
-cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC_WERROR=ON -DSC_BUILD_BENCH=ON
-cmake --build "$release" -j"$(nproc)"
+times=()
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name" >&2
+  "$@"
+  times+=("$(printf '%-22s %4d s' "$name" $((SECONDS - start)))")
+}
 
-# A short run of each fuzz target (clang, libFuzzer): a fixed number of inputs
-# from a fixed seed, so the same commit always gives the same result.
-fuzz/run.sh --runs 50000
+stage "test: configure" cmake --preset test
+stage "test: build" cmake --build --preset test -j"$jobs"
+stage "test: run" ctest --preset test -j"$jobs"
+
+stage "release-check: configure" cmake --preset release-check
+stage "release-check: build" cmake --build --preset release-check -j"$jobs"
+stage "release-check: run" ctest --preset release-check
+
+stage "tsan: configure" cmake --preset tsan
+stage "tsan: build" cmake --build --preset tsan -j"$jobs"
+stage "tsan: run" ctest --preset tsan -j"$jobs"
+
+stage "fuzz" env FUZZ_BUILD_JOBS="$jobs" fuzz/run.sh --runs 50000
+
+echo "== stages" >&2
+printf '%s\n' "${times[@]}" >&2

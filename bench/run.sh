@@ -48,13 +48,13 @@ if [ -n "${SC_BENCH_BIN:-}" ]; then
   png2spr="$SC_BENCH_PNG2SPR"
   data="${SC_BENCH_DATA:-$bin/bench-data-$mode}"
 else
-  "$root/scripts/install-deps.sh" >&2
+  "$root/scripts/install-deps.sh" --test >&2
   build="${SC_BENCH_BUILD:-$root/build/bench}"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSC_BUILD_BENCH=ON \
     -DSC_BUILD_TESTS=OFF -DSC_BUILD_WINDOW=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" \
     --target png2spr sc_bench_inputs sc_decode_only sc_bench_time sc_bench_convert \
-    sc_bench_window >&2
+    sc_bench_window sc_bench_window_start >&2
   bin="$build/bench"
   png2spr="$build/src/cli/png2spr"
   data="$build/bench-data-$mode"
@@ -223,6 +223,20 @@ if [ -x "$bin/sc_bench_window" ]; then
   runtime="$(mktemp -d)"
   XDG_RUNTIME_DIR="$runtime" QT_FONT_DPI=96 \
     "$bin/sc_bench_window" "${quickWindow[@]}" "$data" "$out" "$reps"
+  rm -rf "$runtime"
+else
+  echo "(not built: the window is off in this build)"
+fi
+
+echo
+echo "== The window's start with a folder of 100,000 files remembered, against a bare"
+echo "   Qt window (target: within 2 x)"
+if [ -x "$bin/sc_bench_window_start" ]; then
+  startFiles=100000
+  [ "$mode" = smoke ] && startFiles=200
+  runtime="$(mktemp -d)"
+  XDG_RUNTIME_DIR="$runtime" QT_FONT_DPI=96 \
+    "$bin/sc_bench_window_start" --files "$startFiles" "$out" "$((2 * reps))"
   rm -rf "$runtime"
 else
   echo "(not built: the window is off in this build)"

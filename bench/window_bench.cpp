@@ -77,12 +77,12 @@ double Seconds(const std::function<void()>& work) {
 
 bool Choose(sprconv::TForm1& form, const QString& name) {
   const auto found = form.Files.findItems(name, Qt::MatchExactly);
-  if (found.isEmpty()) return false;
+  if (found.isEmpty()) throw std::runtime_error(name.toStdString() + " is not in the file list");
   form.Files.setCurrentItem(found.first(), QItemSelectionModel::ClearAndSelect);
   return true;
 }
 
-double Min(std::vector<double> v) {
+double Min(const std::vector<double>& v) {
   return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
 }
 double Median(std::vector<double> v) {
@@ -159,8 +159,9 @@ void MakeFolder(const fs::path& sprites, const fs::path& folder, int count, bool
 }
 
 void Batch(sprconv::TForm1& form, const fs::path& folder, const char* label) {
+  // Until the list is filled: it is read off the event thread.
   TLoopTimes read;
-  read = RunUntil([] { return true; },
+  read = RunUntil([&] { return !form.Files.Loading(); },
                   [&] { form.Dirs.SetDirectory(QString::fromStdString(folder.string())); });
   const TLoopTimes select = RunUntil([] { return true; }, [&] { form.Files.selectAll(); });
   RunUntil([&] { return !form.PreviewBusy(); }, [] {});
@@ -168,9 +169,9 @@ void Batch(sprconv::TForm1& form, const fs::path& folder, const char* label) {
   const TLoopTimes convert =
       RunUntil([&] { return !form.BatchRunning(); }, [&] { form.ConvertButton.click(); });
   int reported = 0;
-  if (QMessageBox* report = form.BatchReport()) {
-    reported = 1;
-    report->accept();
+  if (sprconv::TResultPanel* panel = form.ResultPanel()) {
+    reported = panel->ProblemsList.count() > 0;
+    panel->close();
   }
   std::printf(
       "%-24s %6d files: read %7.1f ms, select all %6.1f ms, convert %8.1f ms "
@@ -206,7 +207,8 @@ int main(int argc, char** argv) {
   try {
     sprconv::TForm1 form;
     form.show();
-    form.Dirs.SetDirectory(QString::fromStdString(data.string()));
+    RunUntil([&] { return !form.Files.Loading(); },
+             [&] { form.Dirs.SetDirectory(QString::fromStdString(data.string())); });
 
     std::printf("Preview: time from choosing the file to the finished picture (ms)\n");
     std::printf("%-24s %9s %9s %7s\n", "run", "fastest", "median", "x decode");

@@ -8,18 +8,22 @@
 #                                      starting from the seeds alone: the same commit
 #                                      gives the same result every time (./test.sh)
 #
-# TARGET: fuzz_png, fuzz_sprite, fuzz_ase (default all). The build and
-# everything the runs produce live in build/fuzz (FUZZ_BUILD overrides it):
-# seeds/<target>/ holds the PngSuite images of tests/fixtures, sprites made
-# from them by png2spr, and Aseprite files made by the tests' writer
-# (make_ase_seeds), crashes/ the inputs that failed. Exits non-zero when a target
-# crashed, leaked, ran out of memory or time, and prints the path of the
-# input that did it.
+# TARGET: fuzz_png, fuzz_sprite, fuzz_gif, fuzz_job, fuzz_ase, fuzz_frame_list
+# (default all). The build (CMake's preset fuzz) and everything the runs
+# produce live in build/fuzz (FUZZ_BUILD overrides it): seeds/<target>/ holds
+# the PngSuite images of tests/fixtures, sprites made from them by png2spr, GIF
+# files made by fuzz_make_seeds, for fuzz_job those images and the cases of
+# tests/cases followed by the option bytes of a set of jobs, Aseprite files
+# made by the tests' writer (make_ase_seeds) and the frame lists of
+# fuzz/frame_list_seeds; crashes/ the inputs that failed. Exits non-zero when
+# a target crashed, leaked, ran out of memory or time, and prints the path of
+# the input that did it.
 set -euo pipefail
 
+all_targets=(fuzz_png fuzz_sprite fuzz_gif fuzz_job fuzz_ase fuzz_frame_list)
 usage() {
-  echo "usage: $0 SECONDS [fuzz_png|fuzz_sprite|fuzz_ase]..." >&2
-  echo "       $0 --runs N [fuzz_png|fuzz_sprite|fuzz_ase]..." >&2
+  echo "usage: $0 SECONDS [TARGET]..." >&2
+  echo "       $0 --runs N [TARGET]...    (TARGET: ${all_targets[*]})" >&2
   exit 2
 }
 fixed_runs=""
@@ -34,23 +38,20 @@ else
   shift
 fi
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_png fuzz_sprite fuzz_ase)
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build/fuzz}
 pngsuite=$root/tests/fixtures/pngsuite
 jobs=${FUZZ_BUILD_JOBS:-2}
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   mkdir -p "$build"
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSC_FUZZ=ON -DSC_BUILD_WINDOW=OFF -DSC_BUILD_TESTS=OFF \
-    >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
+  (cd "$root" && cmake --preset fuzz -B "$build") >"$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log" >&2; exit 1; }
 fi
-cmake --build "$build" -j"$jobs" --target "${targets[@]}" png2spr make_ase_seeds >"$build/build.log" 2>&1 ||
-  { tail -n 60 "$build/build.log" >&2; exit 1; }
+cmake --build "$build" -j"$jobs" --target "${targets[@]}" fuzz_make_seeds make_ase_seeds png2spr \
+  >"$build/build.log" 2>&1 || { tail -n 60 "$build/build.log" >&2; exit 1; }
 
 # Seeds: PngSuite for the PNG target; for the sprite target, every PngSuite
 # image png2spr accepts, in each colour mode and mask kind, packed and not.
@@ -81,6 +82,16 @@ seed_sprite() {
   mv "$dir.tmp" "$dir"
 }
 
+# GIF files of every kind, and every image with the option bytes of jobs
+# (fuzz_job.cpp): PngSuite's small ones, the GIFs and the images of the
+# cases, the frame list of its case with it.
+seed_made() {
+  [ -d "$build/seeds/fuzz_gif" ] && [ -d "$build/seeds/fuzz_job" ] && return
+  rm -rf "$build/seeds/fuzz_gif" "$build/seeds/fuzz_job"
+  local images=("$root"/tests/cases/*/*.png "$pngsuite"/bas*.png)
+  "$build/fuzz/fuzz_make_seeds" "$build/seeds" "${images[@]}"
+}
+
 seed_ase() {
   local dir=$build/seeds/fuzz_ase
   [ -d "$dir" ] && return
@@ -88,11 +99,22 @@ seed_ase() {
   mv "$dir.tmp" "$dir"
 }
 
+seed_frame_list() {
+  local dir=$build/seeds/fuzz_frame_list
+  [ -d "$dir" ] && return
+  mkdir -p "$dir.tmp"
+  cp "$root"/fuzz/frame_list_seeds/*.json "$dir.tmp"/
+  mv "$dir.tmp" "$dir"
+}
+
 dict_of() {
   case $1 in
     fuzz_png) echo "$root/fuzz/png.dict" ;;
     fuzz_sprite) echo "$root/fuzz/sprite.dict" ;;
+    fuzz_gif) echo "$root/fuzz/gif.dict" ;;
+    fuzz_job) echo "$root/fuzz/job.dict" ;;
     fuzz_ase) echo "$root/fuzz/ase.dict" ;;
+    fuzz_frame_list) echo "$root/fuzz/frame_list.dict" ;;
   esac
 }
 
@@ -107,7 +129,9 @@ for target in "${targets[@]}"; do
   case $target in
     fuzz_png) seed_png ;;
     fuzz_sprite) seed_sprite ;;
+    fuzz_gif | fuzz_job) seed_made ;;
     fuzz_ase) seed_ase ;;
+    fuzz_frame_list) seed_frame_list ;;
     *) echo "$0: unknown target $target" >&2; exit 2 ;;
   esac
   crashes=$build/crashes

@@ -8,17 +8,24 @@
 #                            the checkerboard
 #   docs/window-ql.png       the QL mode 4 version (settings: ql=4, dither)
 #   docs/window-options.png  the options dialog
+#   docs/window-menu.png     the View menu open
+#   docs/window-frames.png   a strip of frames with its grid (--frames 48x48)
+#   docs/window-result.png   the result panel after converting the folder
 # Each run starts from a settings file of its own. Not part of CI.
+# SC_SHOT_BUILD names a Release build folder to use instead of building one.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 # What the build needs, a virtual X server and the authority tool its starter needs.
-scripts/install-deps.sh xvfb xauth
+scripts/install-deps.sh --test xvfb xauth
 
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build-release -j2 --target sprite-converter window-shot
+build="${SC_SHOT_BUILD:-build-release}"
+if [ -z "${SC_SHOT_BUILD:-}" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$build" -j2 --target sprite-converter window-shot
+fi
 
 # The sample folder, with two subfolders for the folder list to show.
 samples="${TMPDIR:-/tmp}/sprite-converter-demo"
@@ -120,6 +127,12 @@ write_png("star.png", 64, 64, star)
 write_png("heart.png", 56, 48, heart)
 write_png("gem.png", 48, 48, gem)
 write_png("ghost.png", 48, 48, ghost)
+
+# A strip of four frames of 48 x 48: the shapes side by side.
+def strip(u, v):
+    k = min(3, int(u * 4))
+    return (ball, star, heart, gem)[k](u * 4 - k, v)
+write_png("shapes.png", 192, 48, strip)
 with open(f"{folder}/readme.txt", "w") as f:
     f.write("Sample sprites for the picture of the window.\n")
 PYTHON
@@ -137,11 +150,15 @@ shot() {
     XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config" QT_QPA_PLATFORM=xcb \
       QT_FONT_DPI=96 QT_SCALE_FACTOR=1 \
       xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
-      "$root/build-release/tests/window/window-shot" "$@"
+      "$root/$build/tests/window/window-shot" "$@"
   )
 }
 shot "" --sprite "$root/docs/window.png" ball.png
 shot "mode=64\n" --sprite --zoom 3 --size 760x480 "$root/docs/window-zoom.png" ball.png
 shot "ql=4\ndither=true\n" --ql4 --zoom 2 "$root/docs/window-ql.png" ball.png
 shot "frames=48x48\nchain=true\n" --options "$root/docs/window-options.png"
-echo "Wrote docs/window.png, window-zoom.png, window-ql.png, window-options.png" >&2
+shot "" --sprite --menu View "$root/docs/window-menu.png" ball.png
+shot "frames=48x48\nanimate=120\n" --zoom 2 --size 760x480 "$root/docs/window-frames.png" shapes.png
+shot "output-dir=sprites\n" --result "$root/docs/window-result.png"
+echo "Wrote docs/window.png, window-zoom.png, window-ql.png, window-options.png," \
+  "window-menu.png, window-frames.png, window-result.png" >&2

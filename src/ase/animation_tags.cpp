@@ -66,4 +66,18 @@ const TAnimationTag* FindTag(const std::vector<TAnimationTag>& tags, std::string
   return nullptr;
 }
 
+std::string NoSuchTag(const std::vector<TAnimationTag>& tags, std::string_view name) {
+  std::string known;
+  // Appended piece by piece: GCC 12 reports a false -Wrestrict for
+  // "literal" + std::string here.
+  for (const TAnimationTag& t : tags) {
+    if (!known.empty()) known += ", ";
+    known.append("\"").append(EscapedText(t.Name)).append("\"");
+  }
+  std::string text = "no tag \"";
+  text.append(EscapedText(name)).append("\"");
+  if (known.empty()) return text.append(": it has no tags");
+  return text.append("; its tags: ").append(known);
+}
+
 }  // namespace sprconv

@@ -55,5 +55,8 @@ std::vector<std::int32_t> TagCycle(const TAnimationTag& tag, std::size_t frameCo
 
 // The tag of that name among tags (names compare as bytes), or null.
 const TAnimationTag* FindTag(const std::vector<TAnimationTag>& tags, std::string_view name);
+// What to say when FindTag finds none: 'no tag "run"; its tags: "idle",
+// "walk"' or 'no tag "run": it has no tags', names escaped.
+std::string NoSuchTag(const std::vector<TAnimationTag>& tags, std::string_view name);
 
 }  // namespace sprconv

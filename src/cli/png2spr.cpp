@@ -43,7 +43,7 @@ struct TSettings {
 // The command line's values checked; a text that says what is wrong, or
 // nothing.
 std::optional<std::string> Settle(const TCommandLine& cl, TSettings& s) {
-  // GIF inputs have frames and durations of their own: --animate is checked
+  // GIF and Aseprite inputs have frames and durations of their own: --animate is checked
   // against the inputs once they are known (RunFiles).
   if (auto fault = sprconv::SettleJobOptions(cl.Texts, s.Job, /*framesOfTheirOwn=*/true))
     return fault;
@@ -160,13 +160,13 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
 // --version, a usage error).
 int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
   static constexpr std::string_view kDescription =
-      "Converts PNG (and GIF) images into SMSQ/E sprites: binary sprite files (.spr) or\n"
-      "assembler source (.asm), written beside each image (or into --output-dir) under the\n"
-      "image's name with .png replaced. Every file is converted on its own with the same\n"
+      "Converts PNG, GIF and Aseprite images into SMSQ/E sprites: binary sprite files (.spr)\n"
+      "or assembler source (.asm), written beside each image (or into --output-dir) under the\n"
+      "image's name with its ending replaced. Every file is converted on its own with the same\n"
       "options (or, with --join, all into one); every kind of PNG converts (palette and\n"
-      "grey+alpha images as they look), an animated GIF into an animated pointer.\n"
-      "A folder converts the *.png and *.gif files directly in it (with -r, also those in\n"
-      "its folders), in natural order; - reads one PNG\n"
+      "grey+alpha images as they look), an animated GIF or Aseprite file into an animated\n"
+      "pointer. A folder converts the *.png, *.gif, *.aseprite and *.ase files directly in it\n"
+      "(with -r, also those in its folders), in natural order; - reads one PNG\n"
       "from standard input and writes the sprite to standard output. -- ends the options:\n"
       "every word after it is an input (png2spr -- *.png).";
   static constexpr std::string_view kFooter =
@@ -181,6 +181,10 @@ int ReadCommandLine(int argc, char** argv, TCommandLine& cl) {
       "      pointer.spr: an animated pointer of 10 frames a second, for every screen\n"
       "  png2spr --join shooter --animate 200,100 shooter_*.png\n"
       "      shooter.spr: separate frame files as one animation, the first frame longer\n"
+      "  png2spr --frames-from hero.json --tag run --animate hero.png\n"
+      "      hero.spr: the frames of the tag run of a packer's atlas, timed by its list\n"
+      "  png2spr --ql 4,8 knight.aseprite\n"
+      "      knight.spr: an Aseprite animation as an animated pointer, for every screen\n"
       "\n"
       "Exit status: 0 all converted, 1 some failed, 2 usage error, 130 or 143 when\n"
       "stopped by SIGINT or SIGTERM.\n";
@@ -269,8 +273,11 @@ int main(int argc, char** argv) {
   // wrong for every input.
   if (!job.Frames.RectsFile.empty()) {
     try {
-      settings.Job.Frames.Rects =
-          sprconv::ReadFrameList(job.Frames.RectsFile, job.MaxFrames).Frames;
+      sprconv::TFrameList list = sprconv::ReadFrameList(job.Frames.RectsFile, job.MaxFrames);
+      // --tag picks the frames of one of the list's tags, in its order.
+      settings.Job.Frames.Rects = job.Tag.empty()
+                                      ? std::move(list.Frames)
+                                      : sprconv::TagFrames(list, job.Tag, job.Frames.RectsFile);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: %s\n", kTool, sprconv::EscapedText(e.what()).c_str());
       return sccli::kExitFailed;

@@ -266,6 +266,13 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
     outcome.Error = fault->second;
     return outcome;
   }
+  // A plan refused whole is refused before anything else is asked: with
+  // --update, the times of a file that is another input's would call it up
+  // to date.
+  if (const std::string& conflict = s.Claims->PlannedConflict(unit); !conflict.empty()) {
+    outcome.Error = conflict;
+    return outcome;
+  }
   const TListedInput& input = inputs_.at(unit);
   const TJobPlan plan =
       s.Joined ? *s.Joined
@@ -288,10 +295,6 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
       return outcome;
     }
   }
-  // A job refused for its plan writes nothing, and its record (another
-  // input's files, as like as not) stays; any other failure may leave its
-  // files half its own.
-  const bool claimed = s.Claims->PlannedConflict(unit).empty();
   try {
     // The folder mirrored below the output folder.
     if (!options_.DryRun && !options_.OutputDir.empty() && !input.Subfolder.empty() &&
@@ -306,7 +309,7 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
     outcome.Report = RunJob(plan, options_, context);
     outcome.Status = TInputOutcome::TStatus::Converted;
   } catch (const TStopped&) {
-    if (recording && claimed) s.Records.Failed(plan.Outputs);
+    if (recording) s.Records.Failed(plan.Outputs);
     throw;
   } catch (const std::exception& e) {
     outcome.Error = MessageOf(e);
@@ -319,7 +322,9 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
       files.reserve(outcome.Report.Outputs.size());
       for (const TJobOutput& output : outcome.Report.Outputs) files.push_back(output.Path);
       s.Records.Made(plan.Outputs, recipe, files);
-    } else if (claimed) {
+    } else {
+      // Its plan was claimed: whatever failed may have left its files
+      // half its own.
       s.Records.Failed(plan.Outputs);
     }
   }
@@ -327,7 +332,7 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
 }
 
 std::vector<std::string> TBatch::Finish() {
-  if (!state_->Recording) return {};
+  if (!state_->Recording) return state_->Records.Ignored();
   return state_->Records.Save(options_.Update);
 }
 

@@ -87,14 +87,15 @@ class TBatch {
 
   // Converts a unit (after Prepare), on any thread: its outcome, failed or
   // not. Throws TStopped only, when stopped says so before the unit is done:
-  // then it is abandoned and nothing of it has replaced anything.
+  // then it is abandoned: the file being written never appears, those of a
+  // sheet's frames written before it stay, and its record says it failed.
   // listSprites: whether the report lists every sprite written, not only
   // those with warnings.
   TInputOutcome Run(std::size_t unit, const TStopCheck& stopped = {}, bool listSprites = false);
 
   // After the last Run: writes the record of what each output folder's
-  // files were made from (for --update). What could not be written, for a
-  // warning.
+  // files were made from (for --update). What could not be written, and
+  // the record files ignored as damaged, for warnings.
   std::vector<std::string> Finish();
 
  private:

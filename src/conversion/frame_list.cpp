@@ -617,17 +617,7 @@ TFrameList ReadFrameList(const std::string& fileName, std::uint64_t maxFrames) {
 std::vector<std::size_t> TagFrameOrder(const TFrameList& list, std::string_view name,
                                        const std::string& fileName) {
   const TAnimationTag* tag = FindTag(list.Tags, name);
-  if (tag == nullptr) {
-    std::string known;
-    // Appended piece by piece: GCC 12 reports a false -Wrestrict for
-    // "literal" + std::string here.
-    for (const TAnimationTag& t : list.Tags) {
-      if (!known.empty()) known += ", ";
-      known.append("\"").append(EscapedText(t.Name)).append("\"");
-    }
-    throw TConvertError(fileName + ": no tag \"" + EscapedText(name) + "\"" +
-                        (known.empty() ? std::string(": it has no tags") : "; its tags: " + known));
-  }
+  if (tag == nullptr) throw TConvertError(fileName + ": " + NoSuchTag(list.Tags, name));
   try {
     std::vector<std::size_t> order;
     for (const std::int32_t frame : TagCycle(*tag, list.Frames.size()))

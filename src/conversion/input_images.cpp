@@ -4,8 +4,10 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
+#include "ase/ase_reader.h"
 #include "conversion/convert_error.h"
 #include "gif/gif_reader.h"
 #include "io/path_text.h"
@@ -78,6 +80,91 @@ class TGifImages final : public TInputImages {
   TGifReader reader_;
 };
 
+// An Aseprite file: its frames flattened, timed by their durations, or the
+// frames of one of its tags in the order the tag plays them. A file of one
+// frame gives its rows too, as a PNG does (the frame made whole first).
+class TAseImages final : public TInputImages, private TRowStream {
+ public:
+  TAseImages(const std::filesystem::path& path, std::uint64_t maxPixels)
+      : reader_(path, maxPixels) {
+    const std::int32_t count = reader_.FrameCount();
+    // The durations, known without making a frame: Skip once through them.
+    TAseReader::TFrameInfo info;
+    milliseconds_.reserve(static_cast<std::size_t>(count));
+    while (reader_.Skip(info)) milliseconds_.push_back(info.Milliseconds);
+    order_.resize(milliseconds_.size());
+    for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<std::int32_t>(k);
+  }
+
+  std::int32_t Width() const override { return reader_.Width(); }
+  std::int32_t Height() const override { return reader_.Height(); }
+
+  bool Next(TRgbaImage& image, std::int32_t& ms) override {
+    ms = 0;
+    if (next_ >= order_.size()) return false;
+    const std::int32_t frame = order_[next_++];
+    std::vector<std::uint8_t> rgba = image.TakePixels();
+    Make(frame, rgba);
+    image.Assign(std::move(rgba), {.Width = Width(), .Height = Height()});
+    ms = milliseconds_[static_cast<std::size_t>(frame)];
+    return true;
+  }
+  bool Skip(std::int32_t& ms) override {
+    ms = 0;
+    if (next_ >= order_.size()) return false;
+    last_ = order_[next_++];
+    ms = milliseconds_[static_cast<std::size_t>(last_)];
+    return true;
+  }
+  TRowStream* Rows() override {
+    if (reader_.FrameCount() != 1) return nullptr;
+    return this;
+  }
+  std::optional<TImagePoint> Pivot() const override {
+    if (last_ < 0) return std::nullopt;
+    const std::optional<TAsePoint> pivot = PivotAt(reader_.Slices(), last_);
+    if (!pivot) return std::nullopt;
+    return TImagePoint{pivot->X, pivot->Y};
+  }
+  bool HasTags() const override { return true; }
+  void PlayTag(std::string_view name) override {
+    const TAnimationTag* tag = FindTag(reader_.Tags(), name);
+    if (tag == nullptr) throw TConvertError(NoSuchTag(reader_.Tags(), name));
+    try {
+      order_ = TagCycle(*tag, milliseconds_.size());
+    } catch (const TTagError& e) {
+      throw TConvertError(e.what());
+    }
+    next_ = 0;
+  }
+
+ private:
+  void Make(std::int32_t frame, std::vector<std::uint8_t>& rgba) {
+    TAseReader::TFrameInfo info;
+    reader_.Frame(frame, rgba, info);
+    last_ = frame;
+  }
+
+  // The rows of the one frame (Rows).
+  TImageInfo Start() override {
+    Make(order_.empty() ? 0 : order_.front(), rows_);
+    row_ = 0;
+    return {.Width = Width(), .Height = Height()};
+  }
+  const std::uint8_t* NextRow() override {
+    return rows_.data() + static_cast<std::size_t>(row_++) * static_cast<std::size_t>(Width()) * 4;
+  }
+  void Finish() override {}
+
+  TAseReader reader_;
+  std::vector<std::int32_t> milliseconds_;  // of each frame of the file
+  std::vector<std::int32_t> order_;         // the frames given, in order
+  std::size_t next_ = 0;
+  std::int32_t last_ = -1;  // the frame given last
+  std::vector<std::uint8_t> rows_;
+  std::int32_t row_ = 0;
+};
+
 std::unique_ptr<TInputImages> OpenPng(TInputFile file, const std::filesystem::path&,
                                       std::uint64_t maxPixels) {
   return std::make_unique<TPngImages>(std::move(file), maxPixels);
@@ -93,8 +180,21 @@ std::unique_ptr<TInputImages> OpenGif(TInputFile file, const std::filesystem::pa
   }
 }
 
+// The reader opens the file itself.
+std::unique_ptr<TInputImages> OpenAse(TInputFile, const std::filesystem::path& path,
+                                      std::uint64_t maxPixels) {
+  return std::make_unique<TAseImages>(path, maxPixels);
+}
+
+// Whether an Aseprite file's first bytes say it holds more than one frame:
+// the header's frame count, a little-endian word after the magic number.
+bool AseFramesAbove1(std::span<const std::uint8_t> b) {
+  return b.size() >= 8 && (b[6] | b[7] << 8) > 1;
+}
+
 constexpr std::string_view kPngEndings[] = {".png"};
 constexpr std::string_view kGifEndings[] = {".gif"};
+constexpr std::string_view kAseEndings[] = {".aseprite", ".ase"};
 
 // Every format known: first those that are read, then those only named.
 const TInputFormat kFormats[] = {
@@ -111,6 +211,22 @@ const TInputFormat kFormats[] = {
          },
      .Endings = kGifEndings,
      .Open = OpenGif,
+     .OwnTiming = true},
+    // An Aseprite file of one frame is a still image, as a PNG; of more, an
+    // animation, as a GIF. The header says which before anything is read,
+    // so that an input's plan of outputs knows.
+    {.Name = "Aseprite",
+     .What = "an Aseprite file",
+     .Holds =
+         [](std::span<const std::uint8_t> b) { return IsAseSignature(b) && !AseFramesAbove1(b); },
+     .Endings = kAseEndings,
+     .Open = OpenAse},
+    {.Name = "Aseprite",
+     .What = "an Aseprite file",
+     .Holds =
+         [](std::span<const std::uint8_t> b) { return IsAseSignature(b) && AseFramesAbove1(b); },
+     .Endings = kAseEndings,
+     .Open = OpenAse,
      .OwnTiming = true},
     {.Name = "JPEG",
      .What = "a JPEG image",
@@ -131,10 +247,6 @@ const TInputFormat kFormats[] = {
     {.Name = "QOI",
      .What = "a QOI image",
      .Holds = [](std::span<const std::uint8_t> b) { return StartsWith(b, "qoif"); }},
-    {.Name = "Aseprite",
-     .What = "an Aseprite file",
-     // The file's size, then the magic number $A5E0, low byte first.
-     .Holds = [](std::span<const std::uint8_t> b) { return StartsWith(b, "\xE0\xA5", 4); }},
 };
 
 bool EndsWith(const std::filesystem::path& path, std::string_view ending) {
@@ -148,11 +260,8 @@ bool EndsWith(const std::filesystem::path& path, std::string_view ending) {
 
 // The format a name suggests among those read: PNG for any other name.
 const TInputFormat& FormatOfName(const std::filesystem::path& path) {
-  for (const TInputFormat& format : kFormats)
-    if (format.Open != nullptr)
-      for (std::string_view ending : format.Endings)
-        if (EndsWith(path, ending)) return format;
-  return kFormats[0];
+  const TInputFormat* format = ReadFormatOfName(path);
+  return format != nullptr ? *format : kFormats[0];
 }
 
 // The format of an open file by its first bytes, or null. They are read
@@ -191,15 +300,10 @@ const TInputFormat& FormatOfFile(const std::filesystem::path& path) {
 
 std::string FormatsRead() {
   std::string names;
-  const std::size_t count = static_cast<std::size_t>(
-      std::count_if(std::begin(kFormats), std::end(kFormats),
-                    [](const TInputFormat& f) { return f.Open != nullptr; }));
-  std::size_t k = 0;
-  for (const TInputFormat& format : kFormats) {
-    if (format.Open == nullptr) continue;
-    if (k > 0) names += k + 1 == count ? " and " : ", ";
-    names += format.Name;
-    ++k;
+  const std::span<const TInputFormat* const> read = ReadFormats();
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    if (k > 0) names += k + 1 == read.size() ? " and " : ", ";
+    names += read[k]->Name;
   }
   return names;
 }
@@ -207,12 +311,32 @@ std::string FormatsRead() {
 std::span<const std::string_view> ReadEndings() {
   static const std::vector<std::string_view> endings = [] {
     std::vector<std::string_view> all;
-    for (const TInputFormat& format : kFormats)
-      if (format.Open != nullptr)
-        all.insert(all.end(), format.Endings.begin(), format.Endings.end());
+    for (const TInputFormat* format : ReadFormats())
+      all.insert(all.end(), format->Endings.begin(), format->Endings.end());
     return all;
   }();
   return endings;
+}
+
+std::span<const TInputFormat* const> ReadFormats() {
+  // Each format once: the first of the entries of one name.
+  static const std::vector<const TInputFormat*> formats = [] {
+    std::vector<const TInputFormat*> read;
+    for (const TInputFormat& format : kFormats)
+      if (format.Open != nullptr &&
+          std::none_of(read.begin(), read.end(),
+                       [&](const TInputFormat* f) { return f->Name == format.Name; }))
+        read.push_back(&format);
+    return read;
+  }();
+  return formats;
+}
+
+const TInputFormat* ReadFormatOfName(const std::filesystem::path& path) {
+  for (const TInputFormat* format : ReadFormats())
+    for (std::string_view ending : format->Endings)
+      if (EndsWith(path, ending)) return format;
+  return nullptr;
 }
 
 std::unique_ptr<TInputImages> OpenInputImages(const std::filesystem::path& path,
@@ -226,15 +350,26 @@ std::unique_ptr<TInputImages> OpenInputImages(const std::filesystem::path& path,
   const TInputFormat& is = found != nullptr ? *found : FormatOfName(path);
   if (format != nullptr) *format = &is;
   if (is.Open == nullptr)
-    throw TConvertError(std::string(is.What) + "; only " + FormatsRead() + " are read");
+    throw TConvertError(std::string(is.What) + "; only " + FormatsRead() + " files are read");
   const TFileVersion opened = file.Opened();
   std::unique_ptr<TInputImages> images = is.Open(std::move(file), path, maxPixels);
   images->Opened = opened;
   return images;
 }
 
+void TInputImages::PlayTag(std::string_view) {
+  throw std::logic_error("an input without tags asked to play one");
+}
+
 std::unique_ptr<TInputImages> OpenStandardInput(std::uint64_t maxPixels) {
-  return std::make_unique<TPngImages>(TInputFile::StandardInput(), maxPixels);
+  TInputFile in = TInputFile::StandardInput();
+  // What else it holds is said, as it is for a file (the bytes looked at
+  // are read again by the PNG reader).
+  const TInputFormat* format = FormatOfBytes(in.Peek(kSignatureBytes));
+  if (format != nullptr && format != &kFormats[0])
+    throw TConvertError(std::string(format->What) + "; only " + std::string(kFormats[0].Name) +
+                        " is read from standard input");
+  return std::make_unique<TPngImages>(std::move(in), maxPixels);
 }
 
 }  // namespace sprconv

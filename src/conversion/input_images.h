@@ -18,6 +18,12 @@
 
 namespace sprconv {
 
+// A point of an image, in pixels from its top left corner.
+struct TImagePoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+};
+
 // The images of one input, one at a time.
 class TInputImages {
  public:
@@ -41,9 +47,25 @@ class TInputImages {
 
   // The version of the file when it was opened (OpenInputImages sets it).
   TFileVersion Opened{};
+
+  // The point the input marks as the origin of the image that Next, Skip or
+  // Rows gave last (an Aseprite slice's pivot), if it marks one.
+  virtual std::optional<TImagePoint> Pivot() const { return std::nullopt; }
+  // Whether the input has named runs of its images (an Aseprite file's
+  // tags), which PlayTag picks from.
+  virtual bool HasTags() const { return false; }
+  // From now on the images of the tag of that name, in the order one cycle
+  // of it shows them (forward, reverse, ping-pong), each with its duration,
+  // before any image is given. Throws TConvertError when the input has no
+  // such tag (naming those it has) or cannot play it; an input without tags
+  // (HasTags false) throws std::logic_error.
+  virtual void PlayTag(std::string_view name);
 };
 
 // A format of image files.
+// Files of one format that the job treats in two ways have an entry each,
+// of the same Name (an Aseprite file of one frame, a still image; of more,
+// an animation).
 struct TInputFormat {
   std::string_view Name;  // "PNG", "GIF", "JPEG"
   // What it is, for messages: "a GIF image".
@@ -56,7 +78,8 @@ struct TInputFormat {
   // wrong with it.
   std::span<const std::string_view> Endings{};
   // Opens an input of the format, the file open at its start; null for a
-  // format that is only named ("a JPEG image; only PNG and GIF are read").
+  // format that is only named ("a JPEG image; only PNG, GIF and Aseprite
+  // files are read").
   std::unique_ptr<TInputImages> (*Open)(TInputFile file, const std::filesystem::path& path,
                                         std::uint64_t maxPixels) = nullptr;
   // Its images come with their own durations (an animation), which time
@@ -76,17 +99,28 @@ const TInputFormat& FormatOfFile(const std::filesystem::path& path);
 
 // The input opened as FormatOfFile says. Throws what the format's reader
 // throws (the file cannot be opened, is damaged at its start or too large),
-// and TConvertError for a format that is not read ("a JPEG image; only PNG
-// and GIF are read"). format, when given, is set to the input's format.
+// and TConvertError for a format that is not read ("a JPEG image; only PNG,
+// GIF and Aseprite files are read"). format, when given, is set to the
+// input's format.
 std::unique_ptr<TInputImages> OpenInputImages(const std::filesystem::path& path,
                                               std::uint64_t maxPixels,
                                               const TInputFormat** format = nullptr);
-// Standard input, read as it comes: a PNG.
+// Standard input, read as it comes: a PNG. Throws TConvertError for what
+// starts as another format does ("a GIF image; only PNG is read from
+// standard input").
 std::unique_ptr<TInputImages> OpenStandardInput(std::uint64_t maxPixels);
 
-// "PNG and GIF": the formats that are read, for messages.
+// "PNG, GIF and Aseprite": the formats that are read, for messages.
 std::string FormatsRead();
-// The file name endings of the formats that are read (".png", ".gif").
+// The file name endings of the formats that are read (".png", ".gif",
+// ".aseprite", ".ase"), each once.
 std::span<const std::string_view> ReadEndings();
+// The formats that are read, in the table's order, each with its endings:
+// what the window's file dialog and filter offer.
+std::span<const TInputFormat* const> ReadFormats();
+// The format read whose ending the file's name has (in any letter case,
+// after at least one character), or null: what the name suggests, without
+// a look at the file.
+const TInputFormat* ReadFormatOfName(const std::filesystem::path& path);
 
 }  // namespace sprconv

@@ -4,9 +4,11 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 #include "conversion/convert_error.h"
@@ -175,6 +177,108 @@ class TAutoKeys {
   int firstAlpha_ = 0;
 };
 
+// The tag --tag names played by the input (a frame list's tags are the
+// list's: it cuts each image as the input gives it).
+void PlayTagOf(TInputImages& in, const TJobOptions& options, const TInputFormat* format) {
+  if (options.Tag.empty() || !options.Frames.RectsFile.empty()) return;
+  if (!in.HasTags())
+    throw TConvertError(
+        (format != nullptr ? std::string(format->What) : std::string("a PNG image")) +
+        " has no tags: --tag takes the frames of a tag of an Aseprite file, or of "
+        "--frames-from's list");
+  in.PlayTag(options.Tag);
+}
+
+// The input at path, by what it holds, playing that tag.
+std::unique_ptr<TInputImages> OpenInput(const fs::path& path, const TJobOptions& options,
+                                        const TInputFormat** format) {
+  std::unique_ptr<TInputImages> in = OpenInputImages(path, options.Convert.MaxPixels, format);
+  PlayTagOf(*in, options, *format);
+  return in;
+}
+
+// The origin an input marks on its image (an Aseprite slice's pivot), for
+// the coordinates the options do not give: of the whole image only (a
+// sheet cut into frames keeps the options' origin, and a frame list's
+// pivots). Nothing when the input marks none.
+std::optional<TImagePoint> PivotOf(const TInputImages& in, const TJobOptions& options) {
+  if (options.Sheet()) return std::nullopt;
+  const std::optional<TImagePoint> pivot = in.Pivot();
+  if (!pivot) return std::nullopt;
+  for (const std::int32_t at : {pivot->X, pivot->Y})
+    if (at < -32768 || at > 32767)
+      throw TConvertError("the pivot of its slice, at " + std::to_string(pivot->X) + "," +
+                          std::to_string(pivot->Y) +
+                          ", puts the origin outside the header's -32768 to 32767");
+  return pivot;
+}
+
+void SetPivot(TFrame& frame, const std::optional<TImagePoint>& pivot) {
+  if (!pivot) return;
+  frame.HasPivot = true;
+  frame.PivotX = pivot->X;
+  frame.PivotY = pivot->Y;
+}
+
+// The names of the sprites of one output file. A frame that a frame list
+// names takes its name (SpriteNameOfFrame), any other frame the file's
+// (NAME, or NAME_N, N its place). In assembler source every name is a
+// label, used once: a name taken already in the file (a ping-pong tag shows
+// its frames again on the way back, two names of a list can make one label,
+// a frame can be named as the file, whose label a chained file's head
+// carries) gets _N, N its place in the file, then _2, _3 ... until it is
+// free. Binary files hold no names: there each frame keeps its own, for the
+// report.
+class TSpriteNames {
+ public:
+  TSpriteNames(const TJobPlan& plan, const TJobOptions& options)
+      : options_(options), file_(plan.SpriteName), labels_(!options.Convert.Binary) {}
+
+  // The name of the frame at listed (its place in the frame list, or in the
+  // image) that goes into the file at place.
+  std::string Of(std::int32_t listed, std::int32_t place, bool numbered) {
+    const TFramePlan& cut = options_.Frames;
+    std::string name;
+    if (!cut.RectsFile.empty() && listed >= 0 && std::size_t(listed) < cut.Rects.size())
+      name = SpriteNameOfFrame(cut.Rects[std::size_t(listed)].Name);
+    if (name.empty()) name = numbered ? file_ + "_" + std::to_string(place) : file_;
+    if (!labels_) return name;
+    if (first_) {
+      first_ = false;
+      // A chained file's head is labelled with the file's name as well.
+      if (options_.Chained() && name != file_) used_.insert(file_);
+    }
+    if (!Free(name)) {
+      const std::string stem = name + "_" + std::to_string(place);
+      name = stem;
+      for (std::int64_t k = 2; !Free(name); ++k) name = stem + "_" + std::to_string(k);
+    }
+    for (const std::string_view suffix : Suffixes()) used_.insert(name + std::string(suffix));
+    return name;
+  }
+
+ private:
+  // The endings of the names a frame's sprites take: its own, and its QL
+  // versions'.
+  std::vector<std::string_view> Suffixes() const {
+    std::vector<std::string_view> suffixes = {""};
+    if (options_.Ql4) suffixes.push_back("_ql4");
+    if (options_.Ql8) suffixes.push_back("_ql8");
+    return suffixes;
+  }
+  bool Free(const std::string& name) const {
+    for (const std::string_view suffix : Suffixes())
+      if (used_.contains(name + std::string(suffix))) return false;
+    return true;
+  }
+
+  const TJobOptions& options_;
+  std::string file_;
+  bool labels_;
+  bool first_ = true;
+  std::unordered_set<std::string> used_;
+};
+
 // The member files of the plan that are there but not among the frames
 // written: frames of an earlier cut of the sheet, which the user should
 // know are not this one's (those outside a range of frames asked for are
@@ -228,13 +332,21 @@ void WriteMembers(TInputImages& in, const TJobPlan& plan, const TJobOptions& job
   TAutoKeys keys;
   const TJobOptions& options = keys.For(jobOptions, image, copy);
   keys.Report(report, false);
-  const std::vector<TFrame> frames = CutFrames(image, options);
+  std::vector<TFrame> frames = CutFrames(image, options);
+  if (const std::optional<TImagePoint> pivot = PivotOf(in, options))
+    for (TFrame& frame : frames) SetPivot(frame, pivot);
+  TSpriteNames names(plan, options);
   TAlphaShare soft;
+  const auto build = [&](const TFrame& frame) {
+    return BuildFrameSprites(image, frame, options,
+                             names.Of(frame.Place, frame.Place, options.Sheet()),
+                             /*numbered=*/false);
+  };
   if (!outputs.Members) {
     TSpriteFile file(outputs.File(), plan, options, context);
     for (const TFrame& frame : frames) {
       ThrowIfStopped(context.Stopped);
-      for (TNamedSprite& sprite : BuildFrameSprites(image, frame, options, plan.SpriteName)) {
+      for (TNamedSprite& sprite : build(frame)) {
         soft += sprite.Sprite.Alpha;
         file.Add(std::move(sprite));
       }
@@ -250,7 +362,7 @@ void WriteMembers(TInputImages& in, const TJobPlan& plan, const TJobOptions& job
   for (std::size_t k = 0; k < frames.size(); ++k) {
     ThrowIfStopped(context.Stopped);
     TSpriteFile file(files[k], plan, options, context);
-    for (TNamedSprite& sprite : BuildFrameSprites(image, frames[k], options, plan.SpriteName)) {
+    for (TNamedSprite& sprite : build(frames[k])) {
       soft += sprite.Sprite.Alpha;
       file.Add(std::move(sprite));
     }
@@ -263,14 +375,19 @@ void WriteMembers(TInputImages& in, const TJobPlan& plan, const TJobOptions& job
 
 // A single sprite, decoded row by row straight into its blocks; a binary
 // one's memory goes back as it is written (WriteSprite).
-void WriteSingle(TRowStream& rows, const TJobPlan& plan, const TJobOptions& options,
-                 const TJobContext& context, TJobReport& report) {
+void WriteSingle(TInputImages& in, TRowStream& rows, const TJobPlan& plan,
+                 const TJobOptions& options, const TJobContext& context, TJobReport& report) {
   const fs::path file = plan.Outputs.File();
   if (!plan.StandardInput) Claim(context, std::span(&file, 1));
   const TPixelBudget::THold hold = Hold(context, rows.Width(), rows.Height());
   TSprite sprite = BuildSprite(rows, options.Convert);
   ThrowIfStopped(context.Stopped);
   WarnSoftAlpha(sprite.Alpha, options, report);
+  // Set in the layout, not the options, where -1 would mean the centre.
+  if (const std::optional<TImagePoint> pivot = PivotOf(in, options)) {
+    if (!options.Frames.OriginXGiven) sprite.Layout.OriginX = pivot->X;
+    if (!options.Frames.OriginYGiven) sprite.Layout.OriginY = pivot->Y;
+  }
   if (!options.Convert.Binary) {
     // Assembler source holds the sprite whole anyway; its writer adds the
     // comment and the xdef lines.
@@ -319,7 +436,7 @@ class TEachInput {
       try {
         std::unique_ptr<TInputImages> in = std::move(opened_);
         const TInputFormat* format = format_;
-        if (!in) in = OpenInputImages(input, options_.Convert.MaxPixels, &format);
+        if (!in) in = OpenInput(input, options_, &format);
         each(*in, *format, input);
       } catch (...) {
         if (named) RethrowNamed(input);
@@ -381,8 +498,8 @@ std::int32_t PollsOfFrame(const TJobOptions& options, std::size_t k, const TFram
   }
   if (ms > 0) return PollsForMilliseconds(ms);
   throw TConvertError(
-      "--animate without durations takes them from a GIF or a frame list (--frames-from); give "
-      "them (--animate MS)");
+      "--animate without durations takes them from a GIF, an Aseprite file or a frame list "
+      "(--frames-from); give them (--animate MS)");
 }
 
 // The first pass: each input opened and its images counted and timed, none
@@ -467,21 +584,24 @@ void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJ
   TSpriteFile file(plan.Outputs.File(), plan, options, context);
   TAutoKeys keys;
   TAlphaShare soft;
+  TSpriteNames names(plan, options);
   // One image's memory for every input: decoded over, not made anew.
   TRgbaImage image;
   // Versions of the frames made so far and the next; past a cycle's polls
   // nothing more is built, the frames only counted for the message.
+  // build(frame, listed): listed is the frame's place in its image or list.
   const auto add = [&](TFrame frame, std::int32_t ms, auto&& build) {
     ThrowIfStopped(context.Stopped);
     if (animation.Animated) {
       cycle += std::max(1, PollsOfFrame(options, frameCount, frame, ms));
       frame.Version = static_cast<std::uint8_t>(std::min<std::int64_t>(cycle, 255));
     }
+    const std::int32_t listed = frame.Place;
     if (renumbered) frame.Place = static_cast<std::int32_t>(frameCount);
     ++frameCount;
     CheckFrameCount(frameCount, options, named ? "the joined file" : "the input");
     if (cycle > 255) return;
-    for (TNamedSprite& sprite : build(frame)) {
+    for (TNamedSprite& sprite : build(frame, listed)) {
       soft += sprite.Sprite.Alpha;
       file.Add(std::move(sprite));
     }
@@ -490,57 +610,79 @@ void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJ
     const TSeenInput& seen = animation.Inputs.at(inputIndex++);
     if (in.Opened != seen.Version || in.Width() != seen.Width || in.Height() != seen.Height)
       Changed();
-    const TPixelBudget::THold hold = Hold(context, in.Width(), in.Height());
-    const std::int32_t* ms = animation.Milliseconds.data() + seen.FirstImage;
-    std::uint64_t pixels = 0;
-    std::size_t made = 0;
-    const auto count = [&](const TFrame& frame) {
-      pixels += std::uint64_t(frame.SpriteWidth()) * std::uint64_t(frame.SpriteHeight());
-      CheckFramePixels(pixels, ++made, options, /*all=*/false);
+    const auto changed = [&] {
+      const std::optional<TFileVersion> now = in.Now();
+      return now && *now != seen.Version;
     };
-    if (FromRows(in, options)) {
-      if (seen.Images != 1 || ms[0] != 0) Changed();
-      TFrame whole;
-      whole.Width = in.Width();
-      whole.Height = in.Height();
-      ++places;
-      count(whole);
-      add(whole, 0, [&](const TFrame& frame) {
-        std::vector<TNamedSprite> sprites;
-        sprites.push_back({animation.Numbered ? plan.SpriteName + "_" + std::to_string(frame.Place)
-                                              : plan.SpriteName,
-                           frame.Place, BuildSprite(*in.Rows(), options.Convert)});
-        sprites.back().Sprite.Layout.Version = frame.Version;
-        return sprites;
-      });
-    } else {
-      // An image much smaller than the last one gives its memory back.
-      if (image.Pixels().size() / 2 > std::size_t(in.Width()) * std::size_t(in.Height()) * 4)
-        image.Clear();
-      std::int32_t imageMs = 0;
-      std::size_t k = 0;
-      for (; in.Next(image, imageMs); ++k) {
-        ThrowIfStopped(context.Stopped);
-        if (k >= seen.Images || imageMs != ms[k]) Changed();
-        TJobOptions copy;
-        const TJobOptions& o = keys.For(options, image, copy, input, k);
-        std::int64_t imagePlaces = 0;
-        const std::vector<TFrame> frames = FramesOf(
-            image.Width(), image.Height(), o,
-            [&](const TFrame& f) { return IsEmptyFrame(image, f, o.Convert); },
-            /*allowNone=*/true, &imagePlaces);
-        places += imagePlaces;
-        for (const TFrame& frame : frames) {
-          count(frame);
-          add(frame, imageMs, [&](const TFrame& f) {
-            return BuildFrameSprites(image, f, o, plan.SpriteName, animation.Numbered);
-          });
+    try {
+      const TPixelBudget::THold hold = Hold(context, in.Width(), in.Height());
+      const std::int32_t* ms = animation.Milliseconds.data() + seen.FirstImage;
+      std::uint64_t pixels = 0;
+      std::size_t made = 0;
+      const auto count = [&](const TFrame& frame) {
+        pixels += std::uint64_t(frame.SpriteWidth()) * std::uint64_t(frame.SpriteHeight());
+        CheckFramePixels(pixels, ++made, options, /*all=*/false);
+      };
+      if (FromRows(in, options)) {
+        if (seen.Images != 1) Changed();
+        TFrame whole;
+        whole.Width = in.Width();
+        whole.Height = in.Height();
+        ++places;
+        count(whole);
+        add(whole, ms[0], [&](const TFrame& frame, std::int32_t listed) {
+          TSprite sprite = BuildSprite(*in.Rows(), options.Convert);
+          sprite.Layout.Version = frame.Version;
+          if (const std::optional<TImagePoint> pivot = PivotOf(in, options)) {
+            if (!options.Frames.OriginXGiven) sprite.Layout.OriginX = pivot->X;
+            if (!options.Frames.OriginYGiven) sprite.Layout.OriginY = pivot->Y;
+          }
+          std::vector<TNamedSprite> sprites;
+          sprites.push_back(
+              {names.Of(listed, frame.Place, animation.Numbered), frame.Place, std::move(sprite)});
+          return sprites;
+        });
+      } else {
+        // An image much smaller than the last one gives its memory back.
+        if (image.Pixels().size() / 2 > std::size_t(in.Width()) * std::size_t(in.Height()) * 4)
+          image.Clear();
+        std::int32_t imageMs = 0;
+        std::size_t k = 0;
+        for (; in.Next(image, imageMs); ++k) {
+          ThrowIfStopped(context.Stopped);
+          if (k >= seen.Images || imageMs != ms[k]) Changed();
+          TJobOptions copy;
+          const TJobOptions& o = keys.For(options, image, copy, input, k);
+          std::int64_t imagePlaces = 0;
+          const std::vector<TFrame> frames = FramesOf(
+              image.Width(), image.Height(), o,
+              [&](const TFrame& f) { return IsEmptyFrame(image, f, o.Convert); },
+              /*allowNone=*/true, &imagePlaces);
+          places += imagePlaces;
+          const std::optional<TImagePoint> pivot = PivotOf(in, o);
+          for (TFrame frame : frames) {
+            SetPivot(frame, pivot);
+            count(frame);
+            add(frame, imageMs, [&](const TFrame& f, std::int32_t listed) {
+              return BuildFrameSprites(image, f, o, names.Of(listed, f.Place, animation.Numbered),
+                                       /*numbered=*/false);
+            });
+          }
         }
+        if (k != seen.Images) Changed();
       }
-      if (k != seen.Images) Changed();
+    } catch (const TStopped&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      // A file cut short or rewritten under its reader fails as damaged:
+      // the change is the cause.
+      if (changed()) Changed();
+      throw;
     }
     // Read to its end as it was when it was counted.
-    if (const std::optional<TFileVersion> now = in.Now(); now && *now != seen.Version) Changed();
+    if (changed()) Changed();
   });
   // Nothing empty is written: an older file of the name stays as it was.
   if (frameCount == 0)
@@ -581,9 +723,10 @@ TJobReport RunJob(const TJobPlan& plan, const TJobOptions& given, const TJobCont
   }
   // The input as what it holds; the options as they apply to it.
   const TInputFormat* format = nullptr;
-  std::unique_ptr<TInputImages> in =
-      plan.StandardInput ? OpenStandardInput(given.Convert.MaxPixels)
-                         : OpenInputImages(plan.Inputs.at(0), given.Convert.MaxPixels, &format);
+  std::unique_ptr<TInputImages> in = plan.StandardInput
+                                         ? OpenStandardInput(given.Convert.MaxPixels)
+                                         : OpenInput(plan.Inputs.at(0), given, &format);
+  if (plan.StandardInput) PlayTagOf(*in, given, nullptr);
   if (plan.Format != nullptr && format != plan.Format)
     throw TConvertError("the input changed while it was read");
   TJobOptions options = given;
@@ -597,7 +740,7 @@ TJobReport RunJob(const TJobPlan& plan, const TJobOptions& given, const TJobCont
   } else if (options.Members() || options.TransparentAuto) {
     WriteMembers(*in, plan, options, context, report);
   } else {
-    WriteSingle(*rows, plan, options, context, report);
+    WriteSingle(*in, *rows, plan, options, context, report);
   }
   return report;
 }

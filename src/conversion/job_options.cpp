@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/frames.h"
+#include "io/path_text.h"
 #include "sprite/pixel_limit.h"
 #include "text/hex.h"
 #include "text/labels.h"
@@ -189,9 +190,21 @@ TFault ParseFramesFrom(std::string_view text, bool given, TJobOptions& job) {
   if (given && text.empty()) return std::string("--frames-from takes the name of a JSON file");
   return std::nullopt;
 }
+// By its file name, as the inputs are: the options line of a sprite built
+// anywhere is the same (--update knows the list by its whole path).
 std::optional<std::string> FormatFramesFrom(const TJobOptions& job) {
   if (job.Frames.RectsFile.empty()) return std::nullopt;
-  return job.Frames.RectsFile;
+  return PathText(std::filesystem::path(job.Frames.RectsFile).filename());
+}
+
+TFault ParseTag(std::string_view text, bool given, TJobOptions& job) {
+  job.Tag = Of(text);
+  if (given && text.empty()) return std::string("--tag takes the name of a tag");
+  return std::nullopt;
+}
+std::optional<std::string> FormatTag(const TJobOptions& job) {
+  if (job.Tag.empty()) return std::nullopt;
+  return job.Tag;
 }
 
 TFault ParseColumns(std::string_view text, bool, TJobOptions& job) {
@@ -203,9 +216,9 @@ std::optional<std::string> FormatColumns(const TJobOptions& job) {
   return std::string();
 }
 
-// "A-B", or "A" for one frame.
-TFault ParseFrameRange(std::string_view text, bool given, TJobOptions& job) {
-  if (!given) return std::nullopt;
+// "A-B", or "A" for one frame; nothing (the window's empty field) for all.
+TFault ParseFrameRange(std::string_view text, bool, TJobOptions& job) {
+  if (text.empty()) return std::nullopt;
   const std::size_t dash = text.find('-');
   const std::string_view first = text.substr(0, dash);
   const std::string_view last = dash == std::string_view::npos ? first : text.substr(dash + 1);
@@ -344,132 +357,149 @@ TFault ParseDryRun(std::string_view text, bool, TJobOptions& job) {
 // clang-format off
 constexpr TJobOption kOptions[] = {
     {{"mode", "m", kConversion, "16|32|64", "32",
-      "colour mode: 16 (8-bit Aurora), 32 (16-bit), 64 (32-bit)", true},
+      "colour mode: 16 (8-bit Aurora), 32 (16-bit), 64 (32-bit)", "Colour mode", true},
      {ParseMode, FormatMode}},
     {{"mask", "k", kConversion, "KIND", "alpha",
-      "mask kind: alpha, bitmask or solid (no mask)", true},
+      "mask kind: alpha, bitmask or solid (no mask)", "Mask", true},
      {ParseMask, FormatMask}},
     {{"origin-x", "x", kConversion, "TEXT", "0",
-      "origin x: decimal or $/0x hex; -1 means the centre", true},
+      "origin x: decimal or $/0x hex; -1 means the centre", "Origin x", true},
      Origin<&TConvertOptions::OriginX>},
-    {{"origin-y", "y", kConversion, "TEXT", "0", "origin y, likewise", true},
+    {{"origin-y", "y", kConversion, "TEXT", "0", "origin y, likewise", "Origin y", true},
      Origin<&TConvertOptions::OriginY>},
     {{"no-rle", "", kConversion, "", "",
-      "store pixel and mask data unpacked (default: pack where it pays)", true},
+      "store pixel and mask data unpacked (default: pack where it pays)",
+      "Store unpacked (no RLE)", true},
      {ParseNoRle, FormatNoRle}},
     {{"shadow", "s", kConversion, "", "", "add the drop shadow (alpha mask only; default: off)",
-      true},
+      "Drop shadow", true},
      Flag<&TConvertOptions::Shadow>},
     {{"alpha-threshold", "", kConversion, "N", "1",
-      "with a bitmask or no mask, alpha below N counts as fully transparent", true},
+      "with a bitmask or no mask, alpha below N counts as fully transparent",
+      "Alpha threshold", true},
      {ParseThreshold, FormatThreshold}},
     {{"transparent", "", kConversion, "RRGGBB|auto", "",
       "pixels of exactly this colour (hexadecimal) become fully transparent first; auto: the "
-      "colour of each image's top left pixel", true},
+      "colour of each image's top left pixel", "Colour key", true},
      {ParseTransparent, FormatTransparent}},
     {{"dither", "", kConversion, "", "",
       "spread each pixel's colour error to its neighbours (modes 16 and 32, QL versions; "
-      "default: off)", true},
+      "default: off)", "Dither", true},
      Flag<&TConvertOptions::Dither>},
     {{"expand", "", kConversion, "", "",
-      "accepted for old scripts: every PNG converts, palette and grey+alpha ones too", false},
+      "accepted for old scripts: every PNG converts, palette and grey+alpha ones too",
+      "Expand (old scripts)", false},
      {}},
 
     {{"frames", "", kFrames, "WxH", "",
       "cut each image into frames of W x H pixels, left to right, then top to bottom (--columns: "
       "the other way): one sprite each, NAME_N (N the frame's place from 0, which frames left "
-      "out keep)", true},
+      "out keep)", "Frame size", true},
      {ParseFrames, FormatFrames}},
     {{"frames-from", "", kFrames, "FILE.json", "",
       "cut each image into the frames a JSON frame list gives (as pixel-art editors and sheet "
       "packers export it: \"frames\" with \"frame\": {x, y, w, h} and \"duration\"), one "
-      "sprite each, NAME_N (N the frame's place in the list); trimmed frames placed back in "
-      "their source size, rotated ones turned back, a \"pivot\" the origin unless -x/-y are "
-      "given", false},
+      "sprite each; trimmed frames placed back in their source size, rotated ones turned back, a "
+      "\"pivot\" the origin unless -x/-y are given. A frame's file is NAME_N (N its place in "
+      "the list, named or not: a packer's names hold folders and endings, and outgrow the 36 "
+      "characters of a QL file name); in assembler source a named frame is labelled sp_FRAME "
+      "after its name (lower case, every other character as _; a label taken already gets _N)",
+      "Frame list", false},
      {ParseFramesFrom, FormatFramesFrom}},
+    {{"tag", "", kFrames, "NAME", "",
+      "only the frames of the tag NAME, in the order it plays them (forward, reverse, pingpong) "
+      "with their durations: of an Aseprite file, or of --frames-from's list (\"frameTags\")",
+      "Tag", false},
+     {ParseTag, FormatTag}},
     {{"margin", "", kFrames, "M", "0",
-      "with --frames: M pixels of border around the grid of frames", true},
+      "with --frames: M pixels of border around the grid of frames", "Margin", true},
      Pixels<&TFramePlan::Margin, kMargin>},
-    {{"spacing", "", kFrames, "S", "0", "with --frames: S pixels between two frames", true},
+    {{"spacing", "", kFrames, "S", "0", "with --frames: S pixels between two frames",
+      "Spacing", true},
      Pixels<&TFramePlan::Spacing, kSpacing>},
     {{"columns", "", kFrames, "", "",
       "with --frames: read the sheet top to bottom, then left to right (places count down each "
-      "column first)", true},
+      "column first)", "Down the columns", true},
      {ParseColumns, FormatColumns}},
     {{"frame-range", "", kFrames, "A-B", "",
       "with --frames or --frames-from: keep only the frames whose places (in the sheet's order, "
-      "from 0) are A to B; their names keep those places", true},
+      "from 0) are A to B; their names keep those places", "Frame range", true},
      {ParseFrameRange, FormatFrameRange}},
     {{"keep-empty", "", kFrames, "", "",
-      "keep the frames that are fully transparent (default: left out)", true},
+      "keep the frames that are fully transparent (default: left out)", "Keep empty frames", true},
      {ParseKeepEmpty, FormatKeepEmpty}},
     {{"join", "", kFrames, "NAME", "",
       "the inputs, in their order (a folder's in natural order), become the frames of one file "
       "NAME.spr (or NAME.asm), in --output-dir or beside the first input, chained in that order; "
-      "sprites NAME_N", false},
+      "sprites NAME_N", "Join into one sprite", false},
      {ParseJoin, FormatJoin}},
     {{"natural-order", "", kFrames, "", "",
       "take the inputs in natural order (walk-2.png before walk-10.png) however they are given, "
-      "as a folder's are; a shell's walk-*.png lists walk-10.png first", false},
+      "as a folder's are; a shell's walk-*.png lists walk-10.png first", "", false},
      {ParseNaturalOrder, nullptr}},
     {{"chain", "", kFrames, "", "",
       "link a file's sprites through the next-sprite pointer into one file (or one assembler "
-      "sprite)", true},
+      "sprite)", "Chain the sprites", true},
      Flag<&TJobOptions::Chain>},
     {{"animate", "", kFrames, "[MS[,MS...]]", "",
       "an animated pointer: the frames chained, each shown about MS milliseconds, one value a "
       "frame, the last repeating (the system polls 50 times a second; a cycle has at most 255 "
-      "polls); without values, the durations of a GIF or of --frames-from", true, true},
+      "polls); without values, the durations of a GIF, an Aseprite file or --frames-from",
+      "Animate", true, true},
      {ParseAnimate, FormatAnimate}},
     {{"ql", "", kFrames, "4|8|4,8", "",
       "follow each sprite by its version for QL colour mode 4 and/or 8 screens, linked into one "
-      "sprite", true},
+      "sprite", "QL versions", true},
      {ParseQl, FormatQl}},
     {{"max-frames", "", kFrames, "N", "65536",
-      "refuse an image that would give more than N frames, before any is built or written", false},
+      "refuse an image that would give more than N frames, before any is built or written",
+      "Most frames", false},
      {ParseMaxFrames, nullptr}},
 
     {{"format", "f", kOutput, "spr|asm", "spr",
-      "output form: spr (binary sprite) or asm (assembler source)", true},
+      "output form: spr (binary sprite) or asm (assembler source)", "Output format", true},
      {ParseFormat, FormatFormat}},
     {{"name", "n", kOutput, "TEXT", "",
       "sprite name for assembler output: ASCII letters, digits and _ (default: from each file's "
-      "name, lower case, every other character as _)", true},
+      "name, lower case, every other character as _)", "Sprite name", true},
      {ParseName, FormatName}},
-    {{"underscore", "u", kOutput, "", "", "join the extension with \"_\" instead of \".\"", true},
+    {{"underscore", "u", kOutput, "", "", "join the extension with \"_\" instead of \".\"",
+      "\"_\" before the extension", true},
      Flag<&TConvertOptions::UnderscoreSeparator>},
     {{"xdef", "", kOutput, "", "",
       "assembler output: declare each sprite's label (sp_NAME) with xdef, for other modules to "
-      "reference", true},
+      "reference", "Declare the labels (xdef)", true},
      Flag<&TJobOptions::Xdef>},
     {{"output-dir", "o", kOutput, "DIR", "",
       "write each output into DIR under the name it would get beside its PNG (default: beside "
-      "the PNG)", true},
+      "the PNG)", "Output folder", true},
      {ParseOutputDir, nullptr}},
 
     {{"recursive", "r", kBatch, "", "",
       "a folder also converts the images in its folders; with --output-dir the folders are "
-      "mirrored there (art/a/x.png into DIR/a/x.spr when art is named)", true},
+      "mirrored there (art/a/x.png into DIR/a/x.spr when art is named)",
+      "Include subfolders", true},
      {}},
     {{"update", "", kBatch, "", "",
       "skip an input whose outputs were made from it as it is now, with these options, by this "
       "version (the output folder's .sprite-converter.json says so); where no such record is, "
       "those whose outputs are all newer than it (and than --frames-from's file)",
-      true},
+      "Skip up-to-date files", true},
      {ParseUpdate, nullptr}},
     {{"jobs", "j", kBatch, "N", "",
-      "convert up to N files at once (default: the number of cores)", false},
+      "convert up to N files at once (default: the number of cores)", "Files at once", false},
      {}},
     {{"max-pixels", "", kBatch, "N", kDefaultMaxPixelsText,
       "refuse images of more than N pixels, before they are decoded: memory follows the size an "
-      "image claims", true},
+      "image claims", "Most pixels", true},
      {ParseMaxPixels, nullptr}},
     {{"dry-run", "", kBatch, "", "",
-      "convert everything but write nothing; print what would be written", false},
+      "convert everything but write nothing; print what would be written", "Dry run", false},
      {ParseDryRun, nullptr}},
-    {{"verbose", "v", kBatch, "", "", "print one line per sprite describing it", false},
+    {{"verbose", "v", kBatch, "", "", "print one line per sprite describing it",
+      "Describe each sprite", false},
      {}},
-    {{"quiet", "q", kBatch, "", "", "print errors only", false},
+    {{"quiet", "q", kBatch, "", "", "print errors only", "Errors only", false},
      {}},
 };
 // clang-format on
@@ -530,15 +560,15 @@ std::optional<std::string> AnimateFault(const TJobOptions& job, TAnimateInputs i
         return std::string("--animate needs --frames or --frames-from: the frames it shows");
       default:
         return std::string(
-            "--animate needs --frames, --frames-from or --join (or GIF inputs): the frames it "
-            "shows");
+            "--animate needs --frames, --frames-from or --join (or animated GIF or Aseprite "
+            "inputs): the frames it shows");
     }
   }
   if (job.OwnTiming && job.Frames.RectsFile.empty()) {
-    const char* from = inputs == TAnimateInputs::Images ? "takes them from a GIF or"
-                       : inputs == TAnimateInputs::StandardInput
-                           ? "on standard input takes them from"
-                           : "takes them from GIF inputs or";
+    const char* from =
+        inputs == TAnimateInputs::Images          ? "takes them from a GIF, an Aseprite file or"
+        : inputs == TAnimateInputs::StandardInput ? "on standard input takes them from"
+                                                  : "takes them from GIF or Aseprite inputs or";
     return "--animate without durations " + std::string(from) +
            " --frames-from; give them (--animate MS)";
   }

@@ -2,11 +2,14 @@
 // and the window fill and the job reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sprite/sprite_types.h"
@@ -42,6 +45,26 @@ struct TFrameRect {
   double PivotY = 0;
 };
 
+// The frames of a frame list, shared by every copy of the options that
+// holds them: a list may hold millions of frames, and the options are copied
+// for each input and each image. Read like the vector it is made of.
+class TFrameRects {
+ public:
+  TFrameRects() = default;
+  // Implicit: a list's frames are assigned as they are.
+  TFrameRects(std::vector<TFrameRect> rects)
+      : rects_(std::make_shared<const std::vector<TFrameRect>>(std::move(rects))) {}
+
+  bool empty() const { return rects_ == nullptr || rects_->empty(); }
+  std::size_t size() const { return rects_ == nullptr ? 0 : rects_->size(); }
+  const TFrameRect& operator[](std::size_t k) const { return (*rects_)[k]; }
+  const TFrameRect* begin() const { return rects_ == nullptr ? nullptr : rects_->data(); }
+  const TFrameRect* end() const { return begin() + size(); }
+
+ private:
+  std::shared_ptr<const std::vector<TFrameRect>> rects_;
+};
+
 // How an image is cut into frames.
 struct TFramePlan {
   std::int32_t Width = 0;  // 0: the whole image is one sprite
@@ -59,7 +82,7 @@ struct TFramePlan {
   std::int32_t Last = -1;
   // The rectangles of a frame list, used instead of a grid; File names it in
   // messages.
-  std::vector<TFrameRect> Rects{};
+  TFrameRects Rects{};
   std::string RectsFile{};
   // Whether the origin's coordinates were given (-x, -y): a frame's pivot
   // sets those that were not.
@@ -86,6 +109,10 @@ struct TJobOptions {
   // An animated pointer timed by the inputs' own durations (a GIF's delays);
   // used when FramePolls is empty.
   bool OwnTiming = false;
+  // The frames of the tag of this name only, in its order: of an Aseprite
+  // input, or of the frame list (which cuts each image as it is); empty:
+  // every frame.
+  std::string Tag;
   // The colour of each image's top left pixel becomes transparent (the
   // options' TransparentColour is then set for each image).
   bool TransparentAuto = false;

@@ -33,9 +33,11 @@ std::string NameFrom(const std::filesystem::path& base, const TConvertOptions& o
 
 }  // namespace
 
-std::filesystem::path OutputBase(const std::filesystem::path& input) {
-  std::filesystem::path name = input.filename();
-  const std::string text = PathText(name);
+namespace {
+
+// The length of text without the ending of a format read, when it has one
+// after at least one character.
+std::size_t WithoutReadEnding(std::string_view text) {
   for (const std::string_view ending : ReadEndings()) {
     if (text.size() <= ending.size()) continue;
     bool same = true;
@@ -44,9 +46,23 @@ std::filesystem::path OutputBase(const std::filesystem::path& input) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       same = c == ending[k];
     }
-    if (same) return name.replace_extension();
+    if (same) return text.size() - ending.size();
   }
+  return text.size();
+}
+
+}  // namespace
+
+std::filesystem::path OutputBase(const std::filesystem::path& input) {
+  std::filesystem::path name = input.filename();
+  const std::string text = PathText(name);
+  if (WithoutReadEnding(text) != text.size()) return name.replace_extension();
   return name;
+}
+
+std::string SpriteNameOfFrame(std::string_view frameName) {
+  if (frameName.empty()) return {};
+  return LabelNameFrom(LowerCase(frameName.substr(0, WithoutReadEnding(frameName))));
 }
 
 bool FormatShapesOutputs(const TJobOptions& options) {

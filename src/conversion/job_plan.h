@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/input_images.h"
@@ -56,6 +57,13 @@ TJobPlan PlanJoin(std::vector<std::filesystem::path> inputs, const TJobOptions& 
 // Standard input into standard output: no file. Its sprite is named
 // options.Convert.SpriteName.
 TJobPlan PlanStandardInput(const TJobOptions& options);
+
+// The sprite name a frame list gives a frame of that name: the name
+// without the ending of a format read (".png", in any letter case, after at
+// least one character), lower-cased and made a label as a file's name is
+// ("Hero/Walk 01.png" gives "hero_walk_01"); empty for a frame without a
+// name.
+std::string SpriteNameOfFrame(std::string_view frameName);
 
 // The file ConvertFile writes for the input: beside it, base, "." or "_",
 // then "spr" or "asm".

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -22,8 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 using TJson = nlohmann::json;
 
-// A record larger than this is no record of ours.
-constexpr std::uint64_t kMostRecordBytes = std::uint64_t{1} << 30;
+// A record larger than this, holding more values or nested deeper, is no
+// record of ours (one holds a few values an output file, nested 6 deep):
+// what a damaged or hostile file can cost is bounded.
+constexpr std::uint64_t kMostRecordBytes = std::uint64_t{1} << 27;
+constexpr std::size_t kMostRecordValues = std::size_t{1} << 23;
+constexpr int kDeepestRecord = 16;
+
+// Why a record file is not read as one.
+class TNoRecord : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Paths and names as the record holds them: UTF-8 whatever their bytes.
 std::string Recorded(const fs::path& path) {
@@ -43,14 +55,29 @@ TJson SourcesOf(const TRecipe& recipe) {
   return sources;
 }
 
-// The record file of a folder, or an empty record.
-TJson Load(const fs::path& folder) {
+// The record file of a folder, or an empty record: where there is none, or
+// (ignored set to why) where what is there is no record.
+TJson Load(const fs::path& folder, std::string& ignored) {
+  const fs::path path = folder / std::string(kRecordName);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return TJson::object();
   try {
-    TInputFile file(folder / std::string(kRecordName));
+    TInputFile file(path);
     const std::vector<std::uint8_t> bytes = file.ReadAll(kMostRecordBytes);
-    TJson record = TJson::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (record.is_object()) return record;
-  } catch (const std::exception&) {
+    std::size_t values = 0;
+    const TJson::parser_callback_t bounded = [&](int depth, TJson::parse_event_t, TJson&) {
+      if (depth > kDeepestRecord) throw TNoRecord("nested too deeply");
+      if (++values > kMostRecordValues) throw TNoRecord("too many values");
+      return true;
+    };
+    TJson record = TJson::parse(bytes.begin(), bytes.end(), bounded, false);
+    if (record.is_discarded()) throw TNoRecord("not valid JSON");
+    if (!record.is_object()) throw TNoRecord("not a JSON object");
+    return record;
+  } catch (const std::bad_alloc&) {
+    ignored = "too large";
+  } catch (const std::exception& e) {
+    ignored = e.what();
   }
   return TJson::object();
 }
@@ -74,6 +101,14 @@ std::optional<T> Get(const TJson& value) {
     if (value.is_number_integer()) return value.get<std::int64_t>();
   }
   return std::nullopt;
+}
+
+// An output file's state; nothing when it is not there or is a link,
+// which the run did not make (it writes files, which replace links).
+std::optional<TFileState> OutputStateOf(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
+  return StateOf(path);
 }
 
 // The name a written file has in the record: its member's name ("3") for
@@ -100,7 +135,7 @@ bool FilesAsWritten(const TJson& files, const TOutputPlan& plan) {
       if (*name != Recorded(plan.FileName())) return false;
       path = plan.File();
     }
-    const std::optional<TFileState> state = StateOf(path);
+    const std::optional<TFileState> state = OutputStateOf(path);
     if (!state || !state->Regular || state->Size != *size || state->Time != *time) return false;
   }
   return true;
@@ -137,6 +172,25 @@ struct TOutputRecords::TState {
   std::mutex Mutex;
   std::map<std::string, std::string> Keys;  // folders as spelt -> their keys
   std::map<std::string, TFolder> Folders;   // by key
+  // The record files ignored, each said once.
+  std::map<std::string, std::string> Ignored;
+
+  // The folder's record file, as Load reads it; why it is ignored noted.
+  TJson LoadOf(const TFolder& folder) {
+    std::string ignored;
+    TJson record = Load(folder.Path, ignored);
+    if (!ignored.empty())
+      Ignored.try_emplace(PathText((folder.Path / std::string(kRecordName)).lexically_normal()),
+                          std::move(ignored));
+    return record;
+  }
+  std::vector<std::string> IgnoredMessages() const {
+    std::vector<std::string> messages;
+    for (const auto& [path, why] : Ignored)
+      messages.push_back(path + " is ignored (" + why +
+                         "): it is no record of what made the outputs");
+    return messages;
+  }
 
   TFolder& FolderOf(const fs::path& spelt) {
     const fs::path path = spelt.empty() ? fs::path(".") : spelt;
@@ -162,7 +216,7 @@ TOutputRecords::TVerdict TOutputRecords::Check(const TOutputPlan& plan, const TR
   {
     std::lock_guard lock(state_->Mutex);
     TState::TFolder& folder = state_->FolderOf(plan.Folder);
-    if (!folder.Record) folder.Record = Load(folder.Path);
+    if (!folder.Record) folder.Record = state_->LoadOf(folder);
     entry = Find(*folder.Record, plan);
   }
   // The record read is not changed until Save, by when Check is done.
@@ -184,7 +238,7 @@ bool TOutputRecords::NewerThanSources(const TOutputPlan& plan, const TRecipe& re
   std::int64_t newest = recipe.Sources.front().Time;
   for (const TRecipe::TSource& source : recipe.Sources) newest = std::max(newest, source.Time);
   const auto newer = [&](const fs::path& file) {
-    const std::optional<TFileState> state = StateOf(file);
+    const std::optional<TFileState> state = OutputStateOf(file);
     return state && state->Regular && state->Time > newest;
   };
   if (plan.Whole) return newer(plan.File());
@@ -233,6 +287,11 @@ void TOutputRecords::Failed(const TOutputPlan& plan) {
   state_->FolderOf(plan.Folder).Changes[{kind, key}] = TJson{{"failed", true}};
 }
 
+std::vector<std::string> TOutputRecords::Ignored() {
+  std::lock_guard lock(state_->Mutex);
+  return state_->IgnoredMessages();
+}
+
 std::vector<std::string> TOutputRecords::Save(bool start) {
   std::vector<std::string> faults;
   std::lock_guard lock(state_->Mutex);
@@ -240,7 +299,7 @@ std::vector<std::string> TOutputRecords::Save(bool start) {
     if (folder.Changes.empty()) continue;
     if (!start && !folder.Kept.value_or(false)) continue;
     // Read again: another run may have written it meanwhile.
-    TJson record = Load(folder.Path);
+    TJson record = state_->LoadOf(folder);
     for (auto& [where, entry] : folder.Changes) {
       TJson& part = record[where.first];
       if (!part.is_object()) part = TJson::object();
@@ -255,7 +314,9 @@ std::vector<std::string> TOutputRecords::Save(bool start) {
       faults.push_back(std::string(e.what()) + "; --update will convert its inputs again");
     }
   }
-  return faults;
+  std::vector<std::string> messages = state_->IgnoredMessages();
+  messages.insert(messages.end(), faults.begin(), faults.end());
+  return messages;
 }
 
 }  // namespace sprconv

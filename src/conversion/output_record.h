@@ -56,12 +56,13 @@ class TOutputRecords {
 
   enum class TVerdict { UpToDate, Stale, Unknown };
   // Whether the plan's files were made by the recipe and are as they were
-  // written (a file of the plan missing or not a regular file is stale);
+  // written (a file of the plan missing, a link or not a regular file is
+  // stale);
   // Unknown when the folder's record says nothing of them.
   TVerdict Check(const TOutputPlan& plan, const TRecipe& recipe);
   // The same by the times of the files alone: up to date when every file of
   // the plan (for member files: those there, at least one) is a regular
-  // file newer than every source.
+  // file, not a link, newer than every source.
   static bool NewerThanSources(const TOutputPlan& plan, const TRecipe& recipe);
 
   // Whether the folder has a record to keep (looked at once a folder).
@@ -77,8 +78,13 @@ class TOutputRecords {
   // Writes the record of each folder whose outputs were made or failed,
   // where it has one or start says to begin one; what could not be
   // written, one message a folder (the outputs are written all the same: a
-  // later --update converts them again).
+  // later --update converts them again), after the Ignored messages. A
+  // record file that is ignored is written anew.
   std::vector<std::string> Save(bool start);
+  // The record files read that are ignored as no record (not a regular
+  // file, not valid JSON, too large or nested too deeply, not a JSON
+  // object): one message each. Their folders count as having no record.
+  std::vector<std::string> Ignored();
 
  private:
   struct TState;

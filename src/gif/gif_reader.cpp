@@ -171,6 +171,7 @@ struct TGifReader::TState {
   // rectangle (the only part of the screen it changed).
   void Dispose(std::uint8_t* screen) {
     const std::size_t bytes = Last.Width() * 4;
+    if (bytes == 0) return;  // a frame wholly off the screen changed nothing
     if (Disposal == kDisposePrevious) {
       for (std::size_t y = Last.Top; y < Last.Bottom; ++y)
         std::memcpy(screen + At(Last.Left, y), Saved.data() + (y - Last.Top) * bytes, bytes);
@@ -183,6 +184,7 @@ struct TGifReader::TState {
   void Save(const std::uint8_t* screen, const TRect& r) {
     const std::size_t bytes = r.Width() * 4;
     Saved.resize(bytes * r.Height());
+    if (bytes == 0) return;  // nothing of the frame on the screen: no data to save
     for (std::size_t y = r.Top; y < r.Bottom; ++y)
       std::memcpy(Saved.data() + (y - r.Top) * bytes, screen + At(r.Left, y), bytes);
   }

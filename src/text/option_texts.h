@@ -21,6 +21,9 @@ struct TOptionSpec {
   std::string_view Value;    // what it takes, as --help names it; "" for a flag
   std::string_view Default;  // the value when it is not given, as --help shows it
   std::string_view Help;
+  // What a person is shown for it ("Colour key"), where the window offers
+  // it; the long name stays its key.
+  std::string_view Label = {};
   // Whether it shapes the conversion, so that the window offers it and
   // keeps it between runs (not so: how png2spr runs and reports).
   bool Setting = false;

@@ -24,6 +24,10 @@ namespace sprconv {
 struct TBatchFile {
   QString Name;
   std::filesystem::path Path;
+  // The folder it lies in below a folder chosen (with --recursive), which
+  // is mirrored below the output folder as png2spr -r mirrors it; empty for
+  // the others.
+  std::filesystem::path Subfolder{};
 };
 
 // What became of one file.
@@ -34,6 +38,10 @@ struct TBatchOutcome {
   // The failure's message, or the warnings ("warning: ..."), as png2spr
   // gives them after "png2spr: FILE: ".
   std::vector<std::string> Messages;
+  // The files written. With --join every file shares whether the joined
+  // file was written; the first file's outcome has the joined file and
+  // what was said of it.
+  std::vector<std::filesystem::path> Outputs{};
 };
 
 class TBatchRun : public QObject {
@@ -45,7 +53,9 @@ class TBatchRun : public QObject {
   // file whose output is that of an earlier file of the batch (a.png and
   // a.PNG) or one of the files is refused in png2spr's words. An output
   // folder without a path from the root lies in folder, and messages name
-  // files relative to it, as the file list shows them.
+  // files relative to it, as the file list shows them. With options.Join,
+  // every file becomes a frame of the one joined file, on one thread, and
+  // Cancel stops it before it replaces anything.
   TBatchRun(std::vector<TBatchFile> files, const TJobOptions& options,
             const std::filesystem::path& folder = {}, QObject* parent = nullptr);
   // Cancels and waits for the files in hand.
@@ -60,12 +70,16 @@ class TBatchRun : public QObject {
   void Cancel() { cancelled_ = true; }
   bool Cancelled() const { return cancelled_; }
 
+  // The options the batch runs with: the output folder placed in folder.
+  const TJobOptions& Options() const { return batch_.Options(); }
   std::size_t Count() const { return files_.size(); }
   // Files finished so far. Any thread.
   std::size_t Done() const { return done_; }
   const std::vector<TBatchFile>& Files() const { return files_; }
   // Complete once Finished has been emitted.
   const std::vector<TBatchOutcome>& Outcomes() const { return outcomes_; }
+  // With --join, the joined file, once Finished has been emitted.
+  std::filesystem::path JoinedFile() const { return batch_.Label(0); }
   // What could not be recorded for --update, once Finished has been
   // emitted.
   const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -78,7 +92,10 @@ class TBatchRun : public QObject {
 
  private:
   void Work();
-  TBatchOutcome Convert(std::size_t index);
+  // The outcome of a unit of the batch: a file, or the joined file.
+  TBatchOutcome Convert(std::size_t unit);
+  // Puts a unit's outcome in place: a joined file's is every file's.
+  void Finish(std::size_t unit, TBatchOutcome outcome);
 
   std::vector<TBatchFile> files_;
   TBatch batch_;

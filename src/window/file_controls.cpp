@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStringList>
@@ -11,11 +11,9 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 #include <vector>
 
-#include "io/system.h"
 #include "window_files.h"
 
 namespace sprconv {
@@ -23,6 +21,7 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kDepthRole = Qt::UserRole + 1;
+constexpr int kFolderRole = Qt::UserRole + 2;  // of the file list: the entry is a folder
 constexpr int kIndentPerLevel = 8;
 
 // Draws each folder entry shifted right by its depth below the root.
@@ -78,70 +77,6 @@ QStringList FolderChain(const QString& folder) {
   return chain;
 }
 
-// Sorts names without regard to letter case, ties broken by case. Each name
-// is case-folded once, not in every comparison.
-void SortNames(QStringList& names) {
-  std::vector<std::pair<QString, QString>> keyed;
-  keyed.reserve(static_cast<std::size_t>(names.size()));
-  for (QString& name : names) keyed.emplace_back(name.toCaseFolded(), std::move(name));
-  std::sort(keyed.begin(), keyed.end());
-  names.clear();
-  for (auto& [key, name] : keyed) names << std::move(name);
-}
-
-// The visible entries of folder (names not beginning with ".") that are of
-// the wanted kind and that accept takes, in the listing's order, links
-// followed: a link to a FIFO or a device is no file and no folder. Names
-// keep the system's bytes (NameFromBytes).
-QStringList ListFolder(const QString& folder, TEntryKind wanted,
-                       const std::function<bool(const QString&)>& accept) {
-  QStringList names;
-  for (const sprconv::TFolderEntry& entry :
-       sprconv::ListFolder(ToPath(folder), wanted,
-                           [&](std::string_view name) { return accept(NameFromBytes(name)); }))
-    names << NameFromBytes(entry.Name);
-  return names;
-}
-
-// File name patterns separated by ";", matched without regard to letter
-// case; "*" and "*.*" match every name. A pattern "*" followed by plain text
-// is a test of the name's end; others become regular expressions.
-class TNameFilter {
- public:
-  explicit TNameFilter(const QString& mask) {
-    for (QString pattern : mask.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-      pattern = pattern.trimmed();
-      if (pattern.isEmpty()) continue;
-      const QString rest = pattern.mid(1);
-      const bool plainRest = !rest.contains(QLatin1Char('*')) && !rest.contains(QLatin1Char('?')) &&
-                             !rest.contains(QLatin1Char('['));
-      if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*")) {
-        all_ = true;
-      } else if (pattern.startsWith(QLatin1Char('*')) && plainRest) {
-        endings_ << rest;
-      } else {
-        others_.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
-                             QRegularExpression::CaseInsensitiveOption);
-      }
-    }
-    if (endings_.isEmpty() && others_.empty()) all_ = true;
-  }
-
-  bool Matches(const QString& name) const {
-    if (all_) return true;
-    for (const QString& ending : endings_)
-      if (name.endsWith(ending, Qt::CaseInsensitive)) return true;
-    for (const QRegularExpression& pattern : others_)
-      if (pattern.match(name).hasMatch()) return true;
-    return false;
-  }
-
- private:
-  bool all_ = false;
-  QStringList endings_;
-  std::vector<QRegularExpression> others_;
-};
-
 }  // namespace
 
 QString JoinPath(const QString& folder, const QString& name) {
@@ -157,6 +92,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
   setItemDelegate(new TIndentDelegate(this));
   connect(this, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { SetDirectory(item->data(kPathRole).toString()); });
+  connect(&reader_, &TFolderReader::Listed, this, &TDirectoryListBox::AddFolders);
   SetDirectory(QDir::currentPath());
 }
 
@@ -194,15 +130,22 @@ void TDirectoryListBox::Fill() {
     entry->setData(kDepthRole, depth++);
   }
   setCurrentRow(depth - 1);
-  QStringList children =
-      ListFolder(directory_, TEntryKind::Folder, [](const QString&) { return true; });
-  SortNames(children);
-  for (const QString& child : children) {
-    auto* entry = new QListWidgetItem(closedIcon, child, this);
+  scrollToItem(currentItem());
+  // The subfolders come from a listing off the window's thread.
+  reader_.Read(directory_, true, false, {});
+}
+
+void TDirectoryListBox::AddFolders(const TFolderListing& listing) {
+  if (listing.Folder != directory_) return;
+  const QSignalBlocker blocker(this);
+  const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+  const int depth = count();
+  for (const QString& child : listing.Folders) {
+    auto* entry = new QListWidgetItem(closedIcon, child, this);  // the list owns its items
     entry->setData(kPathRole, JoinPath(directory_, child));
     entry->setData(kDepthRole, depth);
   }
-  scrollToItem(currentItem());
+  emit FoldersRead();
 }
 
 // --- TDriveComboBox
@@ -335,6 +278,15 @@ TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
   connect(this, &QListWidget::currentRowChanged, this, &TFileListBox::Change);
   connect(this, &QListWidget::itemSelectionChanged, this, &TFileListBox::Click);
   connect(this, &QAbstractItemView::clicked, this, &TFileListBox::Click);
+  connect(&reader_, &TFolderReader::Listed, this, &TFileListBox::Listed);
+  loadingTimer_.setSingleShot(true);
+  loadingTimer_.setInterval(kLoadingDelayMs);
+  connect(&loadingTimer_, &QTimer::timeout, this, [this] {
+    loadingShown_ = true;
+    viewport()->update();
+  });
+  fillTimer_.setInterval(0);
+  connect(&fillTimer_, &QTimer::timeout, this, &TFileListBox::FillSome);
 }
 
 void TFileListBox::SetDirectory(const QString& folder) {
@@ -347,26 +299,129 @@ void TFileListBox::SetMask(const QString& mask) {
   ReadDirectory();
 }
 
+void TFileListBox::SetShowFolders(bool show) {
+  if (show == showFolders_) return;
+  showFolders_ = show;
+  ReadDirectory();
+}
+
+bool TFileListBox::IsFolder(int row) const {
+  const QListWidgetItem* entry = item(row);
+  return entry != nullptr && entry->data(kFolderRole).toBool();
+}
+
 void TFileListBox::ReadDirectory() {
   {
     const QSignalBlocker blocker(this);
     clear();
-    if (!directory_.isEmpty()) {
-      const TNameFilter filter(mask_);
-      QStringList names = ListFolder(directory_, TEntryKind::File,
-                                     [&](const QString& name) { return filter.Matches(name); });
-      SortNames(names);
-      addItems(names);
+  }
+  fillTimer_.stop();
+  fillFolders_.clear();
+  fillFiles_.clear();
+  emit ReadStarted();
+  if (directory_.isEmpty()) {
+    reader_.Drop();
+    FinishRead();
+    return;
+  }
+  loading_ = true;
+  if (!loadingTimer_.isActive() && !loadingShown_) loadingTimer_.start();
+  reader_.Read(directory_, showFolders_, true, mask_);
+}
+
+void TFileListBox::Listed(const TFolderListing& listing) {
+  if (listing.Folder != directory_) return;
+  fillFolders_ = listing.Folders;
+  fillFiles_ = listing.Files;
+  filled_ = 0;
+  FillSome();
+}
+
+void TFileListBox::FillSome() {
+  const qsizetype total = fillFolders_.size() + fillFiles_.size();
+  {
+    const QSignalBlocker blocker(this);
+    const qsizetype end = std::min(total, filled_ + kFillChunk);
+    // The folders first, each marked as one.
+    if (filled_ < fillFolders_.size()) {
+      const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+      for (; filled_ < std::min(end, fillFolders_.size()); ++filled_) {
+        auto* entry = new QListWidgetItem(folderIcon, fillFolders_[filled_], this);  // the list's
+        entry->setData(kFolderRole, true);
+      }
     }
+    if (filled_ < end) {
+      const qsizetype from = filled_ - fillFolders_.size();
+      addItems(fillFiles_.mid(from, end - filled_));
+      filled_ = end;
+    }
+  }
+  if (filled_ < total) {
+    if (!fillTimer_.isActive()) fillTimer_.start();
+    return;
+  }
+  fillTimer_.stop();
+  fillFolders_.clear();
+  fillFiles_.clear();
+  FinishRead();
+}
+
+void TFileListBox::FinishRead() {
+  loading_ = false;
+  loadingShown_ = false;
+  loadingTimer_.stop();
+  viewport()->update();
+  if (!toSelect_.isEmpty()) {
+    const QStringList names = std::exchange(toSelect_, {});
+    SelectNames(names);
   }
   emit DirectoryRead();
   emit Change();
 }
 
+void TFileListBox::SelectWhenRead(const QStringList& names) {
+  if (loading_)
+    toSelect_ = names;
+  else
+    SelectNames(names);
+}
+
+void TFileListBox::SelectNames(const QStringList& names) {
+  clearSelection();
+  bool first = true;
+  for (const QString& name : names) {
+    const QList<QListWidgetItem*> found = findItems(name, Qt::MatchExactly);
+    if (found.isEmpty()) continue;
+    if (first) {
+      setCurrentItem(found.first(), QItemSelectionModel::ClearAndSelect);
+      first = false;
+    } else {
+      found.first()->setSelected(true);
+    }
+  }
+}
+
 QString TFileListBox::FileName() const {
   const QListWidgetItem* entry = currentItem();
-  if (entry == nullptr || !entry->isSelected()) return {};
+  if (entry == nullptr || !entry->isSelected() || entry->data(kFolderRole).toBool()) return {};
   return JoinPath(directory_, entry->text());
+}
+
+void TFileListBox::paintEvent(QPaintEvent* event) {
+  QListWidget::paintEvent(event);
+  if (!LoadingShown()) return;
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::PlaceholderText));
+  const QString text = QStringLiteral("Loading\u2026");
+  if (count() == 0) {
+    painter.drawText(viewport()->rect(), Qt::AlignCenter, text);
+  } else {
+    // Below the entries there already, or over the foot of the list.
+    QRect foot = viewport()->rect();
+    foot.setTop(foot.bottom() - fontMetrics().height() - 2);
+    painter.fillRect(foot, palette().color(QPalette::Base));
+    painter.drawText(foot, Qt::AlignCenter, text);
+  }
 }
 
 }  // namespace sprconv

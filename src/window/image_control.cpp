@@ -1,5 +1,6 @@
 #include "image_control.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextOption>
@@ -108,11 +109,92 @@ void TImage::Compose() {
   update();
 }
 
+QRect TImage::PicturePlacement() {
+  if (picture_.isNull()) return {};
+  if (zoom_ != kFit) return ZoomedPlacement();
+  const QSize fitted = FittedSize(picture_.width(), picture_.height(), size());
+  return {(width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
+          fitted.height()};
+}
+
+void TImage::SetCells(std::vector<QRect> cells) {
+  cells_ = std::move(cells);
+  update();
+}
+
+void TImage::SetGridShown(bool shown) {
+  gridShown_ = shown;
+  update();
+}
+
+std::vector<QRect> TImage::DrawnCells() {
+  std::vector<QRect> drawn;
+  const QRect place = PicturePlacement();
+  if (!gridShown_ || place.isEmpty() || picture_.isNull()) return drawn;
+  const std::int64_t pw = picture_.width(), ph = picture_.height();
+  // A picture pixel x covers the control's pixels from place.left + x * w / pw.
+  const auto at = [&](std::int64_t v, std::int64_t length, std::int64_t of, int origin) {
+    return origin + static_cast<int>(v * length / of);
+  };
+  for (const QRect& cell : cells_) {
+    const int left = at(cell.left(), place.width(), pw, place.left());
+    const int top = at(cell.top(), place.height(), ph, place.top());
+    const int right = at(std::int64_t{cell.left()} + cell.width(), place.width(), pw, place.left());
+    const int bottom =
+        at(std::int64_t{cell.top()} + cell.height(), place.height(), ph, place.top());
+    drawn.emplace_back(QPoint(left, top),
+                       QPoint(std::max(left, right - 1), std::max(top, bottom - 1)));
+  }
+  return drawn;
+}
+
+void TImage::SetPicking(bool picking) {
+  if (picking == picking_) return;
+  picking_ = picking;
+  if (picking_) {
+    setCursor(Qt::CrossCursor);
+    setFocus(Qt::OtherFocusReason);
+  } else {
+    unsetCursor();
+  }
+}
+
+std::optional<QRgb> TImage::PictureColourAt(QPoint point) {
+  const QRect place = PicturePlacement();
+  if (!place.contains(point) || picture_.isNull()) return std::nullopt;
+  const auto x =
+      static_cast<int>(std::int64_t{point.x() - place.left()} * picture_.width() / place.width());
+  const auto y =
+      static_cast<int>(std::int64_t{point.y() - place.top()} * picture_.height() / place.height());
+  const std::uint8_t* p = picture_.constScanLine(y) + std::ptrdiff_t{x} * 4;
+  return qRgba(p[0], p[1], p[2], p[3]);
+}
+
+void TImage::CancelPicking() {
+  if (!picking_) return;
+  SetPicking(false);
+  emit PickEnded();
+}
+
+void TImage::keyPressEvent(QKeyEvent* event) {
+  if (picking_ && event->key() == Qt::Key_Escape) {
+    CancelPicking();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void TImage::paintEvent(QPaintEvent* /*event*/) {
   if (bitmap_.isNull()) return;
   QPainter painter(this);
   painter.drawImage(0, 0, bitmap_);
-  if (failure_.isEmpty()) return;
+  if (failure_.isEmpty()) {
+    painter.setPen(QColor::fromRgb(kGridColour));
+    painter.setBrush(Qt::NoBrush);
+    for (const QRect& cell : DrawnCells())
+      painter.drawRect(QRect(cell.topLeft(), cell.size() - QSize(1, 1)));
+    return;
+  }
   // Black on the white picture of a failure; a long word (a path) is broken
   // where it must be.
   constexpr int kMargin = 6;
@@ -147,11 +229,19 @@ void TImage::wheelEvent(QWheelEvent* event) {
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
+  if (picking_ && event->button() == Qt::LeftButton) {
+    const std::optional<QRgb> colour = PictureColourAt(event->position().toPoint());
+    SetPicking(false);
+    if (colour) emit Picked(*colour);
+    emit PickEnded();
+    return;
+  }
   if (event->button() == Qt::LeftButton) dragFrom_ = event->position().toPoint();
   QWidget::mousePressEvent(event);
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* event) {
+  if (picking_) return;
   if (!(event->buttons() & Qt::LeftButton) || zoom_ == kFit || picture_.isNull()) return;
   const QPoint at = event->position().toPoint();
   offset_ += at - dragFrom_;

@@ -12,7 +12,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace sprconv {
 
@@ -55,6 +57,33 @@ class TImage : public QWidget {
   // The failure's text as it is drawn, empty when there is none.
   const QString& Failure() const { return failure_; }
 
+  // The picture shown (8-bit RGBA); null while blank or showing a failure.
+  const QImage& Picture() const { return picture_; }
+  // Where the picture lies in the control, fitted or zoomed.
+  QRect PicturePlacement();
+
+  // The frame grid: rectangles in the picture's pixels, each outlined with
+  // a line of kGridColour, one pixel wide, inside its edges, over the picture
+  // (not part of PreviewImage). Kept until replaced; drawn while shown.
+  static constexpr QRgb kGridColour = 0xFF00C0FFu;
+  void SetCells(std::vector<QRect> cells);
+  void SetGridShown(bool shown);
+  const std::vector<QRect>& Cells() const { return cells_; }
+  // The cells as drawn, in the control's pixels.
+  std::vector<QRect> DrawnCells();
+
+  // Picking a colour: while on, the cursor is a cross, a click on the
+  // picture says which colour it shows there (Picked; the picture's own,
+  // without the checkerboard) and ends it, as do Escape and a click beside
+  // the picture (PickEnded).
+  void SetPicking(bool picking);
+  bool Picking() const { return picking_; }
+  // Ends picking without a colour (PickEnded).
+  void CancelPicking();
+  // The picture's colour (RGB, with its alpha) at a point of the control;
+  // none beside the picture.
+  std::optional<QRgb> PictureColourAt(QPoint point);
+
   // kFit or 1 to kMaxZoom.
   int Zoom() const { return zoom_; }
   void SetZoom(int zoom);
@@ -66,6 +95,8 @@ class TImage : public QWidget {
 
  signals:
   void ZoomChanged(int zoom);
+  void Picked(QRgb colour);
+  void PickEnded();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -74,6 +105,7 @@ class TImage : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Compose();
@@ -87,6 +119,9 @@ class TImage : public QWidget {
   QPoint dragFrom_;
   QImage bitmap_;
   QString failure_;
+  std::vector<QRect> cells_;
+  bool gridShown_ = true;
+  bool picking_ = false;
 };
 
 // The checkerboard's colour at (x, y), counted from its top-left corner:

@@ -26,14 +26,26 @@ bool InMainControls(std::string_view name) {
   return std::find(kMainControls.begin(), kMainControls.end(), name) != kMainControls.end();
 }
 
+bool WindowKeeps(const TOptionSpec& spec) {
+  return spec.Setting || spec.Name == "frames-from" || spec.Name == "max-frames";
+}
+
+bool WindowOffers(const TOptionSpec& spec) {
+  return WindowKeeps(spec) || spec.Name == "join";
+}
+
 std::vector<const TOptionSpec*> DialogOptions() {
   std::vector<const TOptionSpec*> options;
   for (const TOptionSpec& spec : OptionSpecs())
-    if (spec.Setting && !InMainControls(spec.Name)) options.push_back(&spec);
+    if (WindowOffers(spec) && !InMainControls(spec.Name)) options.push_back(&spec);
   return options;
 }
 
 std::optional<std::string> SettingFault(const TOptionSpec& spec, std::string_view text) {
+  // One whose value may be left out: given alone, or not (an empty text
+  // too: the window wrote every option so once).
+  if (spec.OptionalValue && (text == "true" || text == "false" || text.empty()))
+    return std::nullopt;
   if (spec.Value.empty()) {
     if (text == "true" || text == "false") return std::nullopt;
     return "--" + std::string(spec.Name) + " is a flag: true or false, not " + std::string(text);
@@ -54,7 +66,15 @@ TOptionTexts GivenTexts(const TOptionTexts& texts) {
   for (const auto& [name, text] : texts) {
     const TOptionSpec* spec = FindOption(name);
     if (spec == nullptr) continue;
-    if (spec->Value.empty() ? text == "false" : text.empty() || text == spec->Default) continue;
+    const bool left = spec->Value.empty()   ? text == "false"
+                      : spec->OptionalValue ? text == "false" || text.empty()
+                                            : text.empty() || text == spec->Default;
+    if (left) continue;
+    // Given alone.
+    if (spec->OptionalValue && text == "true") {
+      given.emplace(name, std::string());
+      continue;
+    }
     given.emplace(name, text);
   }
   return given;

@@ -27,19 +27,30 @@ QString SettingsFilePath();
 // format, underscore, name, origin-x, origin-y, no-rle, shadow).
 bool InMainControls(std::string_view name);
 
-// The options of the dialog, in the table's order: every option of the table
-// that is a setting and that the main window's controls do not show.
+// Whether the window offers the option: every setting, and of the others
+// those that shape what a batch writes: --frames-from, --join and
+// --max-frames (not how png2spr runs and reports on a terminal).
+bool WindowOffers(const TOptionSpec& spec);
+// Whether the window keeps the option in its settings file: every setting,
+// and --frames-from and --max-frames (a join names the files of one batch).
+bool WindowKeeps(const TOptionSpec& spec);
+
+// The options of the dialog, in the table's order: every option the window
+// offers that the main window's controls do not show.
 std::vector<const TOptionSpec*> DialogOptions();
 
 // Whether the text, read for the option from the settings file, can be used
 // on its own: a flag takes "true" or "false"; a value what png2spr takes for
-// it. What is wrong, in png2spr's words, or nothing. Whether the options fit
+// it (and "true" or "false" for one whose value may be left out: given
+// alone, or not). What is wrong, in png2spr's words, or nothing. Whether the options fit
 // together is settled when a batch starts.
 std::optional<std::string> SettingFault(const TOptionSpec& spec, std::string_view text);
 
 // The texts png2spr would be given for the window's texts: a flag that is
 // "false" and a value that is empty or the option's default are left out,
-// as png2spr's command line would leave them out.
+// as png2spr's command line would leave them out; an option whose value may
+// be left out (--animate) is left out when it is "false" or empty, and given
+// alone when it is "true".
 TOptionTexts GivenTexts(const TOptionTexts& texts);
 
 }  // namespace sprconv

@@ -12,6 +12,10 @@
 #include <string>
 #include <utility>
 
+#include "conversion/frame_list.h"
+#include "conversion/frames.h"
+#include "conversion/input_images.h"
+#include "conversion/job.h"
 #include "conversion/ql_sprite.h"
 #include "conversion/shown_rows.h"
 #include "conversion/sprite_builder.h"
@@ -21,6 +25,7 @@
 #include "output/stream.h"
 #include "png/png_image.h"
 #include "png/read_ahead.h"
+#include "reading/byte_source.h"
 #include "reading/sprite_reader.h"
 
 namespace sprconv {
@@ -43,18 +48,24 @@ void RequireHoldable(const TPngRowReader& header, const char* what) {
   throw std::runtime_error(message);
 }
 
-// The picture of the QL version the options make of the file: built, written
-// in the binary form and read back as SMSQ/E would read the file.
-TSpriteImage ReadBackQLSprite(const TPreviewRequest& request, const std::function<void()>& check) {
-  TPngRowReader reader(request.Path, request.Options.MaxPixels);
-  RequireHoldable(reader, "in a QL mode");
+// The options a sprite of the image is made with: a colour key taken from
+// its top left pixel when the job asks for that (--transparent auto).
+TConvertOptions OptionsFor(const TPreviewRequest& request, const TRgbaImage& png) {
+  TConvertOptions options = request.Job.Convert;
+  if (request.Job.TransparentAuto) {
+    const std::uint8_t* p = png.Row(0);
+    options.TransparentColour = p[0] << 16 | p[1] << 8 | p[2];
+  }
+  return options;
+}
+
+// The picture of the QL version the options make of the image: built,
+// written in the binary form and read back as SMSQ/E would read the file.
+TSpriteImage ReadBackQLSprite(const TPreviewRequest& request, const TRgbaImage& png,
+                              const std::function<void()>& check) {
   // The assembler form holds the same bytes; the binary form is the one to read.
-  TConvertOptions options = request.Options;
+  TConvertOptions options = OptionsFor(request, png);
   options.Binary = true;
-  TPngImage png;
-  reader.Start();
-  png.LoadFromReader(reader);
-  check();
   // With the origin of the high-colour sprite it follows.
   const TSpriteLayout layout = LayOutSprite(png.Width(), png.Height(), options);
   TImageRows rows(png);
@@ -71,7 +82,41 @@ TSpriteImage ReadBackQLSprite(const TPreviewRequest& request, const std::functio
   return ReadSprite(file.Bytes);
 }
 
+// The frames the request's options cut an image of width x height into, or
+// why they cannot.
+void CellsOf(const TPreviewRequest& request, std::int32_t width, std::int32_t height,
+             TPreviewPicture& result) {
+  if (!request.Job.Sheet()) return;
+  try {
+    TJobOptions job = request.Job;
+    if (!job.Frames.RectsFile.empty() && job.Frames.Rects.empty())
+      job.Frames.Rects = ReadFrameList(job.Frames.RectsFile, job.MaxFrames).Frames;
+    for (const TFrame& frame : FramesOf(width, height, job, nullptr))
+      result.Cells.emplace_back(frame.Left, frame.Top, frame.Width, frame.Height);
+  } catch (const std::exception& e) {
+    result.Cells.clear();
+    result.CellsFault = QString::fromUtf8(e.what());
+  }
+}
+
+// The mode of the sprites a view shows.
+bool ShownBy(TPreviewKind kind, TColourMode mode) {
+  switch (kind) {
+    case TPreviewKind::Ql4:
+      return mode == cmQL4;
+    case TPreviewKind::Ql8:
+      return mode == cmQL8;
+    default:
+      return IsHighColour(mode);
+  }
+}
+
 }  // namespace
+
+bool SamePicture(const TPreviewRequest& a, const TPreviewRequest& b) {
+  return a.Path == b.Path && a.Kind == b.Kind && a.Size == b.Size && a.Background == b.Background &&
+         a.Texts == b.Texts;
+}
 
 // --- TPictureFitter
 
@@ -273,35 +318,21 @@ void PictureOfRows(TRowSource& rows, std::int32_t width, std::int32_t height,
 
 }  // namespace
 
-TPreviewPicture MakePreview(const TPreviewRequest& request,
-                            const std::function<bool()>& cancelled) {
-  const auto check = [&] {
-    if (cancelled()) throw TPreviewCancelled{};
-  };
-  TPreviewPicture result;
-  result.Fitted = QImage(request.Size, QImage::Format_RGB32);
-  result.Fitted.fill(request.Background);
-  // The image and its sprite are made from the rows as they are decoded.
-  if (request.Kind == TPreviewKind::Image || request.Kind == TPreviewKind::Sprite) {
-    const bool sprite = request.Kind == TPreviewKind::Sprite;
-    TPngRowReader reader(request.Path, sprite ? request.Options.MaxPixels : kDefaultMaxPixels);
-    if (reader.Interlaced()) RequireHoldable(reader, "interlaced");
-    // What cannot be built is refused before the decoding begins.
-    if (sprite) LayOutSprite(reader.Width(), reader.Height(), request.Options);
-    reader.Start();
-    const TImageInfo image = InfoOf(reader);
-    TRowsAhead decoded(reader);
-    if (!sprite) {
-      PictureOfRows(decoded, image.Width, image.Height, request, check, result);
-    } else {
-      TShownSpriteRows shown(decoded, image, request.Options);
-      PictureOfRows(shown, shown.Width(), shown.Height(), request, check, result);
-    }
-    decoded.Finish();
-    return result;
-  }
-  // The picture holds the pixels read back, without a copy.
-  auto sprite = std::make_unique<TSpriteImage>(ReadBackQLSprite(request, check));
+namespace {
+
+// The rows of an image held whole.
+class THeldRows final : public TRowSource {
+ public:
+  explicit THeldRows(const TRgbaImage& image) : rows_(image) {}
+  const std::uint8_t* NextRow() override { return rows_.NextRow(); }
+
+ private:
+  TImageRows rows_;
+};
+
+// The picture of a sprite read back (a QL version), held without a copy.
+void PictureOfSprite(TSpriteImage image, const TPreviewRequest& request, TPreviewPicture& result) {
+  auto sprite = std::make_unique<TSpriteImage>(std::move(image));
   const std::int32_t width = sprite->Header.Width;
   const std::int32_t height = sprite->Header.Height;
   std::uint8_t* pixels = sprite->Rgba.data();
@@ -310,14 +341,168 @@ TPreviewPicture MakePreview(const TPreviewRequest& request,
       [](void* held) { std::unique_ptr<TSpriteImage>(static_cast<TSpriteImage*>(held)); },
       sprite.get());
   sprite.release();  // the picture's now
-  check();
   result.Fitted = FitPicture(result.Picture, request.Size, request.Background);
+}
+
+}  // namespace
+
+TPreviewPicture MakePreview(const TPreviewRequest& request,
+                            const std::function<bool()>& cancelled) {
+  const auto check = [&] {
+    if (cancelled()) throw TPreviewCancelled{};
+  };
+  TPreviewPicture result;
+  result.Fitted = QImage(request.Size, QImage::Format_RGB32);
+  result.Fitted.fill(request.Background);
+  const TConvertOptions& convert = request.Job.Convert;
+  // Read by what the file holds, as the job reads it.
+  const TInputFormat& format = FormatOfFile(request.Path);
+  const bool sprite = request.Kind != TPreviewKind::Image;
+  const std::uint64_t limit = sprite ? convert.MaxPixels : kDefaultMaxPixels;
+  // The first image of any other format (a GIF's first frame as shown), or
+  // a PNG held whole: what the QL versions and a colour key from the image
+  // need.
+  std::optional<TRgbaImage> held;
+  std::optional<TPngRowReader> reader;
+  if (format.Name != "PNG") {
+    // A format that is not read is refused here in the job's words.
+    const std::unique_ptr<TInputImages> images = OpenInputImages(request.Path, limit);
+    held.emplace();
+    std::int32_t ms = 0;
+    if (!images->Next(*held, ms))
+      throw std::runtime_error("no image in the " + std::string(format.Name));
+  } else {
+    reader.emplace(request.Path, limit);
+    const bool ql = request.Kind == TPreviewKind::Ql4 || request.Kind == TPreviewKind::Ql8;
+    const bool whole = ql || (sprite && request.Job.TransparentAuto);
+    if (whole)
+      RequireHoldable(*reader, ql ? "in a QL mode" : "with a colour key from the image");
+    else if (reader->Interlaced())
+      RequireHoldable(*reader, "interlaced");
+    if (whole) {
+      reader->Start();
+      TPngImage png;
+      png.LoadFromReader(*reader);
+      const TImageInfo info = png.Info();
+      held.emplace(png.TakePixels(), info);
+      reader.reset();
+    }
+  }
+  check();
+  const std::int32_t width = held ? held->Width() : reader->Width();
+  const std::int32_t height = held ? held->Height() : reader->Height();
+  result.ImageSize = QSize(width, height);
+  CellsOf(request, width, height, result);
+  if (request.Kind == TPreviewKind::Ql4 || request.Kind == TPreviewKind::Ql8) {
+    PictureOfSprite(ReadBackQLSprite(request, *held, check), request, result);
+    check();
+    return result;
+  }
+  // The image and its sprite are made from the rows as they are decoded.
+  const TConvertOptions options = held ? OptionsFor(request, *held) : convert;
+  // What cannot be built is refused before the decoding begins.
+  if (sprite) LayOutSprite(width, height, options);
+  if (held) {
+    THeldRows rows(*held);
+    if (!sprite) {
+      PictureOfRows(rows, width, height, request, check, result);
+    } else {
+      TShownSpriteRows shown(rows, InfoOf(*held), options);
+      PictureOfRows(shown, shown.Width(), shown.Height(), request, check, result);
+    }
+    return result;
+  }
+  reader->Start();
+  const TImageInfo image = InfoOf(*reader);
+  TRowsAhead decoded(*reader);
+  if (!sprite) {
+    PictureOfRows(decoded, image.Width, image.Height, request, check, result);
+  } else {
+    TShownSpriteRows shown(decoded, image, options);
+    PictureOfRows(shown, shown.Width(), shown.Height(), request, check, result);
+  }
+  decoded.Finish();
   return result;
+}
+
+// --- the frames and the size of what will be written
+
+TAnimationFrames MakeAnimation(const TPreviewRequest& request, const TStopCheck& stopped) {
+  TJobOptions job = request.Job;
+  // One file of every frame, in the binary form.
+  job.Convert.Binary = true;
+  if (job.Sheet() && !job.Chained()) job.Chain = true;
+  job.DryRun = false;
+  job.Update = false;
+  job.OutputDir.clear();
+  // The QL view plays the QL versions.
+  if (request.Kind == TPreviewKind::Ql4) job.Ql4 = true;
+  if (request.Kind == TPreviewKind::Ql8) job.Ql8 = true;
+  TMemoryStream stream;
+  TJobContext context;
+  context.Stream = &stream;
+  context.Stopped = stopped;
+  context.ListSprites = false;
+  if (job.Join.empty())
+    RunJob(request.Path, job, context);
+  else
+    RunJoinJob({request.Path}, job, context);
+  ThrowIfStopped(stopped);
+  if (stream.Bytes.size() > kMaxAnimationBytes)
+    throw std::runtime_error("too large to play: " + std::to_string(stream.Bytes.size()) +
+                             " bytes of sprites (at most " + std::to_string(kMaxAnimationBytes) +
+                             ")");
+  const TMemorySource source(stream.Bytes);
+  TAnimationFrames animation;
+  std::vector<int> versions;
+  for (const TSpriteMember& member : ReadSpriteChain(source)) {
+    if (!ShownBy(request.Kind, member.Mode)) continue;
+    ThrowIfStopped(stopped);
+    const TSpriteImage image = ReadSpriteImage(source, member);
+    QImage frame(image.Header.Width, image.Header.Height, QImage::Format_RGBA8888);
+    for (int y = 0; y < frame.height(); ++y)
+      std::memcpy(frame.scanLine(y), image.Rgba.data() + std::size_t(y) * frame.width() * 4,
+                  std::size_t(frame.width()) * 4);
+    animation.Frames.push_back(std::move(frame));
+    versions.push_back(member.Header.Version);
+  }
+  // An animated pointer's versions count the polls up to which each frame
+  // shows: 50 a second.
+  if (std::any_of(versions.begin(), versions.end(), [](int v) { return v != 0; })) {
+    int before = 0;
+    for (const int version : versions) {
+      animation.Milliseconds.push_back(std::max(1, version - before) * 20);
+      before = version;
+    }
+  }
+  return animation;
+}
+
+TSpriteMeasure MeasureSprite(const std::filesystem::path& path, const TJobOptions& options,
+                             const TStopCheck& stopped) {
+  TJobOptions job = options;
+  job.DryRun = true;
+  job.Update = false;
+  TJobContext context;
+  context.Stopped = stopped;
+  context.ListSprites = true;
+  const TJobReport report =
+      job.Join.empty() ? RunJob(path, job, context) : RunJoinJob({path}, job, context);
+  TSpriteMeasure measure;
+  for (const TJobOutput& output : report.Outputs) {
+    measure.Bytes += output.Bytes;
+    ++measure.Files;
+    for (const TWrittenSprite& sprite : output.Sprites)
+      if (IsHighColour(sprite.Layout.Mode)) ++measure.Sprites;
+  }
+  return measure;
 }
 
 // --- TPreviewLoader
 
 TPreviewLoader::TPreviewLoader(QObject* parent) : QObject(parent) {
+  static const int registered = qRegisterMetaType<TPreviewPicture>();
+  (void)registered;
   pool_.setMaxThreadCount(1);
 }
 
@@ -333,14 +518,13 @@ void TPreviewLoader::Request(const TPreviewRequest& request) {
   pool_.clear();  // work not begun is dropped at once
   pool_.start([this, number, request] {
     if (newest_ != number) return;
-    QImage picture;
-    QImage fitted;
+    TPreviewPicture made;
     QString error;
     try {
-      TPreviewPicture made = MakePreview(request, [this, number] { return newest_ != number; });
-      picture = std::move(made.Picture);
-      fitted = std::move(made.Fitted);
+      made = MakePreview(request, [this, number] { return newest_ != number; });
     } catch (const TPreviewCancelled&) {
+      return;
+    } catch (const TStopped&) {
       return;
     } catch (const std::exception& e) {
       error = QString::fromUtf8(e.what());
@@ -348,18 +532,18 @@ void TPreviewLoader::Request(const TPreviewRequest& request) {
       error = QStringLiteral("unknown error");
     }
     if (!error.isEmpty()) {
-      picture = QImage(request.Size, QImage::Format_RGB32);
-      picture.fill(Qt::white);
-      fitted = picture;
+      made = {};
+      made.Picture = QImage(request.Size, QImage::Format_RGB32);
+      made.Picture.fill(Qt::white);
+      made.Fitted = made.Picture;
     }
     // Delivered on the loader's thread; dropped there if a newer request came.
     QMetaObject::invokeMethod(
         this,
-        [this, number, picture = std::move(picture), fitted = std::move(fitted),
-         error = std::move(error)] {
+        [this, number, made = std::move(made), error = std::move(error)] {
           if (newest_ != number) return;
           busy_ = false;
-          emit Ready(picture, fitted, error);
+          emit Ready(made, error);
         },
         Qt::QueuedConnection);
   });

@@ -1,9 +1,12 @@
-// The preview's pictures, made off the user-interface thread: a PNG file as it
-// looks, or the sprite the window's options make of it (or its QL version) as
-// SMSQ/E draws it; the preview control fits or zooms them.
+// The preview's pictures, made off the user-interface thread: an image file
+// as it looks, or the sprite the window's options make of it (or its QL
+// version) as SMSQ/E draws it; the preview control fits or zooms them. Also
+// the frames of what will be written, to be played as the animation runs,
+// and the size of the files it makes.
 #pragma once
 
 #include <QImage>
+#include <QMetaType>
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -16,6 +19,8 @@
 #include <functional>
 #include <vector>
 
+#include "conversion/job_options.h"
+#include "io/stop.h"
 #include "sprite/sprite_types.h"
 
 namespace sprconv {
@@ -31,10 +36,18 @@ enum class TPreviewKind {
 struct TPreviewRequest {
   std::filesystem::path Path;
   TPreviewKind Kind = TPreviewKind::Image;
-  TConvertOptions Options;        // what the sprite is made with
+  // What the sprite is made with (Job.Convert), and how the image is cut
+  // into frames: their grid is drawn over the picture.
+  TJobOptions Job;
+  // The options' texts that the picture depends on: two requests that agree
+  // in them and in the rest ask for the same picture (SamePicture).
+  TOptionTexts Texts;
   QSize Size;                     // the preview control's: of the picture of a failure
   QRgb Background = 0xFFFFFFFFu;  // what transparent pixels let through
 };
+
+// Whether two requests ask for the same picture.
+bool SamePicture(const TPreviewRequest& a, const TPreviewRequest& b);
 
 // Largest picture the preview holds whole, in pixels (8192 x 8192). A plain
 // image that is larger, or its sprite, is held reduced to fit into
@@ -103,14 +116,52 @@ QImage FitPicture(const QImage& picture, QSize size, QRgb background);
 struct TPreviewPicture {
   QImage Picture;
   QImage Fitted;
+  // The image's own size (the picture is the sprite's, or reduced).
+  QSize ImageSize;
+  // The frames the options cut the image into, in the image's pixels, when
+  // they cut it; why they cannot, when they cannot.
+  std::vector<QRect> Cells;
+  QString CellsFault;
 };
 
 // Makes the pictures for a request. Asks cancelled() between rows and steps
 // and throws TPreviewCancelled when it turns true. Throws what loading,
 // converting or reading the sprite throws, and std::runtime_error for a file
 // that is no regular file or an image too large to hold
-// (kMaxHeldPreviewPixels).
+// (kMaxHeldPreviewPixels). A file is read by what it holds, as the job reads
+// it: a PNG decoded row by row here, any other format the library reads
+// (the formats' table, input_images.h) opened through the table and its
+// first image held whole (a GIF's first frame as shown).
 TPreviewPicture MakePreview(const TPreviewRequest& request, const std::function<bool()>& cancelled);
+
+// The frames of what will be written, as the system shows them, and how
+// long each one shows.
+struct TAnimationFrames {
+  std::vector<QImage> Frames;  // 8-bit RGBA (Format_RGBA8888)
+  // Each frame's time on screen in milliseconds, from the versions of an
+  // animated sprite (polls of 1/50 s); empty when the sprite is not animated.
+  std::vector<int> Milliseconds;
+};
+// The most bytes of sprites that are read back to be played.
+inline constexpr std::size_t kMaxAnimationBytes = std::size_t{256} << 20;
+
+// The frames of the file the request's options make of its file: the job is
+// run into memory (its frames chained, as one file of them all) and read
+// back; the high-colour sprites, or those of the QL view asked for. Throws
+// what the job and the reader throw; TStopped when stopped.
+TAnimationFrames MakeAnimation(const TPreviewRequest& request, const TStopCheck& stopped);
+
+// What the options would write for a file: the bytes of every output, the
+// number of files and of (high-colour) sprites.
+struct TSpriteMeasure {
+  std::uint64_t Bytes = 0;
+  std::size_t Files = 0;
+  std::size_t Sprites = 0;
+};
+// Runs the job as a dry run: everything built and counted, nothing written.
+// Throws what the job throws; TStopped when stopped.
+TSpriteMeasure MeasureSprite(const std::filesystem::path& path, const TJobOptions& options,
+                             const TStopCheck& stopped);
 
 // Makes preview pictures on a thread of its own. The newest request wins: a
 // new one drops the pictures asked for before, and work on them stops at its
@@ -134,7 +185,7 @@ class TPreviewLoader : public QObject {
  signals:
   // The pictures for the newest request (MakePreview); on failure a white
   // canvas of the request's size as both and the failure's message.
-  void Ready(const QImage& picture, const QImage& fitted, const QString& error);
+  void Ready(const sprconv::TPreviewPicture& made, const QString& error);
 
  private:
   QThreadPool pool_;
@@ -145,3 +196,5 @@ class TPreviewLoader : public QObject {
 };
 
 }  // namespace sprconv
+
+Q_DECLARE_METATYPE(sprconv::TPreviewPicture)

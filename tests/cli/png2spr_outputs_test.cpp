@@ -4,6 +4,7 @@
 // older file, --update asking what made an output, files read by what they
 // hold, and assembler sources that do not depend on where they were built.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -28,10 +29,15 @@ constexpr const char* kRecord = ".sprite-converter.json";
 
 // An image of w x h opaque pixels in colours from seed.
 TBytes Image(std::uint32_t w, std::uint32_t h, std::uint8_t seed) {
-  TBytes rgba;
-  for (std::uint32_t i = 0; i < w * h; ++i)
-    rgba.insert(rgba.end(), {static_cast<std::uint8_t>(seed + i * 7),
-                             static_cast<std::uint8_t>(seed * 3 + i), 100, 255});
+  // Sized first, then filled: GCC 12 at -O3 warns falsely
+  // (-Wstringop-overflow) about inserting the pixels one by one.
+  TBytes rgba(std::size_t{w} * h * 4);
+  for (std::uint32_t i = 0; i < w * h; ++i) {
+    rgba[i * 4] = static_cast<std::uint8_t>(seed + i * 7);
+    rgba[i * 4 + 1] = static_cast<std::uint8_t>(seed * 3 + i);
+    rgba[i * 4 + 2] = 100;
+    rgba[i * 4 + 3] = 255;
+  }
   return sctest::BuildRgbaPng(w, h, rgba);
 }
 
@@ -88,6 +94,26 @@ TEST(Png2sprOutputs, TwoSheetsOfOneNameNeverMixTheirFrames) {
     for (const std::string& frame : frames)
       EXPECT_EQ(sctest::ReadFile(dir / "c" / frame), sctest::ReadFile(dir / "alone" / frame))
           << frame;
+  }
+}
+
+// An input refused for its plan is refused with --update too, whatever the
+// times of the file it would have written say: the file is another input's.
+TEST(Png2sprOutputs, UpdateDoesNotHideAnInputRefusedForItsPlan) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "a/Idle.png", Image(2, 2, 10));
+  sctest::WriteFile(dir / "b/Idle.png", Image(2, 2, 90));
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-o", "c", "a/Idle.png"}).ExitCode, 0);
+  const TBytes first = sctest::ReadFile(dir / "c/Idle.spr");
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("-j ") + jobs);
+    const sctest::TProcessResult run =
+        Png2spr(dir.Path(), {"-j", jobs, "--update", "-o", "c", "a/Idle.png", "b/Idle.png"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err,
+              "png2spr: b/Idle.png: c/Idle.spr is already the output of a/Idle.png; not "
+              "converted\nconverted 0, 1 up to date, 1 failed of 2 files\n");
+    EXPECT_EQ(sctest::ReadFile(dir / "c/Idle.spr"), first);
   }
 }
 
@@ -189,6 +215,29 @@ TEST(Png2sprOutputs, UpdateKnowsWhatMadeAnOutput) {
             "converted 6, 0 up to date, 0 failed of 6 files\n");
 }
 
+// An output that is a link now is no file of the run's making, whatever
+// the file it leads to is like: with a record and without one, --update
+// converts it again, into a file of its own; what the link led to stays.
+TEST(Png2sprOutputs, UpdateConvertsAnOutputThatIsALink) {
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "with a record" : "by the times of the files");
+    sctest::TTempDir dir;
+    sctest::WriteFile(dir / "a.png", Image(2, 2, 4));
+    const std::vector<std::string> first = recorded ? std::vector<std::string>{"--update", "a.png"}
+                                                    : std::vector<std::string>{"a.png"};
+    ASSERT_EQ(Png2spr(dir.Path(), first).ExitCode, 0);
+    // Moved away (its time kept) and linked back.
+    fs::create_directory(dir / "store");
+    fs::rename(dir / "a.spr", dir / "store/a.spr");
+    fs::create_symlink("store/a.spr", dir / "a.spr");
+    const TBytes stored = sctest::ReadFile(dir / "store/a.spr");
+    EXPECT_EQ(Png2spr(dir.Path(), {"--update", "a.png"}).Err,
+              "converted 1, 0 up to date, 0 failed of 1 files\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "a.spr")));
+    EXPECT_EQ(sctest::ReadFile(dir / "store/a.spr"), stored);
+  }
+}
+
 // The frame files of a sheet: all of them are known from the record, so
 // that one missing is converted again, as is a sheet cut by another frame
 // list; a dry run says what it would skip and writes no record.
@@ -230,6 +279,50 @@ TEST(Png2sprOutputs, UpdateKnowsTheFramesOfASheet) {
   EXPECT_EQ(sctest::ReadText(dir / kRecord), record);
 }
 
+// A record file that is damaged or hostile (no JSON, nested without end, a
+// FIFO, a link) is ignored with a warning, costs no crash and no wait, and
+// is written anew as a file of the output folder; what a link led to stays
+// as it was.
+TEST(Png2sprOutputs, UpdateIgnoresARecordItCannotRead) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct TCase {
+    const char* Name;
+    std::string Record;  // "FIFO", "LINK" or the bytes
+    std::string Why;
+  };
+  const std::vector<TCase> cases = {
+      {"not JSON", "{\"files\": {", "not valid JSON"},
+      {"no object", "[1, 2]", "not a JSON object"},
+      {"nested without end", "{\"files\": {\"a.spr\": " + deep + "}, \"x\": " + deep + "}",
+       "nested too deeply"},
+      {"a FIFO", "FIFO", "not a regular file (a FIFO)"},
+      {"a link to a file elsewhere", "LINK", "not valid JSON"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sctest::TTempDir dir;
+    sctest::WriteFile(dir / "art/a.png", Image(2, 2, 5));
+    const TBytes elsewhere = {'n', 'o', 't', ' ', 'j', 's', 'o', 'n'};
+    sctest::WriteFile(dir / "elsewhere.json", elsewhere);
+    const fs::path record = dir / "art" / kRecord;
+    if (c.Record == "FIFO")
+      ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+    else if (c.Record == "LINK")
+      fs::create_symlink("../elsewhere.json", record);
+    else
+      sctest::WriteFile(record, TBytes(c.Record.begin(), c.Record.end()));
+    const sctest::TProcessResult run = Png2spr(dir / "art", {"--update", "a.png"});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "converted 1, 0 up to date, 0 failed of 1 files\npng2spr: warning: " +
+                           std::string(kRecord) + " is ignored (" + c.Why +
+                           "): it is no record of what made the outputs\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(record)));
+    EXPECT_EQ(sctest::ReadFile(dir / "elsewhere.json"), elsewhere);
+    EXPECT_EQ(Png2spr(dir / "art", {"--update", "a.png"}).Err,
+              "converted 0, 1 up to date, 0 failed of 1 files\n");
+  }
+}
+
 // A folder that never saw --update gets no record; a dry run starts none.
 TEST(Png2sprOutputs, NoRecordWithoutUpdate) {
   sctest::TTempDir dir;
@@ -264,28 +357,43 @@ TEST(Png2sprOutputs, FilesAreReadByWhatTheyHold) {
     file.resize(64, 0);
     return file;
   };
+  const TBytes gif = Gif();
+  const TBytes jpeg = bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'});
   const std::vector<TCliCase> cases = {
       {.Name = "a JPEG image named .png",
-       .Files = {{"photo.png", bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'})}},
+       .Files = {{"photo.png", jpeg}},
        .Args = {"photo.png"},
        .Exit = 1,
-       .Err = "png2spr: photo.png: a JPEG image; only PNG and GIF are read\n"
+       .Err = "png2spr: photo.png: a JPEG image; only PNG, GIF and Aseprite files are read\n"
               "converted 0 of 1 files\n"},
       {.Name = "a BMP image",
        .Files = {{"a.png", bytes({'B', 'M', 64, 0, 0, 0, 0, 0, 0, 0, 54})}},
        .Args = {"a.png"},
        .Exit = 1,
-       .ErrHas = {"png2spr: a.png: a BMP image; only PNG and GIF are read\n"}},
+       .ErrHas = {"png2spr: a.png: a BMP image; only PNG, GIF and Aseprite files are read\n"}},
       {.Name = "a WebP image",
        .Files = {{"a.gif", bytes({'R', 'I', 'F', 'F', 56, 0, 0, 0, 'W', 'E', 'B', 'P'})}},
        .Args = {"a.gif"},
        .Exit = 1,
-       .ErrHas = {"png2spr: a.gif: a WebP image; only PNG and GIF are read\n"}},
+       .ErrHas = {"png2spr: a.gif: a WebP image; only PNG, GIF and Aseprite files are read\n"}},
       {.Name = "a QOI image",
        .Files = {{"a.png", bytes({'q', 'o', 'i', 'f', 0, 0, 0, 2})}},
        .Args = {"a.png"},
        .Exit = 1,
-       .ErrHas = {"png2spr: a.png: a QOI image; only PNG and GIF are read\n"}},
+       .ErrHas = {"png2spr: a.png: a QOI image; only PNG, GIF and Aseprite files are read\n"}},
+      {.Name = "a GIF on standard input",
+       .Args = {"-"},
+       .Stdin = std::string(gif.begin(), gif.end()),
+       .Exit = 1,
+       .Out = "",
+       .Err = "png2spr: -: a GIF image; only PNG is read from standard input\n"
+              "converted 0 of 1 files\n"},
+      {.Name = "a JPEG image on standard input",
+       .Args = {"-"},
+       .Stdin = std::string(jpeg.begin(), jpeg.end()),
+       .Exit = 1,
+       .Err = "png2spr: -: a JPEG image; only PNG is read from standard input\n"
+              "converted 0 of 1 files\n"},
       {.Name = "what no format starts with: the reader of its name says what is wrong",
        .Files = {{"a.png", bytes({'h', 'e', 'l', 'l', 'o'})},
                  {"b.gif", bytes({'h', 'e', 'l', 'l', 'o'})}},
@@ -307,6 +415,25 @@ TEST(Png2sprOutputs, AssemblerSourceDoesNotDependOnWhereItWasBuilt) {
   const std::string x = sctest::ReadText(dir / "x/ball.asm");
   EXPECT_NE(x.find("\n* from ball.png\n"), std::string::npos) << x.substr(0, 200);
   EXPECT_EQ(x, sctest::ReadText(dir / "y/ball.asm"));
+
+  // A frame list is named in the options by its file name too.
+  const std::string list = R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 1, "h": 2}},
+                                          {"frame": {"x": 1, "y": 0, "w": 1, "h": 2}}]})";
+  sctest::WriteFile(dir / "art/ball.json", TBytes(list.begin(), list.end()));
+  const fs::path listPath = fs::canonical(dir.Path()) / "art/ball.json";
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-f", "asm", "--chain", "--frames-from", listPath.string(),
+                                 "-o", "fx", absolute.string()})
+                .ExitCode,
+            0);
+  ASSERT_EQ(Png2spr(dir / "art", {"-q", "-f", "asm", "--chain", "--frames-from", "ball.json", "-o",
+                                  "../fy", "ball.png"})
+                .ExitCode,
+            0);
+  const std::string fx = sctest::ReadText(dir / "fx/ball.asm");
+  EXPECT_NE(fx.find("\n* options --mode 32 --mask alpha --frames-from ball.json --chain"),
+            std::string::npos)
+      << fx.substr(0, 200);
+  EXPECT_EQ(fx, sctest::ReadText(dir / "fy/ball.asm"));
 }
 
 }  // namespace

@@ -129,8 +129,10 @@ const std::map<std::string, TBytes>& Fixtures() {
 // argument source.
 TWritten Made(const std::string& path, const std::string& source,
               const sprconv::TConvertOptions& options = Options()) {
-  return {path, sctest::LibrarySprite(Fixtures().at(source), options,
-                                      sprconv::SpriteNameFor(source, options))};
+  return {.Path = path, .MadeBytes = [source, options] {
+            return sctest::LibrarySprite(Fixtures().at(source), options,
+                                         sprconv::SpriteNameFor(source, options));
+          }};
 }
 
 // An assembler source as png2spr writes it: the comment naming the source
@@ -842,9 +844,15 @@ std::vector<TCliCase> Png2sprCases() {
   };
 }
 
-TEST(Png2sprTest, RunsAsItsCommandLineSays) {
-  sctest::RunCliCases(PNG2SPR_EXE, Png2sprCases());
+// Each row of the table a test of its own.
+class TPng2sprCase : public testing::TestWithParam<TCliCase> {};
+
+TEST_P(TPng2sprCase, RunsAsItsCommandLineSays) {
+  sctest::RunCliCase(PNG2SPR_EXE, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Png2spr, TPng2sprCase, testing::ValuesIn(Png2sprCases()),
+                         sctest::TCliCaseTestName());
 
 // An older output of the same name is replaced by a good conversion, even
 // by a shorter one, and keeps its permissions.
@@ -857,7 +865,7 @@ TEST(Png2sprTest, ReplacesAnOlderOutput) {
   const sctest::TProcessResult run =
       sctest::RunProcess(PNG2SPR_EXE, {"-q", "good.png"}, dir.Path());
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(sctest::ReadFile(dir / "good.spr"), *Made("good.spr", "good.png").Bytes);
+  EXPECT_EQ(sctest::ReadFile(dir / "good.spr"), Made("good.spr", "good.png").MadeBytes());
   EXPECT_EQ(fs::status(dir / "good.spr").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(sctest::Tree(dir.Path()), (std::vector<std::string>{"good.png", "good.spr"}));
@@ -1166,7 +1174,7 @@ std::vector<TCliCase> RealArtCases() {
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "--animate", "walk.png"},
        .Exit = 2,
-       .ErrHas = {"png2spr: --animate without durations takes them from GIF inputs or "
+       .ErrHas = {"png2spr: --animate without durations takes them from GIF or Aseprite inputs or "
                   "--frames-from"}},
 
       // --- Grids with a border and gaps.
@@ -1365,9 +1373,14 @@ std::vector<TCliCase> RealArtCases() {
 
 }  // namespace
 
-TEST(Png2sprTest, RealArtLayouts) {
-  sctest::RunCliCases(PNG2SPR_EXE, RealArtCases());
+class TRealArtCase : public testing::TestWithParam<TCliCase> {};
+
+TEST_P(TRealArtCase, RealArtLayouts) {
+  sctest::RunCliCase(PNG2SPR_EXE, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(RealArt, TRealArtCase, testing::ValuesIn(RealArtCases()),
+                         sctest::TCliCaseTestName());
 
 // --update skips an input whose outputs are all newer than it, converts one
 // that is newer than an output (for the files of frames: than any of them),

@@ -302,7 +302,8 @@ TEST(FrameList, TrimmedAndRotatedFramesComeBackWhole) {
   plan.Convert.ColourMode = cm64;
   plan.Convert.RLE = false;
   plan.Frames.RectsFile = "tp.json";
-  plan.Frames.Rects = ParseFrameList(kTexturePacker, "tp.json").Frames;
+  std::vector<TFrameRect> rects = ParseFrameList(kTexturePacker, "tp.json").Frames;
+  plan.Frames.Rects = rects;
   const std::vector<TNamedSprite> sprites = BuildMembers(atlas, plan, "hero");
   ASSERT_EQ(sprites.size(), 2u);
   // idle: 3 x 3, its pixels at 1,1; the pivot 0.5 of 3 is 1.5: origin 1,1.
@@ -330,7 +331,8 @@ TEST(FrameList, TrimmedAndRotatedFramesComeBackWhole) {
   EXPECT_EQ(given[1].Sprite.Layout.OriginY, 2);
 
   // A rotated frame whose turned rectangle leaves the image is named.
-  plan.Frames.Rects[1].Top = 1;
+  rects[1].Top = 1;
+  plan.Frames.Rects = rects;
   try {
     BuildMembers(atlas, plan, "hero");
     ADD_FAILURE() << "accepted";
@@ -340,8 +342,9 @@ TEST(FrameList, TrimmedAndRotatedFramesComeBackWhole) {
                  "(the frame rotated) lies outside the image of 4 x 3 pixels");
   }
   // A pivot far outside.
-  plan.Frames.Rects[1].Top = 0;
-  plan.Frames.Rects[1].PivotX = 20000;
+  rects[1].Top = 0;
+  rects[1].PivotX = 20000;
+  plan.Frames.Rects = rects;
   EXPECT_THROW(BuildMembers(atlas, plan, "hero"), TConvertError);
 }
 

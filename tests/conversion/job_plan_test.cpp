@@ -153,7 +153,21 @@ TEST(InputFormatTest, FirstBytesTellTheFormat) {
   EXPECT_EQ(formatOf({1, 2, 3, 4, 0xE0, 0xA5}), "Aseprite");
   EXPECT_EQ(formatOf({0x89, 'P', 'N'}), "none");
   EXPECT_EQ(formatOf({}), "none");
-  EXPECT_EQ(sprconv::FormatsRead(), "PNG and GIF");
+  EXPECT_EQ(sprconv::FormatsRead(), "PNG, GIF and Aseprite");
+  // An Aseprite file's header counts its frames: one is a still image, as a
+  // PNG, more an animation timed by their durations, as a GIF.
+  const auto timed = [](std::initializer_list<std::uint8_t> bytes) {
+    const std::vector<std::uint8_t> start(bytes);
+    return sprconv::FormatOfBytes(start)->OwnTiming;
+  };
+  EXPECT_FALSE(timed({1, 2, 3, 4, 0xE0, 0xA5, 1, 0, 16, 0}));
+  EXPECT_TRUE(timed({1, 2, 3, 4, 0xE0, 0xA5, 2, 0, 16, 0}));
+  EXPECT_TRUE(timed({1, 2, 3, 4, 0xE0, 0xA5, 0, 1, 16, 0}));
+  EXPECT_FALSE(timed({1, 2, 3, 4, 0xE0, 0xA5}));
+  EXPECT_TRUE(timed({'G', 'I', 'F', '8', '9', 'a'}));
+  const auto endings = sprconv::ReadEndings();
+  EXPECT_EQ(std::vector<std::string_view>(endings.begin(), endings.end()),
+            (std::vector<std::string_view>{".png", ".gif", ".aseprite", ".ase"}));
 }
 
 }  // namespace

@@ -156,4 +156,37 @@ TEST(GifReaderTest, TheScreenOfTheLastFrameMustBeHandedBack) {
   EXPECT_TRUE(reader.Next(moved, info));
 }
 
+// A frame wholly off the screen (to its right or below it) changes nothing,
+// and a restore after it puts back nothing; the frames around it show as
+// they would without it.
+TEST(GifReaderTest, AFrameWhollyOffTheScreenChangesNothing) {
+  sctest::TTempDir dir;
+  // Made on a 12 x 6 screen, then cut to 4 x 3.
+  sctest::TGifRecipe recipe{
+      .Width = 12, .Height = 6, .Palette = {0, 0, 0, 255, 0, 0}, .Frames = {}};
+  const auto frame = [](std::int32_t left, std::int32_t top, int disposal, std::uint8_t index) {
+    sctest::TGifFrame f;
+    f.Left = left, f.Top = top, f.Width = 2, f.Height = 2, f.Disposal = disposal;
+    f.Indices.assign(4, index);
+    return f;
+  };
+  recipe.Frames = {frame(0, 0, 1, 1), frame(6, 0, 3, 0), frame(0, 4, 3, 0), frame(5, 4, 2, 0),
+                   frame(2, 1, 1, 1)};
+  TBytes file = sctest::BuildGif(recipe);
+  file[6] = 4, file[7] = 0, file[8] = 3, file[9] = 0;
+  const std::vector<TBytes> expected = ReferenceFrames(file);
+  ASSERT_EQ(expected.size(), 5u);
+  const auto path = dir / "off.gif";
+  sctest::WriteFile(path, file);
+  sprconv::TGifReader reader(path, std::uint64_t{1} << 30);
+  std::vector<std::uint8_t> screen;
+  sprconv::TGifReader::TFrameInfo info;
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    ASSERT_TRUE(reader.Next(screen, info)) << "frame " << k;
+    ASSERT_TRUE(screen == expected[k])
+        << "frame " << k << ": " << sctest::DescribeDifference(screen, expected[k]);
+  }
+  EXPECT_FALSE(reader.Next(screen, info));
+}
+
 }  // namespace

@@ -19,11 +19,11 @@ fail() {
 
 for tool in groff desktop-file-validate xmllint; do
   command -v "$tool" >/dev/null ||
-    { echo "FAIL: $tool is missing; scripts/install-deps.sh installs it" >&2; exit 1; }
+    { echo "FAIL: $tool is missing; scripts/install-deps.sh --test installs it" >&2; exit 1; }
 done
 bash_completion=/usr/share/bash-completion/bash_completion
 [[ -f $bash_completion ]] ||
-  { echo "FAIL: bash-completion is missing; scripts/install-deps.sh installs it" >&2; exit 1; }
+  { echo "FAIL: bash-completion is missing; scripts/install-deps.sh --test installs it" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ase_writer.h"
 #include "conversion/convert_file.h"
+#include "conversion/frame_list.h"
 #include "conversion/frames.h"
 #include "conversion/job.h"
 #include "conversion/sprite_builder.h"
@@ -52,7 +54,7 @@ std::string Said(const sctest::TProcessResult& run) {
 #define REQUIRE_ASSEMBLER()                                                     \
   ASSERT_TRUE(ToolsPresent()) << kAssembler << " or " << kLinker                \
                               << " is not on PATH: install the Debian package " \
-                                 "binutils-m68k-linux-gnu (scripts/install-deps.sh installs it)"
+                                 "binutils-m68k-linux-gnu (scripts/install-deps.sh --test installs it)"
 
 // Assembles source (MRI syntax, "-M") and links it at address 0 into a flat
 // binary. Linking reports labels that the source uses but never defines. Puts
@@ -478,7 +480,9 @@ TJobForms RunBothForms(const fs::path& dir, const std::vector<std::string>& inpu
 // What png2spr writes as assembler source, with the comment at its top and
 // the xdef lines, assembles into exactly the binary file of the same job:
 // a joined, animated file of frames with QL versions, a sheet cut with a
-// margin, and a single sprite. With --xdef every sprite's label is global.
+// margin, a single sprite, an Aseprite animation played back and forth by
+// its tag, and a frame list's named frames (the way back labelled apart).
+// With --xdef every sprite's label is global.
 TEST(AssemblerJobs, CommentAndXdefAssembleToTheBinaryFile) {
   REQUIRE_ASSEMBLER();
   sctest::TTempDir dir;
@@ -508,10 +512,43 @@ TEST(AssemblerJobs, CommentAndXdefAssembleToTheBinaryFile) {
   margin.Xdef = true;
   sprconv::TJobOptions single;
   single.Xdef = true;
+  // Three frames of 2 x 1, each pixel a colour of its own, one transparent.
+  sctest::TAseRecipe walk{.Width = 2, .Height = 1, .Layers = {{.Name = "art"}}};
+  for (std::uint8_t k = 0; k < 3; ++k)
+    walk.Frames.push_back(
+        {.Duration = static_cast<std::uint16_t>(60 + 40 * k),
+         .Cels = {{.Width = 2,
+                   .Height = 1,
+                   .Pixels = {static_cast<std::uint8_t>(40 * k), 200, 17, 255, 9, 9, 9,
+                              static_cast<std::uint8_t>(k == 1 ? 0 : 255)}}}});
+  walk.Tags = {{.From = 0, .To = 2, .Direction = 2, .Name = "bounce"}};
+  sctest::WriteFile(dir / "walk.aseprite", sctest::BuildAse(walk));
+  sprconv::TJobOptions tagged;
+  tagged.Tag = "bounce";
+  tagged.OwnTiming = true;  // as the job takes it of an animation: its options line says so
+  tagged.Ql4 = true;
+  tagged.Xdef = true;
+  tagged.Convert.ColourMode = sprconv::cm16;
+  tagged.Convert.MaskMode = sprconv::mmBitmask;
+  // The frames of a.png named by a list, played there and back.
+  const std::string list = R"({"frames": {
+      "Walk 0.png": {"frame": {"x": 0, "y": 0, "w": 1, "h": 2}, "duration": 100},
+      "Walk 1.png": {"frame": {"x": 1, "y": 0, "w": 1, "h": 2}, "duration": 60},
+      "Walk 2.png": {"frame": {"x": 2, "y": 0, "w": 1, "h": 2}, "duration": 200}},
+      "meta": {"frameTags": [{"name": "walk", "from": 0, "to": 2, "direction": "pingpong"}]}})";
+  sprconv::TJobOptions named;
+  named.Frames.RectsFile = "a.json";
+  named.Frames.Rects =
+      sprconv::TagFrames(sprconv::ParseFrameList(list, "a.json"), "walk", "a.json");
+  named.OwnTiming = true;
+  named.Xdef = true;
+  const std::string w = (dir / "walk.aseprite").string();
   const TCase cases[] = {
       {"joined", {a, b}, joined, {"sp_walk", "sp_walk_0", "sp_walk_0_ql4", "sp_walk_6_ql4"}},
       {"a sheet with spacing", {a}, margin, {"sp_a", "sp_a_0", "sp_a_1"}},
       {"one sprite", {b}, single, {"sp_b"}},
+      {"an Aseprite tag", {w}, tagged, {"sp_walk", "sp_walk_0", "sp_walk_3", "sp_walk_3_ql4"}},
+      {"named frames", {a}, named, {"sp_a", "sp_walk_0", "sp_walk_1", "sp_walk_1_3"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

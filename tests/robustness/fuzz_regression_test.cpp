@@ -1,7 +1,8 @@
 // The fuzz targets' own checks, run on the inputs that once failed them
 // (tests/fixtures/crashes) and on their seeds, so that every build tests
 // what the fuzzers found. Built once for each target: with
-// SC_FUZZ_SPRITE_TARGET the sprite reader's, otherwise the PNG decoder's.
+// SC_FUZZ_SPRITE_TARGET the sprite reader's, SC_FUZZ_GIF_TARGET the GIF
+// reader's, SC_FUZZ_JOB_TARGET the job's, otherwise the PNG decoder's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,9 @@
 #include "library_sprite.h"
 #include "png/png_image.h"
 #endif
+#if defined(SC_FUZZ_GIF_TARGET) || defined(SC_FUZZ_JOB_TARGET)
+#include "seeds.h"
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -24,12 +28,22 @@ namespace {
 namespace fs = std::filesystem;
 using sctest::TBytes;
 
-#ifdef SC_FUZZ_SPRITE_TARGET
+#if defined(SC_FUZZ_SPRITE_TARGET)
 #define SC_FUZZ_SUITE FuzzSpriteRegression
 constexpr const char* kPrefix = "sprite-";
+constexpr const char* kExtension = ".spr";
+#elif defined(SC_FUZZ_GIF_TARGET)
+#define SC_FUZZ_SUITE FuzzGifRegression
+constexpr const char* kPrefix = "gif-";
+constexpr const char* kExtension = ".gif";
+#elif defined(SC_FUZZ_JOB_TARGET)
+#define SC_FUZZ_SUITE FuzzJobRegression
+constexpr const char* kPrefix = "job-";
+constexpr const char* kExtension = ".job";
 #else
 #define SC_FUZZ_SUITE FuzzPngRegression
 constexpr const char* kPrefix = "png-";
+constexpr const char* kExtension = ".png";
 #endif
 
 std::vector<fs::path> Files(const fs::path& folder, const std::string& prefix,
@@ -56,7 +70,7 @@ void RunTarget(const std::string& name, const TBytes& bytes) {
 // test would pass without checking anything.
 TEST(SC_FUZZ_SUITE, CrashInputsRunClean) {
   const fs::path crashes = fs::path(SC_FIXTURES_DIR) / "crashes";
-  const std::vector<fs::path> files = Files(crashes, kPrefix, kPrefix[0] == 's' ? ".spr" : ".png");
+  const std::vector<fs::path> files = Files(crashes, kPrefix, kExtension);
   ASSERT_FALSE(files.empty()) << "no " << kPrefix << "* inputs in " << crashes;
   for (const fs::path& file : files) RunTarget(file.filename().string(), sctest::ReadFile(file));
 }
@@ -86,6 +100,36 @@ TEST(SC_FUZZ_SUITE, SeedsRunClean) {
     }
   }
   EXPECT_GT(sprites, 500);
+}
+#elif defined(SC_FUZZ_GIF_TARGET)
+// The seeds: GIF files of every kind, and those of the cases.
+TEST(SC_FUZZ_SUITE, SeedsRunClean) {
+  int n = 0;
+  for (const TBytes& gif : sctest::SeedGifs()) RunTarget("seed " + std::to_string(n++), gif);
+  const std::vector<fs::path> files = Files(fs::path(SC_CASES_DIR) / "gif", "", ".gif");
+  ASSERT_FALSE(files.empty()) << SC_CASES_DIR;
+  for (const fs::path& file : files) RunTarget(file.filename().string(), sctest::ReadFile(file));
+}
+#elif defined(SC_FUZZ_JOB_TARGET)
+// The seeds: the images of the cases and GIF files of every kind, each in
+// every job of the seeds.
+TEST(SC_FUZZ_SUITE, SeedsRunClean) {
+  std::vector<std::pair<std::string, TBytes> > images;
+  for (const char* group : {"sprites", "frames", "gif"})
+    for (const std::string extension : {".png", ".gif"})
+      for (const fs::path& file : Files(fs::path(SC_CASES_DIR) / group, "", extension))
+        images.emplace_back(file.filename().string(), sctest::ReadFile(file));
+  ASSERT_GT(images.size(), 20u) << SC_CASES_DIR;
+  int n = 0;
+  for (const TBytes& gif : sctest::SeedGifs())
+    images.emplace_back("seed " + std::to_string(n++), gif);
+  for (const auto& [name, image] : images) {
+    for (std::size_t j = 0; j < sctest::kSeedJobs.size(); ++j) {
+      TBytes input = image;
+      input.insert(input.end(), sctest::kSeedJobs[j].begin(), sctest::kSeedJobs[j].end());
+      RunTarget(name + " job " + std::to_string(j), input);
+    }
+  }
 }
 #else
 // The seeds: the PngSuite.

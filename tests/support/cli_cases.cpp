@@ -70,8 +70,10 @@ std::vector<std::string> ExpectedTree(const TCliCase& c) {
   return {paths.begin(), paths.end()};
 }
 
-void RunCase(const std::filesystem::path& program, const TCliCase& c,
-             const TProcessOptions& options) {
+}  // namespace
+
+void RunCliCase(const std::filesystem::path& program, const TCliCase& c,
+                const TProcessOptions& options) {
   TTempDir dir;
   for (const auto& [name, bytes] : c.Files) WriteFile(dir / name, bytes);
   TProcessOptions start = options;
@@ -92,21 +94,41 @@ void RunCase(const std::filesystem::path& program, const TCliCase& c,
     }
   }
   for (const TWritten& w : c.Written) {
-    if (!w.Bytes || !std::filesystem::is_regular_file(dir / w.Path)) continue;  // reported above
+    if ((!w.Bytes && !w.MadeBytes) || !std::filesystem::is_regular_file(dir / w.Path))
+      continue;  // reported above
     const TBytes got = ReadFile(dir / w.Path);
-    EXPECT_EQ(got, *w.Bytes) << w.Path << ": " << DescribeDifference(got, *w.Bytes);
+    const TBytes want = w.Bytes ? *w.Bytes : w.MadeBytes();
+    EXPECT_EQ(got, want) << w.Path << ": " << DescribeDifference(got, want);
   }
   if (c.Check) c.Check(dir.Path(), run);
 }
-
-}  // namespace
 
 void RunCliCases(const std::filesystem::path& program, const std::vector<TCliCase>& cases,
                  const TProcessOptions& options) {
   for (const TCliCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    RunCase(program, c, options);
+    RunCliCase(program, c, options);
   }
+}
+
+std::string CliCaseTestName(const std::string& caseName) {
+  std::string name;
+  bool gap = false;
+  for (const char c : caseName) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!word) {
+      gap = !name.empty();
+      continue;
+    }
+    if (gap) name += '_';
+    gap = false;
+    name += c;
+  }
+  return name.empty() ? "unnamed" : name;
+}
+
+void PrintTo(const TCliCase& c, std::ostream* out) {
+  *out << '"' << c.Name << '"';
 }
 
 }  // namespace sctest

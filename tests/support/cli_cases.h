@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace sctest {
 struct TWritten {
   std::string Path{};  // relative to the folder, "/" between names
   std::optional<TBytes> Bytes{};
+  // Or the bytes made when the case runs, where making them is costly: a
+  // table is built in full by every test of it that runs.
+  std::function<TBytes()> MadeBytes{};
 };
 
 struct TCliCase {
@@ -46,10 +50,35 @@ struct TCliCase {
   std::function<void(const std::filesystem::path& folder, const TProcessResult& run)> Check{};
 };
 
-// Runs every case with the program, each in a fresh folder, and reports
-// what does not hold under the case's name. Each run is started with the
-// options (limits, environment, an alarm), its standard input the case's.
+// Runs the case with the program in a fresh folder and reports what does
+// not hold. The run is started with the options (limits, environment, an
+// alarm), its standard input the case's.
+void RunCliCase(const std::filesystem::path& program, const TCliCase& c,
+                const TProcessOptions& options = {});
+
+// Runs every case, each as RunCliCase does, and reports what does not hold
+// under the case's name.
 void RunCliCases(const std::filesystem::path& program, const std::vector<TCliCase>& cases,
                  const TProcessOptions& options = {});
+
+// The case's name as a test's name: every run of other characters than
+// ASCII letters and digits made one "_" ("a folder, sorted" is
+// a_folder_sorted); two cases of one name are refused by GoogleTest as a
+// duplicate.
+std::string CliCaseTestName(const std::string& caseName);
+
+// A table run as a parameterised test, each case reported on its own:
+//   class TMyCase : public testing::TestWithParam<TCliCase> {};
+//   TEST_P(TMyCase, Runs) { RunCliCase(PROGRAM, GetParam()); }
+//   INSTANTIATE_TEST_SUITE_P(Tool, TMyCase, testing::ValuesIn(Cases()), TCliCaseTestName());
+struct TCliCaseTestName {
+  template <typename TParamInfo>
+  std::string operator()(const TParamInfo& info) const {
+    return CliCaseTestName(info.param.Name);
+  }
+};
+
+// A case printed by its name (GoogleTest's PrintTo), not byte by byte.
+void PrintTo(const TCliCase& c, std::ostream* out);
 
 }  // namespace sctest

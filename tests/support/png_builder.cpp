@@ -147,10 +147,21 @@ TBytes BuildPng(const TPngRecipe& recipe) {
 }
 
 TBytes BuildRgbaPng(std::uint32_t width, std::uint32_t height, const TBytes& rgba) {
-  return BuildPng({.Width = width,
-                   .Height = height,
-                   .ColorType = 6,
-                   .Samples = std::vector<std::uint32_t>(rgba.begin(), rgba.end())});
+  const std::size_t rowBytes = std::size_t{width} * 4;
+  if (rgba.size() != rowBytes * height)
+    throw std::invalid_argument("BuildRgbaPng: wrong sample count");
+  // 8-bit RGBA rows are the bytes as they are: the rows straight, without
+  // BuildPng's sample by sample packing (tables of cases build images of
+  // 65535 pixels and more in every test program that holds them).
+  TBytes raw;
+  raw.reserve(height * (rowBytes + 1));
+  for (std::uint32_t y = 0; y < height; ++y) {
+    raw.push_back(0);
+    const auto row = rgba.begin() + static_cast<std::ptrdiff_t>(y * rowBytes);
+    raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+  }
+  return PngFile({Chunk("IHDR", IhdrData(width, height, 8, 6, 0)), Chunk("IDAT", Zlib(raw)),
+                  Chunk("IEND", {})});
 }
 
 }  // namespace sctest

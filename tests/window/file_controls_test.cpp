@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "conversion/input_images.h"
 #include "form_fixture.h"
 #include "temp_dir.h"
 #include "window_files.h"
@@ -108,6 +109,7 @@ void TFileControlsTest::MakeFixtures() {
 }
 
 void TFileControlsTest::StartsInWorkingFolder() {
+  QVERIFY(sctest::WaitForFiles(*form_));
   const QString cwd = QDir::cleanPath(QDir::currentPath());
   QCOMPARE(form_->Dirs.Directory(), cwd);
   QCOMPARE(form_->Files.Directory(), cwd);
@@ -120,6 +122,7 @@ void TFileControlsTest::StartsInWorkingFolder() {
 void TFileControlsTest::FolderList() {
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(folder_ + "/"));
+  QVERIFY(sctest::WaitForFiles(form));
   QCOMPARE(form.Dirs.Directory(), folder_);  // no separator at the end
   QCOMPARE(form.Files.Directory(), folder_);
   // The path from the root, then the subfolders sorted regardless of case;
@@ -138,12 +141,14 @@ void TFileControlsTest::FolderList() {
   QTest::mouseClick(form.Dirs.viewport(), Qt::LeftButton, {}, betaCentre);
   QCOMPARE(form.Dirs.Directory(), folder_);  // one click only marks it
   QTest::mouseDClick(form.Dirs.viewport(), Qt::LeftButton, {}, betaCentre);
+  QVERIFY(sctest::WaitForFiles(form));
   QCOMPARE(form.Dirs.Directory(), folder_ + "/beta");
   QCOMPARE(Entries(form.Files), QStringList{"inner.png"});
 
   // Enter on an ancestor moves up.
   form.Dirs.setCurrentRow(static_cast<int>(chain.size()) - 2);
   QTest::keyClick(&form.Dirs, Qt::Key_Return);
+  QVERIFY(sctest::WaitForFiles(form));
   QCOMPARE(form.Dirs.Directory(), QFileInfo(folder_).path());
 
   // A folder that does not exist changes nothing.
@@ -154,6 +159,7 @@ void TFileControlsTest::FolderList() {
 void TFileControlsTest::FolderListAtRoot() {
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(QStringLiteral("/")));
+  QVERIFY(sctest::WaitForFiles(form));
   QCOMPARE(form.Dirs.Directory(), QStringLiteral("/"));
   QCOMPARE(form.Dirs.item(0)->text(), QStringLiteral("/"));
   QCOMPARE(form.Dirs.currentRow(), 0);
@@ -182,12 +188,15 @@ void TFileControlsTest::DriveSelector() {
              qPrintable(drives.itemText(i)));
 
   QVERIFY(form.Dirs.SetDirectory(folder_));
+  QVERIFY(sctest::WaitForFiles(form));
   QCOMPARE(drives.currentText(), QStringLiteral("/"));
   emit drives.activated(0);  // the user chooses the root
+  QVERIFY(sctest::WaitForFiles(form));
   QCOMPARE(form.Dirs.Directory(), QStringLiteral("/"));
   QCOMPARE(form.Files.Directory(), QStringLiteral("/"));
   if (home != QLatin1String("/")) {
     emit drives.activated(1);  // and the home folder
+    QVERIFY(sctest::WaitForFiles(form));
     QCOMPARE(form.Dirs.Directory(), home);
     QCOMPARE(drives.currentIndex(), 1);
   }
@@ -222,22 +231,56 @@ void TFileControlsTest::DriveVolumes() {
 void TFileControlsTest::FilterSelector() {
   TForm1& form = *form_;
   QVERIFY(!form.FilterComboBox1.isEditable());
-  QCOMPARE(form.FilterComboBox1.count(), 2);
-  QCOMPARE(form.FilterComboBox1.itemText(0), QStringLiteral("PNG Files (*.png)"));
-  QCOMPARE(form.FilterComboBox1.itemText(1), QStringLiteral("All Files (*.*)"));
+  // Every kind the library reads together first, then each kind, then all.
+  QStringList entries, masks;
+  for (int i = 0; i < form.FilterComboBox1.count(); ++i) {
+    entries << form.FilterComboBox1.itemText(i);
+    masks << form.FilterComboBox1.itemData(i).toString();
+  }
+  // The kinds are the library's table of formats read: PNG and GIF first,
+  // and any format added to the table after them by itself.
+  QStringList expectedEntries{"PNG images (*.png)", "GIF images (*.gif)"};
+  QStringList expectedMasks{"*.png", "*.gif"};
+  QStringList all{"*.png", "*.gif"};
+  const auto formats = sprconv::ReadFormats();
+  QVERIFY(formats.size() >= 2);
+  for (const sprconv::TInputFormat* format : formats.subspan(2)) {
+    QStringList patterns;
+    for (const std::string_view ending : format->Endings)
+      patterns << "*" + QString::fromUtf8(ending.data(), static_cast<qsizetype>(ending.size()));
+    all << patterns;
+    expectedEntries << QString::fromUtf8(format->Name.data(),
+                                         static_cast<qsizetype>(format->Name.size())) +
+                           " images (" + patterns.join(' ') + ")";
+    expectedMasks << patterns.join(';');
+  }
+  expectedEntries.prepend("Images (" + all.join(' ') + ")");
+  expectedEntries << "All Files (*.*)";
+  expectedMasks.prepend(all.join(';'));
+  expectedMasks << "*.*";
+  QCOMPARE(entries, expectedEntries);
+  QCOMPARE(masks, expectedMasks);
   QCOMPARE(form.FilterComboBox1.currentIndex(), 0);
-  QCOMPARE(form.FilterComboBox1.Mask(), QStringLiteral("*.png"));
-  QCOMPARE(form.Files.Mask(), QStringLiteral("*.png"));
+  QCOMPARE(form.Files.Mask(), all.join(';'));
 
+  sctest::WriteFile(*dir_ / "walk.GIF", {'x'});
   QVERIFY(form.Dirs.SetDirectory(folder_));
+  QVERIFY(sctest::WaitForFiles(form));
+  QCOMPARE(Entries(form.Files), (QStringList{"A.PNG", "b.png", "c.Png", "link.png", "walk.GIF"}));
   QVERIFY(sctest::ChooseFile(form, "b.png"));
-  // Choosing an entry gives its pattern to the file list, which reads again.
+  // Choosing an entry by keyboard gives its pattern to the file list, which
+  // reads again.
   QTest::keyClick(&form.FilterComboBox1, Qt::Key_Down);
   QCOMPARE(form.FilterComboBox1.currentIndex(), 1);
-  QCOMPARE(form.Files.Mask(), QStringLiteral("*.*"));
-  QCOMPARE(Entries(form.Files), (QStringList{"A.PNG", "b.png", "c.Png", "link.png", "notes.txt",
-                                             "picture.png.bak", "README"}));
+  QCOMPARE(form.Files.Mask(), QStringLiteral("*.png"));
+  QVERIFY(sctest::WaitForFiles(form));
+  QCOMPARE(Entries(form.Files), (QStringList{"A.PNG", "b.png", "c.Png", "link.png"}));
   QCOMPARE(form.Files.selectedItems().size(), 0);
+  QTest::keyClick(&form.FilterComboBox1, Qt::Key_End);
+  QCOMPARE(form.Files.Mask(), QStringLiteral("*.*"));
+  QVERIFY(sctest::WaitForFiles(form));
+  QCOMPARE(Entries(form.Files), (QStringList{"A.PNG", "b.png", "c.Png", "link.png", "notes.txt",
+                                             "picture.png.bak", "README", "walk.GIF"}));
 }
 
 void TFileControlsTest::FileList_data() {
@@ -260,7 +303,9 @@ void TFileControlsTest::FileList() {
   QFETCH(QStringList, names);
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(folder_));
+  QVERIFY(sctest::WaitForFiles(form));
   form.Files.SetMask(mask);
+  QVERIFY(sctest::WaitForFiles(form));
   QCOMPARE(Entries(form.Files), names);
   QCOMPARE(form.Files.selectionMode(), QAbstractItemView::ExtendedSelection);
   for (int i = 0; i < form.Files.count(); ++i)
@@ -270,6 +315,7 @@ void TFileControlsTest::FileList() {
 void TFileControlsTest::FullPathValue() {
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(folder_));
+  QVERIFY(sctest::WaitForFiles(form));
   sprconv::TFileListBox& files = form.Files;
   QCOMPARE(files.currentRow(), -1);
   QCOMPARE(files.FileName(), QString());
@@ -290,6 +336,7 @@ void TFileControlsTest::FullPathValue() {
   // Reading the folder again empties the selection.
   files.setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
   files.ReadDirectory();
+  QVERIFY(sctest::WaitForFiles(form));
   QCOMPARE(files.selectedItems().size(), 0);
   QCOMPARE(files.FileName(), QString());
 }
@@ -297,12 +344,14 @@ void TFileControlsTest::FullPathValue() {
 void TFileControlsTest::Events() {
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(folder_));
+  QVERIFY(sctest::WaitForFiles(form));
   sprconv::TFileListBox& files = form.Files;
   QSignalSpy change(&files, &sprconv::TFileListBox::Change);
   QSignalSpy click(&files, &sprconv::TFileListBox::Click);
 
   files.ReadDirectory();
-  QCOMPARE(change.count(), 1);
+  QVERIFY(sctest::WaitForFiles(form));
+  QCOMPARE(change.count(), 1);  // once the list is filled
   QCOMPARE(click.count(), 0);
 
   // A click moves the current entry (change) and selects it (click).
@@ -343,6 +392,7 @@ void TFileControlsTest::NamesThatAreNotUtf8() {
   sctest::WritePatternPng(dir / replaced, 3, 3);
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(sctest::ToQString(dir.Path())));
+  QVERIFY(sctest::WaitForFiles(form));
   QCOMPARE(form.Files.count(), 2);
   const int row = sctest::RowOf(form.Files, sprconv::NameFromBytes(bad));
   QVERIFY(row >= 0);

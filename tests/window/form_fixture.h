@@ -96,9 +96,18 @@ inline int RowOf(const sprconv::TFileListBox& files, const QString& name) {
   return -1;
 }
 
+// Lets the event loop run until the folder list and the file list have read
+// their folder (which they do off the window's thread). False if it takes
+// longer than a minute.
+[[nodiscard]] inline bool WaitForFiles(const sprconv::TForm1& form) {
+  return QTest::qWaitFor([&] { return !form.Files.Loading() && !form.Dirs.Loading(); }, 60000);
+}
+
 // Makes the named entry the current one and the only one selected, as a plain
-// click does. False when the list does not show it.
+// click does, once the list has read its folder. False when the list does
+// not show it.
 [[nodiscard]] inline bool ChooseFile(sprconv::TForm1& form, const QString& name) {
+  if (!WaitForFiles(form)) return false;
   const int row = RowOf(form.Files, name);
   if (row < 0) return false;
   form.Files.setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
@@ -115,6 +124,20 @@ inline int RowOf(const sprconv::TFileListBox& files, const QString& name) {
 // takes longer than two minutes.
 [[nodiscard]] inline bool WaitForBatch(const sprconv::TForm1& form) {
   return QTest::qWaitFor([&] { return !form.BatchRunning(); }, 120000);
+}
+
+// The lines of the result panel's list of files that failed or warned.
+inline QStringList ProblemLines(const sprconv::TResultPanel& panel) {
+  QStringList lines;
+  for (int i = 0; i < panel.ProblemsList.count(); ++i) lines << panel.ProblemsList.item(i)->text();
+  return lines;
+}
+
+// The lines of the result panel's list of files written.
+inline QStringList WrittenLines(const sprconv::TResultPanel& panel) {
+  QStringList lines;
+  for (int i = 0; i < panel.WrittenList.count(); ++i) lines << panel.WrittenList.item(i)->text();
+  return lines;
 }
 
 // The centre of an entry of a list, in its viewport's coordinates.

@@ -116,26 +116,26 @@ void TForm1Test::Controls_data() {
 
   const QString null;
   // clang-format off
-  QTest::newRow("ConvertButton")   << "QPushButton"     << "Form1"     << QRect(392, 293, 91, 25)  << "Convert"                << kNone << 0     << true;
-  QTest::newRow("Dirs")            << "QListWidget"     << "Form1"     << QRect(8, 8, 145, 97)     << null                     << kNone << 1     << true;
-  QTest::newRow("DriveComboBox1")  << "QComboBox"       << "Form1"     << QRect(8, 114, 145, 19)   << null                     << kNone << 2     << true;
-  QTest::newRow("FilterComboBox1") << "QComboBox"       << "Form1"     << QRect(8, 140, 145, 21)   << null                     << kNone << 3     << true;
-  QTest::newRow("Files")           << "QListWidget"     << "Form1"     << QRect(160, 8, 145, 153)  << null                     << kNone << 4     << true;
-  QTest::newRow("Panel1")          << "QFrame"          << "Form1"     << QRect(312, 8, 169, 153)  << null                     << kNone << 5     << false;
+  QTest::newRow("ConvertButton")   << "QPushButton"     << "ClientArea" << QRect(392, 293, 91, 25)  << "Convert"                << kNone << 0     << true;
+  QTest::newRow("Dirs")            << "QListWidget"     << "ClientArea" << QRect(8, 8, 145, 97)     << null                     << kNone << 1     << true;
+  QTest::newRow("DriveComboBox1")  << "QComboBox"       << "ClientArea" << QRect(8, 114, 145, 19)   << null                     << kNone << 2     << true;
+  QTest::newRow("FilterComboBox1") << "QComboBox"       << "ClientArea" << QRect(8, 140, 145, 21)   << null                     << kNone << 3     << true;
+  QTest::newRow("Files")           << "QListWidget"     << "ClientArea" << QRect(160, 8, 145, 153)  << null                     << kNone << 4     << true;
+  QTest::newRow("Panel1")          << "QFrame"          << "ClientArea" << QRect(312, 8, 169, 153)  << null                     << kNone << 5     << false;
   QTest::newRow("Img")             << "sprconv::TImage" << "Panel1"    << QRect(1, 1, 167, 151)    << null                     << kNone << kNone << false;
-  QTest::newRow("GroupBox1")       << "QGroupBox"       << "Form1"     << QRect(120, 168, 161, 73) << "Colour mode"            << kNone << 6     << false;
+  QTest::newRow("GroupBox1")       << "QGroupBox"       << "ClientArea" << QRect(120, 168, 161, 73) << "Colour mode"            << kNone << 6     << false;
   QTest::newRow("Mode16Button")    << "QRadioButton"    << "GroupBox1" << QRect(8, 16, 129, 17)    << "Mode 16 (8 bit Aurora)" << 0     << 0     << true;
   QTest::newRow("Mode32Button")    << "QRadioButton"    << "GroupBox1" << QRect(8, 34, 129, 17)    << "Mode 32 (16 bit Darvo)" << 1     << 1     << true;
   QTest::newRow("Mode64Button")    << "QRadioButton"    << "GroupBox1" << QRect(8, 52, 129, 17)    << "Mode 64 (32 bit RGB)"   << 0     << 2     << true;
-  QTest::newRow("GroupBox2")       << "QGroupBox"       << "Form1"     << QRect(8, 168, 105, 73)   << "Output format"          << kNone << 7     << false;
+  QTest::newRow("GroupBox2")       << "QGroupBox"       << "ClientArea" << QRect(8, 168, 105, 73)   << "Output format"          << kNone << 7     << false;
   QTest::newRow("AssemblyButton")  << "QRadioButton"    << "GroupBox2" << QRect(8, 16, 70, 17)     << "Assembly"               << 0     << 0     << true;
   QTest::newRow("BinaryButton")    << "QRadioButton"    << "GroupBox2" << QRect(8, 34, 70, 17)     << "Binary"                 << 1     << 1     << true;
   QTest::newRow("SepBox")          << "QCheckBox"       << "GroupBox2" << QRect(8, 52, 81, 17)     << "\"_\" Ext.sep."         << 0     << 2     << true;
-  QTest::newRow("GroupBox3")       << "QGroupBox"       << "Form1"     << QRect(288, 168, 97, 73)  << "Mask"                   << kNone << 8     << false;
+  QTest::newRow("GroupBox3")       << "QGroupBox"       << "ClientArea" << QRect(288, 168, 97, 73)  << "Mask"                   << kNone << 8     << false;
   QTest::newRow("BitmaskButton")   << "QRadioButton"    << "GroupBox3" << QRect(8, 16, 57, 17)     << "Bitmask"                << 0     << 0     << true;
   QTest::newRow("AlphaButton")     << "QRadioButton"    << "GroupBox3" << QRect(8, 34, 49, 17)     << "Alpha"                  << 1     << 1     << true;
   QTest::newRow("SolidButton")     << "QRadioButton"    << "GroupBox3" << QRect(8, 52, 49, 17)     << "Solid"                  << 0     << 2     << true;
-  QTest::newRow("GroupBox4")       << "QGroupBox"       << "Form1"     << QRect(160, 248, 225, 70) << "Sprite data"            << kNone << 9     << false;
+  QTest::newRow("GroupBox4")       << "QGroupBox"       << "ClientArea" << QRect(160, 248, 225, 70) << "Sprite data"            << kNone << 9     << false;
   QTest::newRow("Label1")          << "QLabel"          << "GroupBox4" << QRect(8, 13, 79, 13)     << "Name (Asm only,"        << kNone << kNone << false;
   QTest::newRow("Label2")          << "QLabel"          << "GroupBox4" << QRect(8, 43, 87, 13)     << "Origin (-1 = center)"   << kNone << kNone << false;
   QTest::newRow("Label3")          << "QLabel"          << "GroupBox4" << QRect(158, 43, 5, 13)    << "x"                      << kNone << kNone << false;
@@ -143,7 +143,7 @@ void TForm1Test::Controls_data() {
   QTest::newRow("NameEdit")        << "QLineEdit"       << "GroupBox4" << QRect(104, 14, 113, 21)  << ""                       << kNone << 0     << true;
   QTest::newRow("XOEdit")          << "QLineEdit"       << "GroupBox4" << QRect(104, 41, 49, 21)   << "0"                      << kNone << 1     << true;
   QTest::newRow("YOEdit")          << "QLineEdit"       << "GroupBox4" << QRect(168, 41, 49, 21)   << "0"                      << kNone << 2     << true;
-  QTest::newRow("GroupBox5")       << "QGroupBox"       << "Form1"     << QRect(8, 248, 145, 70)   << "Extras"                 << kNone << 10    << false;
+  QTest::newRow("GroupBox5")       << "QGroupBox"       << "ClientArea" << QRect(8, 248, 145, 70)   << "Extras"                 << kNone << 10    << false;
   QTest::newRow("RLECheck")        << "QCheckBox"       << "GroupBox5" << QRect(8, 16, 105, 17)    << "RLE compression"        << 1     << 0     << true;
   QTest::newRow("ShadowCheck")     << "QCheckBox"       << "GroupBox5" << QRect(8, 34, 113, 17)    << "Add shadow"             << 0     << 1     << true;
   // clang-format on
@@ -183,10 +183,14 @@ void TForm1Test::Window() {
   const QString version = QStringLiteral("SMSQ/E sprite converter v1.03");
   QVERIFY2(form.windowTitle().startsWith(version) && form.windowTitle().size() > version.size(),
            qPrintable(form.windowTitle()));
-  // The seed's size is the first and the smallest; the window may grow.
-  QCOMPARE(form.size(), QSize(487, 324));
-  QCOMPARE(form.minimumSize(), QSize(487, 324));
+  // The seed's size is the client area's first and smallest; the window may
+  // grow, and holds the menu bar, the path field and the status bar besides.
+  QCOMPARE(form.ClientArea.size(), QSize(487, 324));
+  QCOMPARE(form.ClientArea.minimumSize(), QSize(487, 324));
+  QCOMPARE(form.minimumSize().width(), 487);
   QVERIFY(form.maximumWidth() > 4000 && form.maximumHeight() > 4000);
+  QCOMPARE(form.centralWidget(), form.ClientArea.parentWidget());
+  QVERIFY(form.PathEdit.geometry().bottom() < form.ClientArea.geometry().top());
   const Qt::WindowFlags flags = form.windowFlags();
   QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
   QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -242,11 +246,12 @@ void TForm1Test::TabChain_data() {
   QTest::addColumn<QStringList>("chain");    // focus after each Tab from "Convert"
 
   QTest::newRow("defaults") << QStringList{}
-                            << QStringList{"Dirs",        "DriveComboBox1", "FilterComboBox1",
-                                           "Files",       "Mode32Button",   "BinaryButton",
-                                           "SepBox",      "AlphaButton",    "NameEdit",
-                                           "XOEdit",      "YOEdit",         "RLECheck",
-                                           "ShadowCheck", "OptionsButton",  "ConvertButton"};
+                            << QStringList{"Dirs",         "DriveComboBox1", "FilterComboBox1",
+                                           "Files",        "Mode32Button",   "BinaryButton",
+                                           "SepBox",       "AlphaButton",    "NameEdit",
+                                           "XOEdit",       "YOEdit",         "RLECheck",
+                                           "ShadowCheck",  "OptionsButton",  "PathEdit",
+                                           "ConvertButton"};
   // Only the button that is on is a tab stop; the disabled shadow box is none.
   QTest::newRow("other choices") << QStringList{"Mode64Button", "AssemblyButton", "BitmaskButton"}
                                  << QStringList{
@@ -254,7 +259,7 @@ void TForm1Test::TabChain_data() {
                                         "Files",         "Mode64Button",   "AssemblyButton",
                                         "SepBox",        "BitmaskButton",  "NameEdit",
                                         "XOEdit",        "YOEdit",         "RLECheck",
-                                        "OptionsButton", "ConvertButton"};
+                                        "OptionsButton", "PathEdit",       "ConvertButton"};
 }
 
 void TForm1Test::TabChain() {

@@ -7,10 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -41,7 +44,7 @@ std::vector<std::uint8_t> JobOutput(const std::filesystem::path& input,
   sprconv::TMemoryStream stream;
   sprconv::TJobContext context;
   context.Stream = &stream;
-  const sprconv::TJobReport report = sprconv::RunJob(input.native(), job, context);
+  const sprconv::TJobReport report = sprconv::RunJob(input, job, context);
   if (report.Outputs.size() != 1) throw std::runtime_error("the job wrote no single output");
   return stream.Bytes;
 }
@@ -63,6 +66,14 @@ std::vector<std::uint8_t> JobOutput(const std::filesystem::path& input,
   return QTest::qWaitFor([&] { return form.BatchReport() != nullptr; }, 10000);
 }
 
+// Whether every option of the options dialog has its default.
+bool DialogDefaults(const TForm1& form) {
+  const sprconv::TWindowOptions defaults;
+  for (const sprconv::TOptionSpec* spec : sprconv::DialogOptions())
+    if (form.Settings.Text(spec->Name) != defaults.Text(spec->Name)) return false;
+  return true;
+}
+
 }  // namespace
 
 class TOptionsSettingsTest : public QObject {
@@ -82,6 +93,9 @@ class TOptionsSettingsTest : public QObject {
   void RefusedBeforeStart_data();
   void RefusedBeforeStart();
   void OutputFolder();
+  void SettingsFileThatIsAFifo();
+  void SettingsFileThatIsReadOnly();
+  void BadValuesShownOnce();
 
  private:
   // Starts the window from a settings file of these lines (none: no file).
@@ -131,7 +145,7 @@ void TOptionsSettingsTest::SettingsReadAtStart() {
   QVERIFY(form.ShadowCheck.isChecked());
   QVERIFY(!form.ShadowCheck.isEnabled());
   QCOMPARE(form.Dirs.Directory(), folder);
-  const sprconv::TOptionTexts& dialog = form.DialogTexts();
+  const sprconv::TOptionTexts dialog = form.Settings.Texts();
   QCOMPARE(dialog.at("frames"), std::string("2x2"));
   QCOMPARE(dialog.at("chain"), std::string("true"));
   QCOMPARE(dialog.at("ql"), std::string("4,8"));
@@ -147,7 +161,7 @@ void TOptionsSettingsTest::SettingsReadAtStart() {
   QVERIFY(form_->AlphaButton.isChecked());
   QVERIFY(form_->BinaryButton.isChecked());
   QVERIFY(form_->RLECheck.isChecked());
-  QVERIFY(form_->DialogTexts().empty());
+  QVERIFY(DialogDefaults(*form_));
   QVERIFY(!form_->ShowQl4Item.isEnabled());
   QVERIFY(!form_->ShowQl8Item.isEnabled());
 }
@@ -194,23 +208,24 @@ void TOptionsSettingsTest::BadSettingsIgnored() {
   QVERIFY(form.Mode32Button.isChecked());
   QCOMPARE(form.XOEdit.text(), QStringLiteral("0"));
   QCOMPARE(form.NameEdit.text(), QString());
-  QVERIFY(form.DialogTexts().empty());
+  QVERIFY(DialogDefaults(form));
 }
 
 void TOptionsSettingsTest::ChangesWrittenAtOnce() {
   Start({});
   TForm1& form = *form_;
   QVERIFY(!std::filesystem::exists(settings_->File()));  // nothing changed yet
+  // Written as soon as the event is handled, off the window's thread.
   QTest::mouseClick(&form.Mode64Button, Qt::LeftButton);
-  QCOMPARE(settings_->Value("mode"), QStringLiteral("64"));
+  QTRY_COMPARE(settings_->Value("mode"), QStringLiteral("64"));
   QCOMPARE(settings_->Value("mask"), QStringLiteral("alpha"));  // every setting is written
   QTest::mouseClick(&form.RLECheck, Qt::LeftButton);
-  QCOMPARE(settings_->Value("no-rle"), QStringLiteral("true"));
+  QTRY_COMPARE(settings_->Value("no-rle"), QStringLiteral("true"));
   form.NameEdit.setFocus();
   QTest::keyClicks(&form.NameEdit, "ball");
-  QCOMPARE(settings_->Value("name"), QStringLiteral("ball"));
+  QTRY_COMPARE(settings_->Value("name"), QStringLiteral("ball"));
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir_->Path())));
-  QCOMPARE(settings_->Value("folder"), ToQString(dir_->Path()));
+  QTRY_COMPARE(settings_->Value("folder"), ToQString(dir_->Path()));
 
   // The next start shows them.
   form_.reset();
@@ -228,29 +243,49 @@ void TOptionsSettingsTest::DialogFromTheTable() {
   form.OpenOptions();
   sprconv::TOptionsDialog* dialog = form.OptionsDialog();
   QVERIFY(dialog != nullptr);
-  // Every setting of the table that the main controls do not show, worded
-  // as png2spr's --help words it.
+  // Every option of the table that the window offers and the main controls
+  // do not show, by its label, with png2spr's name and help in its tooltip.
   int shown = 0;
+  const auto text = [](std::string_view view) {
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+  };
   for (const sprconv::TOptionSpec& spec : sprconv::OptionSpecs()) {
-    const QString name =
-        QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
+    const QString name = text(spec.Name);
     QWidget* control = dialog->Control(name);
-    if (!spec.Setting || sprconv::InMainControls(spec.Name)) {
+    if (!sprconv::WindowOffers(spec) || sprconv::InMainControls(spec.Name)) {
       QVERIFY2(control == nullptr, qPrintable(name));
       continue;
     }
     QVERIFY2(control != nullptr, qPrintable(name));
     ++shown;
-    QCOMPARE(control->toolTip(),
-             QString::fromUtf8(spec.Help.data(), static_cast<qsizetype>(spec.Help.size())));
+    QVERIFY2(!spec.Label.empty(), qPrintable(name));
+    QVERIFY2(control->toolTip().startsWith("--" + name), qPrintable(control->toolTip()));
+    QVERIFY2(control->toolTip().endsWith(text(spec.Help)), qPrintable(control->toolTip()));
+    QCOMPARE(control->accessibleName(), text(spec.Label));
     QVERIFY2(control->focusPolicy() & Qt::TabFocus, qPrintable(name));
     if (spec.Value.empty()) {
       auto* box = qobject_cast<QCheckBox*>(control);
       QVERIFY2(box != nullptr, qPrintable(name));
-      QCOMPARE(box->text(), "--" + name);
+      QCOMPARE(box->text(), text(spec.Label));
+    } else if (spec.OptionalValue) {
+      // Ticked to give it, alone or with the values beside it.
+      auto* box = qobject_cast<QCheckBox*>(control);
+      QVERIFY2(box != nullptr, qPrintable(name));
+      QCOMPARE(box->text(), text(spec.Label) + ":");
+      QVERIFY(dialog->findChild<QLineEdit*>(name + "-values") != nullptr);
+    } else {
+      // Its caption is the label, and takes the keyboard to it.
+      bool captioned = false;
+      for (const QLabel* label : dialog->findChildren<QLabel*>())
+        captioned =
+            captioned || (label->buddy() == control && label->text() == text(spec.Label) + ":");
+      QVERIFY2(captioned, qPrintable(name));
     }
   }
-  QVERIFY(shown >= 10);
+  // The whole of png2spr that shapes what is written, --join and
+  // --frames-from among it.
+  QVERIFY(shown >= 15);
+  QVERIFY(dialog->Control("join") != nullptr && dialog->Control("frames-from") != nullptr);
   QCOMPARE(qobject_cast<QLineEdit*>(dialog->Control("frames"))->text(), QStringLiteral("16x8"));
   QVERIFY(qobject_cast<QCheckBox*>(dialog->Control("keep-empty"))->isChecked());
   // A default shows as the edit's placeholder.
@@ -262,7 +297,8 @@ void TOptionsSettingsTest::DialogFromTheTable() {
   dialog->RestoreDefaults();
   QVERIFY(!qobject_cast<QCheckBox*>(dialog->Control("keep-empty"))->isChecked());
   dialog->reject();
-  QCOMPARE(form.DialogTexts().at("frames"), std::string("16x8"));
+  QCOMPARE(form.Settings.Text("frames"), std::string("16x8"));
+  QTest::qWait(50);
   QCOMPARE(settings_->Value("keep-empty"), QStringLiteral("true"));  // nothing was written
 }
 
@@ -285,10 +321,10 @@ void TOptionsSettingsTest::DialogByKeyboard() {
   QTest::keyClicks(QApplication::focusWidget(), "8");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   QVERIFY(QTest::qWaitFor([&] { return form.OptionsDialog() == nullptr; }, 5000));
-  QCOMPARE(form.DialogTexts().at("frames"), std::string("2x2"));
-  QCOMPARE(form.DialogTexts().at("chain"), std::string("true"));
-  QCOMPARE(form.DialogTexts().at("ql"), std::string("8"));
-  QCOMPARE(settings_->Value("frames"), QStringLiteral("2x2"));
+  QCOMPARE(form.Settings.Text("frames"), std::string("2x2"));
+  QCOMPARE(form.Settings.Text("chain"), std::string("true"));
+  QCOMPARE(form.Settings.Text("ql"), std::string("8"));
+  QTRY_COMPARE(settings_->Value("frames"), QStringLiteral("2x2"));
   QCOMPARE(settings_->Value("chain"), QStringLiteral("true"));
   QVERIFY(!form.ShowQl4Item.isEnabled());
   QVERIFY(form.ShowQl8Item.isEnabled());
@@ -328,7 +364,9 @@ void TOptionsSettingsTest::RefusedBeforeStart_data() {
   QTest::addColumn<QString>("refusal");  // png2spr's words
 
   QTest::newRow("animate without frames")
-      << QStringList{"animate=100"} << "--animate needs --frames: the frames it shows";
+      << QStringList{"animate=100"}
+      << "--animate needs --frames, --frames-from or --join (or animated GIF or Aseprite inputs): "
+         "the frames it shows";
   QTest::newRow("keep-empty without frames")
       << QStringList{"keep-empty=true"} << "--keep-empty goes with --frames";
 }
@@ -342,8 +380,8 @@ void TOptionsSettingsTest::RefusedBeforeStart() {
   QCOMPARE(form.SettingsNotes(), QStringList());  // each value is fine on its own
   QVERIFY(sctest::ChooseFile(form, "a.png"));
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
-  QVERIFY(!form.BatchRunning());
   QVERIFY(WaitForReport(form));
+  QVERIFY(!form.BatchRunning());
   QCOMPARE(form.BatchReport()->text(), refusal);
   QCOMPARE(form.BatchReport()->icon(), QMessageBox::Warning);
   QCOMPARE(std::distance(std::filesystem::directory_iterator(dir_->Path()),
@@ -364,6 +402,99 @@ void TOptionsSettingsTest::OutputFolder() {
   QCOMPARE(sctest::ReadFile(*dir_ / "out" / "sprites" / "a.asm"),
            JobOutput(png, {{"format", "asm"}}));
   QVERIFY(!std::filesystem::exists(*dir_ / "a.asm"));
+}
+
+// A FIFO in the settings file's place: the window shows at once, says that
+// it is ignored, and leaves it as it is however the settings change.
+void TOptionsSettingsTest::SettingsFileThatIsAFifo() {
+  settings_ = std::make_unique<sctest::TSettingsHome>();
+  std::filesystem::create_directories(settings_->File().parent_path());
+  QCOMPARE(::mkfifo(settings_->File().c_str(), 0600), 0);
+  QElapsedTimer clock;
+  clock.start();
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  QVERIFY2(clock.elapsed() < 30000, "the window waited on the FIFO");
+  TForm1& form = *form_;
+  const QString note = ToQString(settings_->File()) +
+                       ": not a regular file (a FIFO): ignored, so the defaults are used and "
+                       "changes are not saved";
+  QCOMPARE(form.SettingsNotes(), QStringList{note});
+  QVERIFY(form.NoteBar.isVisible());
+  QCOMPARE(form.NoteBar.Text(), note);
+  QVERIFY(form.Mode32Button.isChecked());
+  QTest::mouseClick(&form.Mode16Button, Qt::LeftButton);
+  QCOMPARE(form.Options().ColourMode, sprconv::cm16);
+  form.Settings.WaitForSaved();
+  QTest::qWait(20);
+  struct stat st {};
+  QCOMPARE(::lstat(settings_->File().c_str(), &st), 0);
+  QVERIFY(S_ISFIFO(st.st_mode));
+  // Dismissed, the bar goes.
+  QTest::mouseClick(&form.NoteBar.DismissButton, Qt::LeftButton);
+  QVERIFY(!form.NoteBar.isVisible());
+}
+
+// A settings file that cannot be written: said once, naming the file and
+// the cause; the settings stay in effect, and the file as it was.
+void TOptionsSettingsTest::SettingsFileThatIsReadOnly() {
+  Start({"mode=64"});
+  TForm1& form = *form_;
+  std::filesystem::permissions(settings_->File(), std::filesystem::perms::owner_read);
+  const std::vector<std::uint8_t> before = sctest::ReadFile(settings_->File());
+  QVERIFY(!form.NoteBar.isVisible());
+  QTest::mouseClick(&form.BitmaskButton, Qt::LeftButton);
+  const QString said = "The settings cannot be saved: cannot replace " +
+                       ToQString(settings_->File()) +
+                       ": Permission denied. They stay in effect until the window is closed.";
+  QTRY_COMPARE(form.NoteBar.Text(), said);
+  QVERIFY(form.NoteBar.isVisible());
+  QCOMPARE(form.Settings.SaveFault(),
+           "cannot replace " + ToQString(settings_->File()) + ": Permission denied");
+  // Once: more changes fail the same way, without another word.
+  QTest::mouseClick(&form.SolidButton, Qt::LeftButton);
+  form.NameEdit.setFocus();
+  QTest::keyClicks(&form.NameEdit, "ball");
+  form.Settings.WaitForSaved();
+  QTest::qWait(50);
+  QCOMPARE(form.NoteBar.Text(), said);
+  QCOMPARE(form.Options().MaskMode, sprconv::mmSolid);
+  QCOMPARE(form.Options().ColourMode, sprconv::cm64);
+  QCOMPARE(form.Options().SpriteName, std::string("ball"));
+  QCOMPARE(sctest::ReadFile(settings_->File()), before);
+  // Writable again: the next change is saved, all of them in it.
+  std::filesystem::permissions(
+      settings_->File(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  QTest::mouseClick(&form.RLECheck, Qt::LeftButton);
+  QTRY_COMPARE(settings_->Value("no-rle"), QStringLiteral("true"));
+  QCOMPARE(settings_->Value("mask"), QStringLiteral("solid"));
+  QCOMPARE(settings_->Value("name"), QStringLiteral("ball"));
+  QCOMPARE(form.Settings.SaveFault(), QString());
+}
+
+// A value that does not parse is shown once in the window, naming the key,
+// and left out; the rest is taken.
+void TOptionsSettingsTest::BadValuesShownOnce() {
+  Start({"mode=12", "frames=32", "format=asm"});
+  TForm1& form = *form_;
+  const QString path = ToQString(settings_->File());
+  const QStringList notes = {
+      path + ": frames=32 ignored: --frames takes the size of a frame as WxH (16x16), not 32",
+      path + ": mode=12 ignored: --mode must be 16, 32 or 64, not 12"};
+  QCOMPARE(form.SettingsNotes(), notes);
+  QVERIFY(form.NoteBar.isVisible());
+  QCOMPARE(form.NoteBar.Text(), notes.join('\n'));
+  QVERIFY(form.AssemblyButton.isChecked());
+  QVERIFY(form.Mode32Button.isChecked());
+  // Not said again while the window is open, whatever changes.
+  QTest::mouseClick(&form.Mode64Button, Qt::LeftButton);
+  form.Settings.WaitForSaved();
+  QTest::qWait(20);
+  QCOMPARE(form.NoteBar.Text(), notes.join('\n'));
+  // The file written afresh holds no bad value any more.
+  QTRY_COMPARE(settings_->Value("mode"), QStringLiteral("64"));
+  QCOMPARE(settings_->Value("frames"), QString());
 }
 
 QTEST_MAIN(TOptionsSettingsTest)

@@ -5,6 +5,7 @@
 // failures in natural order and its cancel.
 #include <sys/stat.h>
 
+#include <QCheckBox>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -117,8 +118,10 @@ QList<int> SelectedRows(const QListWidget& list) {
   return rows;
 }
 
-// Selects the named entries of the file list, the first of them made current.
+// Selects the named entries of the file list, the first of them made current,
+// once the list has read its folder.
 [[nodiscard]] bool SelectFiles(TForm1& form, const QStringList& names) {
+  if (!sctest::WaitForFiles(form)) return false;
   form.Files.clearSelection();
   for (qsizetype i = names.size() - 1; i >= 0; --i) {
     const int row = sctest::RowOf(form.Files, names[i]);
@@ -368,6 +371,7 @@ void TPreviewBatchTest::PreviewStates() {
 
   // Blank until a selected current entry is previewed.
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
+  QVERIFY(sctest::WaitForFiles(form));
   files.setCurrentRow(0, QItemSelectionModel::NoUpdate);
   QVERIFY(!form.PreviewBusy());
   QVERIFY(form.Img.Blank());
@@ -418,6 +422,8 @@ void TPreviewBatchTest::PreviewStates() {
   form.FilterComboBox1.setCurrentIndex(1);
   QVERIFY(form.Img.Blank());
   QCOMPARE(form.Img.toolTip(), QString());
+  QVERIFY(sctest::WaitForFiles(form));
+  QVERIFY(form.Img.Blank());
 
   // And for a new folder.
   click(2);
@@ -493,10 +499,10 @@ void TPreviewBatchTest::ShowSprite() {
   // --ql asks for them; options change nothing in the image.
   const QList<QAction*> menu = form.Img.actions();
   QVERIFY(menu.size() >= 4);
-  QCOMPARE(menu[0]->text(), QStringLiteral("Show image"));
-  QCOMPARE(menu[1]->text(), QStringLiteral("Show sprite"));
-  QCOMPARE(menu[2]->text(), QStringLiteral("Show QL mode 4 sprite"));
-  QCOMPARE(menu[3]->text(), QStringLiteral("Show QL mode 8 sprite"));
+  QCOMPARE(menu[0]->text().remove('&'), QStringLiteral("Show image"));
+  QCOMPARE(menu[1]->text().remove('&'), QStringLiteral("Show sprite"));
+  QCOMPARE(menu[2]->text().remove('&'), QStringLiteral("Show QL mode 4 sprite"));
+  QCOMPARE(menu[3]->text().remove('&'), QStringLiteral("Show QL mode 8 sprite"));
   QVERIFY(!menu[2]->isEnabled() && !menu[3]->isEnabled());
   QVERIFY(menu[0]->isChecked() && !menu[1]->isChecked());
   QCOMPARE(form.Img.contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -618,7 +624,7 @@ void TPreviewBatchTest::Batch() {
 
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
-  if (allFiles) form.FilterComboBox1.setCurrentIndex(1);
+  if (allFiles) form.FilterComboBox1.setCurrentIndex(form.FilterComboBox1.count() - 1);
   (mode == 16 ? form.Mode16Button : mode == 32 ? form.Mode32Button : form.Mode64Button).click();
   (binary ? form.BinaryButton : form.AssemblyButton).click();
   form.SepBox.setChecked(underscore);
@@ -697,26 +703,73 @@ void TPreviewBatchTest::Batch() {
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
+// Replacing existing outputs is asked first, naming them: Cancel keeps
+// them, Replace replaces them, and "Do not ask again" stops the question
+// until the File menu's item turns it on again.
 void TPreviewBatchTest::SecondRunOverwrites() {
   const sctest::TTempDir& dir = *dir_;
   sctest::WritePatternPng(dir / "a.png", 12, 8);
-  sctest::WriteFile(dir / "a.spr", std::vector<std::uint8_t>(5000, 0xAA));
+  sctest::WritePatternPng(dir / "b.png", 2, 2);
+  const std::vector<std::uint8_t> older(5000, 0xAA);
+  sctest::WriteFile(dir / "a.spr", older);
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
-  QVERIFY(sctest::ChooseFile(form, "a.png"));
+  QVERIFY(SelectFiles(form, {"a.png", "b.png"}));
   const sprconv::TConvertOptions options = form.Options();
+  const auto question = [&]() -> QMessageBox* {
+    return QTest::qWaitFor([&] { return form.Batch.Question() != nullptr; }, 10000)
+               ? form.Batch.Question()
+               : nullptr;
+  };
 
+  // Cancel: nothing is written, the older file stays.
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QMessageBox* box = question();
+  QVERIFY(box != nullptr);
+  QCOMPARE(box->text(), QStringLiteral("1 file is there already and will be replaced:"));
+  QCOMPARE(box->informativeText(), ToQString(dir / "a.spr"));
+  QTest::keyClick(box, Qt::Key_Escape);
+  QVERIFY(sctest::WaitForBatch(form));
+  QCOMPARE(ToBytes(sctest::ReadFile(dir / "a.spr")), ToBytes(older));
+  QVERIFY(!std::filesystem::exists(dir / "b.spr"));
+  QCOMPARE(form.ResultPanel(), nullptr);
+
+  // Replace (Enter): both are written.
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  box = question();
+  QVERIFY(box != nullptr);
+  QTest::keyClick(box, Qt::Key_Return);
   QVERIFY(sctest::WaitForBatch(form));
   QCOMPARE(ToBytes(sctest::ReadFile(dir / "a.spr")),
            ToBytes(ExpectedSprite(dir / "a.png", options)));
+  QCOMPARE(ToBytes(sctest::ReadFile(dir / "b.spr")),
+           ToBytes(ExpectedSprite(dir / "b.png", options)));
 
-  // The same selection again after the image changed: the file is replaced.
+  // The same selection again after the image changed, not to be asked again:
+  // the files are replaced, and the next time without a question.
   sctest::WritePatternPng(dir / "a.png", 3, 2);
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  box = question();
+  QVERIFY(box != nullptr);
+  QCOMPARE(box->text(), QStringLiteral("2 files are there already and will be replaced:"));
+  box->checkBox()->setChecked(true);
+  QTest::mouseClick(box->findChild<QPushButton*>("ReplaceButton"), Qt::LeftButton);
   QVERIFY(sctest::WaitForBatch(form));
   QCOMPARE(ToBytes(sctest::ReadFile(dir / "a.spr")),
            ToBytes(ExpectedSprite(dir / "a.png", options)));
+  QVERIFY(!form.AskReplaceItem.isChecked());
+  sctest::WritePatternPng(dir / "a.png", 5, 5);
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
+  QCOMPARE(form.Batch.Question(), nullptr);
+  QCOMPARE(ToBytes(sctest::ReadFile(dir / "a.spr")),
+           ToBytes(ExpectedSprite(dir / "a.png", options)));
+  // Asked again once the menu's item is ticked.
+  form.AskReplaceItem.trigger();
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(question() != nullptr);
+  QTest::keyClick(form.Batch.Question(), Qt::Key_Escape);
+  QVERIFY(sctest::WaitForBatch(form));
 }
 
 void TPreviewBatchTest::FailureReport_data() {
@@ -775,6 +828,7 @@ void TPreviewBatchTest::FailureReport() {
 
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
+  QVERIFY(sctest::WaitForFiles(form));
   std::filesystem::remove(dir / "pipe.png");
   QCOMPARE(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
   form.XOEdit.setText(originX);
@@ -820,22 +874,27 @@ void TPreviewBatchTest::FailureReport() {
   }
   if (!conflict.isEmpty()) lines << conflict;
 
-  QMessageBox* report = form.BatchReport();
-  if (lines.isEmpty()) {
-    QVERIFY2(report == nullptr, qPrintable(report ? report->informativeText() : QString()));
-    return;
-  }
-  QVERIFY(report != nullptr);
-  QVERIFY(report->isVisible());
-  QCOMPARE(report->text(), QStringLiteral("Converted %1 of %2 files in %3.")
-                               .arg(converted)
-                               .arg(selected.size())
-                               .arg(ToQString(dir.Path())));
-  QCOMPARE(report->informativeText().split(QLatin1Char('\n')), lines);
-  QCOMPARE(report->icon(), failed.isEmpty() && conflict.isEmpty() ? QMessageBox::Information
-                                                                  : QMessageBox::Warning);
-  report->accept();
-  QTRY_VERIFY(form.BatchReport() == nullptr);
+  // The result panel names the folder written to, what was written and what
+  // failed or warned.
+  QCOMPARE(form.BatchReport(), nullptr);
+  sprconv::TResultPanel* panel = form.ResultPanel();
+  QVERIFY(panel != nullptr);
+  QVERIFY(panel->isVisible());
+  QCOMPARE(panel->Summary.text(), QStringLiteral("Converted %1 of %2 files in %3.")
+                                      .arg(converted)
+                                      .arg(selected.size())
+                                      .arg(ToQString(dir.Path())));
+  QCOMPARE(sctest::ProblemLines(*panel), lines);
+  QCOMPARE(panel->ProblemsList.isVisibleTo(panel), !lines.isEmpty());
+  QStringList written;
+  for (const std::filesystem::path& output : outputs) written << ToQString(output.filename());
+  QStringList shown = sctest::WrittenLines(*panel);
+  shown.sort();
+  written.sort();
+  QCOMPARE(shown, written);
+  QCOMPARE(panel->Result().Failed, !failed.isEmpty() || !conflict.isEmpty());
+  panel->reject();
+  QTRY_VERIFY(form.ResultPanel() == nullptr);
 }
 
 // With all files listed, a.png and a.spr selected together: the sprite of
@@ -850,42 +909,43 @@ void TPreviewBatchTest::OutputThatIsAnInput() {
 
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
-  form.FilterComboBox1.setCurrentIndex(1);
+  form.FilterComboBox1.setCurrentIndex(form.FilterComboBox1.count() - 1);
   QVERIFY(SelectFiles(form, {QStringLiteral("a.png"), QStringLiteral("a.spr")}));
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
   QVERIFY(sctest::WaitForBatch(form));
 
   QCOMPARE(FolderContents(dir.Path()), before);
   QCOMPARE(ToBytes(sctest::ReadFile(dir / "a.spr")), ToBytes(old));
-  QMessageBox* report = form.BatchReport();
-  QVERIFY(report != nullptr);
-  QVERIFY2(report->informativeText().contains(
-               QStringLiteral("a.png: a.spr would replace the input a.spr; not converted")),
-           qPrintable(report->informativeText()));
-  report->accept();
-  QTRY_VERIFY(form.BatchReport() == nullptr);
+  sprconv::TResultPanel* panel = form.ResultPanel();
+  QVERIFY(panel != nullptr);
+  const QStringList lines = sctest::ProblemLines(*panel);
+  QVERIFY2(
+      lines.contains(QStringLiteral("a.png: a.spr would replace the input a.spr; not converted")),
+      qPrintable(lines.join('\n')));
+  QVERIFY(sctest::WrittenLines(*panel).isEmpty());
 }
 
-// The report lists the files as png2spr does, in natural order, not in the
-// list's alphabetical one.
+// The list and the report show the files as png2spr lists a folder, in
+// natural order (f2 before f10), not in plain alphabetical order.
 void TPreviewBatchTest::ReportInNaturalOrder() {
   const sctest::TTempDir& dir = *dir_;
   const QStringList names = {"f10.png", "f2.png", "f1.png", "g.png"};
   for (const QString& name : names) sctest::WriteBrokenPng(dir / name.toStdString());
   TForm1& form = *form_;
   QVERIFY(form.Dirs.SetDirectory(ToQString(dir.Path())));
-  QCOMPARE(form.Files.item(1)->text(), QStringLiteral("f10.png"));
   QVERIFY(SelectFiles(form, names));
+  QStringList listed;
+  for (int i = 0; i < form.Files.count(); ++i) listed << form.Files.item(i)->text();
+  QCOMPARE(listed, QStringList({"f1.png", "f2.png", "f10.png", "g.png"}));
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
   QVERIFY(sctest::WaitForBatch(form));
-  QMessageBox* report = form.BatchReport();
-  QVERIFY(report != nullptr);
-  QCOMPARE(report->informativeText(), QStringLiteral("f1.png: not a PNG file\n"
-                                                     "f2.png: not a PNG file\n"
-                                                     "f10.png: not a PNG file\n"
-                                                     "g.png: not a PNG file"));
-  report->accept();
-  QTRY_VERIFY(form.BatchReport() == nullptr);
+  sprconv::TResultPanel* panel = form.ResultPanel();
+  QVERIFY(panel != nullptr);
+  QCOMPARE(sctest::ProblemLines(*panel),
+           QStringList({"f1.png: not a PNG file", "f2.png: not a PNG file",
+                        "f10.png: not a PNG file", "g.png: not a PNG file"}));
+  QCOMPARE(panel->Summary.text(),
+           QStringLiteral("Converted 0 of 4 files in %1.").arg(ToQString(dir.Path())));
 }
 
 void TPreviewBatchTest::RefusesSettingsOnce_data() {
@@ -1022,7 +1082,7 @@ void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
   std::atomic<int> finished{0};
   std::atomic<int> converted{0};
   connect(&form, &TForm1::BatchStarted, this, [&] {
-    sprconv::TBatchRun* run = form.Batch();
+    sprconv::TBatchRun* run = form.RunningBatch();
     connect(
         run, &sprconv::TBatchRun::FileFinished, run,
         [run, &finished, &converted](std::size_t index) {
@@ -1052,17 +1112,19 @@ void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
 
   // Cancelling is no failure, but the report says how many files were not
   // started, with or without a failure.
-  QMessageBox* report = form.BatchReport();
-  QVERIFY(report != nullptr);
-  QCOMPARE(report->text(), QStringLiteral("Converted %1 of %2 files in %3. Cancelled: %4 not "
-                                          "started.")
-                               .arg(outputs.size())
-                               .arg(names.size())
-                               .arg(ToQString(dir.Path()))
-                               .arg(names.size() - finished.load()));
-  QCOMPARE(report->icon(), failureFirst ? QMessageBox::Warning : QMessageBox::Information);
-  QCOMPARE(report->informativeText(),
-           failureFirst ? QStringLiteral("bad.png: not a PNG file") : QString());
+  sprconv::TResultPanel* panel = form.ResultPanel();
+  QVERIFY(panel != nullptr);
+  QCOMPARE(panel->Summary.text(),
+           QStringLiteral("Converted %1 of %2 files in %3. Cancelled: %4 not "
+                          "started.")
+               .arg(outputs.size())
+               .arg(names.size())
+               .arg(ToQString(dir.Path()))
+               .arg(names.size() - finished.load()));
+  QCOMPARE(panel->Result().Failed, failureFirst);
+  QCOMPARE(sctest::ProblemLines(*panel),
+           failureFirst ? QStringList{"bad.png: not a PNG file"} : QStringList());
+  QCOMPARE(sctest::WrittenLines(*panel).size(), outputs.size());
 }
 
 QTEST_MAIN(TPreviewBatchTest)

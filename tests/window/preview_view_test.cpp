@@ -166,8 +166,10 @@ void TPreviewViewTest::GrowsWithTheWindow() {
   // At the smallest size a 300 x 200 picture is reduced to 167 wide.
   QCOMPARE(form.Img.size(), QSize(167, 151));
 
-  form.resize(800, 600);
-  QTRY_COMPARE(form.size(), QSize(800, 600));
+  // The client area made 800 x 600 (the window holds the menu bar, the path
+  // field and the status bar besides).
+  form.resize(form.size() - form.ClientArea.size() + QSize(800, 600));
+  QTRY_COMPARE(form.ClientArea.size(), QSize(800, 600));
   // 313 more pixels across: a quarter each for the lists, the rest for the
   // preview; 276 more down for all three. The rest keep their distance from
   // the bottom, the buttons also from the right.
@@ -187,7 +189,7 @@ void TPreviewViewTest::GrowsWithTheWindow() {
   // Back to the smallest size: every control in its seed's place again; no
   // smaller than that.
   form.resize(300, 200);
-  QTRY_COMPARE(form.size(), QSize(487, 324));
+  QTRY_COMPARE(form.ClientArea.size(), QSize(487, 324));
   for (const QWidget* control : form.findChildren<QWidget*>())
     if (seed.contains(control->objectName()))
       QCOMPARE(control->geometry(), seed[control->objectName()]);
@@ -386,7 +388,7 @@ void TPreviewViewTest::QlVersions() {
   sprconv::TMemoryStream file;
   sprconv::TJobContext context;
   context.Stream = &file;
-  QCOMPARE(sprconv::RunJob(png.native(), job, context).Outputs.size(), std::size_t{1});
+  QCOMPARE(sprconv::RunJob(png, job, context).Outputs.size(), std::size_t{1});
   const sprconv::TMemorySource source(file.Bytes);
   const std::vector<sprconv::TSpriteMember> members = sprconv::ReadSpriteChain(source);
   QCOMPARE(members.size(), std::size_t{3});
@@ -425,7 +427,7 @@ void TPreviewViewTest::QlVersions() {
   form.OptionsDialog()->accept();
   QVERIFY(form.ShowQl4Item.isEnabled() && !form.ShowQl8Item.isEnabled());
   QVERIFY(form.ShowSpriteItem.isChecked());
-  QCOMPARE(settings_->Value("ql"), QStringLiteral("4"));
+  QTRY_COMPARE(settings_->Value("ql"), QStringLiteral("4"));
 }
 
 QTEST_MAIN(TPreviewViewTest)
