@@ -152,6 +152,10 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
         if (cl.Verbose()) text += std::string(kTool) + ": -: " + Describe(sprite.Layout) + "\n";
       }
     }
+    // What the job says of the input as a whole (a key it could not find,
+    // soft alpha under a bitmask), as for a file.
+    for (const std::string& warning : report.Warnings)
+      text += sccli::ErrorLine(kTool, "-", "warning: " + warning);
     std::fputs(text.c_str(), stderr);
   });
 }
