@@ -85,8 +85,7 @@ class TGifImages final : public TInputImages {
 // frame gives its rows too, as a PNG does (the frame made whole first).
 class TAseImages final : public TInputImages, private TRowStream {
  public:
-  TAseImages(const std::filesystem::path& path, std::uint64_t maxPixels)
-      : reader_(path, maxPixels) {
+  TAseImages(TInputFile file, std::uint64_t maxPixels) : reader_(std::move(file), maxPixels) {
     const std::int32_t count = reader_.FrameCount();
     // The durations, known without making a frame: Skip once through them.
     TAseReader::TFrameInfo info;
@@ -127,6 +126,7 @@ class TAseImages final : public TInputImages, private TRowStream {
     return TImagePoint{pivot->X, pivot->Y};
   }
   bool HasTags() const override { return true; }
+  std::optional<TFileVersion> Now() const override { return reader_.FileVersion(); }
   void PlayTag(std::string_view name) override {
     const TAnimationTag* tag = FindTag(reader_.Tags(), name);
     if (tag == nullptr) throw TConvertError(NoSuchTag(reader_.Tags(), name));
@@ -180,10 +180,10 @@ std::unique_ptr<TInputImages> OpenGif(TInputFile file, const std::filesystem::pa
   }
 }
 
-// The reader opens the file itself.
-std::unique_ptr<TInputImages> OpenAse(TInputFile, const std::filesystem::path& path,
+// The reader reads the file by offset.
+std::unique_ptr<TInputImages> OpenAse(TInputFile file, const std::filesystem::path&,
                                       std::uint64_t maxPixels) {
-  return std::make_unique<TAseImages>(path, maxPixels);
+  return std::make_unique<TAseImages>(std::move(file), maxPixels);
 }
 
 // Whether an Aseprite file's first bytes say it holds more than one frame:

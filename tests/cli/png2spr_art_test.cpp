@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ase_writer.h"
 #include "cli_cases.h"
 #include "files.h"
 #include "gif_builder.h"
@@ -424,6 +425,61 @@ std::vector<TCliCase> GifProportionCases() {
 
 TEST(Png2sprArt, GifsInProportion) {
   sctest::RunCliCases(PNG2SPR_EXE, GifProportionCases());
+}
+
+// Aseprite files of several frames follow the same rules as GIFs.
+std::vector<TCliCase> AseProportionCases() {
+  const auto ase = [](std::uint16_t width, std::uint16_t height,
+                      std::vector<sctest::TAseFrameRecipe> frames) {
+    return sctest::BuildAse(
+        {.Width = width, .Height = height, .Layers = {{}}, .Frames = std::move(frames)});
+  };
+  const auto cel = [](std::uint16_t width, std::uint16_t height, const TBytes& rgba) {
+    TBytes pixels;
+    for (int k = 0; k < width * height; ++k) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+    return sctest::TAseCelRecipe{.Width = width, .Height = height, .Pixels = pixels};
+  };
+  const TBytes threeFrames = ase(4, 4,
+                                 {{.Cels = {cel(4, 4, kRedRgba)}},
+                                  {.Cels = {cel(4, 4, kGreenRgba)}},
+                                  {.Cels = {cel(4, 4, kRedRgba)}}});
+  // Red at the left of a 2 x 1 canvas, then a frame of no cel: blank.
+  const TBytes blankSecond = ase(2, 1, {{.Cels = {cel(1, 1, kRedRgba)}}, {}});
+  const TBytes allBlank = ase(2, 1, {{}, {}});
+  return {
+      {.Name = "the frames of an Aseprite file count against the pixel limit together",
+       .Files = {{"big.aseprite", threeFrames}},
+       .Args = {"--max-pixels", "40", "big.aseprite"},
+       .Exit = 1,
+       .Err = "png2spr: big.aseprite: its 3 frames have 48 pixels together, more than the limit "
+              "of 40 pixels; --max-pixels N raises the limit\nconverted 0 of 1 files\n"},
+      {.Name = "within the limit they convert",
+       .Files = {{"big.aseprite", threeFrames}},
+       .Args = {"--max-pixels", "48", "big.aseprite"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"big.spr"}}},
+      {.Name = "a join's Aseprite file over --max-frames is refused in the first pass",
+       .Files = {{"dot.png", Png1x1(kRedRgba)}, {"big.aseprite", threeFrames}},
+       .Args = {"--join", "x", "--max-frames", "3", "dot.png", "big.aseprite"},
+       .Exit = 1,
+       .Err = "png2spr: x.spr: big.aseprite: the joined file has 4 frames, more than the limit of "
+              "3 frames; --max-frames N raises the limit\nconverted 0 of 1 files\n"},
+      {.Name = "a blank frame of an Aseprite file cut into frames is left out like a blank cell",
+       .Files = {{"blink.aseprite", blankSecond}},
+       .Args = {"--frames", "2x1", "--no-rle", "blink.aseprite"},
+       .Err = "converted 1 of 1 files\n",
+       .Written = {{"blink.spr", Mode32Sprite(2, 1, Pixels({kRed, kBlack}), {0xFF, 0x00}, 5)}}},
+      {.Name = "only when nothing is left does it fail, and writes nothing",
+       .Files = {{"none.aseprite", allBlank}, {"none.spr", {1, 2, 3}}},
+       .Args = {"--frames", "2x1", "none.aseprite"},
+       .Exit = 1,
+       .Err = "png2spr: none.aseprite: every one of the 2 frames is fully transparent\n"
+              "converted 0 of 1 files\n"},
+  };
+}
+
+TEST(Png2sprArt, AsepriteFilesInProportion) {
+  sctest::RunCliCases(PNG2SPR_EXE, AseProportionCases());
 }
 
 std::vector<TCliCase> LabelCases() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ase_writer.h"
 #include "conversion/convert_error.h"
 #include "conversion/job.h"
 #include "files.h"
@@ -32,7 +33,28 @@ TBytes Gif(const TBytes& palette, const std::vector<std::int32_t>& delays) {
   return sctest::BuildGif(gif);
 }
 
+// The same as an Aseprite file of one layer (its cels stored, not packed:
+// as many bytes whatever their colours).
+TBytes Ase(const TBytes& palette, const std::vector<std::int32_t>& delays) {
+  sctest::TAseRecipe ase{.Width = 2, .Height = 1, .Layers = {{}}, .StoredDeflate = true};
+  for (std::size_t k = 0; k < delays.size(); ++k) {
+    const std::size_t c = (k % 2) * 3;
+    ase.Frames.push_back({.Duration = static_cast<std::uint16_t>(delays[k] * 10),
+                          .Cels = {{.Width = 2,
+                                    .Height = 1,
+                                    .Pixels = {palette[c], palette[c + 1], palette[c + 2], 255,
+                                               palette[3], palette[4], palette[5], 255}}}});
+  }
+  return sctest::BuildAse(ase);
+}
+
 const TBytes kRedGreen = {255, 0, 0, 0, 255, 0}, kBlueWhite = {0, 0, 255, 255, 255, 255};
+
+// An input of either format, alone or joined after a PNG.
+struct TChange {
+  bool Aseprite = false;
+  bool Joined = false;
+};
 
 // What a run left: the output's bytes, or the refusal.
 struct TOutcome {
@@ -41,14 +63,18 @@ struct TOutcome {
   std::string Error;
 };
 
-struct TChangingInput : ::testing::TestWithParam<bool> {
+struct TChangingInput : ::testing::TestWithParam<TChange> {
+  TBytes Input(const TBytes& palette, const std::vector<std::int32_t>& delays) const {
+    return GetParam().Aseprite ? Ase(palette, delays) : Gif(palette, delays);
+  }
   // The input as it is at first, and as it becomes.
-  TBytes First = Gif(kRedGreen, {10, 20, 30});
-  bool Joined() const { return GetParam(); }
+  TBytes First = Input(kRedGreen, {10, 20, 30});
+  bool Joined() const { return GetParam().Joined; }
+  std::string Name() const { return GetParam().Aseprite ? "anim.aseprite" : "anim.gif"; }
 
   TOutcome Run(const TBytes& input, const TBytes& replacement, int changeAt) {
     sctest::TTempDir dir;
-    const fs::path gif = dir / "anim.gif", dot = dir / "dot.png";
+    const fs::path gif = dir / Name(), dot = dir / "dot.png";
     sctest::WriteFile(gif, input);
     sctest::WriteFile(dot, sctest::BuildRgbaPng(2, 1, TBytes(8, 0x80)));
     sprconv::TJobOptions options;
@@ -101,19 +127,22 @@ struct TChangingInput : ::testing::TestWithParam<bool> {
 };
 
 TEST_P(TChangingInput, LosingAFrame) {
-  Check(Gif(kRedGreen, {10, 20}));
+  Check(Input(kRedGreen, {10, 20}));
 }
 
 // Of the same size: only the delays and the colours differ.
 TEST_P(TChangingInput, OtherDelaysAndColoursInAsManyBytes) {
-  const TBytes replacement = Gif(kBlueWhite, {30, 20, 10});
+  const TBytes replacement = Input(kBlueWhite, {30, 20, 10});
   ASSERT_EQ(replacement.size(), First.size());
   Check(replacement);
 }
 
-INSTANTIATE_TEST_SUITE_P(AloneAndJoined, TChangingInput, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                           return param.param ? "Joined" : "Alone";
+INSTANTIATE_TEST_SUITE_P(FormatsAloneAndJoined, TChangingInput,
+                         ::testing::Values(TChange{false, false}, TChange{false, true},
+                                           TChange{true, false}, TChange{true, true}),
+                         [](const ::testing::TestParamInfo<TChange>& param) {
+                           return std::string(param.param.Aseprite ? "Aseprite" : "Gif") +
+                                  (param.param.Joined ? "Joined" : "Alone");
                          });
 
 }  // namespace
