@@ -32,6 +32,7 @@ class TPngImages final : public TInputImages {
     ms = 0;
     if (done_) return false;
     done_ = true;
+    started_ = true;
     reader_.Start();
     // Decoded into the memory of the image it replaces.
     TPngImage png;
@@ -46,12 +47,22 @@ class TPngImages final : public TInputImages {
     done_ = true;
     return true;
   }
-  TRowStream* Rows() override { return &reader_; }
+  TRowStream* Rows() override {
+    started_ = true;
+    return &reader_;
+  }
+  // Nothing is decoded before Next or Rows.
+  bool Rewind() override {
+    if (started_) return false;
+    done_ = false;
+    return true;
+  }
   std::optional<TFileVersion> Now() const override { return reader_.FileVersion(); }
 
  private:
   TPngRowReader reader_;
   bool done_ = false;
+  bool started_ = false;  // decoded from, or its rows handed out
 };
 
 // A GIF: its frames as a viewer shows them, timed by their delays.
@@ -124,6 +135,12 @@ class TAseImages final : public TInputImages, private TRowStream {
     const std::optional<TAsePoint> pivot = PivotAt(reader_.Slices(), last_);
     if (!pivot) return std::nullopt;
     return TImagePoint{pivot->X, pivot->Y};
+  }
+  // Each frame is made from the file by offset.
+  bool Rewind() override {
+    next_ = 0;
+    last_ = -1;
+    return true;
   }
   bool HasTags() const override { return true; }
   std::optional<TFileVersion> Now() const override { return reader_.FileVersion(); }

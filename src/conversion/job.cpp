@@ -507,56 +507,91 @@ std::int32_t PollsOfFrame(const TJobOptions& options, std::size_t k, const TFram
 // Where no empty frame is left out, the frames are known from the images'
 // sizes: their count (against --max-frames), their pixels (every frame of an
 // input against --max-pixels) and the animation's cycle are checked here.
-TAnimationPlan PlanAnimation(const TJobPlan& plan, const TJobOptions& options,
-                             const TJobContext& context, TEachInput inputs) {
-  const bool named = plan.Inputs.size() > 1;
-  const TFramePlan& cut = options.Frames;
-  TAnimationPlan animation;
-  animation.Animated = options.Animated();
-  animation.Known = cut.Width == 0 || cut.KeepEmpty;
-  std::vector<std::int32_t> polls;
-  std::uint64_t frameCount = 0;
-  std::string_view what = "image";
-  inputs.Run([&](TInputImages& in, const TInputFormat& format, const fs::path&) {
-    what = format.Name;
-    TSeenInput seen{in.Opened, in.Width(), in.Height(), animation.Milliseconds.size(), 0};
+class TAnimationPlanner {
+ public:
+  TAnimationPlanner(const TJobPlan& plan, const TJobOptions& options, const TJobContext& context)
+      : options_(options), context_(context), named_(plan.Inputs.size() > 1) {
+    const TFramePlan& cut = options.Frames;
+    animation_.Animated = options.Animated();
+    animation_.Known = cut.Width == 0 || cut.KeepEmpty;
+  }
+
+  // One input, its images skipped through.
+  void Add(TInputImages& in, const TInputFormat& format) {
+    what_ = format.Name;
+    TSeenInput seen{in.Opened, in.Width(), in.Height(), animation_.Milliseconds.size(), 0};
     // Every image of an input is cut alike; the sheet's size and range are
     // checked here. Where empty frames are left out, none is known yet.
     const std::vector<TFrame> frames = FramesOf(
-        in.Width(), in.Height(), options,
-        animation.Known ? std::function<bool(const TFrame&)>() : [](const TFrame&) { return true; },
+        in.Width(), in.Height(), options_,
+        animation_.Known ? std::function<bool(const TFrame&)>()
+                         : [](const TFrame&) { return true; },
         /*allowNone=*/true);
     const std::uint64_t pixels = PixelsOf(frames);
     std::int32_t ms = 0;
     while (in.Skip(ms)) {
-      ThrowIfStopped(context.Stopped);
-      animation.Milliseconds.push_back(ms);
+      ThrowIfStopped(context_.Stopped);
+      animation_.Milliseconds.push_back(ms);
       ++seen.Images;
-      if (!animation.Known) continue;
-      frameCount += frames.size();
-      CheckFrameCount(frameCount, options, named ? "the joined file" : "the input");
-      if (animation.Animated)
+      if (!animation_.Known) continue;
+      frameCount_ += frames.size();
+      CheckFrameCount(frameCount_, options_, named_ ? "the joined file" : "the input");
+      if (animation_.Animated)
         for (const TFrame& frame : frames)
-          polls.push_back(PollsOfFrame(options, polls.size(), frame, ms));
+          polls_.push_back(PollsOfFrame(options_, polls_.size(), frame, ms));
     }
-    if (animation.Known)
-      CheckFramePixels(pixels * seen.Images, frames.size() * seen.Images, options);
-    animation.Images += seen.Images;
-    animation.Inputs.push_back(seen);
-  });
-  // Nothing empty is written: an older file of the name stays as it was.
-  if (animation.Images == 0)
-    throw TConvertError(named ? std::string("no image in any of the inputs")
-                              : "no image in the " + std::string(what));
-  // A still GIF is no animation, whatever its delay.
-  if (animation.Animated && options.FramePolls.empty() && cut.RectsFile.empty() &&
-      animation.Images == 1)
-    animation.Animated = false;
-  if (animation.Animated && animation.Known)
-    AnimationVersions(polls, options.FramePolls.size() == 1 ? options.FramePolls.front() : 0);
-  animation.Numbered = named || animation.Images > 1 || options.Sheet();
-  ThrowIfStopped(context.Stopped);
-  return animation;
+    if (animation_.Known)
+      CheckFramePixels(pixels * seen.Images, frames.size() * seen.Images, options_);
+    animation_.Images += seen.Images;
+    animation_.Inputs.push_back(seen);
+  }
+
+  // After the last input: nothing empty is written (an older file of the
+  // name stays as it was).
+  void RefuseNoImage() const {
+    if (animation_.Images == 0)
+      throw TConvertError(named_ ? std::string("no image in any of the inputs")
+                                 : "no image in the " + std::string(what_));
+  }
+
+  // After every input is added, before any frame is built.
+  void Finish() {
+    RefuseNoImage();
+    const TFramePlan& cut = options_.Frames;
+    // A still GIF is no animation, whatever its delay.
+    if (animation_.Animated && options_.FramePolls.empty() && cut.RectsFile.empty() &&
+        animation_.Images == 1)
+      animation_.Animated = false;
+    if (animation_.Animated && animation_.Known)
+      AnimationVersions(polls_, options_.FramePolls.size() == 1 ? options_.FramePolls.front() : 0);
+    animation_.Numbered = named_ || animation_.Images > 1 || options_.Sheet();
+    ThrowIfStopped(context_.Stopped);
+  }
+
+  // Before the first input, for a plan of inputs planned one by one as
+  // they are built (OneByOne): what their number decides, known already.
+  void Start() { animation_.Numbered = true; }
+
+  const TAnimationPlan& Animation() const { return animation_; }
+
+ private:
+  const TJobOptions& options_;
+  const TJobContext& context_;
+  bool named_;
+  TAnimationPlan animation_;
+  std::vector<std::int32_t> polls_;
+  std::uint64_t frameCount_ = 0;
+  std::string_view what_ = "image";
+};
+
+// Whether the inputs of a plan can each be planned just before its frames
+// are built, not all of them first: several inputs (their frames numbered
+// and renumbered whatever their count), unless they are timed by their
+// own durations (one image in all is then no animation, which only the
+// last input can tell).
+bool OneByOne(const TJobPlan& plan, const TJobOptions& options) {
+  return plan.Inputs.size() > 1 &&
+         !(options.Animated() && options.FramePolls.empty() && options.Frames.RectsFile.empty());
 }
 
 // Whether an input's one image is one frame that can be built from its rows
@@ -572,8 +607,9 @@ bool FromRows(TInputImages& in, const TJobOptions& options) {
 // cut, each frame built and written as it comes into the one file. The
 // versions of an animation run on frame by frame; where empty frames were
 // left out, their count, pixels and cycle are checked here as they come.
-void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJobOptions& options,
-                 const TJobContext& context, TJobReport& report) {
+void WriteFrames(const TJobPlan& plan, TAnimationPlanner& planner, bool oneByOne,
+                 const TJobOptions& options, const TJobContext& context, TJobReport& report) {
+  const TAnimationPlan& animation = planner.Animation();
   const bool named = plan.Inputs.size() > 1;
   const bool renumbered = named || animation.Images > 1;
   const std::int32_t perFrame = options.FramePolls.size() == 1 ? options.FramePolls.front() : 0;
@@ -606,84 +642,102 @@ void WriteFrames(const TJobPlan& plan, const TAnimationPlan& animation, const TJ
       file.Add(std::move(sprite));
     }
   };
-  TEachInput(plan, options).Run([&](TInputImages& in, const TInputFormat&, const fs::path& input) {
-    const TSeenInput& seen = animation.Inputs.at(inputIndex++);
-    if (in.Opened != seen.Version || in.Width() != seen.Width || in.Height() != seen.Height)
-      Changed();
-    const auto changed = [&] {
-      const std::optional<TFileVersion> now = in.Now();
-      return now && *now != seen.Version;
-    };
-    try {
-      const TPixelBudget::THold hold = Hold(context, in.Width(), in.Height());
-      const std::int32_t* ms = animation.Milliseconds.data() + seen.FirstImage;
-      std::uint64_t pixels = 0;
-      std::size_t made = 0;
-      const auto count = [&](const TFrame& frame) {
-        pixels += std::uint64_t(frame.SpriteWidth()) * std::uint64_t(frame.SpriteHeight());
-        CheckFramePixels(pixels, ++made, options, /*all=*/false);
-      };
-      if (FromRows(in, options)) {
-        if (seen.Images != 1) Changed();
-        TFrame whole;
-        whole.Width = in.Width();
-        whole.Height = in.Height();
-        ++places;
-        count(whole);
-        add(whole, ms[0], [&](const TFrame& frame, std::int32_t listed) {
-          TSprite sprite = BuildSprite(*in.Rows(), options.Convert);
-          sprite.Layout.Version = frame.Version;
-          if (const std::optional<TImagePoint> pivot = PivotOf(in, options)) {
-            if (!options.Frames.OriginXGiven) sprite.Layout.OriginX = pivot->X;
-            if (!options.Frames.OriginYGiven) sprite.Layout.OriginY = pivot->Y;
-          }
-          std::vector<TNamedSprite> sprites;
-          sprites.push_back(
-              {names.Of(listed, frame.Place, animation.Numbered), frame.Place, std::move(sprite)});
-          return sprites;
-        });
-      } else {
-        // An image much smaller than the last one gives its memory back.
-        if (image.Pixels().size() / 2 > std::size_t(in.Width()) * std::size_t(in.Height()) * 4)
-          image.Clear();
-        std::int32_t imageMs = 0;
-        std::size_t k = 0;
-        for (; in.Next(image, imageMs); ++k) {
-          ThrowIfStopped(context.Stopped);
-          if (k >= seen.Images || imageMs != ms[k]) Changed();
-          TJobOptions copy;
-          const TJobOptions& o = keys.For(options, image, copy, input, k);
-          std::int64_t imagePlaces = 0;
-          const std::vector<TFrame> frames = FramesOf(
-              image.Width(), image.Height(), o,
-              [&](const TFrame& f) { return IsEmptyFrame(image, f, o.Convert); },
-              /*allowNone=*/true, &imagePlaces);
-          places += imagePlaces;
-          const std::optional<TImagePoint> pivot = PivotOf(in, o);
-          for (TFrame frame : frames) {
-            SetPivot(frame, pivot);
-            count(frame);
-            add(frame, imageMs, [&](const TFrame& f, std::int32_t listed) {
-              return BuildFrameSprites(image, f, o, names.Of(listed, f.Place, animation.Numbered),
-                                       /*numbered=*/false);
-            });
+  TEachInput(plan, options)
+      .Run([&](TInputImages& opened, const TInputFormat& format, const fs::path& input) {
+        // Planned one by one: this input's images skipped through, then from
+        // its first again where its reader can, else opened again.
+        std::unique_ptr<TInputImages> again;
+        if (oneByOne) {
+          planner.Add(opened, format);
+          if (!opened.Rewind()) {
+            const TInputFormat* reopened = nullptr;
+            again = OpenInput(input, options, &reopened);
+            if (reopened != &format) Changed();
           }
         }
-        if (k != seen.Images) Changed();
-      }
-    } catch (const TStopped&) {
-      throw;
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (...) {
-      // A file cut short or rewritten under its reader fails as damaged:
-      // the change is the cause.
-      if (changed()) Changed();
-      throw;
-    }
-    // Read to its end as it was when it was counted.
-    if (changed()) Changed();
-  });
+        TInputImages& in = again ? *again : opened;
+        const TSeenInput& seen = animation.Inputs.at(inputIndex++);
+        if (in.Opened != seen.Version || in.Width() != seen.Width || in.Height() != seen.Height)
+          Changed();
+        const auto changed = [&] {
+          const std::optional<TFileVersion> now = in.Now();
+          return now && *now != seen.Version;
+        };
+        try {
+          const TPixelBudget::THold hold = Hold(context, in.Width(), in.Height());
+          const std::int32_t* ms = animation.Milliseconds.data() + seen.FirstImage;
+          std::uint64_t pixels = 0;
+          std::size_t made = 0;
+          const auto count = [&](const TFrame& frame) {
+            pixels += std::uint64_t(frame.SpriteWidth()) * std::uint64_t(frame.SpriteHeight());
+            CheckFramePixels(pixels, ++made, options, /*all=*/false);
+          };
+          if (FromRows(in, options)) {
+            if (seen.Images != 1) Changed();
+            TFrame whole;
+            whole.Width = in.Width();
+            whole.Height = in.Height();
+            ++places;
+            count(whole);
+            add(whole, ms[0], [&](const TFrame& frame, std::int32_t listed) {
+              TSprite sprite = BuildSprite(*in.Rows(), options.Convert);
+              sprite.Layout.Version = frame.Version;
+              if (const std::optional<TImagePoint> pivot = PivotOf(in, options)) {
+                if (!options.Frames.OriginXGiven) sprite.Layout.OriginX = pivot->X;
+                if (!options.Frames.OriginYGiven) sprite.Layout.OriginY = pivot->Y;
+              }
+              std::vector<TNamedSprite> sprites;
+              sprites.push_back({names.Of(listed, frame.Place, animation.Numbered), frame.Place,
+                                 std::move(sprite)});
+              return sprites;
+            });
+          } else {
+            // An image much smaller than the last one gives its memory back.
+            if (image.Pixels().size() / 2 > std::size_t(in.Width()) * std::size_t(in.Height()) * 4)
+              image.Clear();
+            std::int32_t imageMs = 0;
+            std::size_t k = 0;
+            for (; in.Next(image, imageMs); ++k) {
+              ThrowIfStopped(context.Stopped);
+              if (k >= seen.Images || imageMs != ms[k]) Changed();
+              TJobOptions copy;
+              const TJobOptions& o = keys.For(options, image, copy, input, k);
+              std::int64_t imagePlaces = 0;
+              const std::vector<TFrame> frames = FramesOf(
+                  image.Width(), image.Height(), o,
+                  [&](const TFrame& f) { return IsEmptyFrame(image, f, o.Convert); },
+                  /*allowNone=*/true, &imagePlaces);
+              places += imagePlaces;
+              const std::optional<TImagePoint> pivot = PivotOf(in, o);
+              for (TFrame frame : frames) {
+                SetPivot(frame, pivot);
+                count(frame);
+                add(frame, imageMs, [&](const TFrame& f, std::int32_t listed) {
+                  return BuildFrameSprites(image, f, o,
+                                           names.Of(listed, f.Place, animation.Numbered),
+                                           /*numbered=*/false);
+                });
+              }
+            }
+            if (k != seen.Images) Changed();
+          }
+        } catch (const TStopped&) {
+          throw;
+        } catch (const std::bad_alloc&) {
+          throw;
+        } catch (...) {
+          // A file cut short or rewritten under its reader fails as damaged:
+          // the change is the cause.
+          if (changed()) Changed();
+          throw;
+        }
+        // Read to its end as it was when it was counted (an input read from
+        // the one file opened, once, is no mix of two).
+        if (!oneByOne || again) {
+          if (changed()) Changed();
+        }
+      });
+  planner.RefuseNoImage();
   // Nothing empty is written: an older file of the name stays as it was.
   if (frameCount == 0)
     throw TConvertError("every one of the " + std::to_string(places) +
@@ -701,9 +755,18 @@ void WriteAnimation(const TJobPlan& plan, const TJobOptions& options, const TJob
                     const TInputFormat* format = nullptr) {
   const fs::path file = plan.Outputs.File();
   Claim(context, std::span(&file, 1));
-  const TAnimationPlan animation =
-      PlanAnimation(plan, options, context, TEachInput(plan, options, std::move(opened), format));
-  WriteFrames(plan, animation, options, context, report);
+  TAnimationPlanner planner(plan, options, context);
+  const bool oneByOne = OneByOne(plan, options);
+  if (oneByOne) {
+    planner.Start();
+  } else {
+    TEachInput(plan, options, std::move(opened), format)
+        .Run([&](TInputImages& in, const TInputFormat& is, const fs::path&) {
+          planner.Add(in, is);
+        });
+    planner.Finish();
+  }
+  WriteFrames(plan, planner, oneByOne, options, context, report);
 }
 
 }  // namespace
