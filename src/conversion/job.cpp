@@ -731,11 +731,9 @@ void WriteFrames(const TJobPlan& plan, TAnimationPlanner& planner, bool oneByOne
           if (changed()) Changed();
           throw;
         }
-        // Read to its end as it was when it was counted (an input read from
-        // the one file opened, once, is no mix of two).
-        if (!oneByOne || again) {
-          if (changed()) Changed();
-        }
+        // Read to its end as it was when it was counted (a reader that reads
+        // by offset, or in pieces, may have read some of each version).
+        if (changed()) Changed();
       });
   planner.RefuseNoImage();
   // Nothing empty is written: an older file of the name stays as it was.
