@@ -491,7 +491,8 @@ constexpr TJobOption kOptions[] = {
      {}},
     {{"max-pixels", "", kBatch, "N", kDefaultMaxPixelsText,
       "refuse images of more than N pixels, before they are decoded: memory follows the size an "
-      "image claims", "Most pixels", true},
+      "image claims; the frames of one input (a GIF's, a sheet's cells) count together",
+      "Most pixels", true},
      {ParseMaxPixels, nullptr}},
     {{"dry-run", "", kBatch, "", "",
       "convert everything but write nothing; print what would be written", "Dry run", false},
