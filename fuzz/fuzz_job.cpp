@@ -25,7 +25,6 @@
 // binary sprite file reads back, sprite by sprite, with the sprite reader,
 // every assembler source ends its last line, and a dry run writes nothing.
 // RunFuzzJob below is the one place that calls the job's interface.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -36,7 +35,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "conversion/convert_error.h"
@@ -50,6 +48,7 @@
 #include "reading/sprite_format_error.h"
 #include "reading/sprite_reader.h"
 #include "sprite/pixel_limit.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -65,31 +64,8 @@ void Require(bool condition, const std::string& what) {
   if (!condition) throw std::logic_error("fuzz_job: " + what);
 }
 
-// A folder of this process for the inputs and what the job writes, in
-// memory where the system has such a folder; removed when the process ends.
-class TWorkFolder {
- public:
-  TWorkFolder() {
-    std::error_code ec;
-    const fs::path base =
-        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    path_ = base / ("fuzz_job." + std::to_string(::getpid()));
-    fs::create_directories(path_);
-  }
-  ~TWorkFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TWorkFolder(const TWorkFolder&) = delete;
-  TWorkFolder& operator=(const TWorkFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 const fs::path& WorkFolder() {
-  static const TWorkFolder folder;
+  static const scfuzz::TWorkFolder folder("fuzz_job");
   return folder.Path();
 }
 

@@ -12,7 +12,6 @@
 // Mutations nearly always break a chunk checksum, so the bytes are loaded as
 // they are and then again with every checksum made right, which lets the
 // search reach the decoder and the conversion behind the checksum test.
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,7 +23,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "bytes.h"
@@ -38,6 +36,7 @@
 #include "reading/rle_expand.h"
 #include "reading/sprite_reader.h"
 #include "sprite/format.h"
+#include "work_folder.h"
 
 namespace {
 
@@ -81,31 +80,8 @@ TBytes WithRightChecksums(const std::uint8_t* data, std::size_t size) {
   return bytes;
 }
 
-// A folder of this process for the files converted from disk, in memory
-// where the system has such a folder; removed when the process ends.
-class TWorkFolder {
- public:
-  TWorkFolder() {
-    std::error_code ec;
-    const fs::path base =
-        fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    path_ = base / ("fuzz_png." + std::to_string(::getpid()));
-    fs::create_directories(path_);
-  }
-  ~TWorkFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TWorkFolder(const TWorkFolder&) = delete;
-  TWorkFolder& operator=(const TWorkFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 const fs::path& WorkFolder() {
-  static const TWorkFolder folder;
+  static const scfuzz::TWorkFolder folder("fuzz_png");
   return folder.Path();
 }
 

@@ -47,7 +47,6 @@ constexpr std::uint16_t kRawCel = 0;
 constexpr std::uint16_t kLinkedCel = 1;
 constexpr std::uint16_t kCompressedCel = 2;
 constexpr std::uint16_t kTilemapCel = 3;
-constexpr std::uint64_t kCelHeaderBytes = 16;
 
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 

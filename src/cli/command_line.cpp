@@ -102,10 +102,26 @@ void TTableOptions::TakeGiven(sprconv::TOptionTexts& texts) const {
 
 namespace {
 
+// Whether a word after an option whose value may be left out is its value:
+// it starts with a digit and is no file name, which has a folder or an
+// ending (a "." before a letter), so that numbered frames stay inputs
+// (--animate 01.png 02.png) and a mistyped value is still named as one
+// (--animate 1.5).
+bool IsOptionalValue(std::string_view word) {
+  if (word.empty() || std::isdigit(static_cast<unsigned char>(word[0])) == 0) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (word[i] == '/' || word[i] == '\\') return false;
+    if (word[i] == '.' && i + 1 < word.size() &&
+        std::isdigit(static_cast<unsigned char>(word[i + 1])) == 0)
+      return false;
+  }
+  return true;
+}
+
 // The words of the command line, an option whose value may be left out
 // given its value after "=": "--animate 100" as "--animate=100", and
-// "--animate" before anything that does not start with a digit (or at the
-// end) as "--animate=", so that it never takes an input for its value.
+// "--animate" before anything that is not its value (or at the end) as
+// "--animate=", so that it never takes an input for its value.
 std::vector<std::string> WithOptionalValues(int argc, char** argv,
                                             std::span<const sprconv::TOptionSpec> specs) {
   std::vector<std::string> words(argv, argv + argc);
@@ -116,8 +132,7 @@ std::vector<std::string> WithOptionalValues(int argc, char** argv,
              words[i].starts_with("--") && words[i].ends_with(s.Name);
     });
     if (spec == specs.end()) continue;
-    const bool valueNext = i + 1 < words.size() && !words[i + 1].empty() &&
-                           std::isdigit(static_cast<unsigned char>(words[i + 1][0])) != 0;
+    const bool valueNext = i + 1 < words.size() && IsOptionalValue(words[i + 1]);
     words[i] += "=";
     if (valueNext) {
       words[i] += words[i + 1];

@@ -1176,6 +1176,22 @@ std::vector<TCliCase> RealArtCases() {
        .Exit = 2,
        .ErrHas = {"png2spr: --animate without durations takes them from GIF or Aseprite inputs or "
                   "--frames-from"}},
+      {.Name = "a numbered input after --animate is an input, not its durations",
+       .Files = {{"2walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--animate", "2walk.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --animate without durations takes them from GIF or Aseprite inputs or "
+                  "--frames-from"}},
+      {.Name = "numbered frames after --animate, timed by their own delays",
+       .Files = {{"01.gif", FiveFrameGif()}},
+       .Args = {"--animate", "01.gif"},
+       .Written = {{"01.spr", ChainOfPictures(FiveFramesShown(), o, {5, 10, 25, 35, 45})}}},
+      {.Name = "a duration that is no whole number is named as --animate's",
+       .Files = {{"walk.png", Strip()}},
+       .Args = {"--frames", "2x2", "--animate", "1.5", "walk.png"},
+       .Exit = 2,
+       .ErrHas = {"png2spr: --animate takes the milliseconds each frame shows, from 1 to 5100, "
+                  "as MS or MS,MS,..., not 1.5"}},
 
       // --- Grids with a border and gaps.
       {.Name = "a margin and spacing cut the frames of the sheet without them",

@@ -8,11 +8,13 @@
 #include <QListWidgetItem>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "files.h"
@@ -63,6 +65,22 @@ class TSettingsHome {
   QByteArray old_;
   bool had_;
 };
+
+// Shows the main window on a settings file of its own that holds lines and
+// points the window at folder; settings keeps that file while the window
+// lives. Null when the window does not become active.
+[[nodiscard]] inline std::unique_ptr<sprconv::TForm1> ShowFormIn(
+    const std::filesystem::path& folder, const QStringList& lines,
+    std::unique_ptr<TSettingsHome>& settings) {
+  QStringList all = lines;
+  all << "folder=" + ToQString(folder);
+  settings = std::make_unique<TSettingsHome>(
+      ("[General]\n" + all.join(QLatin1Char('\n')) + "\n").toUtf8());
+  auto form = std::make_unique<sprconv::TForm1>();
+  form->show();
+  if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
+  return form;
+}
 
 // An opaque RGBA picture whose every pixel differs from its neighbours.
 inline std::vector<std::uint8_t> PatternRgba(std::uint32_t width, std::uint32_t height) {

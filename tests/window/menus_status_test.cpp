@@ -107,13 +107,8 @@ void TMenusStatusTest::cleanup() {
 }
 
 void TMenusStatusTest::Start(const QStringList& lines) {
-  QStringList all = lines;
-  all << "folder=" + ToQString(dir_->Path());
-  settings_ = std::make_unique<sctest::TSettingsHome>(
-      ("[General]\n" + all.join(QLatin1Char('\n')) + "\n").toUtf8());
-  form_ = std::make_unique<TForm1>();
-  form_->show();
-  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  form_ = sctest::ShowFormIn(dir_->Path(), lines, settings_);
+  QVERIFY(form_ != nullptr);
 }
 
 void TMenusStatusTest::MenuBar_data() {

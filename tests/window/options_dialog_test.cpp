@@ -101,13 +101,8 @@ void TOptionsDialogTest::cleanup() {
 }
 
 void TOptionsDialogTest::Start(const QStringList& lines) {
-  QStringList all = lines;
-  all << "folder=" + ToQString(dir_->Path());
-  settings_ = std::make_unique<sctest::TSettingsHome>(
-      ("[General]\n" + all.join(QLatin1Char('\n')) + "\n").toUtf8());
-  form_ = std::make_unique<TForm1>();
-  form_->show();
-  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  form_ = sctest::ShowFormIn(dir_->Path(), lines, settings_);
+  QVERIFY(form_ != nullptr);
 }
 
 sprconv::TOptionsDialog* TOptionsDialogTest::Open() {

@@ -100,13 +100,8 @@ void TPreviewFramesTest::cleanup() {
 }
 
 void TPreviewFramesTest::Start(const QStringList& lines) {
-  QStringList all = lines;
-  all << "folder=" + ToQString(dir_->Path());
-  settings_ = std::make_unique<sctest::TSettingsHome>(
-      ("[General]\n" + all.join(QLatin1Char('\n')) + "\n").toUtf8());
-  form_ = std::make_unique<TForm1>();
-  form_->show();
-  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  form_ = sctest::ShowFormIn(dir_->Path(), lines, settings_);
+  QVERIFY(form_ != nullptr);
 }
 
 // A GIF shows its first frame as it looks, and the sprite the job makes of
