@@ -132,14 +132,16 @@ paths() {
   done
   # A join of many small frames against decoding the same files one after
   # another (target <= 1.3 x): each input's header read to plan the join,
-  # then each decoded once.
-  local frames=("$data"/frames/*.png) joins=()
+  # then each decoded once. The names are given as the shell's pattern in
+  # their folder gives them, short enough for three commands of 10,000.
+  local frames joins=()
+  frames=($(cd "$data/frames" && echo frame-*.png))
   if [ -n "$before" ]; then
     joins+=(--- before-join "$before" -q --join joined -o "$out/b-join-{run}" "${frames[@]}")
   fi
   joins+=(--- join "$png2spr" -q --join joined -o "$out/n-join-{run}" "${frames[@]}")
-  "$bin/sc_bench_time" "$reps" -- "decode-${#frames[@]}-frames" "$bin/sc_decode_only" -j 1 \
-    "${frames[@]}" "${joins[@]}" |
+  (cd "$data/frames" && "$bin/sc_bench_time" "$reps" -- "decode-${#frames[@]}-frames" \
+    "$bin/sc_decode_only" -j 1 "${frames[@]}" "${joins[@]}") |
     awk 'NR == 1 { floorWall = $3; floorCpu = $5 }
          { printf "%-24s %9.3f %9.3f %7.2f %7.2f %8.1f\n", $1, $3, $5, $3 / floorWall,
                   $5 / floorCpu, $6 }'
