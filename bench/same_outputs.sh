@@ -10,6 +10,11 @@
 # bench/run.sh has made them (build/bench/bench-data-full), the benchmark
 # images and the animated GIF. Prints one line per option set and a total;
 # exit status 1 when anything differs.
+#
+# SC_SAME_NEW_OPTIONS: words given to every run of the new program only (an
+# option that must give the old program's files, such as --no-share); the
+# options line of its assembler sources, which names them, is compared with
+# them taken out of it, and nothing else is changed.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ $# -lt 3 ]; then
@@ -60,6 +65,23 @@ sets+=("join-animate -m 32 --join joined --animate 20")
 sets+=("join-ql -m 32 --join joined --ql 4,8")
 sets+=("join-frames JOIN -m 32 --join joined --frames 16x16 --animate 40")
 sets+=("join-keep JOIN -m 32 --join joined --frames 16x16 --keep-empty")
+# Chains whose frames may repeat: assembler source, QL versions, animations,
+# frames in files of their own, and all the inputs joined into one file.
+sets+=("m32-frames-asm -m 32 --frames 16x16 --chain -f asm")
+sets+=("m16-frames-ql -m 16 -k bitmask --frames 16x16 --chain --ql 4,8")
+sets+=("m64-frames-norle -m 64 --frames 16x16 --chain --no-rle")
+sets+=("m32-frames-files -m 32 --frames 16x16")
+sets+=("m32-frames-asm-files -m 32 --frames 16x16 -f asm")
+sets+=("m32-animate -m 32 --frames 16x16 --animate 20")
+sets+=("m32-join -m 32 --join joined")
+sets+=("m16-join-asm -m 16 --join joined -f asm")
+read -r -a extra <<<"${SC_SAME_NEW_OPTIONS:-}"
+# A joined file fails whole for one bad input: the joins leave out PngSuite's
+# broken files (their names begin with x).
+joinable=()
+for f in "${inputs[@]}"; do
+  case "$(basename "$f")" in x*.png) ;; *) joinable+=("$f") ;; esac
+done
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -72,12 +94,22 @@ for set in "${sets[@]}"; do
     options="${options#JOIN }"
     these=("${small[@]}")
   fi
+  [[ "$name" == *-join* ]] && these=("${joinable[@]}")
   # shellcheck disable=SC2086
   "$old" -q -j 4 $options -o "$work/old/$name" "${these[@]}" >"$work/$name.old.out" 2>&1
   echo "exit $?" >>"$work/$name.old.out"
   # shellcheck disable=SC2086
-  "$new" -q -j 4 $options -o "$work/new/$name" "${these[@]}" >"$work/$name.new.out" 2>&1
+  "$new" -q -j 4 $options "${extra[@]}" -o "$work/new/$name" "${these[@]}" \
+    >"$work/$name.new.out" 2>&1
   echo "exit $?" >>"$work/$name.new.out"
+  if [ ${#extra[@]} -gt 0 ]; then
+    find "$work/new/$name" -type f \( -name '*.asm' -o -name '*_asm' \) -print0 2>/dev/null |
+      while IFS= read -r -d '' source; do
+        for word in "${extra[@]}"; do
+          sed -i "/^\* options /s/ ${word}\b//" "$source"
+        done
+      done
+  fi
   files=$(find "$work/old/$name" -type f 2>/dev/null | wc -l)
   status=same
   if ! diff -r -q "$work/old/$name" "$work/new/$name" >"$work/$name.diff" 2>&1; then

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -125,8 +126,21 @@ std::string BlockText(const sprconv::TSpriteBlockInfo& block) {
   return text;
 }
 
+// Where the blocks of the sprites before lie: a block at the same place
+// and of the same kind is shared with the first sprite that had it.
+struct TBlocksSeen {
+  std::map<std::uint64_t, std::size_t> Pixels, Masks;  // offset -> sprite number from 1
+
+  // ", shared with sprite N" for a block that sprite N had, else "".
+  static std::string Note(std::map<std::uint64_t, std::size_t>& seen,
+                          const sprconv::TSpriteBlockInfo& block, std::size_t sprite) {
+    const auto [at, first] = seen.emplace(block.Offset, sprite);
+    return first ? std::string() : ", shared with sprite " + std::to_string(at->second);
+  }
+};
+
 // The --info lines of one sprite: "key: value".
-std::string InfoText(const sprconv::TSpriteImage& sprite) {
+std::string InfoText(const sprconv::TSpriteImage& sprite, TBlocksSeen& seen) {
   const sprconv::TSpriteHeader& h = sprite.Header;
   std::string text;
   const auto line = [&text](const char* key, const std::string& value) {
@@ -146,13 +160,18 @@ std::string InfoText(const sprconv::TSpriteImage& sprite) {
     line("options", sprconv::HexValue(h.Options, 8));
   if (!ql && (h.Control & sprconv::scSpriteBlockField) != 0)
     line("sprite block", sprconv::HexValue(h.SpriteBlock, 8));
-  line("pixels", BlockText(sprite.PixelBlock));
+  const std::size_t number = sprite.Index + 1;
+  line("pixels",
+       BlockText(sprite.PixelBlock) + TBlocksSeen::Note(seen.Pixels, sprite.PixelBlock, number));
+  const auto mask = [&] {
+    return BlockText(sprite.MaskBlock) + TBlocksSeen::Note(seen.Masks, sprite.MaskBlock, number);
+  };
   switch (sprite.MaskMode) {
     case sprconv::mmAlpha:
-      line("mask", "alpha, " + BlockText(sprite.MaskBlock));
+      line("mask", "alpha, " + mask());
       break;
     case sprconv::mmBitmask:
-      line("mask", "bitmask, " + BlockText(sprite.MaskBlock));
+      line("mask", "bitmask, " + mask());
       break;
     default:
       line("mask", "none (solid)");
@@ -205,12 +224,13 @@ std::string InfoOf(const std::string& name, const sprconv::TByteSource& file,
                    const sprconv::TSpriteReadLimits& limits) {
   std::string text = "file: " + sprconv::EscapedText(name) + "\n";
   if (chain.size() > 1) text += "sprites: " + std::to_string(chain.size()) + " in a chain\n";
+  TBlocksSeen seen;
   for (const sprconv::TSpriteMember& member : chain) {
     if (chain.size() > 1)
       text += "sprite: " + std::to_string(member.Index + 1) + " of " +
               std::to_string(chain.size()) + ", header at " + sprconv::HexOffset(member.Offset) +
               "\n";
-    text += InfoText(sprconv::ReadSpriteImage(file, member, limits));
+    text += InfoText(sprconv::ReadSpriteImage(file, member, limits), seen);
   }
   return text;
 }

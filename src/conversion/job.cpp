@@ -77,7 +77,7 @@ class TSpriteFile {
               const TJobContext& context, bool severalSprites = true)
       : sink_(file, RouteOf(options, context), severalSprites),
         writer_(sink_.Stream(), {options.Convert.Binary, options.Chained(), plan.SpriteName,
-                                 HeadOf(plan, options)}),
+                                 HeadOf(plan, options), options.Share}),
         listAll_(context.ListSprites) {
     output_.Path = PathOf(file, context);
   }

@@ -145,6 +145,15 @@ std::optional<std::string> FormatNoRle(const TJobOptions& job) {
   return std::string();
 }
 
+TFault ParseNoShare(std::string_view text, bool, TJobOptions& job) {
+  job.Share = !On(text);
+  return std::nullopt;
+}
+std::optional<std::string> FormatNoShare(const TJobOptions& job) {
+  if (job.Share) return std::nullopt;
+  return std::string();
+}
+
 TFault ParseThreshold(std::string_view text, bool given, TJobOptions& job) {
   job.ThresholdGiven = given;
   const auto threshold = WholeNumber(text, 1, 255);
@@ -470,6 +479,12 @@ constexpr TJobOption kOptions[] = {
       "assembler output: declare each sprite's label (sp_NAME) with xdef, for other modules to "
       "reference", "Declare the labels (xdef)", true},
      Flag<&TJobOptions::Xdef>},
+    {{"no-share", "", kOutput, "", "",
+      "store every sprite's blocks in full (default: blocks are shared: a sprite whose pixel or "
+      "mask block is byte for byte one an earlier sprite of the same file stored points back at "
+      "it, so a chain or an assembler file stores each distinct frame once; files of one frame "
+      "each share nothing)", "Store every frame whole (no sharing)", true},
+     {ParseNoShare, FormatNoShare}},
     {{"output-dir", "o", kOutput, "DIR", "",
       "write each output into DIR under the name it would get beside its PNG (default: beside "
       "the PNG)", "Output folder", true},

@@ -135,6 +135,9 @@ struct TJobOptions {
   bool Update = false;
   // Assembler output declares each sprite's label with xdef.
   bool Xdef = false;
+  // A sprite of a file whose pixel or mask block equals one an earlier
+  // sprite of the file stored points at it instead of storing it again.
+  bool Share = true;
   // Everything is built and counted, nothing written.
   bool DryRun = false;
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "output/binary_sprite.h"
 #include "sprite/format.h"
@@ -290,6 +291,15 @@ TLabels LabelsOf(const TSpriteLayout& layout, std::string_view name) {
   return labels;
 }
 
+}  // namespace
+
+std::string AssemblyBlockLabel(const TSpriteLayout& layout, std::string_view name, bool mask) {
+  TLabels labels = LabelsOf(layout, name);
+  return std::move(mask ? labels.Mask : labels.Pixels);
+}
+
+namespace {
+
 void WriteOne(TTextWriter& out, const TChainSprite& sprite, const std::string& nextLabel,
               bool& xDefined) {
   const TSpriteLayout& layout = *sprite.Layout;
@@ -306,15 +316,16 @@ void WriteOne(TTextWriter& out, const TChainSprite& sprite, const std::string& n
     out.Text(",");
   }
   out.Decimal(layout.OriginY);
-  // Pointers relative to their own position, as the binary header holds them.
+  // Pointers relative to their own position, as the binary header holds them;
+  // a shared block's to the label of the sprite that stored it.
   out.Text("\n\tdc.l\t");
-  out.Text(labels.Pixels);
+  out.Text(sprite.PixelsAt ? sprite.PixelsAt->Label : labels.Pixels);
   out.Text("-*\n");
   if (layout.MaskMode == mmSolid) {
     out.Text("\tdc.l\t0\n");
   } else {
     out.Text("\tdc.l\t");
-    out.Text(labels.Mask);
+    out.Text(sprite.MaskAt ? sprite.MaskAt->Label : labels.Mask);
     out.Text("-*\n");
   }
   if (nextLabel.empty()) {
@@ -324,11 +335,12 @@ void WriteOne(TTextWriter& out, const TChainSprite& sprite, const std::string& n
     out.Text(nextLabel);
     out.Text("-*\n");
   }
-  out.Text(labels.Pixels);
-  out.Text("\n");
-
-  WritePixelLines(out, sprite.Pixels, layout);
-  WriteMaskLines(out, sprite.Mask, labels.Mask, layout, xDefined);
+  if (!sprite.PixelsAt) {
+    out.Text(labels.Pixels);
+    out.Text("\n");
+    WritePixelLines(out, sprite.Pixels, layout);
+  }
+  if (!sprite.MaskAt) WriteMaskLines(out, sprite.Mask, labels.Mask, layout, xDefined);
 }
 
 }  // namespace
@@ -394,7 +406,7 @@ void TAssemblyWriter::Write(const TChainSprite& sprite, std::optional<std::strin
   state_->Declare(sprite.Name);
   WriteOne(state_->Out, sprite, nextLabel, state_->XDefined);
   // The next header starts on a word, as in the binary chain.
-  if (!last && ChainMemberLength(*sprite.Layout, false) != ChainMemberLength(*sprite.Layout, true))
+  if (!last && ChainMemberLength(sprite, false) != ChainMemberLength(sprite, true))
     state_->Out.Text("\tdc.b\t0\n");
 }
 

@@ -37,6 +37,11 @@ void WriteAssemblySprite(TStream& stream, const TSpriteLayout& layout,
 void WriteAssemblySprites(TStream& stream, std::span<const TChainSprite> sprites,
                           std::string_view chainName = {});
 
+// The label of a sprite's pixel block (mask false) or mask block in the
+// source: s16p_NAME, s16m_NAME in mode 32. A later sprite that shares the
+// block points at it.
+std::string AssemblyBlockLabel(const TSpriteLayout& layout, std::string_view name, bool mask);
+
 // What an assembler source says before its sprites.
 struct TAssemblyHead {
   // Comment lines at the top (each as "* " and the line; a control
@@ -62,8 +67,9 @@ class TAssemblyWriter {
 
   // Writes one sprite; next is the name of the sprite that follows it in the
   // file, none for the last one. Its next-sprite pointer leads to that sprite
-  // when it LinksNext. Throws as WriteAssemblySprite does, before writing
-  // anything of it.
+  // when it LinksNext. A shared block (PixelsAt, MaskAt) is the label of its
+  // place, and the sprite writes no lines of it. Throws as
+  // WriteAssemblySprite does, before writing anything of it.
   void Write(const TChainSprite& sprite, std::optional<std::string_view> next);
   // Hands the rest of the text to the stream.
   void Finish();

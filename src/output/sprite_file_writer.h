@@ -10,6 +10,7 @@
 #include <string>
 
 #include "output/assembly_sprite.h"
+#include "output/block_share.h"
 #include "output/stream.h"
 #include "sprite/sprite_types.h"
 
@@ -38,11 +39,16 @@ struct TSpriteFileForm {
   std::string Name;
   // Assembler source: the comment and the xdef lines.
   TAssemblyHead Head;
+  // A sprite whose pixel or mask block is byte for byte one that an earlier
+  // sprite of the file stored (of the same kind: TBlockKind) points at that
+  // block instead of storing it again.
+  bool Share = false;
 };
 
 // Each sprite is written once the one after it is known (its next-sprite
 // pointer and the pad before the next header depend on it), so no more than
-// two are held at once.
+// two are held at once; with Share, a copy of the blocks stored so far, up to
+// kKeptBlockBytes, to compare later blocks with.
 class TSpriteFileWriter {
  public:
   TSpriteFileWriter(TStream& stream, TSpriteFileForm form);
@@ -64,6 +70,10 @@ class TSpriteFileWriter {
   std::unique_ptr<TAssemblyWriter> assembly_;
   std::optional<TFileSprite> pending_;
   std::uint64_t written_ = 0;
+  // Where the next sprite's header goes in the file (in assembler source:
+  // in the bytes it assembles into).
+  std::int64_t offset_ = 0;
+  std::unique_ptr<TBlockShare> blocks_;
 };
 
 }  // namespace sprconv

@@ -280,16 +280,6 @@ class Sprite:
         self.stride, self.mask_stride = stride, mask_stride
         self.version, self.ql = version, ql
 
-    def header(self, next_pointer):
-        mask_pointer = 0 if self.mask_kind == "solid" else len(self.pixels) + 8
-        return struct.pack(">HBBHHhhIII", self.format_word, self.version, self.flags,
-                           self.width & 0xFFFF, self.height & 0xFFFF,
-                           wrap16(self.origin[0]), wrap16(self.origin[1]), 12, mask_pointer,
-                           next_pointer)
-
-    def length(self):
-        return 24 + len(self.pixels) + len(self.mask)
-
 
 def wrap16(v):
     v &= 0xFFFF
@@ -414,16 +404,61 @@ def build_ql(image, ql_mode, name, origin=(0, 0), threshold=1):
                   bytes(mask), 0, 2, "bitmask", row_bytes, row_bytes, ql=True)
 
 
-def binary_file(sprites, links=True):
-    """The sprites one after another; linked, each header's next pointer leads
-    to the next one, each member but the last padded to an even length."""
-    out = bytearray()
+def block_keys(s):
+    """What identifies each block of a sprite for sharing: the bytes and how a
+    header that points at them reads them (pattern or mask, the form, the mask
+    kind, packed or not, the item size)."""
+    form, mask_item = s.format_word >> 8, 1 if s.mask_kind == "alpha" else s.item
+    return (("pattern", form, bool(s.flags & 0x40), s.item, s.pixels),
+            ("mask", form, s.mask_kind, bool(s.flags & 0x80), mask_item, s.mask))
+
+
+def shared_layout(sprites, share=True):
+    """Where each sprite and its blocks lie in the file: for each sprite its
+    offset, then for the pattern and the mask (None: solid) the offset of the
+    block its pointer leads to and the sprite that stored it, and the number
+    of bytes it stores itself. With share, a block equal (block_keys) to one an
+    earlier sprite stored is that one, not stored again."""
+    seen, places, at = {}, [], 0
     for k, s in enumerate(sprites):
+        pixel_key, mask_key = block_keys(s)
+        stored = 24
+        blocks = []
+        for key, data in ((pixel_key, s.pixels), (mask_key, s.mask)):
+            if key is mask_key and s.mask_kind == "solid":
+                blocks.append(None)
+            elif share and key in seen:
+                blocks.append(seen[key])
+            else:
+                seen[key] = (at + stored, k)
+                blocks.append(seen[key])
+                stored += len(data)
+        places.append((at, blocks[0], blocks[1], stored))
+        if k < len(sprites) - 1:
+            at += stored + stored % 2
+    return places
+
+
+def binary_file(sprites, links=True, share=True):
+    """The sprites one after another; linked, each header's next pointer leads
+    to the next one, each member but the last padded to an even length. Each
+    pointer counts from its own field (12, 16 and 20 in a header); with share,
+    a block equal to an earlier one is that one, a pointer back."""
+    out = bytearray()
+    places = shared_layout(sprites, share)
+    for k, s in enumerate(sprites):
+        at, pixels, mask, stored = places[k]
         last = k == len(sprites) - 1
-        length = s.length() + (0 if last else s.length() % 2)
-        out += s.header(0 if last or not links else length - 20) + s.pixels + s.mask
-        if not last:
-            out += bytes(length - s.length())
+        length = stored + (0 if last else stored % 2)
+        out += struct.pack(">HBBHHhhiii", s.format_word, s.version, s.flags, s.width & 0xFFFF,
+                           s.height & 0xFFFF, wrap16(s.origin[0]), wrap16(s.origin[1]),
+                           pixels[0] - (at + 12), 0 if mask is None else mask[0] - (at + 16),
+                           0 if last or not links else length - 20)
+        if pixels[1] == k:
+            out += s.pixels
+        if mask is not None and mask[1] == k:
+            out += s.mask
+        out += bytes(length - stored)
     return bytes(out)
 
 
@@ -457,38 +492,50 @@ def rle_head(block):
     return "\tdc.b\t'%s'\n\tdc.l\t%d\n" % (block[:4].decode(), struct.unpack(">I", block[4:8])[0])
 
 
-def assembler_source(sprites, options_line, source="NAME.png", links=True, head_name=None):
+def assembler_source(sprites, options_line, source="NAME.png", links=True, head_name=None,
+                     share=True):
+    """The model's assembler source; a shared block is the label of the sprite
+    that stored it, and the sprites after it write no lines of it."""
     text = "* SMSQ/E sprites made by sprite-converter %s\n* from %s\n* options %s\n" % (
         VERSION, source, options_line)
     if head_name:
         text += "sp_%s\n" % head_name
+    places = shared_layout(sprites, share)
+
+    def labels(s):
+        return label_prefix(s) + "p_" + s.name, label_prefix(s) + "m_" + s.name
     x_defined = False
     for k, s in enumerate(sprites):
         last = k == len(sprites) - 1
-        p, m = label_prefix(s) + "p_" + s.name, label_prefix(s) + "m_" + s.name
+        _, pixels_at, mask_at, stored = places[k]
+        p, m = labels(s)
         text += "sp_%s\n\tdc.w\t$%04X,$%04X\n" % (s.name, s.format_word, s.version << 8 | s.flags)
         text += "\tdc.w\t%d,%d,%d,%d\n" % (s.width, s.height, s.origin[0], s.origin[1])
-        text += "\tdc.l\t%s-*\n" % p
-        text += "\tdc.l\t0\n" if s.mask_kind == "solid" else "\tdc.l\t%s-*\n" % m
+        text += "\tdc.l\t%s-*\n" % labels(sprites[pixels_at[1]])[0]
+        text += ("\tdc.l\t0\n" if s.mask_kind == "solid"
+                 else "\tdc.l\t%s-*\n" % labels(sprites[mask_at[1]])[1])
         text += "\tdc.l\t0\n" if last or not links else "\tdc.l\tsp_%s-*\n" % sprites[k + 1].name
-        text += p + "\n"
-        if s.flags & 0x40:
-            text += rle_head(s.pixels) + item_lines(s.pixels, 8, 1, 16, None)
-        else:
-            text += item_lines(s.pixels, 0, s.item, 16 if s.item == 1 else 8, s.stride)
-        if s.ql:
+        if pixels_at[1] == k:
+            text += p + "\n"
+            if s.flags & 0x40:
+                text += rle_head(s.pixels) + item_lines(s.pixels, 8, 1, 16, None)
+            else:
+                text += item_lines(s.pixels, 0, s.item, 16 if s.item == 1 else 8, s.stride)
+        if s.mask_kind == "solid" or mask_at[1] != k:
+            pass
+        elif s.ql:
             text += m + "\n" + item_lines(s.mask, 0, 2, 8, s.mask_stride)
         elif s.mask_kind == "bitmask" and not s.flags & 0x80:
             text += "\n" if x_defined else "\nx\tequ\t-1\n\n"
             x_defined = True
             text += m + "\n" + item_lines(s.mask, 0, s.item, 32, s.mask_stride, bitmask=True)
-        elif s.mask_kind != "solid":
+        else:
             text += m + "\n"
             if s.flags & 0x80:
                 text += rle_head(s.mask) + item_lines(s.mask, 8, 1, 16, None)
             else:
                 text += item_lines(s.mask, 0, 1, 16, s.mask_stride)
-        if not last and s.length() % 2:
+        if not last and stored % 2:
             text += "\tdc.b\t0\n"
     return text.encode()
 
@@ -547,6 +594,21 @@ def check_model():
                       ((128, 128, 128), 0xE0), ((34, 0, 153), 0x21)]:
         assert mode16_byte(*rgb) == byte, rgb
     assert pixel_item(32, 0x12, 0x34, 0x56) == h("AA11") and pixel_item(32, 255, 0, 0) == h("00F8")
+    # The worked chain of shared blocks: five 2 x 1 sprites in mode 32 with
+    # alpha masks, versions 2 to 10; sprite 2 repeats sprite 0, sprite 3 has
+    # 0's pixels and 1's mask, sprite 4 1's pixels and a mask of its own.
+    white_red, blue = h("FFFF 00F8"), h("1F00 1F00")
+    blocks = [(white_red, h("FFFF")), (blue, h("FF80")), (white_red, h("FFFF")),
+              (white_red, h("FF80")), (blue, h("00FF"))]
+    chain = [Sprite("w_%d" % k, 0x0220, 2, 1, (0, 0), p, m, 0x20, 2, "alpha", 4, 2, 2 * k + 2)
+             for k, (p, m) in enumerate(blocks)]
+    got = binary_file(chain)
+    assert got == h("0220 0220 0002 0001 0000 0000 0000000C 0000000C 0000000A FFFF00F8 FFFF"
+                    "0220 0420 0002 0001 0000 0000 0000000C 0000000C 0000000A 1F001F00 FF80"
+                    "0220 0620 0002 0001 0000 0000 FFFFFFD0 FFFFFFD0 00000004"
+                    "0220 0820 0002 0001 0000 0000 FFFFFFB8 FFFFFFD6 00000004"
+                    "0220 0A20 0002 0001 0000 0000 FFFFFFBE 00000008 00000000 00FF"), got.hex()
+    assert len(binary_file(chain, share=False)) == 5 * 30
     # The QL mode 4 sprite of four colours on two rows.
     k, r, g, wh = (0, 0, 0, 255), (255, 0, 0, 255), (0, 255, 0, 255), (255, 255, 255, 255)
     got = binary_file([build_ql((4, 2, [[k, r, g, wh], [wh, g, r, k]]), 4, "x")])
@@ -757,6 +819,12 @@ def frames_cases():
              "--mode 32 --mask alpha --frames 2x2 --keep-empty --chain --format asm",
              "strip-chain-asm.png", head_name="strip_chain_asm")},
          "The same chain as assembler source: the file's label, then a sprite a frame.")
+    case(g, "strip-chain-no-share", "--frames 2x2 --keep-empty --chain --no-share",
+         {".png": rgba_png(strip)},
+         {".spr": binary_file([build_sprite(frame(k), Options(), "x") for k in range(4)],
+                              share=False)},
+         "--no-share: every member stores its blocks, the opaque frames' equal\n"
+         "masks too, as chains were written before blocks were shared.")
 
     def animated(polls, name):
         sprites, version = [], 0
@@ -812,6 +880,22 @@ def frames_cases():
          {".spr": binary_file([build_sprite(img, Options(), "x"), build_ql(img, 4, "x")])},
          "The sprite, then its QL mode 4 version: the worked QL sprite of four\n"
          "colours, chained after the mode 32 sprite.")
+    pairs = (4, 2, [[RED, RED, GREEN, GREEN], [WHITE, WHITE, BLACK, BLACK]])
+    both = binary_file([build_sprite(pairs, Options(), "x"), build_ql(pairs, 4, "x"),
+                        build_ql(pairs, 8, "x")])
+    # Worked by hand: the mode 32 sprite takes 24 + 16 + 8 bytes (neither
+    # block shorter packed), the mode 4 version at 48 24 + 8 + 8, its mask
+    # F0 F0 00 00 twice at 80; the mode 8 version at 88, 4 units wide, has
+    # that mask byte for byte (its pattern, two pixels a row, 20 80 00 00
+    # and 80 C0 00 00, differs from mode 4's) and points back at it from
+    # its field at 104:
+    # 80 - 104 = -24. It stores its pattern alone: 120 bytes.
+    assert both[72:88] == h("30C00000 C0C00000 F0F00000 F0F00000"), both[72:88].hex()
+    assert both[88:] == h("0101 0000 0004 0002 0000 0000 0000000C FFFFFFE8 00000000"
+                          "2080 0000 80C0 0000"), both[88:].hex()
+    case(g, "ql4-8", "--ql 4,8", {".png": rgba_png(pairs)}, {".spr": both},
+         "Both QL versions: the opaque image's mode 8 mask is its mode 4 mask byte\n"
+         "for byte, so the mode 8 version points back at it.")
     img = (18, 2, [[c for c in [BLACK, BLUE, RED, (255, 0, 255, 255), GREEN, (0, 255, 255, 255),
                                 (255, 255, 0, 255), WHITE, CLEAR] for _ in range(2)],
                    [c for c in [(250, 10, 10, 255), CLEAR, (10, 240, 240, 255), WHITE,

@@ -92,6 +92,14 @@ TBytes Pixels(std::initializer_list<TBytes> pixels) {
   return sctest::Concat(pixels);
 }
 
+// The chains of these cases are written out member by member, each with
+// blocks of its own: members that could point at an earlier one's equal
+// blocks do not (sharing has its own tests).
+std::vector<TCliCase> Unshared(std::vector<TCliCase> cases) {
+  for (TCliCase& c : cases) c.Args.insert(c.Args.begin(), "--no-share");
+  return cases;
+}
+
 std::vector<TCliCase> JoinOrderCases() {
   const TBytes one = Png1x1(kRedRgba), two = Png1x1(kGreenRgba), ten = Png1x1(kBlueRgba);
   const std::map<std::string, TBytes> files = {
@@ -144,7 +152,7 @@ std::vector<TCliCase> JoinOrderCases() {
 }
 
 TEST(Png2sprArt, JoinOrder) {
-  sctest::RunCliCases(PNG2SPR_EXE, JoinOrderCases());
+  sctest::RunCliCases(PNG2SPR_EXE, Unshared(JoinOrderCases()));
 }
 
 std::vector<TCliCase> TransparentAutoCases() {
@@ -278,7 +286,7 @@ std::vector<TCliCase> SheetOrderCases() {
 }
 
 TEST(Png2sprArt, SheetsInEitherOrderAndPart) {
-  sctest::RunCliCases(PNG2SPR_EXE, SheetOrderCases());
+  sctest::RunCliCases(PNG2SPR_EXE, Unshared(SheetOrderCases()));
 }
 
 std::vector<TCliCase> SoftAlphaCases() {

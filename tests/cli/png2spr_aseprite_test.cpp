@@ -64,6 +64,24 @@ std::string Member32(const char* version, const char* pixel, bool last = false) 
   return std::string("02 20 ") + version + " 20 00 01 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C " +
          (last ? "00 00 00 00 " : "00 00 00 0A ") + pixel + " 00 00 FF" + (last ? "" : " 00 ");
 }
+// A later member of such a chain as png2spr writes it, frames that repeat
+// blocks pointing back at them: every frame here is opaque, so its alpha
+// byte is the first member's, at 28, and its mask pointer (16 into its
+// header) leads back there. One that stores its pattern stores 28 bytes,
+// even, so the next member follows 8 after its next pointer.
+std::string Later32(const char* version, const char* maskPointer, const char* pixel,
+                    bool last = false) {
+  return std::string("02 20 ") + version + " 20 00 01 00 01 00 00 00 00 00 00 00 0C " +
+         maskPointer + (last ? " 00 00 00 00 " : " 00 00 00 08 ") + pixel + " 00 00" +
+         (last ? "" : " ");
+}
+// Three frames in mode 32: at 0 (30 bytes), 30 (its mask pointer at 46:
+// 28 - 46 = -18) and 58 (at 74: -46).
+std::string Walk32(const char* v0, const char* v1, const char* v2, const char* p0, const char* p1,
+                   const char* p2, bool last = true) {
+  return Member32(v0, p0) + Later32(v1, "FF FF FF EE", p1) + Later32(v2, "FF FF FF D2", p2, last);
+}
+
 // Red, green and blue in mode 32: R5 << 11 | G6 << 5 | B5, low byte first.
 constexpr const char* kRed32 = "00 F8";
 constexpr const char* kGreen32 = "E0 07";
@@ -93,10 +111,13 @@ std::vector<TCliCase> AsepriteCases() {
   moving.Slices = {
       {.Name = "hot", .Keys = {{.Frame = 0, .Pivot = {{0, 0}}}, {.Frame = 2, .Pivot = {{1, 1}}}}}};
   const TBytes walk = sctest::BuildAse(Walk());
-  const std::string walkChain =
-      Member32("05", kRed32) + Member32("08", kGreen32) + Member32("15", kBlue32, /*last=*/true);
-  const std::string bounceChain = Member32("05", kRed32) + Member32("08", kGreen32) +
-                                  Member32("15", kBlue32) + Member32("18", kGreen32, true);
+  const std::string walkChain = Walk32("05", "08", "15", kRed32, kGreen32, kBlue32);
+  // The way back shows green again: the fourth member, at 86, is its header
+  // alone, its pattern green's at 54 (from 98: -44), its mask at 28 (from
+  // 102: -74).
+  const std::string bounceChain =
+      Walk32("05", "08", "15", kRed32, kGreen32, kBlue32, false) +
+      "02 20 18 20 00 01 00 01 00 00 00 00 FF FF FF D4 FF FF FF B6 00 00 00 00";
   const TBytes dot = sctest::BuildRgbaPng(1, 1, kRed);
   return {
       {.Name = "a still Aseprite file converts as a PNG, its slice's pivot the origin",
@@ -134,13 +155,12 @@ std::vector<TCliCase> AsepriteCases() {
       {.Name = "--tag: a reverse tag",
        .Files = {{"walk.aseprite", walk}},
        .Args = {"--tag", "back", "walk.aseprite"},
-       .Written = {{"walk.spr",
-                    FromHex(Member32("03", kGreen32) + Member32("08", kRed32, /*last=*/true))}}},
+       .Written = {{"walk.spr", FromHex(Member32("03", kGreen32) +
+                                        Later32("08", "FF FF FF EE", kRed32, /*last=*/true))}}},
       {.Name = "--animate MS times an Aseprite animation instead",
        .Files = {{"walk.aseprite", walk}},
        .Args = {"--animate", "40", "walk.aseprite"},
-       .Written = {{"walk.spr", FromHex(Member32("02", kRed32) + Member32("04", kGreen32) +
-                                        Member32("06", kBlue32, true))}}},
+       .Written = {{"walk.spr", FromHex(Walk32("02", "04", "06", kRed32, kGreen32, kBlue32))}}},
       {.Name = "an animation's pivot follows the slice's keys, frame by frame",
        .Files = {{"walk.aseprite", sctest::BuildAse(moving)}},
        .Args = {"-v", "walk.aseprite"},
@@ -157,6 +177,15 @@ std::vector<TCliCase> AsepriteCases() {
       {.Name = "an animation joined with a PNG: all its frames, then the PNG",
        .Files = {{"walk.aseprite", walk}, {"dot.png", dot}},
        .Args = {"--join", "both", "--animate", "100", "walk.aseprite", "dot.png"},
+       .Written = {{"both.spr",
+                    // The PNG's red is the first frame's: at 86 its header alone,
+                    // pattern and mask at 24 and 28, from 98 and 102 (-74 each).
+                    FromHex(Walk32("05", "0A", "0F", kRed32, kGreen32, kBlue32, false) +
+                            "02 20 14 20 00 01 00 01 00 00 00 00 FF FF FF B6 FF FF FF B6 "
+                            "00 00 00 00")}}},
+      {.Name = "--no-share: a joined file's members whole, as before blocks were shared",
+       .Files = {{"walk.aseprite", walk}, {"dot.png", dot}},
+       .Args = {"--join", "both", "--animate", "100", "--no-share", "walk.aseprite", "dot.png"},
        .Written = {{"both.spr",
                     FromHex(Member32("05", kRed32) + Member32("0A", kGreen32) +
                             Member32("0F", kBlue32) + Member32("14", kRed32, /*last=*/true))}}},
@@ -238,8 +267,10 @@ const TBytes& SheetList() {
 }
 
 std::vector<TCliCase> FrameListCases() {
-  const std::string bounceChain = Member32("05", kRed32) + Member32("08", kGreen32) +
-                                  Member32("15", kBlue32) + Member32("18", kGreen32, true);
+  // As the Aseprite file's tag: green shown again points back at green.
+  const std::string bounceChain =
+      Walk32("05", "08", "15", kRed32, kGreen32, kBlue32, false) +
+      "02 20 18 20 00 01 00 01 00 00 00 00 FF FF FF D4 FF FF FF B6 00 00 00 00";
   const TBytes one = FromHex(
       "02 20 00 20 00 01 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 E0 07 00 00 FF");
   return {

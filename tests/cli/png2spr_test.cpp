@@ -997,7 +997,10 @@ struct TPicture {
 
 // The binary chain of the pictures' sprites in order, each with its version
 // (none when versions is empty): what a joined file, an animated GIF or a
-// timed sheet must be, byte for byte.
+// timed sheet must be, byte for byte, with --no-share (every member whole).
+// The runs that compare with it and have repeated blocks (the alpha masks of
+// opaque frames) give --no-share; what sharing makes of them is tested on
+// its own.
 TBytes ChainOfPictures(const std::vector<TPicture>& pictures, const sprconv::TConvertOptions& o,
                        const std::vector<std::uint8_t>& versions = {}) {
   std::vector<sprconv::TSprite> sprites;
@@ -1123,7 +1126,7 @@ std::vector<TCliCase> RealArtCases() {
       {.Name = "sheets cut and joined, timed by a list of durations",
        .Files = {{"walk.png", Strip()}, {"run.png", Strip()}},
        .Args = {"--join", "both", "--frames", "2x2", "--no-rle", "--animate", "60,60,120",
-                "-o", "out", "walk.png", "run.png"},
+                "--no-share", "-o", "out", "walk.png", "run.png"},
        .Written = {{"out/both.spr",
                     ChainOfPictures({red, green, blue, red, green, blue}, plain,
                                     {3, 6, 12, 18, 24, 30})}}},
@@ -1157,7 +1160,8 @@ std::vector<TCliCase> RealArtCases() {
       // --- Durations for each frame.
       {.Name = "durations a frame, the last repeating",
        .Files = {{"walk.png", Strip()}},
-       .Args = {"--frames", "2x2", "--no-rle", "--animate", "60,60,120,1000", "walk.png"},
+       .Args = {"--frames", "2x2", "--no-rle", "--animate", "60,60,120,1000", "--no-share",
+                "walk.png"},
        .Written = {{"walk.spr", ChainOfPictures({red, green, blue}, plain, {3, 6, 12})}}},
       {.Name = "a list of durations too long for a cycle names both figures",
        .Files = {{"walk.png", Strip()}},
@@ -1184,7 +1188,7 @@ std::vector<TCliCase> RealArtCases() {
                   "--frames-from"}},
       {.Name = "numbered frames after --animate, timed by their own delays",
        .Files = {{"01.gif", FiveFrameGif()}},
-       .Args = {"--animate", "01.gif"},
+       .Args = {"--animate", "--no-share", "01.gif"},
        .Written = {{"01.spr", ChainOfPictures(FiveFramesShown(), o, {5, 10, 25, 35, 45})}}},
       {.Name = "a duration that is no whole number is named as --animate's",
        .Files = {{"walk.png", Strip()}},
@@ -1202,7 +1206,8 @@ std::vector<TCliCase> RealArtCases() {
                    {"walk_3.spr", SpriteOfRgba(FrameOf(0, 0, 255), 2, 2, plain)}}},
       {.Name = "spacing alone, the frames chained",
        .Files = {{"walk.png", StripWithGaps(0, 3)}},
-       .Args = {"--frames", "2x2", "--spacing", "3", "--no-rle", "--chain", "walk.png"},
+       .Args = {"--frames", "2x2", "--spacing", "3", "--no-rle", "--chain", "--no-share",
+                "walk.png"},
        .Written = {{"walk.spr", ChainOfPictures({red, green, blue}, plain)}}},
       {.Name = "a grid that does not fill the sheet names the sizes",
        .Files = {{"walk.png", StripWithGaps(1, 1)}},
@@ -1224,7 +1229,8 @@ std::vector<TCliCase> RealArtCases() {
       // --- Frame lists from JSON.
       {.Name = "a JSON frame list of named frames, timed by its durations",
        .Files = {{"walk.png", Strip()}, {"walk.json", Bytes(json)}},
-       .Args = {"--frames-from", "walk.json", "--animate", "--no-rle", "-v", "walk.png"},
+       .Args = {"--frames-from", "walk.json", "--animate", "--no-rle", "--no-share", "-v",
+                "walk.png"},
        .OutHas = {"walk_0: 2x2", "version 5\n", "walk_1: 2x2", "version 20\n"},
        .Written = {{"walk.spr", ChainOfPictures({green, blue}, plain, {5, 20})}}},
       {.Name = "a JSON frame list as an array, a file a frame",
@@ -1274,12 +1280,12 @@ std::vector<TCliCase> RealArtCases() {
       // --- GIF input.
       {.Name = "an animated GIF: its frames as shown, timed by its delays",
        .Files = {{"anim.gif", FiveFrameGif()}},
-       .Args = {"-v", "anim.gif"},
+       .Args = {"-v", "--no-share", "anim.gif"},
        .OutHas = {"anim.gif -> anim.spr: anim_4: 2x2"},
        .Written = {{"anim.spr", ChainOfPictures(FiveFramesShown(), o, {5, 10, 25, 35, 45})}}},
       {.Name = "an animated GIF's delays overridden, its frames cut",
        .Files = {{"anim.gif", FiveFrameGif()}},
-       .Args = {"--animate", "100", "--frames", "2x1", "--keep-empty", "anim.gif"},
+       .Args = {"--animate", "100", "--frames", "2x1", "--keep-empty", "--no-share", "anim.gif"},
        .Written = {{"anim.spr",
                     [] {
                       // Each frame's two rows, one after the other.

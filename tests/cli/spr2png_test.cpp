@@ -631,6 +631,52 @@ TEST_F(Spr2PngCli, RecursiveMirrorsTheTree) {
   EXPECT_TRUE(fs::exists(Path("sprites/a/x.spr.gif")));
 }
 
+// A celebration of 14 frames in three poses (tests/fixtures/celebrate.png,
+// frames of 32 x 32): its chain stores each pose once, the other frames
+// pointing back at their blocks, and reads back as the chain of whole
+// frames does, frame by frame and as an animation; spr2png --info names the
+// sprite each shared block belongs to.
+TEST_F(Spr2PngCli, RepeatedFramesAreStoredOnceAndReadBackWhole) {
+  Write("celebrate.png", sctest::ReadFile(fs::path(SC_FIXTURES_DIR) / "celebrate.png"));
+  const std::vector<std::string> animate = {"--frames", "32x32", "--animate", "100", "-q"};
+  const auto png2spr = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), animate.begin(), animate.end());
+    args.push_back("celebrate.png");
+    const sctest::TProcessResult run = Png2Spr(args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  };
+  png2spr({});
+  png2spr({"--no-share", "-o", "whole"});
+  const TBytes shared = Read("celebrate.spr"), whole = Read("whole/celebrate.spr");
+  EXPECT_LT(shared.size() * 3, whole.size());
+
+  for (const std::string file : {"celebrate.spr", "whole/celebrate.spr"}) {
+    const sctest::TProcessResult run = Spr2Png({"-q", file});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    ASSERT_EQ(Spr2Png({"-q", "--gif", file}).ExitCode, 0);
+  }
+  // X.spr.png, then X.spr.2.png to X.spr.14.png.
+  std::vector<std::string> pngs = {".png"};
+  for (int n = 2; n <= 14; ++n) pngs.push_back(std::string(".").append(std::to_string(n)) + ".png");
+  for (const std::string& png : pngs)
+    EXPECT_EQ(Read("celebrate.spr" + png), Read("whole/celebrate.spr" + png)) << png;
+  EXPECT_EQ(Read("celebrate.spr.gif"), Read("whole/celebrate.spr.gif"));
+
+  const sctest::TProcessResult info = Spr2Png({"--info", "celebrate.spr"});
+  ASSERT_EQ(info.ExitCode, 0) << info.Err;
+  std::size_t notes = 0;
+  for (std::size_t at = info.Out.find(", shared with sprite "); at != std::string::npos;
+       at = info.Out.find(", shared with sprite ", at + 1))
+    ++notes;
+  EXPECT_EQ(notes, 2u * 11u) << info.Out;  // pixels and mask of the 11 repeated frames
+  // Frame 4 (sprite 5) is frame 0 again.
+  const std::size_t fifth = info.Out.find("sprite: 5 of 14");
+  ASSERT_NE(fifth, std::string::npos);
+  EXPECT_NE(info.Out.find("(2048 unpacked), shared with sprite 1\n", fifth), std::string::npos);
+  const sctest::TProcessResult plain = Spr2Png({"--info", "whole/celebrate.spr"});
+  EXPECT_EQ(plain.Out.find("shared"), std::string::npos);
+}
+
 TEST_F(Spr2PngCli, RoundTripThroughBothTools) {
   TBytes rgba(7 * 5 * 4);
   std::mt19937 random(7);

@@ -35,9 +35,10 @@ TEST(JobOptionsTest, TheOptionsLineReadsBackAsTheSameOptions) {
         {"format", "asm"},
         {"name", "hero"},
         {"underscore", "true"},
-        {"xdef", "true"}},
+        {"xdef", "true"},
+        {"no-share", "true"}},
        "--mode 16 --mask bitmask --origin-x -1 --origin-y 16 --no-rle --alpha-threshold 128 "
-       "--transparent 00FF7F --dither --format asm --name hero --underscore --xdef"},
+       "--transparent 00FF7F --dither --format asm --name hero --underscore --xdef --no-share"},
       {{{"frames", "16x8"},
         {"margin", "1"},
         {"spacing", "2"},

@@ -19,9 +19,12 @@
 #include "library_sprite.h"
 #include "output/assembly_sprite.h"
 #include "output/binary_sprite.h"
+#include "output/sprite_file_writer.h"
 #include "png/png_image.h"
 #include "png_builder.h"
 #include "process.h"
+#include "sprite/format.h"
+#include "sprite_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -573,4 +576,132 @@ TEST(AssemblerJobs, CommentAndXdefAssembleToTheBinaryFile) {
       }
     }
   }
+}
+
+namespace {
+
+// A sheet of six 2 x 2 frames, A B A C A B: C has A's colours, one of them
+// at half alpha (with an alpha mask its pixels are A's, its mask its own;
+// with a bitmask it is A).
+TBytes RepeatingSheet() {
+  const TBytes a =
+      sctest::Concat({{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}});
+  const TBytes b =
+      sctest::Concat({{0, 0, 0, 255}, {40, 80, 120, 255}, {0, 0, 0, 0}, {200, 100, 50, 255}});
+  TBytes c = a;
+  c[15] = 128;
+  const std::vector<const TBytes*> frames = {&a, &b, &a, &c, &a, &b};
+  TBytes rgba;
+  for (std::uint32_t y = 0; y < 2; ++y)
+    for (const TBytes* frame : frames)
+      rgba.insert(rgba.end(), frame->begin() + y * 8, frame->begin() + y * 8 + 8);
+  return sctest::BuildRgbaPng(12, 2, rgba);
+}
+
+// The sprites of the sheet through the writer of files of sprites.
+TBytes WriteMembers(const std::vector<sprconv::TNamedSprite>& members, bool binary, bool chained,
+                    bool share) {
+  sprconv::TMemoryStream out;
+  sprconv::TSpriteFileWriter writer(out, {binary, chained, "walk", {}, share});
+  for (const sprconv::TNamedSprite& m : members)
+    writer.Add({m.Name, m.Frame, m.Sprite.Layout, m.Sprite.Pixels, m.Sprite.Mask, nullptr});
+  writer.Finish();
+  return out.Bytes;
+}
+
+}  // namespace
+
+// Frames that repeat point back at the blocks stored first, in binary and in
+// assembler source alike: the source names the earlier sprite's label, and
+// assembles into exactly the binary file, shorter than the file of whole
+// sprites, in every mode and mask kind, packed or not, with QL versions
+// (which share with QL versions only), chained or not.
+TEST(AssemblerChains, SharedBlocksAssembleToTheBinaryFile) {
+  REQUIRE_ASSEMBLER();
+  sctest::TTempDir dir;
+  sprconv::TPngImage image;
+  image.LoadFromMemory(RepeatingSheet());
+  int n = 0;
+  for (const sprconv::TColourMode mode : {sprconv::cm16, sprconv::cm32, sprconv::cm64})
+    for (const sprconv::TMaskMode mask : {sprconv::mmBitmask, sprconv::mmAlpha, sprconv::mmSolid})
+      for (const bool rle : {false, true}) {
+        sprconv::TJobOptions job;
+        job.Convert.ColourMode = mode;
+        job.Convert.MaskMode = mask;
+        job.Convert.RLE = rle;
+        job.Frames.Width = job.Frames.Height = 2;
+        job.Ql4 = job.Ql8 = mode == sprconv::cm16;
+        const bool chained = mask != sprconv::mmSolid;
+        SCOPED_TRACE(std::to_string(sprconv::TraitsOf(mode).Number) + " " +
+                     std::string(sprconv::TraitsOf(mask).Name) + (rle ? " packed" : "") +
+                     (chained ? " chained" : " one after another"));
+        const std::vector<sprconv::TNamedSprite> members = sctest::BuildMembers(image, job, "walk");
+        ASSERT_EQ(members.size(), job.Ql4 ? 18u : 6u);
+        const TBytes binary = WriteMembers(members, true, chained, true);
+        const TBytes whole = WriteMembers(members, true, chained, false);
+        EXPECT_LT(binary.size(), whole.size());
+        const TBytes text = WriteMembers(members, false, chained, true);
+        const std::string source(text.begin(), text.end());
+        // Frame 2 is frame 0 again: its header points at frame 0's labels.
+        const std::string prefix(sprconv::TraitsOf(mode).LabelPrefix);
+        const std::size_t frame2 = source.find("sp_walk_2\n");
+        ASSERT_NE(frame2, std::string::npos);
+        EXPECT_EQ(source.substr(frame2).find("\tdc.l\t" + prefix + "p_walk_0-*\n"),
+                  source.substr(frame2).find("\tdc.l\t"));
+        EXPECT_EQ(source.find(prefix + "p_walk_2\n"), std::string::npos);
+        if (job.Ql4) {
+          const std::string ql4 = "\tdc.l\tq4p_walk_0_ql4-*\n";
+          EXPECT_NE(source.find(ql4), source.rfind(ql4));
+        }
+        // Sprites one after another are linked only within a frame: the
+        // binary writer links all, so the links between frames are taken out.
+        TBytes expected = binary;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i + 1 < members.size(); ++i) {
+          const std::size_t next = at + 20 + sprconv::ReadBE32(expected.data() + at + 20);
+          if (!chained && members[i].Frame != members[i + 1].Frame)
+            sctest::PutLong(expected, at + 20, 0);
+          at = next;
+        }
+        TBytes assembled;
+        ASSERT_EQ(Assemble(dir.Path(), "shared" + std::to_string(n++), source, assembled), "");
+        EXPECT_EQ(assembled, expected) << sctest::DescribeDifference(assembled, expected);
+      }
+}
+
+// The worked example of shared blocks (sctest::kSharedChainExample, worked
+// out by hand) as assembler source: the real assembler turns it into
+// exactly those bytes, negative pointers and all.
+TEST(AssemblerChains, SharedBlocksWorkedExampleAssembles) {
+  REQUIRE_ASSEMBLER();
+  // Its five sprites, each stored whole in kSharedChainWhole (30 bytes a
+  // sprite: header, 4 pixel bytes, 2 alpha bytes).
+  const TBytes& whole = sctest::kSharedChainWhole;
+  std::vector<sprconv::TSpriteLayout> layouts(5);
+  sprconv::TMemoryStream source;
+  sprconv::TSpriteFileWriter writer(source, {false, true, "w", {}, true});
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    sprconv::TSpriteLayout& l = layouts[i];
+    l.Mode = sprconv::cm32;
+    l.FormatWord = 0x0220;
+    l.Width = 2;
+    l.Height = 1;
+    l.BytesPerPixel = 2;
+    l.PixelSize = l.UnpackedPixelSize = l.PixelStride = 4;
+    l.MaskSize = l.UnpackedMaskSize = l.MaskStride = 2;
+    l.MaskMode = sprconv::mmAlpha;
+    l.Flags = sprconv::sfAlphaMask;
+    l.Version = whole[i * 30 + 2];
+    const std::span<const std::uint8_t> member(whole.data() + i * 30, 30);
+    writer.Add({"w_" + std::to_string(i), static_cast<std::int32_t>(i), l, member.subspan(24, 4),
+                member.subspan(28, 2), nullptr});
+  }
+  writer.Finish();
+  sctest::TTempDir dir;
+  TBytes assembled;
+  ASSERT_EQ(Assemble(dir.Path(), "example", std::string(source.Bytes.begin(), source.Bytes.end()),
+                     assembled),
+            "");
+  EXPECT_EQ(assembled, sctest::kSharedChainExample)
+      << sctest::DescribeDifference(assembled, sctest::kSharedChainExample);
 }

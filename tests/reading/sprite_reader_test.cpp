@@ -383,6 +383,20 @@ std::vector<TBrokenCase> BrokenCases() {
       {"chain that leaves the file", Changed(a, [](TBytes& f) { PutLong(f, 20, 0x1000); }),
        "next-sprite pointer 0x1000 at 0x14 points past the end of the file"},
       {"broken second sprite", chain, "sprite 2 of the chain (header at 0x1C): width at 0x20 is 0"},
+      // Pointers back into the file are blocks shared with an earlier
+      // sprite; back past its start they are refused as ever.
+      {"shared pixels before the start",
+       Changed(sctest::kSharedChainExample, [](TBytes& f) { PutLong(f, 60 + 12, 0xFFFFFFB3); }),
+       "sprite 3 of the chain (header at 0x3C): pixel pointer 0xFFFFFFB3 at 0x48 points before "
+       "the start of the file (-5)"},
+      {"shared mask before the start",
+       Changed(sctest::kSharedChainExample, [](TBytes& f) { PutLong(f, 84 + 16, 0xFFFFFF9B); }),
+       "sprite 4 of the chain (header at 0x54): mask pointer 0xFFFFFF9B at 0x64 points before "
+       "the start of the file (-1)"},
+      {"shared pixels that run past the end",
+       Changed(sctest::kSharedChainExample, [](TBytes& f) { PutLong(f, 108 + 12, 12); }),
+       "sprite 5 of the chain (header at 0x6C): pixel block at 0x84 runs past the end of the "
+       "file: a 2x1 sprite in mode 32 needs 4 bytes, the file has 2 bytes from there"},
   };
 }
 
@@ -394,6 +408,25 @@ std::vector<TSpriteImage> ReadAll(const TBytes& file,
   for (const sprconv::TSpriteMember& m : sprconv::ReadSpriteChain(source, limits))
     images.push_back(sprconv::ReadSpriteImage(source, m, limits));
   return images;
+}
+
+// The sprites of a chain may point back at the blocks of earlier ones (the
+// worked example of shared blocks): each reads as the same sprite stored
+// whole, from the earlier sprite's block.
+TEST(ReadSprite, ChainMembersMayShareBlocks) {
+  const std::vector<TSpriteImage> shared = ReadAll(sctest::kSharedChainExample);
+  const std::vector<TSpriteImage> whole = ReadAll(sctest::kSharedChainWhole);
+  ASSERT_EQ(shared.size(), 5u);
+  ASSERT_EQ(whole.size(), 5u);
+  const std::uint64_t pixels[] = {24, 54, 24, 24, 54}, masks[] = {28, 58, 28, 58, 132};
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shared[i].PixelBlock.Offset, pixels[i]);
+    EXPECT_EQ(shared[i].MaskBlock.Offset, masks[i]);
+    EXPECT_EQ(shared[i].Header.Version, whole[i].Header.Version);
+    ExpectRgba(shared[i], whole[i].Rgba);
+  }
+  ExpectRgba(shared[4], FromHex("00 00 FF 00 00 00 FF FF"));
 }
 
 TEST(ReadSprite, RefusesBrokenFilesWithTheirFault) {

@@ -50,4 +50,36 @@ inline const TBytes kPackedExample = FromHex(
     "52 4C 45 32 00 00 00 20 F1 FF FF 00 52 4C 45 31 00 00 00 10 F1 FF");
 inline const TBytes kPackedExampleRgba = TBytes(16 * 4, 0xFF);
 
+// The worked example of shared blocks: an animated chain of five 2 x 1
+// sprites in mode 32 with alpha masks, versions 2, 4, 6, 8 and 10. Sprite 0
+// is white and red at alpha FF FF, sprite 1 blue and blue at FF 80; sprite 2
+// repeats sprite 0 and stores nothing but its header; sprite 3 has sprite
+// 0's pixels and sprite 1's mask; sprite 4 sprite 1's pixels and a mask of
+// its own (00 FF), stored right behind its header. Headers at 0, 30, 60, 84
+// and 108; each pointer counts from its own field (at 12, 16 and 20 in a
+// header), so those into earlier sprites are negative: 24 - 72 = -48
+// ($FFFFFFD0), 28 - 76, 24 - 96 = -72 ($FFFFFFB8), 58 - 100 = -42
+// ($FFFFFFD6), 54 - 120 = -66 ($FFFFFFBE). 134 bytes.
+inline const TBytes kSharedChainExample = FromHex(
+    "02 20 02 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 0A "
+    "FF FF 00 F8 FF FF "
+    "02 20 04 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 0A "
+    "1F 00 1F 00 FF 80 "
+    "02 20 06 20 00 02 00 01 00 00 00 00 FF FF FF D0 FF FF FF D0 00 00 00 04 "
+    "02 20 08 20 00 02 00 01 00 00 00 00 FF FF FF B8 FF FF FF D6 00 00 00 04 "
+    "02 20 0A 20 00 02 00 01 00 00 00 00 FF FF FF BE 00 00 00 08 00 00 00 00 "
+    "00 FF");
+// The same five sprites each stored whole: 150 bytes.
+inline const TBytes kSharedChainWhole = FromHex(
+    "02 20 02 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 0A "
+    "FF FF 00 F8 FF FF "
+    "02 20 04 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 0A "
+    "1F 00 1F 00 FF 80 "
+    "02 20 06 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 0A "
+    "FF FF 00 F8 FF FF "
+    "02 20 08 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 0A "
+    "FF FF 00 F8 FF 80 "
+    "02 20 0A 20 00 02 00 01 00 00 00 00 00 00 00 0C 00 00 00 0C 00 00 00 00 "
+    "1F 00 1F 00 00 FF");
+
 }  // namespace sctest

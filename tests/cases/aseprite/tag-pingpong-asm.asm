@@ -47,14 +47,6 @@ s16m_tag_pingpong_asm_2
 sp_tag_pingpong_asm_3
 	dc.w	$0220,$1820
 	dc.w	2,2,0,0
-	dc.l	s16p_tag_pingpong_asm_3-*
-	dc.l	s16m_tag_pingpong_asm_3-*
+	dc.l	s16p_tag_pingpong_asm_1-*
+	dc.l	s16m_tag_pingpong_asm_1-*
 	dc.l	0
-s16p_tag_pingpong_asm_3
-	dc.w	$E007,$0000
-	dc.w	$0000,$E007
-
-s16m_tag_pingpong_asm_3
-	dc.b	$FF,$00
-	dc.b	$00,$FF
-

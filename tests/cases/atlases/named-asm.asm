@@ -47,14 +47,6 @@ s16m_walk_2
 sp_walk_1_3
 	dc.w	$0220,$1520
 	dc.w	1,2,0,0
-	dc.l	s16p_walk_1_3-*
-	dc.l	s16m_walk_1_3-*
+	dc.l	s16p_walk_1-*
+	dc.l	s16m_walk_1-*
 	dc.l	0
-s16p_walk_1_3
-	dc.w	$0000,$0000
-	dc.w	$E007,$0000
-
-s16m_walk_1_3
-	dc.b	$00
-	dc.b	$FF
-

@@ -20,15 +20,11 @@ sp_strip_chain_asm_1
 	dc.w	$0220,$0020
 	dc.w	2,2,0,0
 	dc.l	s16p_strip_chain_asm_1-*
-	dc.l	s16m_strip_chain_asm_1-*
+	dc.l	s16m_strip_chain_asm_0-*
 	dc.l	sp_strip_chain_asm_2-*
 s16p_strip_chain_asm_1
 	dc.w	$E007,$E007
 	dc.w	$E007,$E007
-
-s16m_strip_chain_asm_1
-	dc.b	$FF,$FF
-	dc.b	$FF,$FF
 
 sp_strip_chain_asm_2
 	dc.w	$0220,$0020
@@ -48,13 +44,9 @@ sp_strip_chain_asm_3
 	dc.w	$0220,$0020
 	dc.w	2,2,0,0
 	dc.l	s16p_strip_chain_asm_3-*
-	dc.l	s16m_strip_chain_asm_3-*
+	dc.l	s16m_strip_chain_asm_0-*
 	dc.l	0
 s16p_strip_chain_asm_3
 	dc.w	$1F00,$1F00
 	dc.w	$1F00,$1F00
-
-s16m_strip_chain_asm_3
-	dc.b	$FF,$FF
-	dc.b	$FF,$FF
 
