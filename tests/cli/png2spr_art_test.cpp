@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -52,11 +53,11 @@ TBytes Mode32Sprite(std::uint16_t width, std::uint16_t height, const TBytes& ite
   parts.Width = width;
   parts.Height = height;
   const std::size_t rowBytes = (width * 2u + 3u) / 4u * 4u;
-  for (std::uint16_t y = 0; y < height; ++y) {
-    parts.Pixels.insert(parts.Pixels.end(), items.begin() + y * width * 2,
-                        items.begin() + (y + 1) * width * 2);
-    parts.Pixels.resize(parts.Pixels.size() + rowBytes - width * 2u, 0);
-  }
+  // Rows padded with zeros to a multiple of 4 bytes.
+  parts.Pixels.assign(rowBytes * height, 0);
+  for (std::size_t y = 0; y < height; ++y)
+    std::copy_n(items.begin() + static_cast<std::ptrdiff_t>(y * width * 2u), width * 2u,
+                parts.Pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes));
   parts.Mask = alphas;
   if (next != 0) parts.NextPointer = next;
   return sctest::BuildSpriteFile(parts);
