@@ -2,7 +2,10 @@
 # Checks that two builds of png2spr write the same bytes: every option set
 # below is run by both programs over the same inputs, each into a folder of
 # its own, and the two trees are compared file by file (cmp), with the
-# messages and exit status of each run.
+# messages and exit status of each run. The record png2spr keeps in each
+# output folder (.sprite-converter.json, for --update) is left out: it holds
+# the paths and times of the run that wrote it, which differ between any two
+# runs (and a build older than the record writes none).
 #
 #   bench/same_outputs.sh OLD_PNG2SPR NEW_PNG2SPR WORK_FOLDER [INPUT...]
 #
@@ -83,6 +86,7 @@ for f in "${inputs[@]}"; do
   case "$(basename "$f")" in x*.png) ;; *) joinable+=("$f") ;; esac
 done
 
+record=.sprite-converter.json
 rm -rf "$work"
 mkdir -p "$work"
 differ=0
@@ -110,9 +114,9 @@ for set in "${sets[@]}"; do
         done
       done
   fi
-  files=$(find "$work/old/$name" -type f 2>/dev/null | wc -l)
+  files=$(find "$work/old/$name" -type f ! -name "$record" 2>/dev/null | wc -l)
   status=same
-  if ! diff -r -q "$work/old/$name" "$work/new/$name" >"$work/$name.diff" 2>&1; then
+  if ! diff -r -q -x "$record" "$work/old/$name" "$work/new/$name" >"$work/$name.diff" 2>&1; then
     status=DIFFERENT
   elif ! cmp -s <(sed "s|$work/old/|OUT/|g" "$work/$name.old.out") \
     <(sed "s|$work/new/|OUT/|g" "$work/$name.new.out"); then

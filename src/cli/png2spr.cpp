@@ -259,8 +259,11 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
   const int status = sccli::RunInputs(
       kTool, batch.Count(), [&](std::size_t i) { return batch.Label(i); }, task, batchOptions,
       cl.Quiet(), "no PNG files found");
+  // The record of what made the outputs is written whether or not its
+  // faults are told: -q silences warnings, not the record.
+  const std::vector<std::string> warnings = batch.Finish();
   if (!cl.Quiet())
-    for (const std::string& warning : batch.Finish())
+    for (const std::string& warning : warnings)
       std::fprintf(stderr, "%s: warning: %s\n", kTool, sprconv::EscapedText(warning).c_str());
   return status;
 }

@@ -130,8 +130,6 @@ struct TBatch::TState {
   std::vector<const TInputFormat*> Formats;
   std::unordered_map<std::size_t, std::string> PlanFaults;
   std::optional<TJobPlan> Joined;
-  // The output folders that have a record to keep, looked at once each.
-  std::unordered_map<std::string, bool> Kept;
   std::optional<TOutputClaims> Claims;
   TPixelBudget Budget;
   // What made the outputs, written down unless it is a dry run.
@@ -223,12 +221,6 @@ void TBatch::Prepare() {
       }
     }
   }
-  if (s.Recording)
-    for (const TOutputPlan& plan : outputs)
-      if (!plan.Empty()) {
-        const auto [it, added] = s.Kept.try_emplace(PathText(plan.Folder), false);
-        if (added) it->second = s.Records.Kept(plan.Folder);
-      }
   s.Claims.emplace(std::move(claimed), outputs, folder_);
   // An input refused for its outputs writes no label.
   for (std::size_t i = 0; i < labels.size(); ++i)
@@ -278,13 +270,10 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
       s.Joined ? *s.Joined
                : PlanJob(input.Path, options_, s.Formats.empty() ? nullptr : s.Formats[unit],
                          input.Subfolder);
-  // What made the outputs is written down where --update asks or began it.
-  bool recording = s.Recording && options_.Update;
-  if (s.Recording && !recording)
-    if (const auto kept = s.Kept.find(PathText(plan.Outputs.Folder)); kept != s.Kept.end())
-      recording = kept->second;
+  // What made the outputs is written down by every run that writes them
+  // (s.Recording), for a later --update to read.
   TRecipe recipe;
-  if (options_.Update || recording)
+  if (options_.Update || s.Recording)
     recipe = RecipeOf(plan.Inputs, options_.Frames.RectsFile, s.OptionsLine, s.Cwd);
   if (options_.Update) {
     const TOutputRecords::TVerdict verdict = s.Records.Check(plan.Outputs, recipe);
@@ -309,14 +298,14 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
     outcome.Report = RunJob(plan, options_, context);
     outcome.Status = TInputOutcome::TStatus::Converted;
   } catch (const TStopped&) {
-    if (recording) s.Records.Failed(plan.Outputs);
+    if (s.Recording) s.Records.Failed(plan.Outputs);
     throw;
   } catch (const std::exception& e) {
     outcome.Error = MessageOf(e);
   } catch (...) {
     outcome.Error = "unknown error";
   }
-  if (recording) {
+  if (s.Recording) {
     if (outcome.Status == TInputOutcome::TStatus::Converted) {
       std::vector<fs::path> files;
       files.reserve(outcome.Report.Outputs.size());
@@ -333,7 +322,7 @@ TInputOutcome TBatch::Run(std::size_t unit, const TStopCheck& stopped, bool list
 
 std::vector<std::string> TBatch::Finish() {
   if (!state_->Recording) return state_->Records.Ignored();
-  return state_->Records.Save(options_.Update);
+  return state_->Records.Save();
 }
 
 }  // namespace sprconv

@@ -2,8 +2,9 @@
 // that png2spr and the window share: every input's outputs are planned and
 // claimed in input order before any is converted (so that what each input
 // writes never depends on how many are converted at once, or in which
-// order they end), the images share one pixel budget, --update asks the
-// output folders' records, and each input's outcome is told in the same
+// order they end), the images share one pixel budget, every batch that
+// writes records what made its outputs in their folders (--update alone
+// asks those records), and each input's outcome is told in the same
 // words by both front ends. The front ends bring the threads and show the
 // outcomes.
 #pragma once
@@ -93,9 +94,10 @@ class TBatch {
   // those with warnings.
   TInputOutcome Run(std::size_t unit, const TStopCheck& stopped = {}, bool listSprites = false);
 
-  // After the last Run: writes the record of what each output folder's
-  // files were made from (for --update). What could not be written, and
-  // the record files ignored as damaged, for warnings.
+  // After the last Run (also after one stopped): writes the record of what
+  // each output folder's files were made from (for --update), unless it is
+  // a dry run. What could not be written, and the record files ignored as
+  // damaged, for warnings: never a failure of the inputs converted.
   std::vector<std::string> Finish();
 
  private:

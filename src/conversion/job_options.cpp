@@ -497,8 +497,9 @@ constexpr TJobOption kOptions[] = {
      {}},
     {{"update", "", kBatch, "", "",
       "skip an input whose outputs were made from it as it is now, with these options, by this "
-      "version (the output folder's .sprite-converter.json says so); where no such record is, "
-      "those whose outputs are all newer than it (and than --frames-from's file)",
+      "version (the output folder's .sprite-converter.json, which every run writes, says so; an "
+      "input it does not name is converted); where no such record is, those whose outputs are "
+      "all newer than it (and than --frames-from's file)",
       "Skip up-to-date files", true},
      {ParseUpdate, nullptr}},
     {{"jobs", "j", kBatch, "N", "",

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -48,6 +49,39 @@ std::pair<const char*, std::string> EntryOf(const TOutputPlan& plan) {
   return {"files", Recorded(plan.FileName())};
 }
 
+// A string as a JSON text holds it. The record's strings are valid UTF-8
+// (paths and names through Recorded, the options line through
+// EscapedText), so only quotes, backslashes and control characters change.
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+// [NAME,SIZE,TIME], as the record holds a file.
+void AppendFile(std::string& out, std::string_view name, std::uint64_t size, std::int64_t time) {
+  out += '[';
+  AppendQuoted(out, name);
+  out += ',';
+  out += std::to_string(size);
+  out += ',';
+  out += std::to_string(time);
+  out += ']';
+}
+
 TJson SourcesOf(const TRecipe& recipe) {
   TJson sources = TJson::array();
   for (const TRecipe::TSource& source : recipe.Sources)
@@ -55,12 +89,12 @@ TJson SourcesOf(const TRecipe& recipe) {
   return sources;
 }
 
-// The record file of a folder, or an empty record: where there is none, or
-// (ignored set to why) where what is there is no record.
-TJson Load(const fs::path& folder, std::string& ignored) {
+// The record file of a folder; nothing where there is none, or (ignored set
+// to why) where what is there is no record.
+std::optional<TJson> Load(const fs::path& folder, std::string& ignored) {
   const fs::path path = folder / std::string(kRecordName);
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) return TJson::object();
+  if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
   try {
     TInputFile file(path);
     const std::vector<std::uint8_t> bytes = file.ReadAll(kMostRecordBytes);
@@ -79,7 +113,7 @@ TJson Load(const fs::path& folder, std::string& ignored) {
   } catch (const std::exception& e) {
     ignored = e.what();
   }
-  return TJson::object();
+  return std::nullopt;
 }
 
 // The entry of the plan in a record, or null.
@@ -109,6 +143,21 @@ std::optional<TFileState> OutputStateOf(const fs::path& path) {
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(path, ec))) return std::nullopt;
   return StateOf(path);
+}
+
+// Whether anything is where the plan writes: a file there that the times
+// could take for one of its outputs.
+bool AnyFileThere(const TOutputPlan& plan) {
+  std::error_code ec;
+  if (plan.Whole && fs::exists(fs::symlink_status(plan.File(), ec))) return true;
+  if (!plan.Members) return false;
+  bool any = false;
+  ListFolder(plan.Folder.empty() ? fs::path(".") : plan.Folder, TEntryKind::File,
+             [&](std::string_view name) {
+               if (plan.MemberNameOf(fs::path(name))) any = true;
+               return false;
+             });
+  return any;
 }
 
 // The name a written file has in the record: its member's name ("3") for
@@ -146,7 +195,8 @@ bool FilesAsWritten(const TJson& files, const TOutputPlan& plan) {
 TRecipe RecipeOf(std::span<const fs::path> inputs, const fs::path& frameList, std::string options,
                  const fs::path& cwd) {
   TRecipe recipe;
-  recipe.Options = std::move(options);
+  // Valid UTF-8 whatever the names in it, as the record holds text.
+  recipe.Options = EscapedText(options);
   std::vector<fs::path> sources(inputs.begin(), inputs.end());
   if (!frameList.empty()) sources.push_back(frameList);
   for (const fs::path& source : sources) {
@@ -164,10 +214,29 @@ TRecipe RecipeOf(std::span<const fs::path> inputs, const fs::path& frameList, st
 struct TOutputRecords::TState {
   struct TFolder {
     fs::path Path;
-    std::optional<TJson> Record;  // as read, once --update asks
-    std::optional<bool> Kept;     // whether it has a record file
-    // Entries to set (an object) or to drop (null), by part and name.
-    std::map<std::pair<std::string, std::string>, TJson> Changes;
+    // The record as read, once --update asks (Read); nothing where the
+    // folder has none.
+    bool Read = false;
+    std::optional<TJson> Record;
+    // The entries to set in the record's two parts, as the JSON members
+    // they are ("NAME":{...},), a later one of a name over an earlier:
+    // one text each rather than a tree of values an input, so that a batch
+    // of many inputs leaves no allocation of its own between theirs (which
+    // would keep the allocator handing memory back to the system and
+    // taking it again for every input).
+    std::string Files, Members;
+    bool Changed() const { return !Files.empty() || !Members.empty(); }
+    void Note(std::string_view part, const std::string& name, std::string_view entry) {
+      std::string& text = part == "members" ? Members : Files;
+      AppendQuoted(text, name);
+      text += ':';
+      text += entry;
+      text += ',';
+    }
+    // Whether the changes begin a record where the folder has none: they
+    // say what made files, or that an input failed where files of its plan
+    // are (the times would vouch for them).
+    bool Begins = false;
   };
   std::mutex Mutex;
   std::map<std::string, std::string> Keys;  // folders as spelt -> their keys
@@ -176,9 +245,9 @@ struct TOutputRecords::TState {
   std::map<std::string, std::string> Ignored;
 
   // The folder's record file, as Load reads it; why it is ignored noted.
-  TJson LoadOf(const TFolder& folder) {
+  std::optional<TJson> LoadOf(const TFolder& folder) {
     std::string ignored;
-    TJson record = Load(folder.Path, ignored);
+    std::optional<TJson> record = Load(folder.Path, ignored);
     if (!ignored.empty())
       Ignored.try_emplace(PathText((folder.Path / std::string(kRecordName)).lexically_normal()),
                           std::move(ignored));
@@ -216,11 +285,18 @@ TOutputRecords::TVerdict TOutputRecords::Check(const TOutputPlan& plan, const TR
   {
     std::lock_guard lock(state_->Mutex);
     TState::TFolder& folder = state_->FolderOf(plan.Folder);
-    if (!folder.Record) folder.Record = state_->LoadOf(folder);
+    if (!folder.Read) {
+      folder.Record = state_->LoadOf(folder);
+      folder.Read = true;
+    }
+    if (!folder.Record) return TVerdict::Unknown;
     entry = Find(*folder.Record, plan);
   }
   // The record read is not changed until Save, by when Check is done.
-  if (entry == nullptr) return TVerdict::Unknown;
+  // A record that says nothing of the plan cannot vouch for its files,
+  // whatever their times: they may have been written before the record
+  // was begun, with other options, or by hand.
+  if (entry == nullptr) return TVerdict::Stale;
   if (!entry->is_object() || entry->contains("failed") || recipe.Unknown) return TVerdict::Stale;
   const auto version = entry->find("version");
   const auto options = entry->find("options");
@@ -254,37 +330,44 @@ bool TOutputRecords::NewerThanSources(const TOutputPlan& plan, const TRecipe& re
   return any && all;
 }
 
-bool TOutputRecords::Kept(const fs::path& folder) {
-  std::lock_guard lock(state_->Mutex);
-  TState::TFolder& record = state_->FolderOf(folder);
-  if (!record.Kept) {
-    const std::optional<TFileState> state = StateOf(record.Path / std::string(kRecordName));
-    record.Kept = state && state->Regular;
-  }
-  return *record.Kept;
-}
-
 void TOutputRecords::Made(const TOutputPlan& plan, const TRecipe& recipe,
                           std::span<const fs::path> files) {
-  TJson written = TJson::array();
+  // {"files":[...],"options":...,"sources":[...],"version":...}, its
+  // members in the order the record's reader keeps them.
+  std::string entry = "{\"files\":[";
+  bool first = true;
   for (const fs::path& file : files) {
     const std::optional<std::string> name = NameInRecord(plan, file);
-    if (const std::optional<TFileState> state = StateOf(file); name && state && state->Regular)
-      written.push_back(TJson::array({*name, state->Size, state->Time}));
+    if (const std::optional<TFileState> state = StateOf(file); name && state && state->Regular) {
+      if (!std::exchange(first, false)) entry += ',';
+      AppendFile(entry, *name, state->Size, state->Time);
+    }
   }
-  TJson entry = {{"version", kVersion},
-                 {"options", recipe.Options},
-                 {"sources", SourcesOf(recipe)},
-                 {"files", std::move(written)}};
+  entry += "],\"options\":";
+  AppendQuoted(entry, recipe.Options);
+  entry += ",\"sources\":[";
+  first = true;
+  for (const TRecipe::TSource& source : recipe.Sources) {
+    if (!std::exchange(first, false)) entry += ',';
+    AppendFile(entry, source.Path, source.Size, source.Time);
+  }
+  entry += "],\"version\":";
+  AppendQuoted(entry, kVersion);
+  entry += '}';
   const auto [kind, key] = EntryOf(plan);
   std::lock_guard lock(state_->Mutex);
-  state_->FolderOf(plan.Folder).Changes[{kind, key}] = std::move(entry);
+  TState::TFolder& folder = state_->FolderOf(plan.Folder);
+  folder.Note(kind, key, entry);
+  folder.Begins = true;
 }
 
 void TOutputRecords::Failed(const TOutputPlan& plan) {
   const auto [kind, key] = EntryOf(plan);
+  const bool filesThere = AnyFileThere(plan);
   std::lock_guard lock(state_->Mutex);
-  state_->FolderOf(plan.Folder).Changes[{kind, key}] = TJson{{"failed", true}};
+  TState::TFolder& folder = state_->FolderOf(plan.Folder);
+  folder.Note(kind, key, "{\"failed\":true}");
+  folder.Begins = folder.Begins || filesThere;
 }
 
 std::vector<std::string> TOutputRecords::Ignored() {
@@ -292,27 +375,66 @@ std::vector<std::string> TOutputRecords::Ignored() {
   return state_->IgnoredMessages();
 }
 
-std::vector<std::string> TOutputRecords::Save(bool start) {
+std::vector<std::string> TOutputRecords::Save() {
   std::vector<std::string> faults;
   std::lock_guard lock(state_->Mutex);
   for (auto& [key, folder] : state_->Folders) {
-    if (folder.Changes.empty()) continue;
-    if (!start && !folder.Kept.value_or(false)) continue;
-    // Read again: another run may have written it meanwhile.
-    TJson record = state_->LoadOf(folder);
-    for (auto& [where, entry] : folder.Changes) {
-      TJson& part = record[where.first];
-      if (!part.is_object()) part = TJson::object();
-      part[where.second] = std::move(entry);
+    if (!folder.Changed()) continue;
+    const fs::path path = folder.Path / std::string(kRecordName);
+    std::error_code ec;
+    if (!folder.Begins && !fs::exists(fs::symlink_status(path, ec))) {
+      folder.Files.clear();
+      folder.Members.clear();
+      continue;
     }
-    folder.Changes.clear();
+    // Read again: another run may have written it meanwhile.
+    std::optional<TJson> read = state_->LoadOf(folder);
+    // Where it cannot be written, a record that is there says nothing true
+    // of the files written now (their times changed): --update converts
+    // them again; where none is, it goes by the times.
+    const char* then = read ? "; --update will convert its inputs again"
+                            : "; --update will go by the times of its files";
+    const std::pair<const char*, std::string*> parts[] = {{"files", &folder.Files},
+                                                          {"members", &folder.Members}};
     try {
-      TOutputFile file(folder.Path / std::string(kRecordName));
-      file.Write(record.dump(1) + "\n");
+      std::string text;
+      if (!read) {
+        // Nothing to merge with: the entries noted as they are (a name is
+        // never noted twice by one batch, whose claims give each file to
+        // one input).
+        text = "{";
+        for (const auto& [name, noted] : parts) {
+          if (noted->empty()) continue;
+          if (text.size() > 1) text += ',';
+          AppendQuoted(text, name);
+          text += ":{";
+          text.append(*noted, 0, noted->size() - 1);
+          text += '}';
+        }
+        text += '}';
+      } else {
+        TJson& record = *read;
+        for (const auto& [name, noted] : parts) {
+          if (noted->empty()) continue;
+          // The entries noted, less the last comma, as one object, over
+          // those of the same names read.
+          noted->back() = '}';
+          TJson changes = TJson::parse("{" + *noted);
+          TJson& part = record[name];
+          if (!part.is_object()) part = TJson::object();
+          for (auto& item : changes.items()) part[item.key()] = std::move(item.value());
+        }
+        text = record.dump();
+      }
+      text += '\n';
+      TOutputFile file(path);
+      file.Write(text);
+      file.Hide();
       file.Commit();
     } catch (const std::exception& e) {
-      faults.push_back(std::string(e.what()) + "; --update will convert its inputs again");
+      faults.push_back(std::string(e.what()) + then);
     }
+    for (const auto& [name, text] : parts) std::string().swap(*text);
   }
   std::vector<std::string> messages = state_->IgnoredMessages();
   messages.insert(messages.end(), faults.begin(), faults.end());

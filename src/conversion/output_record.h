@@ -1,13 +1,14 @@
 // What made the outputs of a folder, for --update: one small record file in
-// each output folder (kRecordName), written whole (it appears whole or not
-// at all), and read only by --update. The first --update that writes into a
-// folder starts its record, and from then on every batch that writes there
-// keeps it, so that what another run wrote is never taken for what the
-// record says; a folder that never saw --update gets none. An input's outputs are up to date when
-// the record says they were made by this version of the program with the same options, from the
-// same inputs and frame list (by path, size and time of change), and every
-// one of them is still there as it was written. Where a folder has no
-// record of them, --update goes by the times of the files.
+// each output folder (kRecordName, hidden from the folder's listing), written
+// whole (it appears whole or not at all). Every batch that writes outputs
+// into a folder keeps its record (a dry run writes none), so that what a
+// run wrote is never taken for what the record said; only --update reads
+// it. An input's outputs are up to date when the record says they were made
+// by this version of the program with the same options, from the same
+// inputs and frame list (by path, size and time of change), and every one of
+// them is still there as it was written. A folder that has a record
+// rebuilds what it says nothing of; one that has none (outputs made by an
+// older version, or by hand) goes by the times of the files.
 #pragma once
 
 #include <cstdint>
@@ -57,16 +58,13 @@ class TOutputRecords {
   enum class TVerdict { UpToDate, Stale, Unknown };
   // Whether the plan's files were made by the recipe and are as they were
   // written (a file of the plan missing, a link or not a regular file is
-  // stale);
-  // Unknown when the folder's record says nothing of them.
+  // stale; so is a plan the record says nothing of); Unknown when the
+  // folder has no record (none, or one ignored), for the times to decide.
   TVerdict Check(const TOutputPlan& plan, const TRecipe& recipe);
   // The same by the times of the files alone: up to date when every file of
   // the plan (for member files: those there, at least one) is a regular
   // file, not a link, newer than every source.
   static bool NewerThanSources(const TOutputPlan& plan, const TRecipe& recipe);
-
-  // Whether the folder has a record to keep (looked at once a folder).
-  bool Kept(const std::filesystem::path& folder);
 
   // After a job: the files it wrote from the recipe; or that it failed
   // after its files were claimed (any of them may be half its own: none is
@@ -75,12 +73,15 @@ class TOutputRecords {
             std::span<const std::filesystem::path> files);
   void Failed(const TOutputPlan& plan);
 
-  // Writes the record of each folder whose outputs were made or failed,
-  // where it has one or start says to begin one; what could not be
-  // written, one message a folder (the outputs are written all the same: a
-  // later --update converts them again), after the Ignored messages. A
+  // Writes the record of each folder whose outputs were made or failed: a
+  // record is begun where files were made, or where an input failed beside
+  // files of its plan (which the times would take for up to date); a
+  // folder where inputs only failed, with nothing of theirs there, gets
+  // none. What could not be written, one message a folder (the outputs are
+  // written all the same: a later --update converts them again where a
+  // record is, else goes by the times), after the Ignored messages. A
   // record file that is ignored is written anew.
-  std::vector<std::string> Save(bool start);
+  std::vector<std::string> Save();
   // The record files read that are ignored as no record (not a regular
   // file, not valid JSON, too large or nested too deeply, not a JSON
   // object): one message each. Their folders count as having no record.

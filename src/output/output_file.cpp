@@ -157,6 +157,11 @@ void TOutputFile::Commit() {
   committed_ = true;
 }
 
+void TOutputFile::Hide() {
+  if (!target_.filename().string().starts_with('.'))
+    throw std::logic_error("a file hidden by its name begins with a dot: " + target_.string());
+}
+
 // The named temporary file becomes the target, which must not exist: linked
 // in (link fails when the target exists, so nothing is ever replaced), or
 // where the file system has no hard links (FAT, exFAT) renamed without

@@ -39,6 +39,13 @@ class TOutputFile final : public TStream {
   void Write(const void* data, std::size_t size) override;
   // Flushes, closes and renames the temporary file over the target.
   void Commit();
+  // Before Commit: the file is one that a folder's listing leaves out by
+  // default (a record the program keeps beside the user's files). Where
+  // files are hidden by their names, as here, the target's name begins
+  // with a dot and nothing more is done; a system that hides files by an
+  // attribute gives the file that attribute before it takes the target's
+  // name, so that it never appears unhidden.
+  void Hide();
 
   const std::filesystem::path& Target() const { return target_; }
   std::uint64_t BytesWritten() const { return written_; }

@@ -151,10 +151,13 @@ void CopyInputs(const TCase& c, const fs::path& dir) {
   for (const std::string& input : c.Inputs) fs::copy_file(c.Folder / input, dir / input);
 }
 
-// The folder holds the inputs as they were and the files named, nothing else.
+// The folder holds the inputs as they were and the files named, nothing
+// else but, where files were written, the record png2spr keeps of what made
+// them (its bytes hold times: only its place is checked).
 void ExpectFolder(const TCase& c, const fs::path& dir, const std::vector<std::string>& written) {
   std::set<std::string> expected(c.Inputs.begin(), c.Inputs.end());
   expected.insert(written.begin(), written.end());
+  if (!written.empty()) expected.insert(".sprite-converter.json");
   EXPECT_EQ(sctest::Joined(sctest::Tree(dir)), sctest::Joined({expected.begin(), expected.end()}));
   for (const std::string& input : c.Inputs) {
     if (!fs::is_regular_file(dir / input)) continue;

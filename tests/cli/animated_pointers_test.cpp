@@ -311,6 +311,8 @@ TEST_P(TAnimatedPointer, IsWhatTheDocumentsSay) {
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err, "converted 1 of 1 files\n");
   names.insert(names.end(), e.Written.begin(), e.Written.end());
+  // And the record png2spr keeps of what made it, for --update.
+  names.push_back(".sprite-converter.json");
   std::sort(names.begin(), names.end());
   EXPECT_EQ(sctest::Listing(dir.Path()), names);
 
@@ -357,7 +359,8 @@ TEST(AnimatedPointerSource, IsOneSpriteOfLabelledFrames) {
   sctest::WriteFile(dir / "walk.png", WalkSheet());
   const sctest::TProcessResult run = sctest::RunProcess(PNG2SPR_EXE, kAsmArgs, dir.Path());
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(sctest::Listing(dir.Path()), (std::vector<std::string>{"walk.asm", "walk.png"}));
+  EXPECT_EQ(sctest::Listing(dir.Path()),
+            (std::vector<std::string>{".sprite-converter.json", "walk.asm", "walk.png"}));
   std::vector<std::string> heads;
   for (const std::string& line : Lines(sctest::ReadText(dir / "walk.asm")))
     if (line.rfind("sp_", 0) == 0) heads.push_back(line);

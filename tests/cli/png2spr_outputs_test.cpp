@@ -1,8 +1,9 @@
 // What png2spr writes for each input, and when: every file of an input
 // claimed before the first is written (two sheets of one name never mix
 // their frames, whatever the number of jobs), nothing empty replacing an
-// older file, --update asking what made an output, files read by what they
-// hold, and assembler sources that do not depend on where they were built.
+// older file, every run recording what made its outputs and --update
+// asking that record, files read by what they hold, and assembler sources
+// that do not depend on where they were built.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -72,15 +73,19 @@ std::vector<std::string> FilesStartingWith(const fs::path& dir, const std::strin
 // Two sheets of one name from two folders into one output folder: the
 // later is refused whole, naming both, and the folder holds the frames of
 // the first only, byte for byte as if it had been converted alone: with
-// one job and with four, every time.
+// one job and with four, every time. Each folder holds its record of what
+// made its files, which names its own folder and times: not compared.
 TEST(Png2sprOutputs, TwoSheetsOfOneNameNeverMixTheirFrames) {
   sctest::TTempDir dir;
   sctest::WriteFile(dir / "a/Idle.png", Image(4, 2, 10));
   sctest::WriteFile(dir / "b/Idle.png", Image(4, 2, 90));
   ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-o", "alone", "--frames", "2x1", "a/Idle.png"}).ExitCode,
             0);
-  const std::vector<std::string> frames = sctest::Listing(dir / "alone");
+  const std::vector<std::string> frames = FilesStartingWith(dir / "alone", "Idle_");
   ASSERT_EQ(frames.size(), 4u);
+  std::vector<std::string> listed = frames;
+  listed.insert(listed.begin(), kRecord);
+  ASSERT_EQ(sctest::Listing(dir / "alone"), listed);
   for (const char* jobs : {"1", "4", "4", "4"}) {
     SCOPED_TRACE(std::string("-j ") + jobs);
     fs::remove_all(dir / "c");
@@ -90,7 +95,7 @@ TEST(Png2sprOutputs, TwoSheetsOfOneNameNeverMixTheirFrames) {
     EXPECT_EQ(run.Err,
               "png2spr: b/Idle.png: c/Idle_N.spr are already the outputs of a/Idle.png; not "
               "converted\nconverted 1 of 2 files\n");
-    ASSERT_EQ(sctest::Listing(dir / "c"), frames);
+    ASSERT_EQ(sctest::Listing(dir / "c"), listed);
     for (const std::string& frame : frames)
       EXPECT_EQ(sctest::ReadFile(dir / "c" / frame), sctest::ReadFile(dir / "alone" / frame))
           << frame;
@@ -119,7 +124,9 @@ TEST(Png2sprOutputs, UpdateDoesNotHideAnInputRefusedForItsPlan) {
 
 // A GIF without an image, and a sheet without a frame left, fail before
 // anything is written: an older output of the name stays as it was, in
-// every form and in a dry run, which tells of no file either.
+// every form and in a dry run, which tells of no file either. The record
+// begun beside it says the input failed, so that --update does not take
+// the older file for one of its making (a dry run begins none).
 TEST(Png2sprOutputs, NothingEmptyReplacesAnOlderOutput) {
   const TBytes older = {'O', 'L', 'D'};
   const TBytes noImage = sctest::BuildGif({.Width = 2, .Height = 2, .Palette = {0, 0, 0, 9, 9, 9}});
@@ -131,17 +138,20 @@ TEST(Png2sprOutputs, NothingEmptyReplacesAnOlderOutput) {
        .Files = {{"empty.gif", noImage}, {"empty.spr", older}},
        .Args = {"empty.gif"},
        .Exit = 1,
-       .Err = "png2spr: empty.gif: no image in the GIF\nconverted 0 of 1 files\n"},
+       .Err = "png2spr: empty.gif: no image in the GIF\nconverted 0 of 1 files\n",
+       .Written = {sctest::Recorded()}},
       {.Name = "a GIF without an image into assembler source",
        .Files = {{"empty.gif", noImage}, {"empty.asm", older}},
        .Args = {"-f", "asm", "empty.gif"},
        .Exit = 1,
-       .Err = "png2spr: empty.gif: no image in the GIF\nconverted 0 of 1 files\n"},
+       .Err = "png2spr: empty.gif: no image in the GIF\nconverted 0 of 1 files\n",
+       .Written = {sctest::Recorded()}},
       {.Name = "a joined file of a GIF without an image",
        .Files = {{"empty.gif", noImage}, {"walk.spr", older}},
        .Args = {"--join", "walk", "empty.gif"},
        .Exit = 1,
-       .Err = "png2spr: walk.spr: no image in the GIF\nconverted 0 of 1 files\n"},
+       .Err = "png2spr: walk.spr: no image in the GIF\nconverted 0 of 1 files\n",
+       .Written = {sctest::Recorded()}},
       {.Name = "a dry run of a GIF without an image",
        .Files = {{"empty.gif", noImage}},
        .Args = {"--dry-run", "empty.gif"},
@@ -153,7 +163,8 @@ TEST(Png2sprOutputs, NothingEmptyReplacesAnOlderOutput) {
        .Args = {"--frames", "2x2", "--chain", "walk.png"},
        .Exit = 1,
        .Err = "png2spr: walk.png: every one of the 2 frames is fully transparent\n"
-              "converted 0 of 1 files\n"},
+              "converted 0 of 1 files\n",
+       .Written = {sctest::Recorded()}},
   };
   sctest::RunCliCases(PNG2SPR_EXE, cases);
 }
@@ -200,8 +211,8 @@ TEST(Png2sprOutputs, UpdateKnowsWhatMadeAnOutput) {
   EXPECT_EQ(update({"-f", "asm", "-m", "16"}).Err,
             "converted 1, 5 up to date, 0 failed of 6 files\n");
 
-  // A run without --update keeps the record it finds: what it wrote is not
-  // taken for what the record said.
+  // A run without --update records what it wrote: it is not taken for
+  // what the record said before.
   ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-f", "asm", "-m", "64", "a.png"}).ExitCode, 0);
   EXPECT_EQ(update({"-f", "asm", "-m", "16"}).Err,
             "converted 1, 5 up to date, 0 failed of 6 files\n");
@@ -223,9 +234,11 @@ TEST(Png2sprOutputs, UpdateConvertsAnOutputThatIsALink) {
     SCOPED_TRACE(recorded ? "with a record" : "by the times of the files");
     sctest::TTempDir dir;
     sctest::WriteFile(dir / "a.png", Image(2, 2, 4));
-    const std::vector<std::string> first = recorded ? std::vector<std::string>{"--update", "a.png"}
-                                                    : std::vector<std::string>{"a.png"};
-    ASSERT_EQ(Png2spr(dir.Path(), first).ExitCode, 0);
+    ASSERT_EQ(Png2spr(dir.Path(), {"a.png"}).ExitCode, 0);
+    // As an older version, which kept no record, left the folder.
+    if (!recorded) {
+      ASSERT_TRUE(fs::remove(dir / kRecord));
+    }
     // Moved away (its time kept) and linked back.
     fs::create_directory(dir / "store");
     fs::rename(dir / "a.spr", dir / "store/a.spr");
@@ -323,13 +336,135 @@ TEST(Png2sprOutputs, UpdateIgnoresARecordItCannotRead) {
   }
 }
 
-// A folder that never saw --update gets no record; a dry run starts none.
-TEST(Png2sprOutputs, NoRecordWithoutUpdate) {
+// Every run that writes outputs records what made them, quiet or not, in
+// each folder it writes into (mirrored folders of -r too); a dry run
+// records nothing, with --update or without; a folder where an input only
+// failed gets none (only the output folder it made).
+TEST(Png2sprOutputs, EveryRunRecordsWhatMadeItsOutputs) {
   sctest::TTempDir dir;
   sctest::WriteFile(dir / "a.png", Image(2, 2, 1));
+  sctest::WriteFile(dir / "art/sub/b.png", Image(2, 2, 2));
+  sctest::WriteFile(dir / "bad/c.png", TBytes{'n', 'o'});
   ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-o", "out", "a.png"}).ExitCode, 0);
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-r", "-o", "tree", "art"}).ExitCode, 0);
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "--dry-run", "-o", "dry", "a.png"}).ExitCode, 0);
   ASSERT_EQ(Png2spr(dir.Path(), {"-q", "--update", "--dry-run", "-o", "dry", "a.png"}).ExitCode, 0);
-  EXPECT_EQ(sctest::Tree(dir.Path()), (std::vector<std::string>{"a.png", "out", "out/a.spr"}));
+  ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-o", "failed", "bad/c.png"}).ExitCode, 1);
+  EXPECT_EQ(
+      sctest::Tree(dir.Path()),
+      (std::vector<std::string>{"a.png", "art", "art/sub", "art/sub/b.png", "bad", "bad/c.png",
+                                "failed", "out", "out/" + std::string(kRecord), "out/a.spr", "tree",
+                                "tree/sub", "tree/sub/" + std::string(kRecord), "tree/sub/b.spr"}));
+  const std::string record = sctest::ReadText(dir / "out" / kRecord);
+  EXPECT_NE(record.find("\"a.spr\""), std::string::npos) << record;
+  EXPECT_NE(record.find("--mode 32"), std::string::npos) << record;
+}
+
+// What a run without --update made is known to a later --update: other
+// options convert every input again, into the bytes a fresh run with them
+// writes; the same options convert nothing. Before, the times alone
+// decided, and the outputs (newer than their inputs) were all up to date.
+TEST(Png2sprOutputs, UpdateKnowsWhatARunWithoutItMade) {
+  for (const char* form : {"asm", "spr"}) {
+    SCOPED_TRACE(form);
+    sctest::TTempDir dir;
+    sctest::WriteFile(dir / "a.png", Image(3, 2, 11));
+    sctest::WriteFile(dir / "b.png", Image(2, 3, 77));
+    const std::string a = std::string("a.") + form, b = std::string("b.") + form;
+    ASSERT_EQ(Png2spr(dir.Path(), {"-f", form, "-o", "out", "a.png", "b.png"}).ExitCode, 0);
+    const TBytes mode32 = sctest::ReadFile(dir / "out" / a);
+    const sctest::TProcessResult other =
+        Png2spr(dir.Path(), {"--update", "-f", form, "-m", "16", "-o", "out", "a.png", "b.png"});
+    EXPECT_EQ(other.ExitCode, 0);
+    EXPECT_EQ(other.Err, "converted 2, 0 up to date, 0 failed of 2 files\n");
+    ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-f", form, "-m", "16", "-o", "fresh", "a.png", "b.png"})
+                  .ExitCode,
+              0);
+    EXPECT_NE(sctest::ReadFile(dir / "out" / a), mode32);
+    for (const std::string& name : {a, b})
+      EXPECT_EQ(sctest::ReadFile(dir / "out" / name), sctest::ReadFile(dir / "fresh" / name))
+          << name;
+    EXPECT_EQ(
+        Png2spr(dir.Path(), {"--update", "-f", form, "-m", "16", "-o", "out", "a.png", "b.png"})
+            .Err,
+        "converted 0, 2 up to date, 0 failed of 2 files\n");
+  }
+}
+
+// Names that are no UTF-8 (an input's, a frame list's, which the options
+// name) are recorded as the record holds text, escaped: the run succeeds,
+// and --update knows what it made.
+TEST(Png2sprOutputs, UpdateKnowsWhatWasMadeFromNamesThatAreNoUtf8) {
+  sctest::TTempDir dir;
+  const std::string image = "b\xff.png", list = "l\xfe.json";
+  sctest::WriteFile(dir / image, Image(2, 1, 41));
+  const std::string frames = R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 1, "h": 1}},
+                                            {"frame": {"x": 1, "y": 0, "w": 1, "h": 1}}]})";
+  sctest::WriteFile(dir / list, TBytes(frames.begin(), frames.end()));
+  const std::vector<std::string> args = {"--frames-from", list, "--chain", image};
+  const sctest::TProcessResult run = Png2spr(dir.Path(), args);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "converted 1 of 1 files\n");
+  std::vector<std::string> update = args;
+  update.insert(update.begin(), "--update");
+  EXPECT_EQ(Png2spr(dir.Path(), update).Err, "converted 0, 1 up to date, 0 failed of 1 files\n");
+}
+
+// A folder whose record says nothing of an input's outputs (a record of an
+// older version, or an input new to it) has them converted again by
+// --update, however new they are: the record cannot vouch for them. A
+// folder without a record goes by the times of the files.
+TEST(Png2sprOutputs, UpdateConvertsWhatTheRecordSaysNothingOf) {
+  const TBytes byHand = {'B', 'Y', ' ', 'H', 'A', 'N', 'D'};
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "with a record" : "without one");
+    sctest::TTempDir dir;
+    sctest::WriteFile(dir / "a.png", Image(2, 2, 21));
+    sctest::WriteFile(dir / "b.png", Image(2, 2, 22));
+    ASSERT_EQ(Png2spr(dir.Path(), {"-q", "-o", "out", "a.png"}).ExitCode, 0);
+    if (!recorded) {
+      ASSERT_TRUE(fs::remove(dir / "out" / kRecord));
+    }
+    // Newer than its input.
+    sctest::WriteFile(dir / "out/b.spr", byHand);
+    fs::last_write_time(dir / "b.png",
+                        fs::last_write_time(dir / "out/b.spr") - std::chrono::hours(1));
+    const sctest::TProcessResult run =
+        Png2spr(dir.Path(), {"--update", "-o", "out", "a.png", "b.png"});
+    EXPECT_EQ(run.ExitCode, 0);
+    if (recorded) {
+      EXPECT_EQ(run.Err, "converted 1, 1 up to date, 0 failed of 2 files\n");
+      EXPECT_NE(sctest::ReadFile(dir / "out/b.spr"), byHand);
+      EXPECT_EQ(Png2spr(dir.Path(), {"--update", "-o", "out", "a.png", "b.png"}).Err,
+                "converted 0, 2 up to date, 0 failed of 2 files\n");
+    } else {
+      EXPECT_EQ(run.Err, "converted 0, 2 up to date, 0 failed of 2 files\n");
+      EXPECT_EQ(sctest::ReadFile(dir / "out/b.spr"), byHand);
+    }
+  }
+}
+
+// A record that cannot be written is a warning naming it and the cause,
+// after the outputs are written; the run succeeds, and -q silences it.
+TEST(Png2sprOutputs, ARecordThatCannotBeWrittenIsAWarning) {
+  sctest::TTempDir dir;
+  sctest::WriteFile(dir / "a.png", Image(2, 2, 31));
+  fs::create_directories(dir / "out" / kRecord / "in the way");
+  const sctest::TProcessResult run = Png2spr(dir.Path(), {"-o", "out", "a.png"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err,
+            "converted 1 of 1 files\n"
+            "png2spr: warning: out/" +
+                std::string(kRecord) +
+                " is ignored (is a folder, not a file): it is no record of what made "
+                "the outputs\n"
+                "png2spr: warning: cannot write out/" +
+                std::string(kRecord) +
+                ": Is a directory; --update will go by the times of its files\n");
+  EXPECT_TRUE(fs::is_regular_file(dir / "out/a.spr"));
+  const sctest::TProcessResult quiet = Png2spr(dir.Path(), {"-q", "-o", "out", "a.png"});
+  EXPECT_EQ(quiet.ExitCode, 0);
+  EXPECT_EQ(quiet.Err, "");
 }
 
 // Files are read by what they hold, not by their names: a PNG named .gif

@@ -223,13 +223,13 @@ std::vector<TCliCase> Png2sprCases() {
        .Out = "",
        .Err = "converted 3 of 3 files\n",
        .Written = {Made("good.spr", "good.png"), Made("grey.spr", "grey.png"),
-                   Made("flat.spr", "flat.png")}},
+                   Made("flat.spr", "flat.png"), sctest::Recorded()}},
       {.Name = "quiet",
        .Files = fixtures,
        .Args = {"-q", "good.png"},
        .Out = "",
        .Err = "",
-       .Written = {Made("good.spr", "good.png")}},
+       .Written = {Made("good.spr", "good.png"), sctest::Recorded()}},
       {.Name = "mode 16 with a bitmask",
        .Files = fixtures,
        .Args = {"-m", "16", "--mask", "bitmask", "good.png", "flat.png"},
@@ -240,33 +240,36 @@ std::vector<TCliCase> Png2sprCases() {
               "alpha, --alpha-threshold 128 leaves out those below half\n"
               "converted 2 of 2 files\n",
        .Written = {Made("good.spr", "good.png", Options(16, sprconv::mmBitmask)),
-                   Made("flat.spr", "flat.png", Options(16, sprconv::mmBitmask))}},
+                   Made("flat.spr", "flat.png", Options(16, sprconv::mmBitmask)),
+                   sctest::Recorded()}},
       {.Name = "mode 64 solid unpacked",
        .Files = fixtures,
        .Args = {"--mode", "64", "-k", "solid", "--no-rle", "flat.png", "grey.png"},
        .Out = "",
        .Err = "converted 2 of 2 files\n",
        .Written = {Made("flat.spr", "flat.png", NoRle(Options(64, sprconv::mmSolid))),
-                   Made("grey.spr", "grey.png", NoRle(Options(64, sprconv::mmSolid)))}},
+                   Made("grey.spr", "grey.png", NoRle(Options(64, sprconv::mmSolid))),
+                   sctest::Recorded()}},
       {.Name = "shadow with the origin at the centre",
        .Files = fixtures,
        .Args = {"-s", "-x", "-1", "-y", "-1", "good.png", "flat.png"},
        .Out = "",
        .Err = "converted 2 of 2 files\n",
        .Written = {Made("good.spr", "good.png", Shadow(Options())),
-                   Made("flat.spr", "flat.png", Shadow(Options()))}},
+                   Made("flat.spr", "flat.png", Shadow(Options())), sctest::Recorded()}},
       {.Name = "origin texts as typed",
        .Files = fixtures,
        .Args = {"-x", "$10", "-y", "0x1F", "good.png"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {Made("good.spr", "good.png", Origin(Options(), "$10", "0x1F"))}},
+       .Written = {Made("good.spr", "good.png", Origin(Options(), "$10", "0x1F")),
+                   sctest::Recorded()}},
       {.Name = "-1 centres its coordinate alone",
        .Files = fixtures,
        .Args = {"-x", "-1", "-y", "3", "good.png"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {Made("good.spr", "good.png", Origin(Options(), "-1", "3"))}},
+       .Written = {Made("good.spr", "good.png", Origin(Options(), "-1", "3")), sctest::Recorded()}},
       {.Name = "assembler source named after the file",
        .Files = fixtures,
        .Args = {"-f", "asm", "good.png", "sub/a.png"},
@@ -275,7 +278,8 @@ std::vector<TCliCase> Png2sprCases() {
        .Written = {AsmMade("good.asm", "good.png", "good.png",
                            "--mode 32 --mask alpha --format asm", Asm(Options(), "", false)),
                    AsmMade("sub/a.asm", "sub/a.png", "sub/a.png",
-                           "--mode 32 --mask alpha --format asm", Asm(Options(), "", false))}},
+                           "--mode 32 --mask alpha --format asm", Asm(Options(), "", false)),
+                   sctest::Recorded(), sctest::Recorded("sub")}},
       {.Name = "assembler source with a name and underscore",
        .Files = fixtures,
        .Args = {"-f", "asm", "-n", "hero", "-u", "good.png"},
@@ -283,20 +287,21 @@ std::vector<TCliCase> Png2sprCases() {
        .Err = "converted 1 of 1 files\n",
        .Written = {AsmMade("good_asm", "good.png", "good.png",
                            "--mode 32 --mask alpha --format asm --name hero --underscore",
-                           Asm(Options(), "hero", true))}},
+                           Asm(Options(), "hero", true)),
+                   sctest::Recorded()}},
       {.Name = "underscore",
        .Files = fixtures,
        .Args = {"-u", "good.png"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {Made("good_spr", "good.png")}},
+       .Written = {Made("good_spr", "good.png"), sctest::Recorded()}},
       {.Name = "output folder",
        .Files = fixtures,
        .Args = {"-o", "out/sprites", "good.png", "sub/a.png"},
        .Out = "",
        .Err = "converted 2 of 2 files\n",
-       .Written = {Made("out/sprites/good.spr", "good.png"),
-                   Made("out/sprites/a.spr", "sub/a.png")}},
+       .Written = {Made("out/sprites/good.spr", "good.png"), Made("out/sprites/a.spr", "sub/a.png"),
+                   sctest::Recorded("out/sprites")}},
       {.Name = "failures among good files, a palette image among the good",
        .Files = fixtures,
        .Args = {"good.png", "missing.png", "broken.png", "pal.png", "text.png", "grey.png"},
@@ -305,20 +310,23 @@ std::vector<TCliCase> Png2sprCases() {
        .Err = "png2spr: missing.png: ...\npng2spr: broken.png: ...\npng2spr: text.png: ...\n"
               "converted 3 of 6 files\n",
        .Written = {Made("good.spr", "good.png"), Made("pal.spr", "pal.png"),
-                   Made("grey.spr", "grey.png")}},
+                   Made("grey.spr", "grey.png"), sctest::Recorded()}},
       {.Name = "quiet keeps the error lines",
        .Files = fixtures,
        .Args = {"--quiet", "broken.png", "good.png"},
        .Exit = 1,
        .Out = "",
        .Err = "png2spr: broken.png: ...\n",
-       .Written = {Made("good.spr", "good.png")}},
+       .Written = {Made("good.spr", "good.png"), sctest::Recorded()}},
       {.Name = "a failed file leaves an older output alone",
        .Files = fixtures,
        .Args = {"old.png"},
        .Exit = 1,
        .Out = "",
-       .Err = "png2spr: old.png: ...\nconverted 0 of 1 files\n"},
+       .Err = "png2spr: old.png: ...\nconverted 0 of 1 files\n",
+       // The record begun says it failed: --update does not take the older
+       // output for one of its making.
+       .Written = {sctest::Recorded()}},
       {.Name = "two inputs for one output: the second is refused",
        .Files = fixtures,
        .Args = {"a.png", "a.PNG"},
@@ -326,7 +334,7 @@ std::vector<TCliCase> Png2sprCases() {
        .Out = "",
        .Err = "png2spr: a.PNG: a.spr is already the output of a.png; not converted\n"
               "converted 1 of 2 files\n",
-       .Written = {Made("a.spr", "a.png")}},
+       .Written = {Made("a.spr", "a.png"), sctest::Recorded()}},
       {.Name = "a missing input takes no output from a file that is there",
        .Files = {{"a.png", ball}},
        .Args = {"a.PNG", "a.png"},
@@ -334,7 +342,7 @@ std::vector<TCliCase> Png2sprCases() {
        .Out = "",
        .Err = "png2spr: a.PNG: cannot open: No such file or directory\n"
               "converted 1 of 2 files\n",
-       .Written = {{"a.spr", sctest::LibrarySprite(ball, Options(), "a")}}},
+       .Written = {{"a.spr", sctest::LibrarySprite(ball, Options(), "a")}, sctest::Recorded()}},
       {.Name = "a missing input is reported as missing, not as a clash",
        .Files = {{"a.png", ball}},
        .Args = {"a.png", "a.PNG", "b.png", "b.PNG", "-o", "out", "sub/a.png"},
@@ -345,7 +353,8 @@ std::vector<TCliCase> Png2sprCases() {
               "png2spr: b.PNG: cannot open: No such file or directory\n"
               "png2spr: sub/a.png: cannot open: No such file or directory\n"
               "converted 1 of 5 files\n",
-       .Written = {{"out/a.spr", sctest::LibrarySprite(ball, Options(), "a")}}},
+       .Written = {{"out/a.spr", sctest::LibrarySprite(ball, Options(), "a")},
+                   sctest::Recorded("out")}},
       {.Name = "two folders into one output folder",
        .Files = fixtures,
        .Args = {"-o", "out", "sub/a.png", "a.png"},
@@ -353,7 +362,7 @@ std::vector<TCliCase> Png2sprCases() {
        .Out = "",
        .Err = "png2spr: a.png: out/a.spr is already the output of sub/a.png; not converted\n"
               "converted 1 of 2 files\n",
-       .Written = {Made("out/a.spr", "sub/a.png")}},
+       .Written = {Made("out/a.spr", "sub/a.png"), sctest::Recorded("out")}},
 
       // --- Palette and grey+alpha images, --expand.
       {.Name = "palette converted through its colours and tRNS",
@@ -361,18 +370,21 @@ std::vector<TCliCase> Png2sprCases() {
        .Args = {"-m", "64", "p.png"},
        .ErrHas = {"converted 1 of 1 files"},
        .Written = {{"p.spr",
-                    SpriteOfRgba({255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255}, 3, 1, mode64)}}},
+                    SpriteOfRgba({255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255}, 3, 1, mode64)},
+                   sctest::Recorded()}},
       {.Name = "--expand is accepted and changes nothing",
        .Files = {{"p.png", Palette()}},
        .Args = {"--expand", "-m", "64", "p.png"},
        .ErrHas = {"converted 1 of 1 files"},
        .Written = {{"p.spr",
-                    SpriteOfRgba({255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255}, 3, 1, mode64)}}},
+                    SpriteOfRgba({255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255}, 3, 1, mode64)},
+                   sctest::Recorded()}},
       {.Name = "grey+alpha expanded, 16-bit by the high byte",
        .Files = {{"g.png", GreyAlpha()}},
        .Args = {"--expand", "-m", "64", "g.png"},
        .Written = {{"g.spr",
-                    SpriteOfRgba({0x80, 0x80, 0x80, 0xFF, 0x12, 0x12, 0x12, 0x00}, 2, 1, mode64)}}},
+                    SpriteOfRgba({0x80, 0x80, 0x80, 0xFF, 0x12, 0x12, 0x12, 0x00}, 2, 1, mode64)},
+                   sctest::Recorded()}},
 
       // --- Standard input and output.
       {.Name = "pipe: the sprite alone on stdout",
@@ -427,19 +439,19 @@ std::vector<TCliCase> Png2sprCases() {
        .Files = {{"a.png", ball}},
        .Args = {"-v", "-k", "bitmask", "--no-rle", "-x", "1", "-y", "$2", "a.png"},
        .OutHas = {"a.png -> a.spr: 4x3 origin 1,2 mode 32 bitmask flags $00, pixels 24, mask 24\n"},
-       .Written = {{"a.spr"}}},
+       .Written = {{"a.spr"}, sctest::Recorded()}},
       {.Name = "verbose shows packing",
        .Files = {{"w.png", sctest::BuildRgbaPng(16, 1, TBytes(64, 255))}},
        .Args = {"-v", "w.png"},
        .OutHas = {"w.png -> w.spr: 16x1 origin 0,0 mode 32 alpha flags $E0, pixels 32 -> RLE 12, "
                   "mask 16 -> RLE 10\n"},
-       .Written = {{"w.spr"}}},
+       .Written = {{"w.spr"}, sctest::Recorded()}},
       {.Name = "warnings for header words",
        .Files = {{"a.png", ball}},
        .Args = {"-x", "70000", "-y", "-40000", "-f", "asm", "-n", "my_sprite", "a.png"},
        .ErrHas = {"png2spr: a.png: warning: origin x 70000 does not fit the 16-bit header word",
                   "png2spr: a.png: warning: origin y -40000 does not fit"},
-       .Written = {{"a.asm"}}},
+       .Written = {{"a.asm"}, sctest::Recorded()}},
       {.Name = "sizes above 32767 warn, origins show as the header holds them",
        .Files = {{"wide.png", sctest::BuildRgbaPng(40000, 1, TBytes(160000, 255))}},
        .Args = {"-v", "-k", "solid", "-x", "40000", "wide.png"},
@@ -449,7 +461,7 @@ std::vector<TCliCase> Png2sprCases() {
                   "png2spr: wide.png: warning: origin x 40000 does not fit the 16-bit header word; "
                   "only its low 16 bits are kept (-25536)\n"},
        .ErrLacks = {"height"},
-       .Written = {{"wide.spr"}}},
+       .Written = {{"wide.spr"}, sctest::Recorded()}},
       {.Name = "a size the header cannot hold is refused, nothing written",
        .Files = {{"huge.png", sctest::BuildRgbaPng(70000, 2, TBytes(560000, 255))}},
        .Args = {"huge.png"},
@@ -469,7 +481,7 @@ std::vector<TCliCase> Png2sprCases() {
        .Files = {{"a.png", ball}},
        .Args = {"-q", "-x", "70000", "a.png"},
        .ErrLacks = {"warning", "converted"},
-       .Written = {{"a.spr"}}},
+       .Written = {{"a.spr"}, sctest::Recorded()}},
 
       // --- Options that do nothing with the others: a warning for the run.
       {.Name = "dither in mode 64 warns once, not per file",
@@ -479,19 +491,20 @@ std::vector<TCliCase> Png2sprCases() {
        .Err = "png2spr: warning: --dither does nothing in mode 64, which holds every colour of "
               "the image\nconverted 2 of 2 files\n",
        .Written = {{"a.spr", sctest::LibrarySprite(ball, mode64, "a")},
-                   {"b.spr", sctest::LibrarySprite(ball, mode64, "b")}}},
+                   {"b.spr", sctest::LibrarySprite(ball, mode64, "b")},
+                   sctest::Recorded()}},
       {.Name = "dither in mode 64 with QL versions, which it dithers: no warning",
        .Files = {{"a.png", ball}},
        .Args = {"-m", "64", "--dither", "--ql", "4", "a.png"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {{"a.spr"}}},
+       .Written = {{"a.spr"}, sctest::Recorded()}},
       {.Name = "dither in mode 16: no warning",
        .Files = {{"a.png", ball}},
        .Args = {"-m", "16", "--dither", "a.png"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {{"a.spr"}}},
+       .Written = {{"a.spr"}, sctest::Recorded()}},
       {.Name = "a threshold with the alpha mask warns once, also from a pipe",
        .Args = {"--alpha-threshold", "128", "-"},
        .Stdin = Text(ball),
@@ -506,33 +519,33 @@ std::vector<TCliCase> Png2sprCases() {
        .Args = {"--alpha-threshold", "128", "--ql", "8", "a.png"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {{"a.spr"}}},
+       .Written = {{"a.spr"}, sctest::Recorded()}},
       {.Name = "a threshold with a bitmask: no warning",
        .Files = {{"a.png", ball}},
        .Args = {"--alpha-threshold", "128", "-k", "bitmask", "a.png"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {{"a.spr"}}},
+       .Written = {{"a.spr"}, sctest::Recorded()}},
       {.Name = "an animation faster than a poll warns once",
        .Files = {{"walk.png", Strip()}, {"run.png", Strip()}},
        .Args = {"--frames", "2x2", "--animate", "19", "-v", "walk.png", "run.png"},
        .Err = "png2spr: warning: --animate 19 is less than a poll (20 ms): each frame shows for "
               "one poll\nconverted 2 of 2 files\n",
        .OutHas = {"walk_1: 2x2 origin 0,0 mode 32 alpha flags $20, pixels 8, mask 4, version 2\n"},
-       .Written = {{"walk.spr"}, {"run.spr"}}},
+       .Written = {{"walk.spr"}, {"run.spr"}, sctest::Recorded()}},
       {.Name = "an animation of a poll: no warning",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "--animate", "20", "walk.png"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {{"walk.spr"}}},
+       .Written = {{"walk.spr"}, sctest::Recorded()}},
       {.Name = "quiet silences the warnings for options",
        .Files = {{"walk.png", Strip()}},
        .Args = {"-q", "-m", "64", "--dither", "--alpha-threshold", "9", "--frames", "2x2",
                 "--animate", "5", "walk.png"},
        .Out = "",
        .Err = "",
-       .Written = {{"walk.spr"}}},
+       .Written = {{"walk.spr"}, sctest::Recorded()}},
 
       // --- Folders and patterns.
       {.Name = "a folder converts its PNG files in any letter case, sorted",
@@ -541,7 +554,7 @@ std::vector<TCliCase> Png2sprCases() {
        .Args = {"-v", "art"},
        .OutHas = {"art/a.png -> art/a.spr", "art/b.PNG -> art/b.spr"},
        .ErrHas = {"converted 2 of 2 files"},
-       .Written = {{"art/a.spr"}, {"art/b.spr"}},
+       .Written = {{"art/a.spr"}, {"art/b.spr"}, sctest::Recorded("art")},
        .Check =
            [](const fs::path&, const sctest::TProcessResult& r) {
              EXPECT_LT(r.Out.find("art/a.png"), r.Out.find("art/b.PNG"));
@@ -559,7 +572,7 @@ std::vector<TCliCase> Png2sprCases() {
        .Files = {{"x1.png", ball}, {"x2.png", ball}, {"y.png", ball}},
        .Args = {"x*.png"},
        .ErrHas = {"converted 2 of 2 files"},
-       .Written = {{"x1.spr"}, {"x2.spr"}}},
+       .Written = {{"x1.spr"}, {"x2.spr"}, sctest::Recorded()}},
       {.Name = "an empty folder",
        .Files = {{"empty/readme.txt", {}}},
        .Args = {"empty"},
@@ -573,19 +586,21 @@ std::vector<TCliCase> Png2sprCases() {
        .ErrHas = {"converted 1 of 1 files"},
        .Written = {{"walk_0.spr"},
                    {"walk_1.spr", SpriteOfRgba(FrameOf(0, 255, 0), 2, 2, plain)},
-                   {"walk_3.spr", SpriteOfRgba(FrameOf(0, 0, 255), 2, 2, plain)}}},
+                   {"walk_3.spr", SpriteOfRgba(FrameOf(0, 0, 255), 2, 2, plain)},
+                   sctest::Recorded()}},
       {.Name = "kept empty frames, names joined with _",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "--keep-empty", "-u", "walk.png"},
-       .Written = {{"walk_0_spr"}, {"walk_1_spr"}, {"walk_2_spr"}, {"walk_3_spr"}}},
+       .Written =
+           {{"walk_0_spr"}, {"walk_1_spr"}, {"walk_2_spr"}, {"walk_3_spr"}, sctest::Recorded()}},
       {.Name = "frames chained into one file",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "--chain", "walk.png"},
-       .Written = {{"walk.spr"}}},
+       .Written = {{"walk.spr"}, sctest::Recorded()}},
       {.Name = "assembler source: one file, a sprite a frame",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "-f", "asm", "-k", "bitmask", "walk.png"},
-       .Written = {{"walk.asm"}},
+       .Written = {{"walk.asm"}, sctest::Recorded()},
        .Check =
            [](const fs::path& dir, const sctest::TProcessResult&) {
              const std::string source = sctest::ReadText(dir / "walk.asm");
@@ -599,13 +614,13 @@ std::vector<TCliCase> Png2sprCases() {
        .Args = {"--ql", "4,8", "-v", "ball.png"},
        .OutHas = {"ball.png -> ball.spr: ball_ql4: 4x3 origin 0,0 QL mode 4",
                   "ball.png -> ball.spr: ball_ql8: 4x3 origin 0,0 QL mode 8"},
-       .Written = {{"ball.spr"}}},
+       .Written = {{"ball.spr"}, sctest::Recorded()}},
       {.Name = "an animation numbers its frames",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "--animate", "100", "-v", "walk.png"},
        .OutHas = {"walk_0: 2x2 origin 0,0 mode 32 alpha flags $20, pixels 8, mask 4, version 5\n",
                   "walk_3: 2x2 origin 0,0 mode 32 alpha flags $20, pixels 8, mask 4, version 15\n"},
-       .Written = {{"walk.spr"}}},
+       .Written = {{"walk.spr"}, sctest::Recorded()}},
       {.Name = "a sheet that is no whole number of frames",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "3x2", "walk.png"},
@@ -633,7 +648,7 @@ std::vector<TCliCase> Png2sprCases() {
       {.Name = "--max-frames raises the limit",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "1x1", "--max-frames", "12", "--chain", "walk.png"},
-       .Written = {{"walk.spr"}}},
+       .Written = {{"walk.spr"}, sctest::Recorded()}},
       {.Name = "--max-frames that is no number",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "1x1", "--max-frames", "0", "walk.png"},
@@ -654,7 +669,8 @@ std::vector<TCliCase> Png2sprCases() {
                    {"walk_3.spr"},
                    {"walk_1_0.spr"},
                    {"walk_1_1.spr"},
-                   {"walk_1_3.spr"}}},
+                   {"walk_1_3.spr"},
+                   sctest::Recorded()}},
       {.Name = "frame files of an earlier cut are named, not deleted",
        .Files = {{"walk.png", Strip()},
                  {"walk_2.spr", {1}},
@@ -667,12 +683,12 @@ std::vector<TCliCase> Png2sprCases() {
        .Err = "png2spr: walk.png: warning: 2 frame files beside the new frames not written "
               "by this "
               "run (left as they were): walk_2.spr, walk_12.spr\nconverted 1 of 1 files\n",
-       .Written = {{"walk_0.spr"}, {"walk_1.spr"}, {"walk_3.spr"}}},
+       .Written = {{"walk_0.spr"}, {"walk_1.spr"}, {"walk_3.spr"}, sctest::Recorded()}},
       {.Name = "a colour key and a threshold",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "--transparent", "00FF00", "--alpha-threshold", "255", "-k",
                 "bitmask", "walk.png"},
-       .Written = {{"walk_0.spr"}, {"walk_3.spr"}}},
+       .Written = {{"walk_0.spr"}, {"walk_3.spr"}, sctest::Recorded()}},
 
       // --- "--" ends the options: every word after it is an input.
       {.Name = "-- before a file whose name begins with -",
@@ -681,14 +697,15 @@ std::vector<TCliCase> Png2sprCases() {
        .Out = "",
        .Err = "converted 2 of 2 files\n",
        .Written = {{"-dash.spr", sctest::LibrarySprite(ball, mode64, "_dash")},
-                   {"a.spr", sctest::LibrarySprite(ball, mode64, "a")}}},
+                   {"a.spr", sctest::LibrarySprite(ball, mode64, "a")},
+                   sctest::Recorded()}},
       {.Name = "after -- an option is a file name",
        .Files = {{"a.png", ball}},
        .Args = {"--", "a.png", "-v"},
        .Exit = 1,
        .Out = "",
        .Err = "png2spr: -v: cannot open: No such file or directory\nconverted 1 of 2 files\n",
-       .Written = {{"a.spr", sctest::LibrarySprite(ball, Options(), "a")}}},
+       .Written = {{"a.spr", sctest::LibrarySprite(ball, Options(), "a")}, sctest::Recorded()}},
       {.Name = "-- alone names no input",
        .Files = {{"a.png", ball}},
        .Args = {"--"},
@@ -777,7 +794,7 @@ std::vector<TCliCase> Png2sprCases() {
       {.Name = "names from file names beyond ASCII",
        .Files = {{"\xC3\x84rger.png", ball}, {"k\xC3\xBCgel-2.png", ball}},
        .Args = {"-f", "asm", "\xC3\x84rger.png", "k\xC3\xBCgel-2.png"},
-       .Written = {{"\xC3\x84rger.asm"}, {"k\xC3\xBCgel-2.asm"}},
+       .Written = {{"\xC3\x84rger.asm"}, {"k\xC3\xBCgel-2.asm"}, sctest::Recorded()},
        .Check =
            [](const fs::path& dir, const sctest::TProcessResult&) {
              // The first line after the comment.
@@ -823,17 +840,17 @@ std::vector<TCliCase> Png2sprCases() {
        .Files = {{"a.png", ball}, {"b.png", ball}},
        .Args = {"-f", "asm", "-n", "ball", "a.png", "b.png"},
        .ErrHas = {"png2spr: warning: --name gives the sprites of all 2 files the same name\n"},
-       .Written = {{"a.asm"}, {"b.asm"}}},
+       .Written = {{"a.asm"}, {"b.asm"}, sctest::Recorded()}},
       {.Name = "one name for the frames of several files",
        .Files = {{"walk.png", Strip()}, {"run.png", Strip()}},
        .Args = {"-f", "asm", "-n", "hero", "--frames", "2x2", "walk.png", "run.png"},
        .ErrHas = {"png2spr: warning: --name gives the sprites of all 2 files the same name\n"},
-       .Written = {{"walk.asm"}, {"run.asm"}}},
+       .Written = {{"walk.asm"}, {"run.asm"}, sctest::Recorded()}},
       {.Name = "one name for several binary files, which hold no name",
        .Files = {{"a.png", ball}, {"b.png", ball}},
        .Args = {"-n", "ball", "a.png", "b.png"},
        .ErrLacks = {"warning"},
-       .Written = {{"a.spr"}, {"b.spr"}}},
+       .Written = {{"a.spr"}, {"b.spr"}, sctest::Recorded()}},
       {.Name = "help lists every option with its default, grouped",
        .Args = {"--help"},
        .OutHas = {"Conversion:", "Output:", "Batch:", "--expand", "--dry-run", "--verbose",
@@ -868,7 +885,8 @@ TEST(Png2sprTest, ReplacesAnOlderOutput) {
   EXPECT_EQ(sctest::ReadFile(dir / "good.spr"), Made("good.spr", "good.png").MadeBytes());
   EXPECT_EQ(fs::status(dir / "good.spr").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(sctest::Tree(dir.Path()), (std::vector<std::string>{"good.png", "good.spr"}));
+  EXPECT_EQ(sctest::Tree(dir.Path()),
+            (std::vector<std::string>{".sprite-converter.json", "good.png", "good.spr"}));
 }
 
 // Many inputs from one folder, as a shell passes "art/*.png": what each one
@@ -878,7 +896,8 @@ TEST(Png2sprTest, ReplacesAnOlderOutput) {
 TEST(Png2sprTest, ManyInputsFromOneFolder) {
   sctest::TTempDir dir;
   std::vector<std::string> args = {"-q"};
-  std::vector<std::string> expected = {"art", "art/more.png"};
+  std::vector<std::string> expected = {"art", "art/.sprite-converter.json", "art/more.png",
+                                       "art/more.png/.sprite-converter.json"};
   for (int i = 0; i < 40; ++i) {
     const std::string name = "art/img" + std::to_string(i);
     sctest::WriteFile(dir / (name + ".png"),
@@ -911,7 +930,7 @@ TEST(Png2sprTest, ManyInputsFromOneFolder) {
 // listing wherever the listing puts them; the other files convert.
 TEST(Png2sprTest, FolderWithLinksThatLeadNowhere) {
   sctest::TTempDir dir;
-  std::vector<std::string> expected = {"art"};
+  std::vector<std::string> expected = {"art", "art/.sprite-converter.json"};
   for (int i = 0; i < 8; ++i) {
     const std::string name = "art/img" + std::to_string(i);
     sctest::WriteFile(dir / (name + ".png"), sctest::BuildRgbaPng(1, 1, {1, 2, 3, 255}));
@@ -926,7 +945,9 @@ TEST(Png2sprTest, FolderWithLinksThatLeadNowhere) {
 }
 
 // Twenty files, two of them broken, converted with one job and with four:
-// the same exit status, the same lines in the same order, the same bytes.
+// the same exit status, the same lines in the same order, the same bytes
+// (but for the records of what made them, which hold the times they were
+// written).
 TEST(Png2sprTest, JobsChangeNothingButSpeed) {
   sctest::TTempDir dir;
   std::vector<std::string> inputs;
@@ -954,9 +975,11 @@ TEST(Png2sprTest, JobsChangeNothingButSpeed) {
   EXPECT_EQ(b.Err, a.Err);
   EXPECT_EQ(Lines(a.Err).back(), "converted 18 of 20 files");
   const std::vector<std::string> filesOne = sctest::Tree(dir / "one");
-  ASSERT_EQ(filesOne.size(), 18u);
+  ASSERT_EQ(filesOne.size(), 19u);
+  EXPECT_EQ(filesOne.front(), ".sprite-converter.json");
   EXPECT_EQ(sctest::Tree(dir / "four"), filesOne);
   for (const std::string& name : filesOne) {
+    if (name == filesOne.front()) continue;
     const TBytes x = sctest::ReadFile(dir / "one" / name);
     const TBytes y = sctest::ReadFile(dir / "four" / name);
     EXPECT_EQ(x, y) << name << ": " << sctest::DescribeDifference(x, y);
@@ -1117,23 +1140,25 @@ std::vector<TCliCase> RealArtCases() {
        .Args = {"--join", "walk", "dot.png", "ball.png"},
        .Out = "",
        .Err = "converted 1 of 1 files\n",
-       .Written = {{"walk.spr", ChainOfPictures({dotPicture, ballPicture}, o)}}},
+       .Written = {{"walk.spr", ChainOfPictures({dotPicture, ballPicture}, o)},
+                   sctest::Recorded()}},
       {.Name = "a folder joined in natural order, beside it",
        .Files = {{"art/f10.png", ball}, {"art/f2.png", dot}},
        .Args = {"--join", "seq", "-v", "art"},
        .OutHas = {"seq_0: 1x1", "seq_1: 4x3"},
-       .Written = {{"art/seq.spr", ChainOfPictures({dotPicture, ballPicture}, o)}}},
+       .Written = {{"art/seq.spr", ChainOfPictures({dotPicture, ballPicture}, o)},
+                   sctest::Recorded("art")}},
       {.Name = "sheets cut and joined, timed by a list of durations",
        .Files = {{"walk.png", Strip()}, {"run.png", Strip()}},
        .Args = {"--join", "both", "--frames", "2x2", "--no-rle", "--animate", "60,60,120",
                 "--no-share", "-o", "out", "walk.png", "run.png"},
        .Written = {{"out/both.spr",
                     ChainOfPictures({red, green, blue, red, green, blue}, plain,
-                                    {3, 6, 12, 18, 24, 30})}}},
+                                    {3, 6, 12, 18, 24, 30})}, sctest::Recorded("out")}},
       {.Name = "a joined assembler source: one sprite of the join's name",
        .Files = {{"ball.png", ball}, {"dot.png", dot}},
        .Args = {"--join", "Hero", "-f", "asm", "dot.png", "ball.png"},
-       .Written = {{"Hero.asm"}},
+       .Written = {{"Hero.asm"}, sctest::Recorded()},
        .Check =
            [](const fs::path& dir, const sctest::TProcessResult&) {
              const std::string source = sctest::ReadText(dir / "Hero.asm");
@@ -1162,7 +1187,8 @@ std::vector<TCliCase> RealArtCases() {
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "--no-rle", "--animate", "60,60,120,1000", "--no-share",
                 "walk.png"},
-       .Written = {{"walk.spr", ChainOfPictures({red, green, blue}, plain, {3, 6, 12})}}},
+       .Written = {{"walk.spr", ChainOfPictures({red, green, blue}, plain, {3, 6, 12})},
+                   sctest::Recorded()}},
       {.Name = "a list of durations too long for a cycle names both figures",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "--animate", "2000,3000", "walk.png"},
@@ -1189,7 +1215,8 @@ std::vector<TCliCase> RealArtCases() {
       {.Name = "numbered frames after --animate, timed by their own delays",
        .Files = {{"01.gif", FiveFrameGif()}},
        .Args = {"--animate", "--no-share", "01.gif"},
-       .Written = {{"01.spr", ChainOfPictures(FiveFramesShown(), o, {5, 10, 25, 35, 45})}}},
+       .Written = {{"01.spr", ChainOfPictures(FiveFramesShown(), o, {5, 10, 25, 35, 45})},
+                   sctest::Recorded()}},
       {.Name = "a duration that is no whole number is named as --animate's",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--frames", "2x2", "--animate", "1.5", "walk.png"},
@@ -1203,12 +1230,13 @@ std::vector<TCliCase> RealArtCases() {
        .Args = {"--frames", "2x2", "--margin", "1", "--spacing", "1", "--no-rle", "walk.png"},
        .Written = {{"walk_0.spr", SpriteOfRgba(FrameOf(255, 0, 0), 2, 2, plain)},
                    {"walk_1.spr", SpriteOfRgba(FrameOf(0, 255, 0), 2, 2, plain)},
-                   {"walk_3.spr", SpriteOfRgba(FrameOf(0, 0, 255), 2, 2, plain)}}},
+                   {"walk_3.spr", SpriteOfRgba(FrameOf(0, 0, 255), 2, 2, plain)},
+                   sctest::Recorded()}},
       {.Name = "spacing alone, the frames chained",
        .Files = {{"walk.png", StripWithGaps(0, 3)}},
        .Args = {"--frames", "2x2", "--spacing", "3", "--no-rle", "--chain", "--no-share",
                 "walk.png"},
-       .Written = {{"walk.spr", ChainOfPictures({red, green, blue}, plain)}}},
+       .Written = {{"walk.spr", ChainOfPictures({red, green, blue}, plain)}, sctest::Recorded()}},
       {.Name = "a grid that does not fill the sheet names the sizes",
        .Files = {{"walk.png", StripWithGaps(1, 1)}},
        .Args = {"--frames", "2x2", "--margin", "2", "--spacing", "1", "walk.png"},
@@ -1232,7 +1260,8 @@ std::vector<TCliCase> RealArtCases() {
        .Args = {"--frames-from", "walk.json", "--animate", "--no-rle", "--no-share", "-v",
                 "walk.png"},
        .OutHas = {"walk_0: 2x2", "version 5\n", "walk_1: 2x2", "version 20\n"},
-       .Written = {{"walk.spr", ChainOfPictures({green, blue}, plain, {5, 20})}}},
+       .Written = {{"walk.spr", ChainOfPictures({green, blue}, plain, {5, 20})},
+                   sctest::Recorded()}},
       {.Name = "a JSON frame list as an array, a file a frame",
        .Files = {{"walk.png", Strip()},
                  {"walk.json",
@@ -1240,7 +1269,8 @@ std::vector<TCliCase> RealArtCases() {
                                        {"frame": {"x": 6, "y": 0, "w": 2, "h": 2}}]})")}},
        .Args = {"--frames-from", "walk.json", "--no-rle", "walk.png"},
        .Written = {{"walk_0.spr", SpriteOfRgba(FrameOf(255, 0, 0), 2, 2, plain)},
-                   {"walk_1.spr", SpriteOfRgba(FrameOf(0, 0, 255), 2, 2, plain)}}},
+                   {"walk_1.spr", SpriteOfRgba(FrameOf(0, 0, 255), 2, 2, plain)},
+                   sctest::Recorded()}},
       {.Name = "a rectangle outside the image names the frame and the file",
        .Files = {{"walk.png", Strip()},
                  {"walk.json", Bytes(R"({"frames": {"a": {"frame": {"x": 0, "y": 0, "w": 2,
@@ -1265,12 +1295,13 @@ std::vector<TCliCase> RealArtCases() {
        .Files = {{"walk.png", Strip()}, {"walk.json", Bytes(trimmed)}},
        .Args = {"--frames-from", "walk.json", "--chain", "--no-rle", "-x", "0", "-y", "0",
                 "walk.png"},
-       .Written = {{"walk.spr", ChainOfPictures({redInFour, greenInFour}, plain)}}},
+       .Written = {{"walk.spr", ChainOfPictures({redInFour, greenInFour}, plain)},
+                   sctest::Recorded()}},
       {.Name = "a frame list's pivots set the origin unless it is given",
        .Files = {{"walk.png", Strip()}, {"walk.json", Bytes(trimmed)}},
        .Args = {"--frames-from", "walk.json", "--chain", "-v", "-y", "1", "walk.png"},
        .OutHas = {"walk_0: 4x4 origin 2,1", "walk_1: 4x4 origin 2,1"},
-       .Written = {{"walk.spr"}}},
+       .Written = {{"walk.spr"}, sctest::Recorded()}},
       {.Name = "--frames and --frames-from",
        .Files = {{"walk.png", Strip()}, {"walk.json", Bytes(json)}},
        .Args = {"--frames", "2x2", "--frames-from", "walk.json", "walk.png"},
@@ -1282,7 +1313,8 @@ std::vector<TCliCase> RealArtCases() {
        .Files = {{"anim.gif", FiveFrameGif()}},
        .Args = {"-v", "--no-share", "anim.gif"},
        .OutHas = {"anim.gif -> anim.spr: anim_4: 2x2"},
-       .Written = {{"anim.spr", ChainOfPictures(FiveFramesShown(), o, {5, 10, 25, 35, 45})}}},
+       .Written = {{"anim.spr", ChainOfPictures(FiveFramesShown(), o, {5, 10, 25, 35, 45})},
+                   sctest::Recorded()}},
       {.Name = "an animated GIF's delays overridden, its frames cut",
        .Files = {{"anim.gif", FiveFrameGif()}},
        .Args = {"--animate", "100", "--frames", "2x1", "--keep-empty", "--no-share", "anim.gif"},
@@ -1298,7 +1330,7 @@ std::vector<TCliCase> RealArtCases() {
                       std::vector<std::uint8_t> versions;
                       for (std::uint8_t v = 5; v <= 50; v += 5) versions.push_back(v);
                       return ChainOfPictures(rows, Options(), versions);
-                    }()}}},
+                    }()}, sctest::Recorded()}},
       {.Name = "a still GIF converts as its PNG does, its transparent index transparent",
        .Files = {{"still.gif",
                   sctest::BuildGif({.Width = 2,
@@ -1308,11 +1340,11 @@ std::vector<TCliCase> RealArtCases() {
        .Args = {"-m", "64", "still.gif"},
        .Written = {{"still.spr",
                     sctest::LibrarySprite(sctest::BuildRgbaPng(2, 1, {10, 20, 30, 255, 0, 0, 0, 0}),
-                                          Options(64), "still")}}},
+                                          Options(64), "still")}, sctest::Recorded()}},
       {.Name = "a GIF and a PNG in a folder",
        .Files = {{"art/anim.gif", FiveFrameGif()}, {"art/dot.png", dot}},
        .Args = {"art"},
-       .Written = {{"art/anim.spr"}, {"art/dot.spr"}}},
+       .Written = {{"art/anim.spr"}, {"art/dot.spr"}, sctest::Recorded("art")}},
       {.Name = "a damaged GIF",
        .Files = {{"bad.gif", [] {
                     TBytes gif = FiveFrameGif();
@@ -1364,15 +1396,18 @@ std::vector<TCliCase> RealArtCases() {
        .Err = "converted 3 of 3 files\n",
        .Written = {{"build/x.spr", sctest::LibrarySprite(dot, o)},
                    {"build/a/x.spr", sctest::LibrarySprite(ball, o)},
-                   {"build/a/b/y.spr", sctest::LibrarySprite(dot, o)}}},
+                   {"build/a/b/y.spr", sctest::LibrarySprite(dot, o)},
+                   sctest::Recorded("build"), sctest::Recorded("build/a"),
+                   sctest::Recorded("build/a/b")}},
       {.Name = "-r without an output folder writes beside each input",
        .Files = {{"art/x.png", dot}, {"art/a/x.png", dot}},
        .Args = {"-r", "art"},
-       .Written = {{"art/x.spr"}, {"art/a/x.spr"}}},
+       .Written = {{"art/x.spr"}, {"art/a/x.spr"},
+                   sctest::Recorded("art"), sctest::Recorded("art/a")}},
       {.Name = "without -r the folders of a folder are left alone",
        .Files = {{"art/x.png", dot}, {"art/a/x.png", dot}},
        .Args = {"-o", "build", "art"},
-       .Written = {{"build/x.spr"}}},
+       .Written = {{"build/x.spr"}, sctest::Recorded("build")}},
 
       // --- --transparent auto.
       {.Name = "the top left pixel's colour as the key, as if it were named",
@@ -1383,7 +1418,7 @@ std::vector<TCliCase> RealArtCases() {
                       sprconv::TConvertOptions keyed = Options();
                       keyed.TransparentColour = 0x808080;
                       return sctest::LibrarySprite(StripWithGaps(1, 1), keyed, "walk");
-                    }()}}},
+                    }()}, sctest::Recorded("auto")}},
       {.Name = "a key that is no colour",
        .Files = {{"walk.png", Strip()}},
        .Args = {"--transparent", "automatic", "walk.png"},
@@ -1404,9 +1439,10 @@ TEST_P(TRealArtCase, RealArtLayouts) {
 INSTANTIATE_TEST_SUITE_P(RealArt, TRealArtCase, testing::ValuesIn(RealArtCases()),
                          sctest::TCliCaseTestName());
 
-// --update skips an input whose outputs are all newer than it, converts one
-// that is newer than an output (for the files of frames: than any of them),
-// and says so with -v (in a dry run, what it would skip).
+// Where a folder has no record of what made its files (an older version
+// made them), --update skips an input whose outputs are all newer than it,
+// converts one that is newer than an output (for the files of frames: than
+// any of them), and says so with -v (in a dry run, what it would skip).
 TEST(Png2sprTest, UpdateSkipsWhatIsUpToDate) {
   sctest::TTempDir dir;
   for (const char* input : {"old.png", "new.png"}) sctest::WriteFile(dir / input, Ball(4, 3));
@@ -1416,6 +1452,7 @@ TEST(Png2sprTest, UpdateSkipsWhatIsUpToDate) {
   };
   ASSERT_EQ(run({"-q", "old.png", "new.png"}).ExitCode, 0);
   ASSERT_EQ(run({"-q", "--frames", "2x2", "walk.png"}).ExitCode, 0);
+  ASSERT_TRUE(fs::remove(dir / ".sprite-converter.json"));
   const auto now = fs::file_time_type::clock::now();
   for (const char* input : {"old.png", "walk.png"})
     fs::last_write_time(dir / input, now - std::chrono::hours(1));

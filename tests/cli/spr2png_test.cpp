@@ -311,7 +311,7 @@ TEST_F(Spr2PngCli, NeverReplacesAFileWithoutForce) {
 }
 
 // What png2spr writes with -u (NAME_spr), spr2png reads from the folder: the
-// picture comes back.
+// picture comes back; the record png2spr keeps beside it is no sprite.
 TEST_F(Spr2PngCli, ReadsTheSpritesOfPng2sprUnderscore) {
   Write("art/t.png", sctest::BuildRgbaPng(2, 1, kAlphaExampleRgba));
   sctest::TProcessResult run = Png2Spr({"-u", "-q", "art"});
@@ -320,7 +320,7 @@ TEST_F(Spr2PngCli, ReadsTheSpritesOfPng2sprUnderscore) {
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(run.Err, "converted 1 of 1 files\n");
   EXPECT_EQ(sctest::Listing(Path("art")),
-            (std::vector<std::string>{"t.png", "t_spr", "t_spr.png"}));
+            (std::vector<std::string>{".sprite-converter.json", "t.png", "t_spr", "t_spr.png"}));
   EXPECT_EQ(LoadRgba(Path("art/t_spr.png")), kAlphaExampleRgba);
 }
 
@@ -522,7 +522,8 @@ TEST_F(Spr2PngCli, GifPlaysAnAnimatedChainAsTheSystemShowsIt) {
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   run = Spr2Png({"--gif", "walk.spr"});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(Names(), (std::vector<std::string>{"walk.png", "walk.spr", "walk.spr.gif"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{".sprite-converter.json", "walk.png", "walk.spr",
+                                               "walk.spr.gif"}));
   const TGifFrames gif = ReadGif(Path("walk.spr.gif"));
   EXPECT_EQ(gif.Width, 2);
   EXPECT_EQ(gif.Height, 2);
@@ -536,8 +537,8 @@ TEST_F(Spr2PngCli, GifPlaysAnAnimatedChainAsTheSystemShowsIt) {
   // The sheet and the GIF together; the same through a pipe.
   run = Spr2Png({"--force", "--sheet", "--gif", "walk.spr"});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(Names(),
-            (std::vector<std::string>{"walk.png", "walk.spr", "walk.spr.gif", "walk.spr.png"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{".sprite-converter.json", "walk.png", "walk.spr",
+                                               "walk.spr.gif", "walk.spr.png"}));
   sctest::TProcessOptions pipe;
   pipe.Stdin =
       std::string(reinterpret_cast<const char*>(Read("walk.spr").data()), Read("walk.spr").size());

@@ -401,13 +401,13 @@ TEST(HostileRuns, Png2spr) {
        .Args = {"--max-pixels", "12", "a.png"},
        .Exit = 0,
        .ErrHas = {"converted 1 of 1 files\n"},
-       .Written = {{"a.spr"}}},
+       .Written = {{"a.spr"}, sctest::Recorded()}},
       {.Name = "a 255-byte output that exists already (the second run with a long name)",
        .Files = {{longName + ".png", SmallPng(1)}, {longName + ".spr", precious}},
        .Args = {longName + ".png"},
        .Exit = 0,
        .ErrHas = {"converted 1 of 1 files\n"},
-       .Written = {{longName + ".spr"}},
+       .Written = {{longName + ".spr"}, sctest::Recorded()},
        .Check =
            [&](const fs::path& d, const sctest::TProcessResult&) {
              EXPECT_NE(sctest::ReadFile(d / (longName + ".spr")), precious);
@@ -417,7 +417,7 @@ TEST(HostileRuns, Png2spr) {
        .Args = {"-f", "asm", "x incbin \"secret.txt\".png"},
        .Exit = 0,
        .ErrHas = {"converted 1 of 1 files\n"},
-       .Written = {{"x incbin \"secret.txt\".asm"}},
+       .Written = {{"x incbin \"secret.txt\".asm"}, sctest::Recorded()},
        .Check =
            [](const fs::path& d, const sctest::TProcessResult&) {
              const TBytes bytes = sctest::ReadFile(d / "x incbin \"secret.txt\".asm");
@@ -431,7 +431,7 @@ TEST(HostileRuns, Png2spr) {
        .Files = {{"y\n\tincbin\tx.png", SmallPng(1)}},
        .Args = {"-f", "asm", "y\n\tincbin\tx.png"},
        .Exit = 0,
-       .Written = {{"y\n\tincbin\tx.asm"}},
+       .Written = {{"y\n\tincbin\tx.asm"}, sctest::Recorded()},
        .Check =
            [](const fs::path& d, const sctest::TProcessResult&) {
              const TBytes bytes = sctest::ReadFile(d / "y\n\tincbin\tx.asm");

@@ -2,6 +2,8 @@
 // writing the same outputs at once.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -55,6 +57,7 @@ TEST(Load, ThousandsOfFilesGiveOneWholeOutputEach) {
                          dir.Path());
   EXPECT_EQ(run.ExitCode, 0) << run.Err.substr(0, 2000);
   EXPECT_EQ(run.Err, "converted 3000 of 3000 files\n");
+  expected.insert(expected.begin(), ".sprite-converter.json");
   EXPECT_EQ(sctest::Listing(dir / "in"), expected) << "the folder holds something else";
 
   sprconv::TConvertOptions options;
@@ -69,7 +72,9 @@ TEST(Load, ThousandsOfFilesGiveOneWholeOutputEach) {
 
 // Two processes converting the same folder at once with different options:
 // every output is whole, one of the two versions of its file, and no
-// temporary file is left.
+// temporary file is left; the record of what made them is whole too (each
+// process writes it anew after its last file: the one that ends last says
+// what it made).
 TEST(Load, TwoProcessesOnOneFolderLeaveEveryOutputWhole) {
   constexpr int kFiles = 600;
   sctest::TTempDir dir;
@@ -107,8 +112,12 @@ TEST(Load, TwoProcessesOnOneFolderLeaveEveryOutputWhole) {
                                               << sctest::DescribeDifference(written, a) << "\n"
                                               << sctest::DescribeDifference(written, b);
   }
-  EXPECT_EQ(sctest::Listing(dir.Path()).size(), std::size_t{2 * kFiles})
+  EXPECT_EQ(sctest::Listing(dir.Path()).size(), std::size_t{2 * kFiles + 1})
       << sctest::Joined(sctest::Listing(dir.Path())).substr(0, 2000);
+  const std::string record = sctest::ReadText(dir / ".sprite-converter.json");
+  const nlohmann::json parsed = nlohmann::json::parse(record, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << record.substr(0, 2000);
+  EXPECT_EQ(parsed["files"].size(), std::size_t{kFiles});
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // that is a folder, inputs that vanish before or while they are converted.
 // In each case the file in question fails with a clear message, leaves no
 // partial or temporary file, an older output stays byte for byte, and the
-// other files of the batch are converted.
+// other files of the batch are converted. The record png2spr keeps of what
+// made a folder's files is written after them, whole or not at all; where
+// it cannot be, the run is no less a success.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -34,6 +36,8 @@ const TBytes kOlder = {'o', 'l', 'd', 'e', 'r', ' ', 's', 'p', 'r', 'i', 't', 'e
 // Every run converts with these options: mode 64, alpha mask, no RLE, so
 // that a uniform image makes a large sprite from a tiny PNG.
 const std::vector<std::string> kOptions = {"-q", "-j", "1", "-m", "64", "--no-rle"};
+
+constexpr const char* kRecord = ".sprite-converter.json";
 
 sprconv::TConvertOptions ConvertOptions() {
   sprconv::TConvertOptions o;
@@ -117,7 +121,8 @@ TEST(WriteFault, FullDiskFailsTheFileThatDoesNotFitAndNothingElse) {
   EXPECT_EQ(sctest::ReadFile(d / "big.spr"), kOlder);
   ExpectSprite(d / "a.spr", kSmallPng);
   ExpectSprite(d / "c.spr", kSmallPng);
-  EXPECT_EQ(sctest::Joined(sctest::Listing(d)), "a.png a.spr big.png big.spr c.png c.spr");
+  EXPECT_EQ(sctest::Joined(sctest::Listing(d)),
+            ".sprite-converter.json a.png a.spr big.png big.spr c.png c.spr");
 
   // The library alone: the same error, the same clean folder.
   try {
@@ -127,7 +132,8 @@ TEST(WriteFault, FullDiskFailsTheFileThatDoesNotFitAndNothingElse) {
     EXPECT_EQ(e.code(), std::errc::no_space_on_device) << e.what();
   }
   EXPECT_EQ(sctest::ReadFile(d / "big.spr"), kOlder);
-  EXPECT_EQ(sctest::Joined(sctest::Listing(d)), "a.png a.spr big.png big.spr c.png c.spr");
+  EXPECT_EQ(sctest::Joined(sctest::Listing(d)),
+            ".sprite-converter.json a.png a.spr big.png big.spr c.png c.spr");
 }
 
 // The same fault anywhere: a file size limit makes writes past it fail
@@ -150,9 +156,57 @@ TEST(WriteFault, FileSizeLimitFailsTheFileThatDoesNotFitAndNothingElse) {
     EXPECT_EQ(sctest::ReadFile(dir / "big.spr"), kOlder);
     ExpectSprite(dir / "a.spr", kSmallPng);
     ExpectSprite(dir / "c.spr", kSmallPng);
+    // The record is over the smallest limit: it fails alone, and the
+    // folder has none.
+    const std::string record = limit > 60 ? ".sprite-converter.json " : "";
     EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())),
-              "a.png a.spr big.png big.spr c.png c.spr");
+              record + "a.png a.spr big.png big.spr c.png c.spr");
   }
+}
+
+// Every output fits under a file size limit (as does what is said on
+// standard error, which it holds to too), the record of what made them
+// does not: the run succeeds, warning that the record (named with its
+// folder) could not be written, why, and what --update will do: where the
+// folder had no record, go by the times of the files; where it had one,
+// which tells nothing true of the files written now, convert them again.
+TEST(WriteFault, ARecordThatCannotBeWrittenFailsNoConversion) {
+  sctest::TTempDir dir;
+  // Each entry of the record names an input by its whole path: one is
+  // under the limit, eight over it, whatever folder the test runs in.
+  constexpr std::uint64_t kLimit = 600;
+  const std::vector<std::string> options = {"-m", "64", "--no-rle"};
+  std::vector<std::string> eight = options, listing;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    sctest::WriteFile(dir / "out" / (name + ".png"), kSmallPng);
+    eight.push_back("out/" + name + ".png");
+    listing.insert(listing.end(), {name + ".png", name + ".spr"});
+  }
+  const auto warning = [](const std::string& then) {
+    return "png2spr: warning: cannot write out/" + std::string(kRecord) + ": " +
+           std::strerror(EFBIG) + "; --update will " + then + "\n";
+  };
+  sctest::TProcessResult run =
+      sctest::RunProcess(PNG2SPR_EXE, eight, dir.Path(), {.FileSizeLimit = kLimit});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "converted 8 of 8 files\n" + warning("go by the times of its files"));
+  for (int i = 0; i < 8; ++i)
+    ExpectSprite(dir / "out" / ("f" + std::to_string(i) + ".spr"), kSmallPng);
+  EXPECT_EQ(sctest::Listing(dir / "out"), listing);
+
+  std::vector<std::string> one = options;
+  one.insert(one.end(), {"-q", "out/f0.png"});
+  ASSERT_EQ(sctest::RunProcess(PNG2SPR_EXE, one, dir.Path(), {.FileSizeLimit = kLimit}).ExitCode,
+            0);
+  ASSERT_TRUE(fs::is_regular_file(dir / "out" / kRecord));
+  run = sctest::RunProcess(PNG2SPR_EXE, eight, dir.Path(), {.FileSizeLimit = kLimit});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "converted 8 of 8 files\n" + warning("convert its inputs again"));
+  std::vector<std::string> update = eight;
+  update.insert(update.begin(), "--update");
+  EXPECT_EQ(sctest::RunProcess(PNG2SPR_EXE, update, dir.Path()).Err,
+            "converted 8, 0 up to date, 0 failed of 8 files\n");
 }
 
 // A folder that may not be written: read-only by its permissions, or, for
@@ -196,7 +250,8 @@ TEST(WriteFault, ReadOnlyFolderFailsItsFilesAndNothingElse) {
   EXPECT_EQ(sctest::ReadFile(ro / "b.spr"), kOlder);
   EXPECT_EQ(sctest::Joined(sctest::Listing(ro)), "a.png b.png b.spr");
   ExpectSprite(dir / "rw" / "c.spr", kSmallPng);
-  EXPECT_EQ(sctest::Joined(sctest::Listing(dir / "rw")), "c.png c.spr");
+  // ro gets no record (it cannot be written, which -q does not tell).
+  EXPECT_EQ(sctest::Joined(sctest::Listing(dir / "rw")), ".sprite-converter.json c.png c.spr");
 }
 
 // An older output without write permission is refused (root too) and kept
@@ -229,7 +284,8 @@ TEST(WriteFault, OutputsThatMayNotBeReplacedStayAsTheyWere) {
   ExpectSprite(dir / "a.spr", kSmallPng);
   ExpectSprite(dir / "c.spr", kSmallPng);
   EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())),
-            "a.png a.spr c.png c.spr folder.png folder.spr locked.png locked.spr");
+            ".sprite-converter.json a.png a.spr c.png c.spr folder.png folder.spr locked.png "
+            "locked.spr");
 }
 
 // Inputs listed, then gone before png2spr reads them: deleted, and a
@@ -252,7 +308,8 @@ TEST(WriteFault, InputsThatVanishedBeforeConvertingFailAlone) {
       << run.Err;
   ExpectSprite(dir / "a.spr", kSmallPng);
   ExpectSprite(dir / "c.spr", kSmallPng);
-  EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())), "a.png a.spr c.png c.spr link.png");
+  EXPECT_EQ(sctest::Joined(sctest::Listing(dir.Path())),
+            ".sprite-converter.json a.png a.spr c.png c.spr link.png");
 
   try {
     sprconv::ConvertFile(dir / "gone.png", ConvertOptions());
@@ -303,7 +360,8 @@ TEST(WriteFault, InputsVanishingDuringTheBatch) {
   }
   EXPECT_GE(converted, kFiles / 2);
   for (const std::string& name : sctest::Listing(dir / "in"))
-    EXPECT_TRUE(name.ends_with(".png") || name.ends_with(".spr")) << "left behind: " << name;
+    EXPECT_TRUE(name.ends_with(".png") || name.ends_with(".spr") || name == kRecord)
+        << "left behind: " << name;
 }
 
 }  // namespace

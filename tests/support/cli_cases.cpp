@@ -72,6 +72,10 @@ std::vector<std::string> ExpectedTree(const TCliCase& c) {
 
 }  // namespace
 
+TWritten Recorded(const std::string& folder) {
+  return {folder.empty() ? ".sprite-converter.json" : folder + "/.sprite-converter.json"};
+}
+
 void RunCliCase(const std::filesystem::path& program, const TCliCase& c,
                 const TProcessOptions& options) {
   TTempDir dir;

@@ -25,6 +25,11 @@ struct TWritten {
   std::function<TBytes()> MadeBytes{};
 };
 
+// The record png2spr keeps in each folder it writes into, of what made the
+// files there (for --update): its place only, since its bytes hold paths
+// and times of the run. folder: "" for the folder the program ran in.
+TWritten Recorded(const std::string& folder = "");
+
 struct TCliCase {
   std::string Name{};
   // Made in the folder before the run; "art/a.png" makes the folder art.

@@ -19,6 +19,7 @@
 #include "conversion/job_options.h"
 #include "form_fixture.h"
 #include "output/stream.h"
+#include "process.h"
 #include "version.h"
 
 using sctest::ToQString;
@@ -81,6 +82,7 @@ class TMenusStatusTest : public QObject {
   void ResultPanel();
   void ReplaceQuestionNamesThePlannedFiles();
   void UpdateCountsAndWarnings();
+  void Png2sprUpdateKnowsWhatTheWindowMade();
 
  private:
   void Start(const QStringList& lines = {});
@@ -482,7 +484,7 @@ void TMenusStatusTest::UpdateCountsAndWarnings() {
                problems[0].contains(" is ignored ("),
            qPrintable(problems[0]));
   QVERIFY2(problems[1].startsWith("warning: ") && problems[1].contains(".sprite-converter.json") &&
-               problems[1].endsWith("; --update will convert its inputs again"),
+               problems[1].endsWith("; --update will go by the times of its files"),
            qPrintable(problems[1]));
   QVERIFY(panel->Result().Failed);
   // A joined file that is up to date is named.
@@ -496,6 +498,46 @@ void TMenusStatusTest::UpdateCountsAndWarnings() {
   QCOMPARE(asked, QString());
   QCOMPARE(panel->Summary.text(), QStringLiteral("walk.spr is up to date in %1.").arg(into));
   QCOMPARE(sctest::WrittenLines(*panel), QStringList{});
+}
+
+// A batch of the window, without --update, records what made its files as
+// png2spr does: png2spr --update with the options the window used finds
+// them up to date, and with others converts them again (before, only a
+// batch with --update began the record, and the times vouched for files
+// made with any options).
+void TMenusStatusTest::Png2sprUpdateKnowsWhatTheWindowMade() {
+  namespace fs = std::filesystem;
+  sctest::WritePatternPng(*dir_ / "a.png", 3, 2);
+  sctest::WritePatternPng(*dir_ / "b.png", 2, 4);
+  Start({"output-dir=out"});
+  TForm1& form = *form_;
+  QVERIFY(sctest::WaitForFiles(form));
+  form.Mode16Button.click();
+  form.AssemblyButton.click();
+  form.Files.clearSelection();
+  for (const char* name : {"a.png", "b.png"})
+    form.Files.item(sctest::RowOf(form.Files, name))->setSelected(true);
+  QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
+  QVERIFY(sctest::WaitForBatch(form));
+  const fs::path out = *dir_ / "out";
+  QVERIFY(fs::is_regular_file(out / "a.asm"));
+  QVERIFY(fs::is_regular_file(out / ".sprite-converter.json"));
+
+  const auto update = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"--update", "-o", "out"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"a.png", "b.png"});
+    return sctest::RunProcess(PNG2SPR_EXE, args, dir_->Path());
+  };
+  sctest::TProcessResult run = update({"-m", "16", "-f", "asm"});
+  QCOMPARE(run.ExitCode, 0);
+  QCOMPARE(QString::fromStdString(run.Err),
+           QStringLiteral("converted 0, 2 up to date, 0 failed of 2 files\n"));
+  run = update({"-m", "32", "-f", "asm"});
+  QCOMPARE(run.ExitCode, 0);
+  QCOMPARE(QString::fromStdString(run.Err),
+           QStringLiteral("converted 2, 0 up to date, 0 failed of 2 files\n"));
+  QVERIFY(sctest::ReadText(out / "a.asm").find("\n* options --mode 32 ") != std::string::npos);
 }
 
 QTEST_MAIN(TMenusStatusTest)

@@ -690,6 +690,9 @@ void TPreviewBatchTest::Batch() {
              qPrintable(output + ": " +
                         QString::fromStdString(sctest::DescribeDifference(actual, expected))));
   }
+  // Beside them, the record of what made them, which png2spr --update reads
+  // (its bytes hold times: only its place is checked here).
+  if (!written.isEmpty()) expectedContents << QStringLiteral(".sprite-converter.json");
   expectedContents.sort();
   QCOMPARE(FolderContents(dir.Path()), expectedContents);
 
@@ -1015,7 +1018,8 @@ void TPreviewBatchTest::RefusesSettingsOnce() {
     QVERIFY(form.BatchRunning());
     QVERIFY(sctest::WaitForBatch(form));
     QCOMPARE(form.BatchReport(), nullptr);
-    QCOMPARE(FolderContents(dir.Path()).size(), before.size() + names.size());
+    // The outputs and the record of what made them.
+    QCOMPARE(FolderContents(dir.Path()).size(), before.size() + names.size() + 1);
     return;
   }
   QVERIFY(!form.BatchRunning());
@@ -1095,8 +1099,10 @@ void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
   QVERIFY(sctest::WaitForBatch(form));
 
   // At least the first file, at most one per worker thread, each whole; no
-  // temporary file anywhere.
-  const QStringList contents = FolderContents(dir.Path());
+  // temporary file anywhere; the record of what made them written once the
+  // batch stopped.
+  QStringList contents = FolderContents(dir.Path());
+  QVERIFY(contents.removeOne(QStringLiteral(".sprite-converter.json")));
   QStringList outputs;
   for (const QString& name : contents)
     if (!inputs.contains(name)) outputs << name;
