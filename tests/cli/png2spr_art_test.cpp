@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,20 @@ std::vector<TCliCase> Unshared(std::vector<TCliCase> cases) {
   return cases;
 }
 
+// png2spr keeps a record of what made the files in each folder it writes
+// into (for --update): every case that writes files expects it beside them.
+std::vector<TCliCase> Recorded(std::vector<TCliCase> cases) {
+  for (TCliCase& c : cases) {
+    std::set<std::string> folders;
+    for (const sctest::TWritten& w : c.Written) {
+      const std::size_t slash = w.Path.rfind('/');
+      folders.insert(slash == std::string::npos ? std::string() : w.Path.substr(0, slash));
+    }
+    for (const std::string& folder : folders) c.Written.push_back(sctest::Recorded(folder));
+  }
+  return cases;
+}
+
 std::vector<TCliCase> JoinOrderCases() {
   const TBytes one = Png1x1(kRedRgba), two = Png1x1(kGreenRgba), ten = Png1x1(kBlueRgba);
   const std::map<std::string, TBytes> files = {
@@ -153,7 +168,7 @@ std::vector<TCliCase> JoinOrderCases() {
 }
 
 TEST(Png2sprArt, JoinOrder) {
-  sctest::RunCliCases(PNG2SPR_EXE, Unshared(JoinOrderCases()));
+  sctest::RunCliCases(PNG2SPR_EXE, Recorded(Unshared(JoinOrderCases())));
 }
 
 std::vector<TCliCase> TransparentAutoCases() {
@@ -206,7 +221,7 @@ std::vector<TCliCase> TransparentAutoCases() {
 }
 
 TEST(Png2sprArt, TransparentAutoOnlyOnAnOpaqueCorner) {
-  sctest::RunCliCases(PNG2SPR_EXE, TransparentAutoCases());
+  sctest::RunCliCases(PNG2SPR_EXE, Recorded(TransparentAutoCases()));
 }
 
 // A sheet of two columns and three rows of 1 x 1 frames:
@@ -287,7 +302,7 @@ std::vector<TCliCase> SheetOrderCases() {
 }
 
 TEST(Png2sprArt, SheetsInEitherOrderAndPart) {
-  sctest::RunCliCases(PNG2SPR_EXE, Unshared(SheetOrderCases()));
+  sctest::RunCliCases(PNG2SPR_EXE, Recorded(Unshared(SheetOrderCases())));
 }
 
 std::vector<TCliCase> SoftAlphaCases() {
@@ -359,7 +374,7 @@ std::vector<TCliCase> SoftAlphaCases() {
 }
 
 TEST(Png2sprArt, SoftAlphaUnderABitmask) {
-  sctest::RunCliCases(PNG2SPR_EXE, SoftAlphaCases());
+  sctest::RunCliCases(PNG2SPR_EXE, Recorded(SoftAlphaCases()));
 }
 
 std::vector<TCliCase> GifProportionCases() {
@@ -428,12 +443,15 @@ std::vector<TCliCase> GifProportionCases() {
        .Args = {"--frames", "2x1", "none.gif"},
        .Exit = 1,
        .Err = "png2spr: none.gif: every one of the 2 frames is fully transparent\n"
-              "converted 0 of 1 files\n"},
+              "converted 0 of 1 files\n",
+       // The older output stays as it was (the folder's record notes the
+       // failure).
+       .Written = {{"none.spr", TBytes{1, 2, 3}}}},
   };
 }
 
 TEST(Png2sprArt, GifsInProportion) {
-  sctest::RunCliCases(PNG2SPR_EXE, GifProportionCases());
+  sctest::RunCliCases(PNG2SPR_EXE, Recorded(GifProportionCases()));
 }
 
 // Aseprite files of several frames follow the same rules as GIFs.
@@ -483,12 +501,15 @@ std::vector<TCliCase> AseProportionCases() {
        .Args = {"--frames", "2x1", "none.aseprite"},
        .Exit = 1,
        .Err = "png2spr: none.aseprite: every one of the 2 frames is fully transparent\n"
-              "converted 0 of 1 files\n"},
+              "converted 0 of 1 files\n",
+       // The older output stays as it was (the folder's record notes the
+       // failure).
+       .Written = {{"none.spr", TBytes{1, 2, 3}}}},
   };
 }
 
 TEST(Png2sprArt, AsepriteFilesInProportion) {
-  sctest::RunCliCases(PNG2SPR_EXE, AseProportionCases());
+  sctest::RunCliCases(PNG2SPR_EXE, Recorded(AseProportionCases()));
 }
 
 std::vector<TCliCase> LabelCases() {
@@ -529,7 +550,7 @@ std::vector<TCliCase> LabelCases() {
 }
 
 TEST(Png2sprArt, LabelsThatFileNamesShare) {
-  sctest::RunCliCases(PNG2SPR_EXE, LabelCases());
+  sctest::RunCliCases(PNG2SPR_EXE, Recorded(LabelCases()));
 }
 
 }  // namespace
