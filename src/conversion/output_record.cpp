@@ -154,7 +154,7 @@ bool AnyFileThere(const TOutputPlan& plan) {
   bool any = false;
   ListFolder(plan.Folder.empty() ? fs::path(".") : plan.Folder, TEntryKind::File,
              [&](std::string_view name) {
-               if (plan.MemberNameOf(fs::path(name))) any = true;
+               if (plan.MemberNameOf(PathFromText(name))) any = true;
                return false;
              });
   return any;

@@ -31,6 +31,23 @@ namespace {
   throw TInputError(std::string(what) + ": " + LastWindowsError().message());
 }
 
+// The file's volume and index, size and times; the times in the system's
+// 100-nanosecond units (nanoseconds since 1601 would not fit), which only
+// compare versions of one file.
+TFileVersion VersionOf(HANDLE h, const BY_HANDLE_FILE_INFORMATION& info) {
+  TFileVersion v;
+  v.Device = info.dwVolumeSerialNumber;
+  v.Number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  v.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  v.Modified = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
+  FILE_BASIC_INFO basic{};
+  if (::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+    v.Changed = basic.ChangeTime.QuadPart;
+  return v;
+}
+
 #else
 
 // What a file of this mode is, for the refusal of anything but a regular file.
@@ -42,6 +59,16 @@ namespace {
                      : S_ISSOCK(mode) ? "a socket"
                                       : "not a file";
   throw TInputError(std::string("not a regular file (") + kind + ")");
+}
+
+TFileVersion VersionOf(const struct stat& st) {
+  TFileVersion v;
+  v.Device = static_cast<std::uint64_t>(st.st_dev);
+  v.Number = static_cast<std::uint64_t>(st.st_ino);
+  v.Size = static_cast<std::uint64_t>(st.st_size);
+  v.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  v.Changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return v;
 }
 
 #endif
@@ -82,6 +109,15 @@ TInputFile::TInputFile(const std::filesystem::path& path) {
   }
   regular_ = true;
   size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  opened_ = VersionOf(h, info);
+}
+
+TFileVersion TInputFile::Now() const {
+  if (fd_ < 0) return {};
+  const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (h == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(h, &info)) return {};
+  return VersionOf(h, info);
 }
 
 TInputFile TInputFile::FromDescriptor(int fd) {
@@ -93,6 +129,7 @@ TInputFile TInputFile::FromDescriptor(int fd) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     in.regular_ = true;
     in.size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    in.opened_ = VersionOf(h, info);
   }
   return in;
 }
@@ -126,6 +163,13 @@ TInputFile::TInputFile(const std::filesystem::path& path) {
   // The flag stays: reads of a regular file do not wait either way.
   regular_ = true;
   size_ = static_cast<std::uint64_t>(st.st_size);
+  opened_ = VersionOf(st);
+}
+
+TFileVersion TInputFile::Now() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+  return VersionOf(st);
 }
 
 TInputFile TInputFile::FromDescriptor(int fd) {
@@ -134,6 +178,7 @@ TInputFile TInputFile::FromDescriptor(int fd) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     in.regular_ = true;
     in.size_ = static_cast<std::uint64_t>(st.st_size);
+    in.opened_ = VersionOf(st);
   }
   return in;
 }
@@ -153,6 +198,7 @@ TInputFile::TInputFile(TInputFile&& other) noexcept
       owned_(other.owned_),
       regular_(other.regular_),
       size_(other.size_),
+      opened_(other.opened_),
       peeked_(std::move(other.peeked_)),
       handed_(std::exchange(other.handed_, 0)),
       started_(other.started_) {}
@@ -164,6 +210,7 @@ TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
     owned_ = other.owned_;
     regular_ = other.regular_;
     size_ = other.size_;
+    opened_ = other.opened_;
     peeked_ = std::move(other.peeked_);
     handed_ = std::exchange(other.handed_, 0);
     started_ = other.started_;
