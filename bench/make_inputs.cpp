@@ -6,8 +6,9 @@
 //   palette.png                                      the 4096² sheet as a palette image
 //   anim.gif                                         200 frames of 256², a photograph panning
 //   sprites/sprite-NNNN.png                          1000 sprites of 64 x 64
-// With --quick every size is divided by 16 and there are 20 sprites, for a
-// smoke run. With --memory also the GIFs for peak memory, at the pixel limit
+//   frames/frame-NNNNN.png                           10,000 frames of 32 x 32, for --join
+// With --quick every size is divided by 16 and there are 20 sprites and 100
+// frames, for a smoke run. With --memory also the GIFs for peak memory, at the pixel limit
 // (11585 x 11585):
 //   still-limit.gif                                  one frame of the whole screen
 //   frames-limit.gif                                 100 frames of 16 x 16 on that screen
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
   try {
     const std::uint32_t big = quick ? 256 : 4096;
     const int spriteCount = quick ? 20 : 1000;
+    const int frameCount = quick ? 100 : 10000;
     std::filesystem::create_directories(folder / "sprites");
+    std::filesystem::create_directories(folder / "frames");
     for (const auto& [suffix, size] :
          {std::pair{"", big}, std::pair{"-half", big / 2}, std::pair{"-quarter", big / 4}}) {
       Make(folder / ("photo" + std::string(suffix) + ".png"),
@@ -122,6 +125,16 @@ int main(int argc, char** argv) {
             while (!HasOpaquePixel(image));
             return image;
           },
+          false, true);
+    }
+    if (!std::filesystem::exists(folder / "frames" / "frame-00000.png"))
+      std::fprintf(stderr, "writing %d frames into %s\n", frameCount, (folder / "frames").c_str());
+    for (int i = 0; i < frameCount; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%05d.png", i);
+      Make(
+          folder / "frames" / name,
+          [&] { return scbench::PixelArtImage(32, 32, 50000u + static_cast<std::uint64_t>(i)); },
           false, true);
     }
   } catch (const std::exception& e) {

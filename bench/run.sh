@@ -8,7 +8,8 @@
 #   bench/run.sh            full run: 4096 x 4096 inputs, about 14 minutes
 #   bench/run.sh --smoke    tiny inputs and one repetition: checks that it all runs
 #   bench/run.sh --paths    only the paths near their decoder (mode 16, dithering,
-#                           a palette image, an animated GIF) and, with
+#                           a palette image, an animated GIF, a join of 10,000
+#                           frames) and, with
 #                           SC_BENCH_MEMORY=1, peak memory at the pixel limit
 #
 # Environment: SC_BENCH_BUILD  build folder (default: build/bench)
@@ -100,7 +101,8 @@ paths() {
   echo "== Paths near their decoder: medians of $reps runs by turns, ratios to the decoder"
   echo "   of the same input (targets: photo mode 16 <= 1.35 x, mode 16 --dither <= 2.3 x,"
   echo "    palette image mode 32 <= 1.5 x; the animated GIF <= 1.6 x giflib's decoding and"
-  echo "    compositing of its frames; every output the same bytes as before)"
+  echo "    compositing of its frames; --join of 10,000 frames <= 1.3 x decoding them; every"
+  echo "    output the same bytes as before)"
   local before="${SC_BENCH_BEFORE:-}"
   # $1: label, $2: input, then png2spr's options.
   row() {
@@ -128,6 +130,22 @@ paths() {
                     $5 / floorCpu, $6 }'
     rm -rf "${out:?}"/*
   done
+  # A join of many small frames against decoding the same files one after
+  # another (target <= 1.3 x): each input's header read to plan the join,
+  # then each decoded once. The names are given as the shell's pattern in
+  # their folder gives them, short enough for three commands of 10,000.
+  local frames joins=()
+  frames=($(cd "$data/frames" && echo frame-*.png))
+  if [ -n "$before" ]; then
+    joins+=(--- before-join "$before" -q --join joined -o "$out/b-join-{run}" "${frames[@]}")
+  fi
+  joins+=(--- join "$png2spr" -q --join joined -o "$out/n-join-{run}" "${frames[@]}")
+  (cd "$data/frames" && "$bin/sc_bench_time" "$reps" -- "decode-${#frames[@]}-frames" \
+    "$bin/sc_decode_only" -j 1 "${frames[@]}" "${joins[@]}") |
+    awk 'NR == 1 { floorWall = $3; floorCpu = $5 }
+         { printf "%-24s %9.3f %9.3f %7.2f %7.2f %8.1f\n", $1, $3, $5, $3 / floorWall,
+                  $5 / floorCpu, $6 }'
+  rm -rf "${out:?}"/*
   if [ "${SC_BENCH_MEMORY:-}" = 1 ] && [ "$mode" != smoke ]; then
     echo
     echo "== Peak memory (one run each; the decoder alone for comparison)"

@@ -53,6 +53,21 @@ sets+=("m16-shadow-dither -m 16 -k alpha -s --dither")
 sets+=("m32-ql-dither -m 32 --ql 4,8 --dither")
 sets+=("m16-bitmask-threshold -m 16 -k bitmask --alpha-threshold 128")
 sets+=("m32-frames -m 32 --frames 16x16 --chain")
+# Joins, of inputs that all convert (PngSuite's basic images, 32 x 32, and
+# the animated GIF and a large PNG where they are there): one set a line, its
+# name, then the options (JOIN marks the sets cut into frames, joined of the
+# PngSuite images alone, few enough frames for a cycle of 255 polls).
+joins=("$root"/tests/fixtures/pngsuite/bas[ni]*.png)
+small=("${joins[@]}")
+[ -n "${data:-}" ] && [ -f "$data/anim.gif" ] && joins+=("$data/anim.gif")
+[ -n "${data:-}" ] && [ -f "$data/pixelart-half.png" ] && joins+=("$data/pixelart-half.png")
+sets+=("join -m 32 --join joined")
+sets+=("join-m16-bitmask -m 16 -k bitmask --join joined")
+sets+=("join-asm -m 64 --join joined -f asm")
+sets+=("join-animate -m 32 --join joined --animate 20")
+sets+=("join-ql -m 32 --join joined --ql 4,8")
+sets+=("join-frames JOIN -m 32 --join joined --frames 16x16 --animate 40")
+sets+=("join-keep JOIN -m 32 --join joined --frames 16x16 --keep-empty")
 # Chains whose frames may repeat: assembler source, QL versions, animations,
 # frames in files of their own, and all the inputs joined into one file.
 sets+=("m32-frames-asm -m 32 --frames 16x16 --chain -f asm")
@@ -78,6 +93,11 @@ differ=0
 for set in "${sets[@]}"; do
   read -r name options <<<"$set"
   these=("${inputs[@]}")
+  case "$name" in join*) these=("${joins[@]}") ;; esac
+  if [ "${options%% *}" = JOIN ]; then
+    options="${options#JOIN }"
+    these=("${small[@]}")
+  fi
   [[ "$name" == *-join* ]] && these=("${joinable[@]}")
   # shellcheck disable=SC2086
   "$old" -q -j 4 $options -o "$work/old/$name" "${these[@]}" >"$work/$name.old.out" 2>&1

@@ -76,12 +76,15 @@ class TSource {
   virtual std::uint64_t Size() const = 0;
   // size bytes at offset, which lie within Size().
   virtual void Read(std::uint64_t offset, std::uint8_t* out, std::size_t size) = 0;
+  // The file's version as it is now; nothing for bytes in memory.
+  virtual std::optional<TFileVersion> Version() const { return std::nullopt; }
 };
 
 class TFileSource final : public TSource {
  public:
-  explicit TFileSource(const std::filesystem::path& path) : file_(path) {}
+  explicit TFileSource(TInputFile file) : file_(std::move(file)) {}
   std::uint64_t Size() const override { return file_.Size(); }
+  std::optional<TFileVersion> Version() const override { return file_.Now(); }
   void Read(std::uint64_t offset, std::uint8_t* out, std::size_t size) override {
     if (file_.ReadAt(offset, out, size) != size)
       throw TAseError("the file became shorter while it was read");
@@ -1010,14 +1013,29 @@ struct TAseReader::TState {
   }
 };
 
-TAseReader::TAseReader(const std::filesystem::path& path, std::uint64_t maxPixels)
-    : state_(std::make_unique<TState>()) {
+namespace {
+
+TInputFile OpenedFile(const std::filesystem::path& path) {
   try {
-    state_->Source = std::make_unique<TFileSource>(path);
+    return TInputFile(path);
   } catch (const TInputError& e) {
     throw TAseError(e.what());
   }
+}
+
+}  // namespace
+
+TAseReader::TAseReader(const std::filesystem::path& path, std::uint64_t maxPixels)
+    : TAseReader(OpenedFile(path), maxPixels) {}
+
+TAseReader::TAseReader(TInputFile file, std::uint64_t maxPixels)
+    : state_(std::make_unique<TState>()) {
+  state_->Source = std::make_unique<TFileSource>(std::move(file));
   state_->Open(maxPixels);
+}
+
+std::optional<TFileVersion> TAseReader::FileVersion() const {
+  return state_->Source->Version();
 }
 
 TAseReader::TAseReader(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels)

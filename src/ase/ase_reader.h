@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ase/animation_tags.h"
+#include "io/input_file.h"
 #include "sprite/pixel_limit.h"
 
 namespace sprconv {
@@ -104,6 +105,9 @@ class TAseReader {
   // Aseprite file, or is damaged, TAseTooLarge when its canvas has more than
   // maxPixels pixels.
   TAseReader(const std::filesystem::path& path, std::uint64_t maxPixels = kDefaultMaxPixels);
+  // The same for a file open already (read by offset: what was peeked at
+  // does not matter).
+  TAseReader(TInputFile file, std::uint64_t maxPixels = kDefaultMaxPixels);
   // The same for a file's bytes in memory, which must outlive the reader.
   explicit TAseReader(std::span<const std::uint8_t> bytes,
                       std::uint64_t maxPixels = kDefaultMaxPixels);
@@ -116,6 +120,8 @@ class TAseReader {
   // 32, 16 or 8.
   std::int32_t Depth() const;
   std::int32_t FrameCount() const;
+  // The version of the file as it is now (nothing for bytes in memory).
+  std::optional<TFileVersion> FileVersion() const;
   const std::vector<TAnimationTag>& Tags() const;
   const std::vector<TAseSlice>& Slices() const;
 

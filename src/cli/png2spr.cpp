@@ -152,6 +152,10 @@ int RunPipe(const TCommandLine& cl, const TSettings& s) {
         if (cl.Verbose()) text += std::string(kTool) + ": -: " + Describe(sprite.Layout) + "\n";
       }
     }
+    // What the job says of the input as a whole (a key it could not find,
+    // soft alpha under a bitmask), as for a file.
+    for (const std::string& warning : report.Warnings)
+      text += sccli::ErrorLine(kTool, "-", "warning: " + warning);
     std::fputs(text.c_str(), stderr);
   });
 }
@@ -241,6 +245,9 @@ int RunFiles(TCommandLine& cl, const TSettings& s) {
   // ball.PNG, equal names from two folders into one --output-dir, two
   // sheets of one name), the first is converted, the others are refused.
   batch.Prepare();
+  if (!cl.Quiet())
+    for (const std::string& warning : batch.Warnings())
+      std::fprintf(stderr, "%s: warning: %s\n", kTool, sprconv::EscapedText(warning).c_str());
   auto task = [&](std::size_t i) -> sccli::TFileOutcome {
     return OutcomeOf(batch.Name(i), batch.Label(i),
                      batch.Run(i, sccli::SignalStopCheck(), cl.Verbose()), cl);

@@ -47,7 +47,8 @@ class TBatch {
  public:
   // folder: an output folder given without a path from the root lies in
   // it, and messages name the files in it relative to it (the window's
-  // folder); empty: the working folder, and paths as given.
+  // folder); empty: the working folder, and paths as given. With the
+  // options' NaturalOrder the inputs are taken in natural order.
   TBatch(std::vector<TListedInput> inputs, TJobOptions options, std::filesystem::path folder = {});
   ~TBatch();
   TBatch(const TBatch&) = delete;
@@ -70,6 +71,12 @@ class TBatch {
   // to keep it off a window's event thread. Throws for what fails the
   // whole batch.
   void Prepare();
+
+  // What the user should know of the run as a whole, found by Prepare: the
+  // inputs of a join given out of natural order (the first such pair), and
+  // assembler outputs whose labels would be the same though their names
+  // are not.
+  const std::vector<std::string>& Warnings() const;
 
   // The units of work: one an input, or one for a joined file.
   std::size_t Count() const;

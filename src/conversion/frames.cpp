@@ -94,10 +94,27 @@ std::int32_t PivotCoordinate(double fraction, std::int32_t size, const std::stri
   return static_cast<std::int32_t>(at);
 }
 
-std::vector<TFrame> ListedFrames(std::int32_t width, std::int32_t height, const TFramePlan& plan) {
+// The range of places given, refused where it goes past the last frame
+// (count of them).
+void CheckRange(const TFramePlan& plan, std::int64_t count, const std::string& what) {
+  if (plan.Ranged() && plan.Last >= count)
+    throw TConvertError("--frame-range " + std::to_string(plan.First) + "-" +
+                        std::to_string(plan.Last) + " goes past the last frame: " + what + " has " +
+                        std::to_string(count) +
+                        (count == 1 ? " frame (place 0)" : " frames (places 0 to ") +
+                        (count == 1 ? "" : std::to_string(count - 1) + ")"));
+}
+
+std::vector<TFrame> ListedFrames(std::int32_t width, std::int32_t height, const TFramePlan& plan,
+                                 std::int64_t* places) {
   if (plan.Rects.empty()) throw TConvertError(plan.RectsFile + ": lists no frame (not read?)");
+  const auto listed = static_cast<std::int64_t>(plan.Rects.size());
+  CheckRange(plan, listed, plan.RectsFile);
+  if (places != nullptr)
+    *places = plan.Ranged() ? std::int64_t{plan.Last} - plan.First + 1 : listed;
   std::vector<TFrame> frames;
   for (std::size_t k = 0; k < plan.Rects.size(); ++k) {
+    if (!plan.InRange(static_cast<std::int64_t>(k))) continue;
     const TFrameRect& r = plan.Rects[k];
     const std::string where = plan.RectsFile + ": frame " + FrameLabel(r, k);
     // A rotated frame lies in the image turned: as tall as it is wide.
@@ -135,13 +152,15 @@ std::vector<TFrame> ListedFrames(std::int32_t width, std::int32_t height, const 
 }  // namespace
 
 std::vector<TFrame> FramesOf(std::int32_t width, std::int32_t height, const TJobOptions& options,
-                             const std::function<bool(const TFrame&)>& empty) {
+                             const std::function<bool(const TFrame&)>& empty, bool allowNone,
+                             std::int64_t* places) {
   const TFramePlan& plan = options.Frames;
-  if (!plan.RectsFile.empty()) return ListedFrames(width, height, plan);
+  if (!plan.RectsFile.empty()) return ListedFrames(width, height, plan, places);
   if (!options.Sheet()) {
     TFrame whole;
     whole.Width = width;
     whole.Height = height;
+    if (places != nullptr) *places = 1;
     return {whole};
   }
   const std::int32_t w = plan.Width, h = plan.Height, m = plan.Margin, gap = plan.Spacing;
@@ -162,40 +181,49 @@ std::vector<TFrame> FramesOf(std::int32_t width, std::int32_t height, const TJob
     throw TConvertError(what);
   }
   // Frames are numbered by their place in the sheet, empty ones included.
-  if (rows * columns > std::numeric_limits<std::int32_t>::max())
+  const std::int64_t cells = rows * columns;
+  if (cells > std::numeric_limits<std::int32_t>::max())
     throw TConvertError(
-        "an image of " + Size(width, height) + " pixels has " + std::to_string(rows * columns) +
+        "an image of " + Size(width, height) + " pixels has " + std::to_string(cells) +
         " frames of " + Size(w, h) + " pixels, more than the " +
         std::to_string(std::numeric_limits<std::int32_t>::max()) + " a sheet can number");
+  CheckRange(plan, cells, "an image of " + Size(width, height) + " pixels cut into " + Size(w, h));
+  // The places kept: all of them, or the range.
+  const std::int64_t first = plan.Ranged() ? plan.First : 0;
+  const std::int64_t last = plan.Ranged() ? plan.Last : cells - 1;
+  if (places != nullptr) *places = last - first + 1;
   std::vector<TFrame> frames;
   std::int64_t kept = 0;
-  for (std::int64_t r = 0; r < rows; ++r) {
-    for (std::int64_t c = 0; c < columns; ++c) {
-      TFrame frame;
-      frame.Left = static_cast<std::int32_t>(m + c * (w + gap));
-      frame.Top = static_cast<std::int32_t>(m + r * (h + gap));
-      frame.Width = w;
-      frame.Height = h;
-      frame.Place = static_cast<std::int32_t>(r * columns + c);
-      if (!plan.KeepEmpty && empty && empty(frame)) continue;
-      // Counted as they come: a large image of small frames would otherwise
-      // become an unbounded list before it is refused.
-      if (++kept > static_cast<std::int64_t>(options.MaxFrames)) {
-        const bool allKept = plan.KeepEmpty || !empty;
-        throw TConvertError("an image of " + Size(width, height) + " pixels has " +
-                            (allKept ? std::to_string(rows * columns)
-                                     : "more than " + std::to_string(options.MaxFrames)) +
-                            (allKept ? " frames of " : " frames that are not empty of ") +
-                            Size(w, h) + " pixels, more than the limit of " +
-                            std::to_string(options.MaxFrames) +
-                            " frames; --max-frames N raises the limit");
-      }
-      frames.push_back(frame);
+  for (std::int64_t place = first; place <= last; ++place) {
+    // Row by row, or column by column.
+    const std::int64_t r = plan.Columns ? place % rows : place / columns;
+    const std::int64_t c = plan.Columns ? place / rows : place % columns;
+    TFrame frame;
+    frame.Left = static_cast<std::int32_t>(m + c * (w + gap));
+    frame.Top = static_cast<std::int32_t>(m + r * (h + gap));
+    frame.Width = w;
+    frame.Height = h;
+    frame.Place = static_cast<std::int32_t>(place);
+    if (!plan.KeepEmpty && empty && empty(frame)) continue;
+    // Counted as they come: a large image of small frames would otherwise
+    // become an unbounded list before it is refused.
+    if (++kept > static_cast<std::int64_t>(options.MaxFrames)) {
+      const bool allKept = plan.KeepEmpty || !empty;
+      throw TConvertError("an image of " + Size(width, height) + " pixels has " +
+                          (allKept ? std::to_string(last - first + 1)
+                                   : "more than " + std::to_string(options.MaxFrames)) +
+                          (allKept ? " frames of " : " frames that are not empty of ") +
+                          Size(w, h) + " pixels" + (plan.Ranged() ? " in the range" : "") +
+                          ", more than the limit of " + std::to_string(options.MaxFrames) +
+                          " frames; --max-frames N raises the limit");
     }
+    frames.push_back(frame);
   }
-  if (frames.empty())
-    throw TConvertError("every one of the " + std::to_string(rows * columns) +
-                        " frames is fully transparent");
+  if (frames.empty() && !allowNone)
+    throw TConvertError(plan.Ranged() ? "every one of the frames " + std::to_string(first) +
+                                            " to " + std::to_string(last) + " is fully transparent"
+                                      : "every one of the " + std::to_string(cells) +
+                                            " frames is fully transparent");
   return frames;
 }
 
@@ -204,6 +232,35 @@ void CheckFrameCount(std::uint64_t count, const TJobOptions& options, const std:
     throw TConvertError(what + " has " + std::to_string(count) +
                         " frames, more than the limit of " + std::to_string(options.MaxFrames) +
                         " frames; --max-frames N raises the limit");
+}
+
+std::uint64_t PixelsOf(const std::vector<TFrame>& frames) {
+  std::uint64_t pixels = 0;
+  for (const TFrame& frame : frames)
+    pixels += std::uint64_t(frame.SpriteWidth()) * std::uint64_t(frame.SpriteHeight());
+  return pixels;
+}
+
+void CheckFramePixels(std::uint64_t pixels, std::uint64_t count, const TJobOptions& options,
+                      bool all) {
+  const std::uint64_t limit = options.Convert.MaxPixels;
+  if (pixels <= limit) return;
+  const std::string what = count == 1 && all
+                               ? "its frame has " + std::to_string(pixels) + " pixels"
+                               : (all ? "its " : "its first ") + std::to_string(count) +
+                                     " frames have " + std::to_string(pixels) + " pixels together";
+  throw TConvertError(what + ", more than the limit of " + std::to_string(limit) +
+                      " pixels; --max-pixels N raises the limit");
+}
+
+void RefuseCycle(std::size_t count, std::int64_t cycle, std::int32_t perFrame) {
+  const std::string frames = std::to_string(count);
+  if (perFrame > 0)
+    throw TConvertError("an animation of " + frames + " frames at " + std::to_string(perFrame) +
+                        " polls a frame needs " + std::to_string(cycle) +
+                        " polls, more than the 255 of a cycle");
+  throw TConvertError("an animation of " + frames + " frames needs " + std::to_string(cycle) +
+                      " polls, more than the 255 of a cycle");
 }
 
 std::int32_t GivenPolls(const TJobOptions& options, std::size_t k) {
@@ -216,15 +273,7 @@ std::vector<std::uint8_t> AnimationVersions(const std::vector<std::int32_t>& pol
   // from the version of frame k - 1 to its own.
   std::int64_t cycle = 0;
   for (const std::int32_t p : polls) cycle += std::max(1, p);
-  if (cycle > 255) {
-    const std::string count = std::to_string(polls.size());
-    if (perFrame > 0)
-      throw TConvertError("an animation of " + count + " frames at " + std::to_string(perFrame) +
-                          " polls a frame needs " + std::to_string(cycle) +
-                          " polls, more than the 255 of a cycle");
-    throw TConvertError("an animation of " + count + " frames needs " + std::to_string(cycle) +
-                        " polls, more than the 255 of a cycle");
-  }
+  if (cycle > 255) RefuseCycle(polls.size(), cycle, perFrame);
   std::vector<std::uint8_t> versions;
   versions.reserve(polls.size());
   std::int32_t version = 0;
@@ -241,6 +290,9 @@ std::vector<TFrame> CutFrames(const TRgbaImage& png, const TJobOptions& options)
                [&](const TFrame& frame) { return IsEmptyFrame(png, frame, options.Convert); });
   CheckFrameCount(frames.size(), options,
                   "an image of " + Size(png.Width(), png.Height()) + " pixels");
+  // Frames placed back in larger sprites, or overlapping, make more pixels
+  // than the image has.
+  CheckFramePixels(PixelsOf(frames), frames.size(), options);
   if (!options.Animated()) return frames;
   std::vector<std::int32_t> polls;
   for (std::size_t k = 0; k < frames.size(); ++k) {

@@ -22,7 +22,10 @@ struct TFrame {
   std::int32_t Top = 0;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
-  std::int32_t Place = 0;    // in the sheet, left to right, then top to bottom, from 0
+  // In the sheet, from 0: left to right, then top to bottom (with the
+  // plan's Columns, top to bottom, then left to right); in a list, its
+  // place there.
+  std::int32_t Place = 0;
   std::uint8_t Version = 0;  // of an animation: the poll count up to which it shows; 0: still
   // What a frame list says of a frame. Stored turned 90 degrees clockwise:
   // turned back.
@@ -44,8 +47,9 @@ struct TFrame {
 };
 
 // The frames of an image that become sprites, in sheet order: with a frame
-// size, the cells of the grid (within the plan's margin and spacing; the
-// fully transparent ones left out unless KeepEmpty), with a frame list
+// size, the cells of the grid (within the plan's margin and spacing, row by
+// row or column by column; the fully transparent ones left out unless
+// KeepEmpty), with a frame list
 // (options.Frames.Rects) its frames, each the size of its untrimmed frame
 // (the trimmed pixels placed back where the list says, turned back when
 // stored rotated), its origin from its pivot for the coordinates the options
@@ -53,23 +57,38 @@ struct TFrame {
 // sprite is built: throws TConvertError when the image is not a whole number
 // of frames (naming the sizes), when a listed rectangle lies outside the
 // image or a pivot puts the origin outside the header's 16-bit words (naming
-// the frame), when no frame is
-// left, when there are more frames than MaxFrames, or when an animation of
+// the frame), when the plan's range goes past the last frame, when no frame
+// is left, when there are more frames than MaxFrames, or when an animation of
 // them would need more than the 255 polls of a cycle (naming both figures).
 std::vector<TFrame> CutFrames(const TRgbaImage& image, const TJobOptions& options);
 
 // The steps of CutFrames, for jobs of many images. The frames of one image
 // without versions, not counted against MaxFrames. empty (may be null when
 // only KeepEmpty or a frame list is used) says whether a frame is fully
-// transparent; without it every cell is kept.
+// transparent; without it every cell is kept. When every frame is empty,
+// the list is empty where allowNone (an image among others), else that is
+// refused. places, when given, is set to the number of places looked at
+// (the cells or listed frames, of the range where one is given).
 std::vector<TFrame> FramesOf(std::int32_t width, std::int32_t height, const TJobOptions& options,
-                             const std::function<bool(const TFrame&)>& empty);
+                             const std::function<bool(const TFrame&)>& empty,
+                             bool allowNone = false, std::int64_t* places = nullptr);
 // Whether a frame is fully transparent once the options' transparency
 // applies.
 bool IsEmptyFrame(const TRgbaImage& image, const TFrame& frame, const TConvertOptions& options);
 // Throws TConvertError when more than MaxFrames frames come of an input
 // (what says what they came of: "an image of 8 x 2 pixels").
 void CheckFrameCount(std::uint64_t count, const TJobOptions& options, const std::string& what);
+// The sprite pixels of frames.
+std::uint64_t PixelsOf(const std::vector<TFrame>& frames);
+// Throws TConvertError when the frames of an input, count of them, have
+// more pixels together than the pixel limit: every frame an input makes
+// counts against it, as the members of a chain do. all: they are all of its
+// frames, not only the first.
+void CheckFramePixels(std::uint64_t pixels, std::uint64_t count, const TJobOptions& options,
+                      bool all = true);
+// Throws TConvertError for an animation of count frames that needs cycle
+// polls, more than the 255 of a cycle (perFrame as for AnimationVersions).
+[[noreturn]] void RefuseCycle(std::size_t count, std::int64_t cycle, std::int32_t perFrame);
 // The versions of an animation of frames shown for polls[k] polls each:
 // cumulative, each at least 1. Throws TConvertError naming the frame count
 // and the polls the cycle needs when that is more than 255; perFrame is the

@@ -32,9 +32,11 @@ class TPngImages final : public TInputImages {
     ms = 0;
     if (done_) return false;
     done_ = true;
+    started_ = true;
     reader_.Start();
+    // Decoded into the memory of the image it replaces.
     TPngImage png;
-    png.LoadFromReader(reader_);
+    png.LoadFromReader(reader_, image.TakePixels());
     const TImageInfo info = png.Info();
     image.Assign(png.TakePixels(), info);
     return true;
@@ -45,18 +47,28 @@ class TPngImages final : public TInputImages {
     done_ = true;
     return true;
   }
-  TRowStream* Rows() override { return &reader_; }
+  TRowStream* Rows() override {
+    started_ = true;
+    return &reader_;
+  }
+  // Nothing is decoded before Next or Rows.
+  bool Rewind() override {
+    if (started_) return false;
+    done_ = false;
+    return true;
+  }
+  std::optional<TFileVersion> Now() const override { return reader_.FileVersion(); }
 
  private:
   TPngRowReader reader_;
   bool done_ = false;
+  bool started_ = false;  // decoded from, or its rows handed out
 };
 
 // A GIF: its frames as a viewer shows them, timed by their delays.
 class TGifImages final : public TInputImages {
  public:
-  TGifImages(const std::filesystem::path& path, std::uint64_t maxPixels)
-      : reader_(path, maxPixels) {}
+  TGifImages(TInputFile file, std::uint64_t maxPixels) : reader_(std::move(file), maxPixels) {}
   std::int32_t Width() const override { return reader_.Width(); }
   std::int32_t Height() const override { return reader_.Height(); }
   bool Next(TRgbaImage& image, std::int32_t& ms) override {
@@ -73,6 +85,7 @@ class TGifImages final : public TInputImages {
     ms = GifFrameMilliseconds(info.Delay);
     return true;
   }
+  std::optional<TFileVersion> Now() const override { return reader_.FileVersion(); }
 
  private:
   TGifReader reader_;
@@ -83,8 +96,7 @@ class TGifImages final : public TInputImages {
 // frame gives its rows too, as a PNG does (the frame made whole first).
 class TAseImages final : public TInputImages, private TRowStream {
  public:
-  TAseImages(const std::filesystem::path& path, std::uint64_t maxPixels)
-      : reader_(path, maxPixels) {
+  TAseImages(TInputFile file, std::uint64_t maxPixels) : reader_(std::move(file), maxPixels) {
     const std::int32_t count = reader_.FrameCount();
     // The durations, known without making a frame: Skip once through them.
     TAseReader::TFrameInfo info;
@@ -124,7 +136,14 @@ class TAseImages final : public TInputImages, private TRowStream {
     if (!pivot) return std::nullopt;
     return TImagePoint{pivot->X, pivot->Y};
   }
+  // Each frame is made from the file by offset.
+  bool Rewind() override {
+    next_ = 0;
+    last_ = -1;
+    return true;
+  }
   bool HasTags() const override { return true; }
+  std::optional<TFileVersion> Now() const override { return reader_.FileVersion(); }
   void PlayTag(std::string_view name) override {
     const TAnimationTag* tag = FindTag(reader_.Tags(), name);
     if (tag == nullptr) throw TConvertError(NoSuchTag(reader_.Tags(), name));
@@ -168,16 +187,20 @@ std::unique_ptr<TInputImages> OpenPng(TInputFile file, const std::filesystem::pa
   return std::make_unique<TPngImages>(std::move(file), maxPixels);
 }
 
-// giflib reads the file through a reader of its own.
-std::unique_ptr<TInputImages> OpenGif(TInputFile, const std::filesystem::path& path,
+// giflib reads the file through the reader's buffer, from its start.
+std::unique_ptr<TInputImages> OpenGif(TInputFile file, const std::filesystem::path&,
                                       std::uint64_t maxPixels) {
-  return std::make_unique<TGifImages>(path, maxPixels);
+  try {
+    return std::make_unique<TGifImages>(std::move(file), maxPixels);
+  } catch (const TInputError& e) {
+    throw TGifError(e.what());
+  }
 }
 
-// The reader opens the file itself.
-std::unique_ptr<TInputImages> OpenAse(TInputFile, const std::filesystem::path& path,
+// The reader reads the file by offset.
+std::unique_ptr<TInputImages> OpenAse(TInputFile file, const std::filesystem::path&,
                                       std::uint64_t maxPixels) {
-  return std::make_unique<TAseImages>(path, maxPixels);
+  return std::make_unique<TAseImages>(std::move(file), maxPixels);
 }
 
 // Whether an Aseprite file's first bytes say it holds more than one frame:
@@ -345,7 +368,10 @@ std::unique_ptr<TInputImages> OpenInputImages(const std::filesystem::path& path,
   if (format != nullptr) *format = &is;
   if (is.Open == nullptr)
     throw TConvertError(std::string(is.What) + "; only " + FormatsRead() + " files are read");
-  return is.Open(std::move(file), path, maxPixels);
+  const TFileVersion opened = file.Opened();
+  std::unique_ptr<TInputImages> images = is.Open(std::move(file), path, maxPixels);
+  images->Opened = opened;
+  return images;
 }
 
 void TInputImages::PlayTag(std::string_view) {

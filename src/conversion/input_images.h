@@ -41,6 +41,17 @@ class TInputImages {
   // built straight from its rows, instead of Next. Null where the format
   // gives whole images only.
   virtual TRowStream* Rows() { return nullptr; }
+  // Back before the first image, without reading the file again, where the
+  // reader can (an image not yet decoded, a file read by offset): false
+  // where the input must be opened again to be read from its start.
+  virtual bool Rewind() { return false; }
+  // The version of the file as it is now, for a job that reads it twice;
+  // nothing where the reader cannot say.
+  virtual std::optional<TFileVersion> Now() const { return std::nullopt; }
+
+  // The version of the file when it was opened (OpenInputImages sets it).
+  TFileVersion Opened{};
+
   // The point the input marks as the origin of the image that Next, Skip or
   // Rows gave last (an Aseprite slice's pivot), if it marks one.
   virtual std::optional<TImagePoint> Pivot() const { return std::nullopt; }

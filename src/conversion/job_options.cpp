@@ -154,7 +154,8 @@ std::optional<std::string> FormatNoShare(const TJobOptions& job) {
   return std::string();
 }
 
-TFault ParseThreshold(std::string_view text, bool, TJobOptions& job) {
+TFault ParseThreshold(std::string_view text, bool given, TJobOptions& job) {
+  job.ThresholdGiven = given;
   const auto threshold = WholeNumber(text, 1, 255);
   if (!threshold) return "--alpha-threshold must be a whole number from 1 to 255, not " + Of(text);
   job.Convert.AlphaThreshold = static_cast<std::uint8_t>(*threshold);
@@ -215,6 +216,36 @@ std::optional<std::string> FormatTag(const TJobOptions& job) {
   return job.Tag;
 }
 
+TFault ParseColumns(std::string_view text, bool, TJobOptions& job) {
+  job.Frames.Columns = On(text);
+  return std::nullopt;
+}
+std::optional<std::string> FormatColumns(const TJobOptions& job) {
+  if (!job.Frames.Columns) return std::nullopt;
+  return std::string();
+}
+
+// "A-B", or "A" for one frame; nothing (the window's empty field) for all.
+TFault ParseFrameRange(std::string_view text, bool, TJobOptions& job) {
+  if (text.empty()) return std::nullopt;
+  const std::size_t dash = text.find('-');
+  const std::string_view first = text.substr(0, dash);
+  const std::string_view last = dash == std::string_view::npos ? first : text.substr(dash + 1);
+  const auto a = WholeNumber(first, 0, 0x7FFFFFFF);
+  const auto b = WholeNumber(last, 0, 0x7FFFFFFF);
+  if (!a || !b || *a > *b)
+    return "--frame-range takes the places of the first and last frame kept as A-B (0-7; A at "
+           "most B), or A for one, not " +
+           Of(text);
+  job.Frames.First = static_cast<std::int32_t>(*a);
+  job.Frames.Last = static_cast<std::int32_t>(*b);
+  return std::nullopt;
+}
+std::optional<std::string> FormatFrameRange(const TJobOptions& job) {
+  if (!job.Frames.Ranged()) return std::nullopt;
+  return std::to_string(job.Frames.First) + "-" + std::to_string(job.Frames.Last);
+}
+
 TFault ParseKeepEmpty(std::string_view text, bool, TJobOptions& job) {
   job.Frames.KeepEmpty = On(text);
   return std::nullopt;
@@ -239,6 +270,11 @@ TFault ParseJoin(std::string_view text, bool given, TJobOptions& job) {
 std::optional<std::string> FormatJoin(const TJobOptions& job) {
   if (job.Join.empty()) return std::nullopt;
   return job.Join;
+}
+
+TFault ParseNaturalOrder(std::string_view text, bool, TJobOptions& job) {
+  job.NaturalOrder = On(text);
+  return std::nullopt;
 }
 
 TFault ParseAnimate(std::string_view text, bool given, TJobOptions& job) {
@@ -365,8 +401,9 @@ constexpr TJobOption kOptions[] = {
      {}},
 
     {{"frames", "", kFrames, "WxH", "",
-      "cut each image into frames of W x H pixels, left to right, then top to bottom: one sprite "
-      "each, NAME_N (N the frame's place from 0)", "Frame size", true},
+      "cut each image into frames of W x H pixels, left to right, then top to bottom (--columns: "
+      "the other way): one sprite each, NAME_N (N the frame's place from 0, which frames left "
+      "out keep)", "Frame size", true},
      {ParseFrames, FormatFrames}},
     {{"frames-from", "", kFrames, "FILE.json", "",
       "cut each image into the frames a JSON frame list gives (as pixel-art editors and sheet "
@@ -389,6 +426,14 @@ constexpr TJobOption kOptions[] = {
     {{"spacing", "", kFrames, "S", "0", "with --frames: S pixels between two frames",
       "Spacing", true},
      Pixels<&TFramePlan::Spacing, kSpacing>},
+    {{"columns", "", kFrames, "", "",
+      "with --frames: read the sheet top to bottom, then left to right (places count down each "
+      "column first)", "Down the columns", true},
+     {ParseColumns, FormatColumns}},
+    {{"frame-range", "", kFrames, "A-B", "",
+      "with --frames or --frames-from: keep only the frames whose places (in the sheet's order, "
+      "from 0) are A to B; their names keep those places", "Frame range", true},
+     {ParseFrameRange, FormatFrameRange}},
     {{"keep-empty", "", kFrames, "", "",
       "keep the frames that are fully transparent (default: left out)", "Keep empty frames", true},
      {ParseKeepEmpty, FormatKeepEmpty}},
@@ -397,6 +442,10 @@ constexpr TJobOption kOptions[] = {
       "NAME.spr (or NAME.asm), in --output-dir or beside the first input, chained in that order; "
       "sprites NAME_N", "Join into one sprite", false},
      {ParseJoin, FormatJoin}},
+    {{"natural-order", "", kFrames, "", "",
+      "take the inputs in natural order (walk-2.png before walk-10.png) however they are given, "
+      "as a folder's are; a shell's walk-*.png lists walk-10.png first", "", false},
+     {ParseNaturalOrder, nullptr}},
     {{"chain", "", kFrames, "", "",
       "link a file's sprites through the next-sprite pointer into one file (or one assembler "
       "sprite)", "Chain the sprites", true},
@@ -458,7 +507,8 @@ constexpr TJobOption kOptions[] = {
      {}},
     {{"max-pixels", "", kBatch, "N", kDefaultMaxPixelsText,
       "refuse images of more than N pixels, before they are decoded: memory follows the size an "
-      "image claims", "Most pixels", true},
+      "image claims; the frames of one input (a GIF's, a sheet's cells) count together",
+      "Most pixels", true},
      {ParseMaxPixels, nullptr}},
     {{"dry-run", "", kBatch, "", "",
       "convert everything but write nothing; print what would be written", "Dry run", false},
@@ -559,6 +609,10 @@ std::optional<std::string> SettleJobOptions(const TOptionTexts& texts, TJobOptio
     return std::string("--frames and --frames-from exclude each other");
   if (job.Frames.KeepEmpty && job.Frames.Width == 0)
     return std::string("--keep-empty goes with --frames");
+  if (job.Frames.Columns && job.Frames.Width == 0)
+    return std::string("--columns goes with --frames");
+  if (job.Frames.Ranged() && !job.Sheet())
+    return std::string("--frame-range goes with --frames or --frames-from");
   for (const char* name : {"margin", "spacing"})
     if (texts.contains(name) && job.Frames.Width == 0)
       return "--" + std::string(name) + " goes with --frames";

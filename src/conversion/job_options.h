@@ -73,6 +73,13 @@ struct TFramePlan {
   // Pixels of border around the grid, and between two cells.
   std::int32_t Margin = 0;
   std::int32_t Spacing = 0;
+  // The grid read top to bottom, then left to right: places count down each
+  // column first.
+  bool Columns = false;
+  // Only the frames whose places are First to Last (of the grid or the
+  // list), when Last is not negative.
+  std::int32_t First = 0;
+  std::int32_t Last = -1;
   // The rectangles of a frame list, used instead of a grid; File names it in
   // messages.
   TFrameRects Rects{};
@@ -81,10 +88,17 @@ struct TFramePlan {
   // sets those that were not.
   bool OriginXGiven = false;
   bool OriginYGiven = false;
+
+  bool Ranged() const { return Last >= 0; }
+  // Whether the frame at place is kept by the range.
+  bool InRange(std::int64_t place) const { return !Ranged() || (place >= First && place <= Last); }
 };
 
 struct TJobOptions {
   TConvertOptions Convert;
+  // Whether --alpha-threshold was given (the hint for soft alpha is then
+  // not needed).
+  bool ThresholdGiven = false;
   TFramePlan Frames;
   // All of an input's sprites linked through the next-sprite pointer into
   // one file (or one assembler sprite).
@@ -106,6 +120,9 @@ struct TJobOptions {
   // OutputDir, else beside the first input), chained in their order; empty:
   // each input on its own.
   std::string Join;
+  // The inputs taken in natural order (frame2 before frame10), however they
+  // were given.
+  bool NaturalOrder = false;
   // Each sprite followed by its version for QL colour mode 4 / mode 8.
   bool Ql4 = false;
   bool Ql8 = false;

@@ -24,9 +24,27 @@ TTransparency TransparencyOf(const TConvertOptions& options) {
   return t;
 }
 
+namespace {
+
+// The alphas of a row of pixels counted: a pass over them that the
+// compiler vectorises, no branch a pixel.
+void CountAlpha(const std::uint8_t* row, std::size_t width, TAlphaShare& share) {
+  std::uint32_t shown = 0, soft = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    const std::uint8_t a = row[i * 4 + 3];
+    shown += a != 0 ? 1u : 0u;
+    soft += static_cast<std::uint8_t>(a - 1) < 254 ? 1u : 0u;
+  }
+  share.Shown += shown;
+  share.Soft += soft;
+}
+
+}  // namespace
+
 TPixelValues::TPixelValues(TRowSource& rows, const TImageInfo& image,
-                           const TTransparency& transparency)
-    : rows_(rows),
+                           const TTransparency& transparency, TAlphaShare* share)
+    : share_(share),
+      rows_(rows),
       width_(static_cast<std::size_t>(image.Width)),
       opaque_(image.Opaque),
       transparency_(transparency) {
@@ -53,6 +71,12 @@ std::vector<std::uint8_t> PixelValuesOf(const TRgbaImage& image,
 }
 
 const std::uint8_t* TPixelValues::NextRow() {
+  const std::uint8_t* row = Values();
+  if (share_ != nullptr) CountAlpha(row, width_, *share_);
+  return row;
+}
+
+const std::uint8_t* TPixelValues::Values() {
   const std::uint8_t* in = rows_.NextRow();
   if (row_.empty()) return in;
   std::memcpy(row_.data(), in, row_.size());

@@ -16,6 +16,19 @@ struct TTransparency {
   std::uint8_t Threshold = 1;             // alpha below this becomes 0
 };
 
+// Of the values of an image: how many pixels show (alpha above 0) and how
+// many of them are partly transparent (alpha below 255), which a bitmask or
+// no mask shows fully opaque.
+struct TAlphaShare {
+  std::uint64_t Shown = 0;
+  std::uint64_t Soft = 0;
+  TAlphaShare& operator+=(const TAlphaShare& other) {
+    Shown += other.Shown;
+    Soft += other.Soft;
+    return *this;
+  }
+};
+
 // The transparency the options ask for: the threshold applies to a bitmask
 // and to no mask, not to an alpha mask, which keeps every alpha value.
 TTransparency TransparencyOf(const TConvertOptions& options);
@@ -27,13 +40,19 @@ TTransparency TransparencyOf(const TConvertOptions& options);
 // says so (a tRNS chunk of colour types 0 and 2). Then the transparency:
 // pixels of the colour key (as the image shows them) and pixels whose alpha
 // is below the threshold get alpha 0. Rows that need no change are passed on
-// as they are.
+// as they are. With share, the values' alphas are counted into it as the
+// rows go by.
 class TPixelValues final : public TRowSource {
  public:
-  TPixelValues(TRowSource& rows, const TImageInfo& image, const TTransparency& transparency = {});
+  TPixelValues(TRowSource& rows, const TImageInfo& image, const TTransparency& transparency = {},
+               TAlphaShare* share = nullptr);
   const std::uint8_t* NextRow() override;
 
  private:
+  // The next row's values.
+  const std::uint8_t* Values();
+
+  TAlphaShare* share_;
   TRowSource& rows_;
   std::size_t width_;
   std::vector<std::uint8_t> gamma_;  // empty when no mapping applies

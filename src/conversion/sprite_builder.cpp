@@ -31,7 +31,10 @@ TSprite BuildFromRows(const TSpriteLayout& layout, const TImageInfo& image, TRow
   TSprite sprite;
   TSpriteLayout& l = sprite.Layout;
   l = layout;
-  TPixelValues values(rows, image, TransparencyOf(options));
+  // Only where the options leave partly transparent pixels fully opaque
+  // and no threshold was chosen for them.
+  const bool count = options.MaskMode != mmAlpha && options.AlphaThreshold <= 1;
+  TPixelValues values(rows, image, TransparencyOf(options), count ? &sprite.Alpha : nullptr);
   FillBlocks(l, values, image.Width, image.Height, {options.Dither, options.Shadow, options.RLE},
              sprite.Pixels, sprite.Mask);
   l.Flags = TraitsOf(l.MaskMode).Flag;

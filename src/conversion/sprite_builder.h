@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "conversion/block_memory.h"
+#include "conversion/pixel_values.h"
 #include "image/rgba_image.h"
 #include "output/stream.h"
 #include "sprite/sprite_types.h"
@@ -20,6 +21,10 @@ struct TSprite {
   TSpriteLayout Layout;
   TBlock Pixels;
   TBlock Mask;
+  // With a bitmask or no mask and a threshold of 1, the image's pixels that
+  // show and those of them that are partly transparent, which such a
+  // sprite shows fully opaque; nothing counted otherwise.
+  TAlphaShare Alpha{};
 };
 
 // The layout of the sprite for an image of the given size, before its blocks

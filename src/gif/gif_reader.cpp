@@ -46,7 +46,7 @@ std::int32_t GifFrameMilliseconds(std::int32_t delay) {
 }
 
 struct TGifReader::TState {
-  explicit TState(const std::filesystem::path& path) : Input(path) {
+  explicit TState(TInputFile input) : Input(std::move(input)) {
     // A small file is read whole at once; a large one in pieces of 64 KiB
     // (giflib asks for a few bytes at a time).
     constexpr std::size_t kPiece = std::size_t{1} << 16;
@@ -190,12 +190,23 @@ struct TGifReader::TState {
   }
 };
 
-TGifReader::TGifReader(const std::filesystem::path& path, std::uint64_t maxPixels) {
+namespace {
+
+TInputFile Opened(const std::filesystem::path& path) {
   try {
-    state_ = std::make_unique<TState>(path);
+    return TInputFile(path);
   } catch (const TInputError& e) {
     throw TGifError(e.what());
   }
+}
+
+}  // namespace
+
+TGifReader::TGifReader(const std::filesystem::path& path, std::uint64_t maxPixels)
+    : TGifReader(Opened(path), maxPixels) {}
+
+TGifReader::TGifReader(TInputFile file, std::uint64_t maxPixels)
+    : state_(std::make_unique<TState>(std::move(file))) {
   int error = 0;
   state_->Gif = DGifOpen(state_.get(), &TState::Read, &error);
   if (state_->Gif == nullptr) throw TGifError("not a GIF file: " + Why(error));
@@ -215,6 +226,10 @@ std::int32_t TGifReader::Width() const {
 
 std::int32_t TGifReader::Height() const {
   return state_->Height;
+}
+
+TFileVersion TGifReader::FileVersion() const {
+  return state_->Input.Now();
 }
 
 bool TGifReader::Skip(TFrameInfo& info) {

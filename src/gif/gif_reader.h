@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/rgba_image.h"
+#include "io/input_file.h"
 #include "sprite/pixel_limit.h"
 
 namespace sprconv {
@@ -42,12 +43,17 @@ class TGifReader {
   // Throws TGifError when it cannot be opened or is no GIF, TGifTooLarge
   // when its screen has more than maxPixels pixels.
   TGifReader(const std::filesystem::path& path, std::uint64_t maxPixels);
+  // The same for a file open at its start (what it has peeked at is read
+  // again).
+  TGifReader(TInputFile file, std::uint64_t maxPixels);
   ~TGifReader();
   TGifReader(const TGifReader&) = delete;
   TGifReader& operator=(const TGifReader&) = delete;
 
   std::int32_t Width() const;
   std::int32_t Height() const;
+  // The version of the file as it is now.
+  TFileVersion FileVersion() const;
 
   struct TFrameInfo {
     // Hundredths of a second as the file gives it (0 when it gives none).

@@ -29,6 +29,16 @@ namespace {
   throw TInputError(std::string("not a regular file (") + kind + ")");
 }
 
+TFileVersion VersionOf(const struct stat& st) {
+  TFileVersion v;
+  v.Device = static_cast<std::uint64_t>(st.st_dev);
+  v.Number = static_cast<std::uint64_t>(st.st_ino);
+  v.Size = static_cast<std::uint64_t>(st.st_size);
+  v.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  v.Changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return v;
+}
+
 }  // namespace
 
 TInputTooLarge::TInputTooLarge(std::uint64_t limit)
@@ -59,6 +69,13 @@ TInputFile::TInputFile(const std::filesystem::path& path) {
   // The flag stays: reads of a regular file do not wait either way.
   regular_ = true;
   size_ = static_cast<std::uint64_t>(st.st_size);
+  opened_ = VersionOf(st);
+}
+
+TFileVersion TInputFile::Now() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+  return VersionOf(st);
 }
 
 TInputFile TInputFile::FromDescriptor(int fd) {
@@ -67,6 +84,7 @@ TInputFile TInputFile::FromDescriptor(int fd) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     in.regular_ = true;
     in.size_ = static_cast<std::uint64_t>(st.st_size);
+    in.opened_ = VersionOf(st);
   }
   return in;
 }
@@ -84,6 +102,7 @@ TInputFile::TInputFile(TInputFile&& other) noexcept
       owned_(other.owned_),
       regular_(other.regular_),
       size_(other.size_),
+      opened_(other.opened_),
       peeked_(std::move(other.peeked_)),
       handed_(std::exchange(other.handed_, 0)),
       started_(other.started_) {}
@@ -95,6 +114,7 @@ TInputFile& TInputFile::operator=(TInputFile&& other) noexcept {
     owned_ = other.owned_;
     regular_ = other.regular_;
     size_ = other.size_;
+    opened_ = other.opened_;
     peeked_ = std::move(other.peeked_);
     handed_ = std::exchange(other.handed_, 0);
     started_ = other.started_;

@@ -27,6 +27,20 @@ class TInputTooLarge : public TInputError {
   std::uint64_t limit_;
 };
 
+// What tells one state of a file from another: which file it is (its
+// device and number), its size, and the times of the last change of its data
+// and of the file itself (which no one can set back: a file written again
+// has a new one, whatever its data's time is set to). Zero where the system
+// does not say.
+struct TFileVersion {
+  std::uint64_t Device = 0;
+  std::uint64_t Number = 0;
+  std::uint64_t Size = 0;
+  std::int64_t Modified = 0;  // nanoseconds
+  std::int64_t Changed = 0;
+  bool operator==(const TFileVersion&) const = default;
+};
+
 // A file open for reading. Opened by path, it is a regular file, links
 // followed: the path is looked at before it is opened, opened without
 // blocking (O_NONBLOCK) and what was opened is looked at again, so a FIFO, a
@@ -52,6 +66,10 @@ class TInputFile {
   bool IsRegular() const { return regular_; }
   // The size when the file was opened; 0 for what is not a regular file.
   std::uint64_t Size() const { return size_; }
+  // The file's version when it was opened, and as it is now (asked of the
+  // open file: a file renamed over its path since is not this one).
+  const TFileVersion& Opened() const { return opened_; }
+  TFileVersion Now() const;
 
   // The first bytes of the file, up to size of them (fewer at its end),
   // read once, before any other read, and handed out again by the reads
@@ -76,6 +94,7 @@ class TInputFile {
   bool owned_ = true;
   bool regular_ = false;
   std::uint64_t size_ = 0;
+  TFileVersion opened_{};
   std::vector<std::uint8_t> peeked_;  // the first bytes, of which
   std::size_t handed_ = 0;            // so many have been read again
   bool started_ = false;              // read from: nothing more to peek

@@ -158,9 +158,13 @@ void TPngImage::LoadFromMemory(std::span<const std::uint8_t> bytes, std::uint64_
 }
 
 void TPngImage::LoadFromReader(TPngRowReader& reader) {
+  LoadFromReader(reader, {});
+}
+
+void TPngImage::LoadFromReader(TPngRowReader& reader, std::vector<std::uint8_t> pixels) {
   Clear();
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(reader.Width()) *
-                                   static_cast<std::size_t>(reader.Height()) * 4);
+  pixels.resize(static_cast<std::size_t>(reader.Width()) *
+                static_cast<std::size_t>(reader.Height()) * 4);
   reader.ReadImage(pixels);
   reader.Finish();
   Assign(std::move(pixels), InfoOf(reader));
@@ -356,6 +360,11 @@ TPngRowReader::TPngRowReader(std::span<const std::uint8_t> bytes, std::uint64_t 
 }
 
 TPngRowReader::~TPngRowReader() = default;
+
+std::optional<TFileVersion> TPngRowReader::FileVersion() const {
+  if (!state_->File) return std::nullopt;
+  return state_->File->Now();
+}
 
 std::int32_t TPngRowReader::Width() const {
   return static_cast<std::int32_t>(state_->Header.width);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,10 @@ class TPngImage : public TRgbaImage {
   // The whole image from a row reader after its Start (every row, then its
   // Finish): for callers that have read the header first.
   void LoadFromReader(TPngRowReader& reader);
+  // The same decoded into buffer's memory (an earlier image's pixels), which
+  // is only made as large as the image: nothing is zero-filled that the
+  // decoder writes anyway, as far as the buffer reaches.
+  void LoadFromReader(TPngRowReader& reader, std::vector<std::uint8_t> buffer);
   void Clear() noexcept;
 
   // IHDR colour type: 0 grey, 2 truecolour, 3 indexed, 4 grey+alpha, 6 truecolour+alpha.
@@ -110,6 +115,8 @@ class TPngRowReader final : public TRowStream {
 
   std::int32_t Width() const override;
   std::int32_t Height() const override;
+  // The version of the file as it is now (nothing for bytes in memory).
+  std::optional<TFileVersion> FileVersion() const;
   std::uint8_t ColorType() const;
   std::uint8_t BitDepth() const;
   bool Interlaced() const;

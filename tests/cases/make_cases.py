@@ -640,6 +640,23 @@ RED, GREEN, BLUE = (255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255)
 WHITE, BLACK = (255, 255, 255, 255), (0, 0, 0, 255)
 
 
+def soft_alpha_err(name, img, mask):
+    """What png2spr says of an image whose pixels that show (alpha above 0)
+    are more than 5 % partly transparent (alpha 1 to 254), under a bitmask or
+    no mask and no --alpha-threshold: the share, rounded, and the ways out."""
+    pixels = [p for row in img[2] for p in row]
+    shown = sum(1 for p in pixels if p[3] != 0)
+    soft = sum(1 for p in pixels if 0 < p[3] < 255)
+    if shown == 0 or soft * 100 <= shown * 5:
+        return {}
+    what = "a bitmask" if mask == "bitmask" else "a sprite without a mask"
+    return {".err": ("png2spr: %s: warning: %d %% of the pixels that show are partly transparent "
+                     "(alpha 1 to 254), and %s shows them fully opaque: --mask alpha keeps their "
+                     "alpha, --alpha-threshold 128 leaves out those below half\n"
+                     "converted 1 of 1 files\n"
+                     % (name, (soft * 100 + shown // 2) // shown, what)).encode()}
+
+
 def sprites_cases():
     g = "sprites"
     img = (2, 1, [[WHITE, (0, 0, 0, 128)]])
@@ -677,13 +694,14 @@ def sprites_cases():
     o = Options(mode=16, mask="bitmask", rle=False)
     s = build_sprite(img, o, "mode16_bitmask")
     case(g, "mode16-bitmask", "-m 16 -k bitmask --no-rle", {".png": rgba_png(img)},
-         {".spr": binary_file([s])},
+         {".spr": binary_file([s]), **soft_alpha_err("mode16-bitmask.png", img, "bitmask")},
          "Mode 16 with a bitmask, 5 pixels wide: rows of 5 items and 3 zero bytes;\n"
          "alpha 1 is opaque, alpha 0 transparent with a zero item.")
     s.name = "mode16_bitmask_asm"
     case(g, "mode16-bitmask-asm", "-m 16 -k bitmask --no-rle -f asm", {".png": rgba_png(img)},
          {".asm": assembler_source([s], "--mode 16 --mask bitmask --no-rle --format asm",
-                                   "mode16-bitmask-asm.png")},
+                                   "mode16-bitmask-asm.png"),
+          **soft_alpha_err("mode16-bitmask-asm.png", img, "bitmask")},
          "The same as assembler source: the bitmask as x and 0 (x equ -1).")
 
     img = (4, 1, [[(255, 0, 0, 0), (0, 255, 0, 127), (0, 0, 255, 128), (255, 255, 0, 255)]])
@@ -697,13 +715,14 @@ def sprites_cases():
     o = Options(mode=64, mask="solid", rle=False)
     s = build_sprite(img, o, "mode64_solid")
     case(g, "mode64-solid", "-m 64 -k solid --no-rle", {".png": rgba_png(img)},
-         {".spr": binary_file([s])},
+         {".spr": binary_file([s]), **soft_alpha_err("mode64-solid.png", img, "solid")},
          "Mode 64 without a mask: R, G, B, 0 a pixel, a transparent pixel black, no\n"
          "mask pointer.")
     s.name = "mode64_solid_asm"
     case(g, "mode64-solid-asm", "-m 64 -k solid --no-rle -f asm", {".png": rgba_png(img)},
          {".asm": assembler_source([s], "--mode 64 --mask solid --no-rle --format asm",
-                                   "mode64-solid-asm.png")},
+                                   "mode64-solid-asm.png"),
+          **soft_alpha_err("mode64-solid-asm.png", img, "solid")},
          "The same as assembler source: dc.l items, no mask.")
 
     row0 = [RED] * 6 + [GREEN, BLUE, WHITE, BLACK, (1, 2, 3, 255), (1, 2, 3, 255)]
@@ -885,14 +904,15 @@ def frames_cases():
     s = build_sprite(img, Options(mode=16, mask="bitmask"), "ql8")
     q = build_ql(img, 8, "ql8_ql8")
     case(g, "ql8", "-m 16 -k bitmask --ql 8", {".png": rgba_png(img)},
-         {".spr": binary_file([s, q])},
+         {".spr": binary_file([s, q]), **soft_alpha_err("ql8.png", img, "bitmask")},
          "A mode 16 sprite and its QL mode 8 version: 18 pixels, 18 units wide, so\n"
          "9 mode 8 pixels each taking a pair of the image's; rows of 8 bytes, 4 for\n"
          "each 8 pixels.")
     s.name, q.name = "ql8_asm", "ql8_asm_ql8"
     case(g, "ql8-asm", "-m 16 -k bitmask --ql 8 -f asm", {".png": rgba_png(img)},
          {".asm": assembler_source([s, q], "--mode 16 --mask bitmask --ql 8 --format asm",
-                                   "ql8-asm.png")},
+                                   "ql8-asm.png"),
+          **soft_alpha_err("ql8-asm.png", img, "bitmask")},
          "The same as assembler source: the QL version's pattern and mask as words.")
 
 

@@ -234,7 +234,11 @@ std::vector<TCliCase> Png2sprCases() {
        .Files = fixtures,
        .Args = {"-m", "16", "--mask", "bitmask", "good.png", "flat.png"},
        .Out = "",
-       .Err = "converted 2 of 2 files\n",
+       // Every pixel of good.png that shows is partly transparent.
+       .Err = "png2spr: good.png: warning: 100 % of the pixels that show are partly transparent "
+              "(alpha 1 to 254), and a bitmask shows them fully opaque: --mask alpha keeps their "
+              "alpha, --alpha-threshold 128 leaves out those below half\n"
+              "converted 2 of 2 files\n",
        .Written = {Made("good.spr", "good.png", Options(16, sprconv::mmBitmask)),
                    Made("flat.spr", "flat.png", Options(16, sprconv::mmBitmask)),
                    sctest::Recorded()}},

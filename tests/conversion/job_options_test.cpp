@@ -48,6 +48,11 @@ TEST(JobOptionsTest, TheOptionsLineReadsBackAsTheSameOptions) {
         {"ql", "8,4"}},
        "--mode 32 --mask alpha --frames 16x8 --margin 1 --spacing 2 --keep-empty --chain "
        "--animate 100,120,20 --ql 4,8"},
+      {{{"frames", "32x32"},
+        {"columns", "true"},
+        {"frame-range", "8-15"},
+        {"natural-order", "true"}},
+       "--mode 32 --mask alpha --frames 32x32 --columns --frame-range 8-15"},
       {{{"frames-from", "walk.json"}, {"animate", ""}, {"transparent", "auto"}},
        "--mode 32 --mask alpha --transparent auto --frames-from walk.json --animate"},
       {{{"join", "walk"},

@@ -51,7 +51,10 @@ TEST(Load, ThousandsOfFilesGiveOneWholeOutputEach) {
     expected.push_back(Name(i) + ".spr");
   }
   const sctest::TProcessResult run =
-      sctest::RunProcess(PNG2SPR_EXE, {"-j", "4", "-m", "16", "-k", "bitmask", "in"}, dir.Path());
+      // The threshold given: the images' soft alpha needs no hint.
+      sctest::RunProcess(PNG2SPR_EXE,
+                         {"-j", "4", "-m", "16", "-k", "bitmask", "--alpha-threshold", "1", "in"},
+                         dir.Path());
   EXPECT_EQ(run.ExitCode, 0) << run.Err.substr(0, 2000);
   EXPECT_EQ(run.Err, "converted 3000 of 3000 files\n");
   expected.insert(expected.begin(), ".sprite-converter.json");
