@@ -1082,7 +1082,12 @@ void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
   const sprconv::TConvertOptions options = form.Options();
 
   // Cancel as soon as the first file is converted, from the thread that did
-  // it: no file is started after that, the ones in hand are finished.
+  // it: no file is started after that, the ones in hand are finished. Each
+  // converted file's thread cancels before it goes on, not only the first
+  // one's: cancelling only after counting the first conversion left a
+  // moment, between that count and the Cancel, in which another thread
+  // could finish its file and, with no Cancel yet, rightly take its next
+  // one, a second file of that thread (16 outputs of 15 threads).
   std::atomic<int> finished{0};
   std::atomic<int> converted{0};
   connect(&form, &TForm1::BatchStarted, this, [&] {
@@ -1091,16 +1096,20 @@ void TPreviewBatchTest::CancelKeepsFinishedFilesWhole() {
         run, &sprconv::TBatchRun::FileFinished, run,
         [run, &finished, &converted](std::size_t index) {
           ++finished;
-          if (run->Outcomes()[index].Converted && converted++ == 0) run->Cancel();
+          if (run->Outcomes()[index].Converted) {
+            run->Cancel();
+            ++converted;
+          }
         },
         Qt::DirectConnection);
   });
   QTest::mouseClick(&form.ConvertButton, Qt::LeftButton);
   QVERIFY(sctest::WaitForBatch(form));
 
-  // At least the first file, at most one per worker thread, each whole; no
-  // temporary file anywhere; the record of what made them written once the
-  // batch stopped.
+  // At least the first file, at most one per worker thread (a thread takes
+  // its next file only after the one before it is finished, and none after
+  // Cancel), each whole; no temporary file anywhere; the record of what made
+  // them written once the batch stopped.
   QStringList contents = FolderContents(dir.Path());
   QVERIFY(contents.removeOne(QStringLiteral(".sprite-converter.json")));
   QStringList outputs;
