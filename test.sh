@@ -3,8 +3,10 @@
 # from its preset in CMakePresets.json:
 #   test           everything with AddressSanitizer and UndefinedBehaviorSanitizer,
 #                  warnings as errors; every test (ctest)
-#   release-check  everything optimised, the benchmarks too, warnings as errors (GCC
-#                  warns about some code only when it inlines); the benchmarks' smoke run
+#   release-check  the programs and the benchmarks optimised, warnings as errors (GCC
+#                  warns about some code only when it inlines); the benchmarks' smoke run.
+#                  The library and command-line tests are compiled optimised by the Windows build
+#                  (scripts/windows/test.sh, which CI runs next), not here again
 #   tsan           the threaded parts with ThreadSanitizer: the tests labelled threads
 #   fuzz           each fuzz target briefly, from a fixed seed (fuzz/run.sh), so the
 #                  same commit always gives the same result

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each of them, one after
-# the other, on one core each.
+# Builds the libFuzzer targets with clang and runs each of them on one core,
+# as many at once as there are cores (FUZZ_JOBS overrides it).
 #
 #   fuzz/run.sh SECONDS [TARGET...]    long runs with random seeds, for hunting bugs:
 #                                      the corpus in build/fuzz/corpus grows from run to run
@@ -124,7 +124,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A fixed run starts from seeds made by this commit's png2spr.
 [ -n "$fixed_runs" ] && rm -rf "$build/seeds"
 
-status=0
+# Seeds first, one target after the other (they share files).
 for target in "${targets[@]}"; do
   case $target in
     fuzz_png) seed_png ;;
@@ -134,35 +134,60 @@ for target in "${targets[@]}"; do
     fuzz_frame_list) seed_frame_list ;;
     *) echo "$0: unknown target $target" >&2; exit 2 ;;
   esac
-  crashes=$build/crashes
-  log=$build/$target.log
-  mkdir -p "$crashes"
+done
+
+crashes=$build/crashes
+mkdir -p "$crashes"
+# Runs one target into its log; its exit status in $build/TARGET.rc.
+run_target() {
+  local target=$1 log=$build/$1.log corpus launch=() mode rc=0
   if [ -n "$fixed_runs" ]; then
     # A fresh corpus each time: what earlier runs found must not change the result.
     corpus=$build/check-corpus/$target
     # Some paths depend on where memory lies (large blocks are aligned by
     # hand): without address randomisation they are the same in every run.
-    launch=()
     setarch "$(uname -m)" -R true 2>/dev/null && launch=(setarch "$(uname -m)" -R)
     rm -rf "$corpus"
     mode=(-seed=1 -runs="$fixed_runs" -reload=0)
-    echo "== $target: $fixed_runs runs, seed 1 (log: $log)"
   else
     corpus=$build/corpus/$target
-    launch=()
     mode=(-max_total_time="$seconds")
-    echo "== $target: $seconds s (log: $log)"
   fi
   mkdir -p "$corpus"
-  rc=0
   "${launch[@]}" "$build/fuzz/$target" "$corpus" "$build/seeds/$target" \
     -dict="$(dict_of "$target")" "${mode[@]}" -max_len=16384 -timeout=30 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/$target-" \
     >"$log" 2>&1 || rc=$?
+  echo "$rc" >"$build/$target.rc"
+}
+
+jobs=${FUZZ_JOBS:-$(nproc)}
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  rm -f "$build/$target.rc"
+  run_target "$target" &
+  running=$((running + 1))
+done
+wait
+
+# What each run did, in the order of the targets.
+status=0
+for target in "${targets[@]}"; do
+  log=$build/$target.log
+  if [ -n "$fixed_runs" ]; then
+    echo "== $target: $fixed_runs runs, seed 1 (log: $log)"
+  else
+    echo "== $target: $seconds s (log: $log)"
+  fi
+  rc=$(cat "$build/$target.rc" 2>/dev/null || echo 1)
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | sed 's/^/   /' || true
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" |
     sed 's/^/   /' || true
-  if [ $rc -ne 0 ]; then
+  if [ "$rc" -ne 0 ]; then
     status=1
     echo "!! $target failed (exit $rc):" >&2
     grep -E '^==[0-9]+==ERROR|SUMMARY:|^fuzz_[a-z]+:|runtime error' "$log" | head -n 5 >&2 || true
