@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "io/input_file.h"
 #include "io/path_text.h"
@@ -137,6 +138,12 @@ std::optional<T> Get(const TJson& value) {
   return std::nullopt;
 }
 
+// The maker the record names for the files: the program's version and the
+// revision of what it writes for the same options, raised whenever one
+// version comes to write other bytes (2: identical blocks shared), so that
+// --update converts again what an earlier build wrote.
+constexpr std::string_view kMadeBy = SC_VERSION_TEXT "+2";
+
 // An output file's state; nothing when it is not there or is a link,
 // which the run did not make (it writes files, which replace links).
 std::optional<TFileState> OutputStateOf(const fs::path& path) {
@@ -145,19 +152,31 @@ std::optional<TFileState> OutputStateOf(const fs::path& path) {
   return StateOf(path);
 }
 
-// Whether anything is where the plan writes: a file there that the times
-// could take for one of its outputs.
-bool AnyFileThere(const TOutputPlan& plan) {
+// Whether a file is where the plan writes its whole file: one the times
+// could take for its output.
+bool WholeFileThere(const TOutputPlan& plan) {
   std::error_code ec;
-  if (plan.Whole && fs::exists(fs::symlink_status(plan.File(), ec))) return true;
-  if (!plan.Members) return false;
-  bool any = false;
-  ListFolder(plan.Folder.empty() ? fs::path(".") : plan.Folder, TEntryKind::File,
-             [&](std::string_view name) {
-               if (plan.MemberNameOf(PathFromText(name))) any = true;
-               return false;
-             });
-  return any;
+  return plan.Whole && fs::exists(fs::symlink_status(plan.File(), ec));
+}
+
+// Whether a file in folder is a member file of one of plans: the folder
+// listed once, its names sorted, each plan's looked for by their prefix.
+bool AnyMemberThere(const fs::path& folder, const std::vector<TOutputPlan>& plans) {
+  using TText = fs::path::string_type;
+  std::vector<TText> names;
+  ListFolder(folder.empty() ? fs::path(".") : folder, TEntryKind::File, [&](std::string_view name) {
+    names.push_back(PathFromText(name).native());
+    return false;
+  });
+  std::sort(names.begin(), names.end());
+  for (const TOutputPlan& plan : plans) {
+    TText prefix = plan.Base.native();
+    prefix += static_cast<fs::path::value_type>(plan.MemberJoin);
+    for (auto it = std::lower_bound(names.begin(), names.end(), prefix);
+         it != names.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
+      if (plan.MemberNameOf(fs::path(*it))) return true;
+  }
+  return false;
 }
 
 // The name a written file has in the record: its member's name ("3") for
@@ -237,6 +256,9 @@ struct TOutputRecords::TState {
     // say what made files, or that an input failed where files of its plan
     // are (the times would vouch for them).
     bool Begins = false;
+    // The failed plans of member files, where that is not known yet: the
+    // folder is listed once, by Save, if it comes to ask.
+    std::vector<TOutputPlan> FailedMembers;
   };
   std::mutex Mutex;
   std::map<std::string, std::string> Keys;  // folders as spelt -> their keys
@@ -302,7 +324,7 @@ TOutputRecords::TVerdict TOutputRecords::Check(const TOutputPlan& plan, const TR
   const auto options = entry->find("options");
   const auto sources = entry->find("sources");
   const auto files = entry->find("files");
-  if (version == entry->end() || *version != kVersion || options == entry->end() ||
+  if (version == entry->end() || *version != kMadeBy || options == entry->end() ||
       *options != recipe.Options || sources == entry->end() || *sources != SourcesOf(recipe) ||
       files == entry->end() || !FilesAsWritten(*files, plan))
     return TVerdict::Stale;
@@ -352,7 +374,7 @@ void TOutputRecords::Made(const TOutputPlan& plan, const TRecipe& recipe,
     AppendFile(entry, source.Path, source.Size, source.Time);
   }
   entry += "],\"version\":";
-  AppendQuoted(entry, kVersion);
+  AppendQuoted(entry, kMadeBy);
   entry += '}';
   const auto [kind, key] = EntryOf(plan);
   std::lock_guard lock(state_->Mutex);
@@ -363,11 +385,12 @@ void TOutputRecords::Made(const TOutputPlan& plan, const TRecipe& recipe,
 
 void TOutputRecords::Failed(const TOutputPlan& plan) {
   const auto [kind, key] = EntryOf(plan);
-  const bool filesThere = AnyFileThere(plan);
+  const bool fileThere = WholeFileThere(plan);
   std::lock_guard lock(state_->Mutex);
   TState::TFolder& folder = state_->FolderOf(plan.Folder);
   folder.Note(kind, key, "{\"failed\":true}");
-  folder.Begins = folder.Begins || filesThere;
+  folder.Begins = folder.Begins || fileThere;
+  if (!folder.Begins && plan.Members) folder.FailedMembers.push_back(plan);
 }
 
 std::vector<std::string> TOutputRecords::Ignored() {
@@ -383,9 +406,14 @@ std::vector<std::string> TOutputRecords::Save() {
     const fs::path path = folder.Path / std::string(kRecordName);
     std::error_code ec;
     if (!folder.Begins && !fs::exists(fs::symlink_status(path, ec))) {
-      folder.Files.clear();
-      folder.Members.clear();
-      continue;
+      folder.Begins =
+          !folder.FailedMembers.empty() && AnyMemberThere(folder.Path, folder.FailedMembers);
+      folder.FailedMembers.clear();
+      if (!folder.Begins) {
+        folder.Files.clear();
+        folder.Members.clear();
+        continue;
+      }
     }
     // Read again: another run may have written it meanwhile.
     std::optional<TJson> read = state_->LoadOf(folder);

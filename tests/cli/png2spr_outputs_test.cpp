@@ -257,6 +257,25 @@ TEST(Png2sprOutputs, UpdateKnowsWhatMadeAnOutput) {
   EXPECT_EQ(update({"-f", "asm", "-m", "16"}).Err,
             "converted 1, 5 up to date, 0 failed of 6 files\n");
 
+  // A record of this version made before its writers last changed what
+  // they write (which names the version alone, without the writers'
+  // revision after it) vouches for nothing: the bytes may differ now.
+  std::string earlier = sctest::ReadText(dir / kRecord);
+  const std::string maker = "\"version\":\"";
+  std::size_t revisions = 0;
+  for (std::size_t at = earlier.find(maker); at != std::string::npos;
+       at = earlier.find(maker, at + maker.size())) {
+    const std::size_t plus = earlier.find('+', at + maker.size());
+    const std::size_t end = earlier.find('"', at + maker.size());
+    ASSERT_LT(plus, end) << earlier;
+    earlier.erase(plus, end - plus);
+    ++revisions;
+  }
+  ASSERT_GT(revisions, 0u) << earlier;
+  sctest::WriteFile(dir / kRecord, TBytes(earlier.begin(), earlier.end()));
+  EXPECT_EQ(update({"-f", "asm", "-m", "16"}).Err,
+            "converted 6, 0 up to date, 0 failed of 6 files\n");
+
   // A record of another version of the program vouches for nothing.
   std::string record = sctest::ReadText(dir / kRecord);
   for (std::size_t at; (at = record.find("\"version\"")) != std::string::npos;)
