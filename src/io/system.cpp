@@ -37,6 +37,10 @@ bool IsTerminal(TStandardStream stream) {
   return ::isatty(fd) != 0;
 }
 
+std::uint64_t ProcessId() {
+  return static_cast<std::uint64_t>(::getpid());
+}
+
 struct TStopSignals::TState {
   struct sigaction Old[std::size(kStopSignals)]{};
   bool Installed[std::size(kStopSignals)] = {};

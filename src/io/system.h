@@ -41,6 +41,9 @@ class TProgramArguments {
 // Whether the stream is a terminal (not a file or a pipe).
 bool IsTerminal(TStandardStream stream);
 
+// This process's number, as the system counts processes.
+std::uint64_t ProcessId();
+
 // Catches the signals that ask a program to stop (SIGINT and SIGTERM; on
 // Windows Ctrl+C and Ctrl+Break as SIGINT, and closing the console, logging
 // off or shutting down as SIGTERM, for which the system waits a few seconds

@@ -91,6 +91,10 @@ bool IsTerminal(TStandardStream stream) {
   return ::GetConsoleMode(StandardHandle(stream), &mode) != 0;
 }
 
+std::uint64_t ProcessId() {
+  return ::GetCurrentProcessId();
+}
+
 struct TStopSignals::TState {
   bool Installed = false;
 };

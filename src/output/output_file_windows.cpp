@@ -17,26 +17,7 @@
 namespace sprconv {
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kInitialBuffer = std::size_t{1} << 16;
-
-std::string TempSuffix() {
-  static std::atomic<std::uint64_t> counter{
-      (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32) ^
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
-  std::uint64_t x = counter.fetch_add(0x9E3779B97F4A7C15ull);  // splitmix64
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  x ^= x >> 31;
-  static constexpr char kDigits[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix(8, 'x');
-  for (char& c : suffix) {
-    c = kDigits[x % 62];
-    x /= 62;
-  }
-  return suffix;
-}
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path,
                        std::error_code error) {
@@ -92,37 +73,6 @@ TOutputFile::TOutputFile(std::filesystem::path target, bool replace)
       FailLast("cannot create", target_);
     }
   }
-}
-
-std::filesystem::path TOutputFile::Folder() const {
-  return target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-}
-
-std::string TOutputFile::TempName() const {
-  std::string name = PathText(Folder() / L".sc-");
-  name.append(TempSuffix());
-  return name;
-}
-
-TOutputFile::~TOutputFile() {
-  if (!committed_) Discard();
-}
-
-void TOutputFile::Write(const void* data, std::size_t size) {
-  if (fd_ < 0) throw std::logic_error("write to a closed output file");
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  written_ += size;
-  if (buffer_.size() + size > kBufferSize) Flush();
-  if (size >= kBufferSize) {
-    WriteAll(p, size);
-    return;
-  }
-  buffer_.insert(buffer_.end(), p, p + size);
-}
-
-void TOutputFile::Flush() {
-  WriteAll(buffer_.data(), buffer_.size());
-  buffer_.clear();
 }
 
 void TOutputFile::WriteAll(const std::uint8_t* data, std::size_t size) {
