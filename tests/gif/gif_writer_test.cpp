@@ -46,6 +46,20 @@ bool HasLoopExtension(const TBytes& gif) {
   return text.find("NETSCAPE2.0") != std::string::npos;
 }
 
+// Checks that back keeps every pixel's alpha; worst is the largest
+// difference of a colour channel over the pixels that are not clear.
+void CompareOpaque(const TBytes& rgba, const TBytes& back, int& worst) {
+  ASSERT_EQ(back.size(), rgba.size());
+  worst = 0;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    ASSERT_EQ(back[i + 3], rgba[i + 3]) << "pixel " << i / 4;
+    if (rgba[i + 3] == 0) continue;
+    for (int c = 0; c < 3; ++c)
+      worst =
+          std::max(worst, std::abs(int(back[i + std::size_t(c)]) - int(rgba[i + std::size_t(c)])));
+  }
+}
+
 TEST(GifWriter, FewColoursComeBackExactlyAndAlphaIsCutAt128) {
   const TBytes first = {1, 2, 3, 255, 250, 251, 252, 128, 9, 9, 9, 127, 0, 0, 0, 0};
   const TBytes second = {7, 7, 7, 255, 7, 7, 7, 255, 7, 7, 7, 255, 8, 8, 8, 200};
@@ -80,13 +94,7 @@ TEST(GifWriter, ManyColoursAreReducedTo255) {
   const TBytes& back = read.Frames[0];
   ASSERT_EQ(back.size(), rgba.size());
   int worst = 0;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    ASSERT_EQ(back[i + 3], rgba[i + 3]) << "pixel " << i / 4;
-    if (rgba[i + 3] == 0) continue;
-    for (int c = 0; c < 3; ++c)
-      worst =
-          std::max(worst, std::abs(int(back[i + std::size_t(c)]) - int(rgba[i + std::size_t(c)])));
-  }
+  ASSERT_NO_FATAL_FAILURE(CompareOpaque(rgba, back, worst));
   // Levels 36 apart, 512 of them into 255 entries: a pixel may take its
   // neighbour's level in one channel.
   EXPECT_LE(worst, 40);
@@ -116,13 +124,7 @@ TEST(GifWriter, TransparentPixelsTakeNoColoursFromOpaqueOnes) {
   ASSERT_EQ(read.Frames.size(), 1u);
   const TBytes& back = read.Frames[0];
   int worst = 0;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    ASSERT_EQ(back[i + 3], rgba[i + 3]) << "pixel " << i / 4;
-    if (rgba[i + 3] == 0) continue;
-    for (int c = 0; c < 3; ++c)
-      worst =
-          std::max(worst, std::abs(int(back[i + std::size_t(c)]) - int(rgba[i + std::size_t(c)])));
-  }
+  ASSERT_NO_FATAL_FAILURE(CompareOpaque(rgba, back, worst));
   // 256 colours into 255 entries of 5 bits a channel: one pair shares one.
   EXPECT_LE(worst, 24);
 }
